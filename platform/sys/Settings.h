@@ -1,0 +1,31 @@
+#pragma once
+// Site settings: the one JSON file of the terminal (TALLYHORN_SETTINGS, else tallyhorn.json beside the
+// program). Each module reads its own keys from json(); the keys named here are shared by all.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace th {
+
+class SiteSettings {
+ public:
+  // The settings in force. Loaded on first use; an unreadable file gives empty settings and one line
+  // on stderr, so the terminal still starts and says what is missing.
+  static const SiteSettings& current();
+  // Replaces the settings in force (program start with a chosen file, tests).
+  static void install(nlohmann::json j);
+  static void loadFile(const std::string& path);
+
+  const nlohmann::json& json() const { return j_; }
+  // What "C:\" stands for.
+  std::string root() const;
+  // A string key or the fallback.
+  std::string text(const std::string& key, const std::string& fallback = "") const;
+
+ private:
+  nlohmann::json j_ = nlohmann::json::object();
+};
+
+// Folder of the running program (for the default settings file and shipped files).
+std::string programDir();
+
+}  // namespace th

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "platform/sys/Clock.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Settings.h"
+
+using namespace th;
+
+TEST(FormatTime, PatternsOfTheSystem) {
+  LocalTime lt;
+  lt.year = 2026; lt.month = 3; lt.day = 7; lt.hour = 9; lt.minute = 5; lt.second = 4; lt.msec = 42;
+  lt.dayOfWeek = 6;
+  struct Case { const char* pattern; const char* expected; } cases[] = {
+      {"yyyy-mm-dd-hh:nn:ss.zzz", "2026-03-07-09:05:04.042"},
+      {"yyyymmdd", "20260307"},
+      {"yyyy-mmm-dd", "2026-Mar-07"},
+      {"hh:mm", "09:05"},
+      {"hh:nn:ss", "09:05:04"},
+      {"ddd s", "Sat 4"},
+      {"YYYY-MM-DD HH:NN:SS", "2026-03-07 09:05:04"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatTime(c.pattern, lt), c.expected) << c.pattern;
+}
+
+TEST(VirtualClock, SleepMovesBothTimesAtOnce) {
+  LocalTime lt;
+  lt.year = 2026; lt.month = 12; lt.day = 16; lt.hour = 7;
+  VirtualClock vc(fromLocal(lt));
+  vc.sleepUntil(22000);
+  EXPECT_EQ(vc.monotonicMs(), 22000);
+  EXPECT_EQ(toLocal(vc.now()).second, 22);
+}
+
+TEST(Paths, DriveRootMapsToSettingsRoot) {
+  SiteSettings::install({{"root", "/tmp/th-root/"}});
+  EXPECT_EQ(mapPath("C:\\Tallyhorn\\Logs\\20261216\\Tallyhorn-101.log"),
+            "/tmp/th-root/Tallyhorn/Logs/20261216/Tallyhorn-101.log");
+  EXPECT_EQ(mapPath("Audio\\Effects\\GoodTone.wav"), "Audio/Effects/GoodTone.wav");
+  EXPECT_EQ(mapPath("C:\\"), "/tmp/th-root");
+}
