@@ -1,0 +1,72 @@
+#pragma once
+// A 32-bit picture: the backgrounds, tiles, logos and photographs of the terminal. Drawing one bitmap
+// into another follows the source's draw mode, master alpha and resampler, as the screens expect.
+// The pixels live in a QImage inside; no Qt type shows here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace th {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  static Rect xywh(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+  bool operator==(const Rect&) const = default;
+};
+
+// 0xAARRGGBB.
+using Argb = uint32_t;
+constexpr Argb argb(int r, int g, int b, int a = 255) {
+  return (static_cast<Argb>(a & 255) << 24) | (static_cast<Argb>(r & 255) << 16) |
+         (static_cast<Argb>(g & 255) << 8) | static_cast<Argb>(b & 255);
+}
+
+enum class DrawMode { Opaque, Blend };
+enum class Resampler { Nearest, Smooth };
+
+class Bitmap32 {
+ public:
+  Bitmap32();
+  Bitmap32(int width, int height, Argb fill = argb(0, 0, 0));
+  Bitmap32(const Bitmap32&);
+  Bitmap32& operator=(const Bitmap32&);
+  Bitmap32(Bitmap32&&) noexcept;
+  Bitmap32& operator=(Bitmap32&&) noexcept;
+  ~Bitmap32();
+
+  int width() const;
+  int height() const;
+  bool empty() const;
+  void setSize(int width, int height, Argb fill = argb(0, 0, 0));
+  void clear(Argb colour);
+  Argb pixel(int x, int y) const;  // 0 outside
+  void setPixel(int x, int y, Argb colour);
+  void fillRect(const Rect& r, Argb colour);
+
+  // How this bitmap is drawn when it is the source of draw().
+  DrawMode drawMode = DrawMode::Opaque;
+  uint8_t masterAlpha = 255;
+  Resampler resampler = Resampler::Nearest;
+
+  // Stretches src's rectangle `from` into this bitmap's rectangle `to`, clipped to this bitmap.
+  void draw(const Rect& to, const Rect& from, const Bitmap32& src);
+  void draw(int x, int y, const Bitmap32& src);  // whole source, unscaled
+
+  // PNG and BMP through Qt, JPEG through libjpeg; false (and the bitmap unchanged) when undecodable.
+  bool loadFromFile(const std::string& path);
+  bool loadFromBytes(const std::vector<uint8_t>& bytes);
+  bool savePng(const std::string& path) const;
+  std::vector<uint8_t> encodePng() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }  // for the Qt back-end only
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace th
