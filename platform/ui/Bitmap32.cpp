@@ -1,0 +1,358 @@
+#include "platform/ui/Bitmap32.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+// libjpeg's headers expect stdio's types declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/ui/qt/Bitmap32Impl.h"
+
+namespace th {
+
+namespace {
+
+constexpr QImage::Format kFormat = Bitmap32::Impl::kFormat;
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 65535 (every product of two bytes).
+inline uint32_t div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+inline uint32_t* row(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
+inline const uint32_t* row(const QImage& img, int y) {
+  return reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+}
+
+// Source pixel s over destination d with effective alpha a (source alpha times master alpha):
+// each colour channel is d + (s - d) * a / 255, rounded; the alpha channel a + dA * (255 - a) / 255.
+// Colours are straight, so an opaque destination stays opaque and its colour is a plain mix.
+inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t a) {
+  const uint32_t na = 255 - a;
+  const uint32_t r = div255(((s >> 16) & 255) * a + ((d >> 16) & 255) * na);
+  const uint32_t g = div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * na);
+  const uint32_t b = div255((s & 255) * a + (d & 255) * na);
+  const uint32_t al = a + div255((d >> 24) * na);
+  return (al << 24) | (r << 16) | (g << 8) | b;
+}
+
+// One axis of a stretch: which destination pixels are drawn and where each samples the source.
+// Destination pixel centre dx + 0.5 maps to source coordinate from0 + (dx + 0.5 - to0) * fromLen / toLen.
+// Pixels whose source point falls outside the source picture are left alone, which is the same as
+// clipping the source rectangle to the picture and shrinking the destination in proportion.
+struct Axis {
+  int first = 0;          // first destination pixel drawn
+  std::vector<int> i0;    // nearest: the source pixel; smooth: the lower neighbour
+  std::vector<int> i1;    // smooth only: the upper neighbour
+  std::vector<int> w;     // smooth only: weight of i1, 0..256
+};
+
+bool makeAxis(int to0, int to1, int from0, int from1, int dstLen, int srcLen, bool smooth, Axis& ax) {
+  const int toLen = to1 - to0, fromLen = from1 - from0;
+  if (toLen <= 0 || fromLen <= 0 || dstLen <= 0 || srcLen <= 0) return false;
+  const int lo = std::max(from0, 0), hi = std::min(from1, srcLen);  // usable source pixels
+  if (lo >= hi) return false;
+  const int d0 = std::max(to0, 0), d1 = std::min(to1, dstLen);
+  ax.first = -1;
+  const double scale = static_cast<double>(fromLen) / toLen;
+  for (int d = d0; d < d1; ++d) {
+    const double centre = from0 + (d + 0.5 - to0) * scale;
+    if (centre < lo || centre >= hi) {
+      if (ax.first >= 0) break;  // past the usable part: the rest is outside too
+      continue;
+    }
+    if (ax.first < 0) ax.first = d;
+    if (!smooth) {
+      ax.i0.push_back(std::clamp(static_cast<int>(std::floor(centre)), lo, hi - 1));
+    } else {
+      const double u = centre - 0.5;
+      const int base = static_cast<int>(std::floor(u));
+      int wt = static_cast<int>(std::lround((u - base) * 256.0));
+      int a = base, b = base + 1;
+      if (wt == 256) { a = b; wt = 0; }
+      ax.i0.push_back(std::clamp(a, lo, hi - 1));
+      ax.i1.push_back(std::clamp(b, lo, hi - 1));
+      ax.w.push_back(wt);
+    }
+  }
+  return ax.first >= 0;
+}
+
+// Bilinear sample from two rows, weights in 1/256.
+inline uint32_t bilinear(const uint32_t* r0, const uint32_t* r1, int x0, int x1, int wx, int wy) {
+  const uint32_t iwx = 256 - wx, iwy = 256 - wy;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    const uint32_t top = ((r0[x0] >> sh) & 255) * iwx + ((r0[x1] >> sh) & 255) * wx;
+    const uint32_t bot = ((r1[x0] >> sh) & 255) * iwx + ((r1[x1] >> sh) & 255) * wx;
+    const uint32_t c = (top * iwy + bot * wy + 32768) >> 16;
+    out |= c << sh;
+  }
+  return out;
+}
+
+// ---- JPEG through libjpeg -------------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  bool dataMissing = false;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// Warnings say the picture decoded, but some are about missing data, which libjpeg fills with grey:
+// such a picture counts as undecodable. Cosmetic ones (stray bytes between markers) are accepted.
+void jpegMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  const int code = err->mgr.msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) err->dataMissing = true;
+}
+
+// Larger pictures than this are refused rather than allocated (as Qt's own readers do, 256 MB).
+constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+// Decodes into *out (in the caller's frame, so nothing here is left half-built by a long jump).
+bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  err.mgr.emit_message = jpegMessage;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    *out = QImage();
+    return false;
+  }
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // Format_ARGB32 in memory: B, G, R, A
+#else
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#endif
+  jpeg_start_decompress(&cinfo);
+  const uint64_t w = cinfo.output_width, h = cinfo.output_height;
+  if (w == 0 || h == 0 || w * h > kMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  *out = QImage(static_cast<int>(w), static_cast<int>(h), kFormat);
+  if (out->isNull()) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  JSAMPARRAY cmykRow = nullptr;
+  if (cmyk) cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, w * 4, 1);
+  // Adobe writes CMYK inverted (0 = full ink); that is what almost every CMYK JPEG carries.
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    if (!cmyk) {
+      JSAMPROW dest = out->scanLine(y);
+      jpeg_read_scanlines(&cinfo, &dest, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&cinfo, cmykRow, 1);
+    uint32_t* d = row(*out, y);
+    const JSAMPLE* s = cmykRow[0];
+    for (uint64_t x = 0; x < w; ++x, s += 4) {
+      uint32_t c = s[0], m = s[1], yy = s[2], k = s[3];
+      if (!inverted) { c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k; }
+      d[x] = 0xFF000000u | (div255(c * k) << 16) | (div255(m * k) << 8) | div255(yy * k);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  const bool missing = err.dataMissing;
+  jpeg_destroy_decompress(&cinfo);
+  if (missing) {
+    *out = QImage();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- life cycle -----------------------------------------------------------------------------
+
+Bitmap32::Bitmap32() : impl_(std::make_unique<Impl>()) {}
+
+Bitmap32::Bitmap32(int width, int height, Argb fill) : Bitmap32() { setSize(width, height, fill); }
+
+Bitmap32::Bitmap32(const Bitmap32& o)
+    : drawMode(o.drawMode), masterAlpha(o.masterAlpha), resampler(o.resampler),
+      impl_(std::make_unique<Impl>(*o.impl_)) {}
+
+Bitmap32& Bitmap32::operator=(const Bitmap32& o) {
+  if (this != &o) {
+    *impl_ = *o.impl_;
+    drawMode = o.drawMode;
+    masterAlpha = o.masterAlpha;
+    resampler = o.resampler;
+  }
+  return *this;
+}
+
+// A moved-from bitmap is empty, not broken.
+Bitmap32::Bitmap32(Bitmap32&& o) noexcept
+    : drawMode(o.drawMode), masterAlpha(o.masterAlpha), resampler(o.resampler), impl_(std::make_unique<Impl>()) {
+  impl_->image.swap(o.impl_->image);
+}
+
+Bitmap32& Bitmap32::operator=(Bitmap32&& o) noexcept {
+  if (this != &o) {
+    impl_->image = std::move(o.impl_->image);
+    o.impl_->image = QImage();
+    drawMode = o.drawMode;
+    masterAlpha = o.masterAlpha;
+    resampler = o.resampler;
+  }
+  return *this;
+}
+
+Bitmap32::~Bitmap32() = default;
+
+// ---- pixels ---------------------------------------------------------------------------------
+
+int Bitmap32::width() const { return impl_->image.width(); }
+int Bitmap32::height() const { return impl_->image.height(); }
+bool Bitmap32::empty() const { return impl_->image.isNull(); }
+
+void Bitmap32::setSize(int width, int height, Argb fill) {
+  if (width <= 0 || height <= 0) {
+    impl_->image = QImage();
+    return;
+  }
+  impl_->image = QImage(width, height, kFormat);
+  impl_->image.fill(fill);
+}
+
+void Bitmap32::clear(Argb colour) {
+  if (!empty()) impl_->image.fill(colour);
+}
+
+Argb Bitmap32::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
+  return row(impl_->image, y)[x];
+}
+
+void Bitmap32::setPixel(int x, int y, Argb colour) {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+  row(impl_->image, y)[x] = colour;
+}
+
+void Bitmap32::fillRect(const Rect& r, Argb colour) {
+  const int x0 = std::max(r.left, 0), x1 = std::min(r.right, width());
+  const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, height());
+  for (int y = y0; y < y1; ++y) std::fill(row(impl_->image, y) + x0, row(impl_->image, y) + x1, colour);
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+void Bitmap32::draw(const Rect& to, const Rect& from, const Bitmap32& src) {
+  if (empty() || src.empty()) return;
+  if (src.drawMode == DrawMode::Blend && src.masterAlpha == 0) return;
+  // Holding a reference keeps the source's pixels when src is this bitmap: writing below detaches.
+  const QImage sImg = src.impl_->image;
+  const bool smooth = src.resampler == Resampler::Smooth;
+  Axis ax, ay;
+  if (!makeAxis(to.left, to.right, from.left, from.right, width(), sImg.width(), smooth, ax)) return;
+  if (!makeAxis(to.top, to.bottom, from.top, from.bottom, height(), sImg.height(), smooth, ay)) return;
+
+  const bool blend = src.drawMode == DrawMode::Blend;
+  const uint32_t master = src.masterAlpha;
+  const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
+  QImage& dImg = impl_->image;
+
+  for (int j = 0; j < ny; ++j) {
+    uint32_t* d = row(dImg, ay.first + j) + ax.first;
+    const uint32_t* s0 = row(sImg, ay.i0[j]);
+    const uint32_t* s1 = smooth ? row(sImg, ay.i1[j]) : nullptr;
+    const int wy = smooth ? ay.w[j] : 0;
+    for (int i = 0; i < nx; ++i) {
+      const uint32_t s = smooth ? bilinear(s0, s1, ax.i0[i], ax.i1[i], ax.w[i], wy) : s0[ax.i0[i]];
+      if (!blend) {
+        d[i] = s;
+        continue;
+      }
+      const uint32_t a = master == 255 ? (s >> 24) : div255((s >> 24) * master);
+      if (a == 255)
+        d[i] = s;
+      else if (a != 0)
+        d[i] = blendPixel(s, d[i], a);
+    }
+  }
+}
+
+void Bitmap32::draw(int x, int y, const Bitmap32& src) {
+  draw(Rect::xywh(x, y, src.width(), src.height()), Rect{0, 0, src.width(), src.height()}, src);
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+bool Bitmap32::loadFromBytes(const std::vector<uint8_t>& bytes) {
+  static constexpr uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto starts = [&](const uint8_t* magic, size_t n) {
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
+  static constexpr uint8_t bmp[] = {'B', 'M'};
+  static constexpr uint8_t jpg[] = {0xFF, 0xD8, 0xFF};
+  QImage img;
+  if (starts(png, sizeof png) || starts(bmp, sizeof bmp)) {
+    const char* fmt = bytes[0] == 'B' ? "BMP" : "PNG";
+    if (!img.loadFromData(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), fmt))
+      return false;
+  } else if (starts(jpg, sizeof jpg)) {
+    if (!decodeJpeg(bytes.data(), bytes.size(), &img)) return false;
+  } else {
+    return false;
+  }
+  if (img.isNull()) return false;
+  impl_->adopt(img);
+  return true;
+}
+
+bool Bitmap32::loadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  return loadFromBytes(bytes);
+}
+
+std::vector<uint8_t> Bitmap32::encodePng() const {
+  if (empty()) return {};
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (!impl_->image.save(&buffer, "PNG")) return {};
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+bool Bitmap32::savePng(const std::string& path) const {
+  if (empty()) return false;
+  return impl_->image.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace th
