@@ -40,12 +40,13 @@ inline const uint32_t* row(const QImage& img, int y) {
 // each colour channel is d + (s - d) * a / 255, rounded; the alpha channel a + dA * (255 - a) / 255.
 // Colours are straight, so an opaque destination stays opaque and its colour is a plain mix.
 inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t a) {
+  // Two channels per word, 16 bits each: red with blue, and (for the alpha rule) 255 with green.
   const uint32_t na = 255 - a;
-  const uint32_t r = div255(((s >> 16) & 255) * a + ((d >> 16) & 255) * na);
-  const uint32_t g = div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * na);
-  const uint32_t b = div255((s & 255) * a + (d & 255) * na);
-  const uint32_t al = a + div255((d >> 24) * na);
-  return (al << 24) | (r << 16) | (g << 8) | b;
+  uint32_t rb = (s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  uint32_t ag = (0xFF0000u | ((s >> 8) & 0xFFu)) * a + ((d >> 8) & 0xFF00FFu) * na + 0x800080u;
+  ag = ((ag + ((ag >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  return rb | (ag << 8);
 }
 
 // One axis of a stretch: which destination pixels are drawn and where each samples the source.
@@ -192,6 +193,36 @@ bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
   return true;
 }
 
+template <bool Smooth, bool Blend>
+void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& ay, uint32_t master) {
+  const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
+  const int* xi0 = ax.i0.data();
+  const int* xi1 = Smooth ? ax.i1.data() : nullptr;
+  const int* xw = Smooth ? ax.w.data() : nullptr;
+  for (int j = 0; j < ny; ++j) {
+    uint32_t* d = row(dImg, ay.first + j) + ax.first;
+    const uint32_t* s0 = row(sImg, ay.i0[j]);
+    const uint32_t* s1 = Smooth ? row(sImg, ay.i1[j]) : nullptr;
+    const int wy = Smooth ? ay.w[j] : 0;
+    for (int i = 0; i < nx; ++i) {
+      uint32_t s;
+      if constexpr (Smooth)
+        s = bilinear(s0, s1, xi0[i], xi1[i], xw[i], wy);
+      else
+        s = s0[xi0[i]];
+      if constexpr (!Blend) {
+        d[i] = s;
+      } else {
+        const uint32_t a = master == 255 ? (s >> 24) : div255((s >> 24) * master);
+        if (a == 255)
+          d[i] = s;
+        else if (a != 0)
+          d[i] = blendPixel(s, d[i], a);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // ---- life cycle -----------------------------------------------------------------------------
@@ -281,28 +312,12 @@ void Bitmap32::draw(const Rect& to, const Rect& from, const Bitmap32& src) {
   if (!makeAxis(to.top, to.bottom, from.top, from.bottom, height(), sImg.height(), smooth, ay)) return;
 
   const bool blend = src.drawMode == DrawMode::Blend;
-  const uint32_t master = src.masterAlpha;
-  const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
-  QImage& dImg = impl_->image;
-
-  for (int j = 0; j < ny; ++j) {
-    uint32_t* d = row(dImg, ay.first + j) + ax.first;
-    const uint32_t* s0 = row(sImg, ay.i0[j]);
-    const uint32_t* s1 = smooth ? row(sImg, ay.i1[j]) : nullptr;
-    const int wy = smooth ? ay.w[j] : 0;
-    for (int i = 0; i < nx; ++i) {
-      const uint32_t s = smooth ? bilinear(s0, s1, ax.i0[i], ax.i1[i], ax.w[i], wy) : s0[ax.i0[i]];
-      if (!blend) {
-        d[i] = s;
-        continue;
-      }
-      const uint32_t a = master == 255 ? (s >> 24) : div255((s >> 24) * master);
-      if (a == 255)
-        d[i] = s;
-      else if (a != 0)
-        d[i] = blendPixel(s, d[i], a);
-    }
-  }
+  if (smooth)
+    blend ? stretchRows<true, true>(impl_->image, sImg, ax, ay, src.masterAlpha)
+          : stretchRows<true, false>(impl_->image, sImg, ax, ay, src.masterAlpha);
+  else
+    blend ? stretchRows<false, true>(impl_->image, sImg, ax, ay, src.masterAlpha)
+          : stretchRows<false, false>(impl_->image, sImg, ax, ay, src.masterAlpha);
 }
 
 void Bitmap32::draw(int x, int y, const Bitmap32& src) {
