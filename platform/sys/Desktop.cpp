@@ -91,11 +91,13 @@ bool RecordingDesktop::setKeyboardRepeat(const KeyboardRepeat& r) {
 }
 
 std::optional<ScreenPoint> RecordingDesktop::screenSize() {
+  calls.push_back("screenSize");
   if (!isAvailable) return std::nullopt;
   return screen;
 }
 
 std::optional<ScreenPoint> RecordingDesktop::pointerPosition() {
+  calls.push_back("pointerPosition");
   if (!isAvailable) return std::nullopt;
   return pointer;
 }

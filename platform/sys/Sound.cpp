@@ -117,9 +117,11 @@ bool AlsaSound::playAsync(const std::string& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto wav = parseWav(bytes);
   if (!wav) return false;
+  const std::string device = th::SiteSettings::current().text("soundDevice", "default");
   {
     std::lock_guard<std::mutex> lock(m_);
     if (stop_) return false;
+    device_ = device;
     pending_ = std::move(*wav);
     ++generation_;
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -139,11 +141,11 @@ std::string AlsaSound::lastProblem() {
 }
 
 void AlsaSound::run() {
-  const std::string device = th::SiteSettings::current().text("soundDevice", "default");
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
     cv_.wait(lock, [this] { return stop_ || pending_; });
     if (stop_) return;
+    const std::string device = device_;
     WavData w = std::move(*pending_);
     pending_.reset();
     const uint64_t mine = generation_;

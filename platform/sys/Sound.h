@@ -60,6 +60,7 @@ class AlsaSound : public Sound {
   uint64_t generation_ = 0;
   bool busy_ = false, stop_ = false;
   std::string problem_;
+  std::string device_ = "default";
   std::thread thread_;
 };
 
