@@ -1,0 +1,256 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <typeinfo>
+
+#include "platform/sys/Clock.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+
+namespace th {
+
+Screen& screen() {
+  static Screen s;
+  return s;
+}
+
+Application& Application::instance() {
+  static Application a;
+  return a;
+}
+
+void Application::post(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> g(qm_);
+    posted_.push_back(std::move(fn));
+  }
+  qcv_.notify_all();
+  if (windows_) windows_->wake();
+}
+
+void Application::postKey(uint16_t key, ShiftState shift) {
+  {
+    std::lock_guard<std::mutex> g(qm_);
+    keys_.push_back({key, shift});
+  }
+  qcv_.notify_all();
+  if (windows_) windows_->wake();
+}
+
+void Application::keyDown(uint16_t key, ShiftState shift) {
+  Form* f = activeForm();
+  if (!f) return;
+  dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
+}
+
+namespace {
+std::string describe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return std::string(typeid(x).name()) + ": " + x.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+}  // namespace
+
+void Application::dispatch(const std::string& where, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    auto e = std::current_exception();
+    try {
+      if (hook_)
+        hook_(e, where);
+      else
+        std::fprintf(stderr, "tallyhorn: exception in %s: %s\n", where.c_str(), describe(e).c_str());
+    } catch (...) {
+      std::fprintf(stderr, "tallyhorn: exception in %s: %s (and the exception hook failed: %s)\n",
+                   where.c_str(), describe(e).c_str(), describe(std::current_exception()).c_str());
+    }
+  }
+}
+
+void Application::setExceptionHook(ExceptionHook hook) { hook_ = std::move(hook); }
+
+bool Application::fireDueTimers() {
+  int64_t now = clock().monotonicMs();
+  std::vector<Timer*> due;
+  for (Timer* t : timers_)
+    if (t->armed() && !t->running() && t->due() <= now) due.push_back(t);
+  std::sort(due.begin(), due.end(), [](Timer* a, Timer* b) {
+    return a->due() != b->due() ? a->due() < b->due() : a->order() < b->order();
+  });
+  bool any = false;
+  for (Timer* t : due) {
+    // An earlier handler may have stopped, restarted or destroyed this timer.
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+    if (!t->armed() || t->running() || t->due() > now) continue;
+    t->fire();
+    any = true;
+  }
+  return any;
+}
+
+int64_t Application::nextTimerDue() const {
+  int64_t next = INT64_MAX;
+  for (Timer* t : timers_)
+    if (t->armed() && !t->running()) next = std::min(next, t->due());
+  return next;
+}
+
+bool Application::hasQueued() {
+  std::lock_guard<std::mutex> g(qm_);
+  return !posted_.empty() || !keys_.empty();
+}
+
+bool Application::processMessages() {
+  lastActivity_.store(clock().monotonicMs());
+  ++depth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{depth_};
+
+  bool any = fireDueTimers();
+
+  std::deque<std::function<void()>> calls;
+  std::deque<Key> keys;
+  {
+    std::lock_guard<std::mutex> g(qm_);
+    calls.swap(posted_);
+    keys.swap(keys_);
+  }
+  for (auto& fn : calls) {
+    dispatch("posted call", fn);
+    any = true;
+  }
+  for (const Key& k : keys) {
+    keyDown(k.key, k.shift);
+    any = true;
+  }
+  if (windows_) windows_->processEvents();
+  lastActivity_.store(clock().monotonicMs());
+  return any;
+}
+
+void Application::blockUntil(int64_t deadlineMs) {
+  Clock& c = clock();
+  if (c.isVirtual()) {
+    c.sleepUntil(deadlineMs);
+    return;
+  }
+  int64_t left = deadlineMs - c.monotonicMs();
+  if (left <= 0) return;
+  if (windows_) {
+    windows_->waitForEvents(left);
+    return;
+  }
+  std::unique_lock<std::mutex> g(qm_);
+  qcv_.wait_for(g, std::chrono::milliseconds(left),
+                [&] { return !posted_.empty() || !keys_.empty() || terminated_.load(); });
+}
+
+void Application::wait(int64_t ms) {
+  const int64_t deadline = clock().monotonicMs() + std::max<int64_t>(ms, 0);
+  for (;;) {
+    processMessages();
+    if (terminated()) return;
+    int64_t now = clock().monotonicMs();
+    if (now >= deadline) return;
+    if (hasQueued()) continue;
+    if (nextTimerDue() <= now) continue;
+    // Under real time wake at least every 50 ms so window events pumped by nobody else still flow.
+    int64_t next = std::min(deadline, nextTimerDue());
+    if (!clock().isVirtual() && windows_) next = std::min(next, now + 50);
+    blockUntil(next);
+  }
+}
+
+void Application::sleep(int64_t ms) { clock().sleepUntil(clock().monotonicMs() + std::max<int64_t>(ms, 0)); }
+
+void Application::run() {
+  while (!terminated()) {
+    processMessages();
+    if (terminated()) break;
+    if (hasQueued()) continue;
+    int64_t now = clock().monotonicMs();
+    int64_t next = nextTimerDue();
+    if (next <= now) continue;
+    if (clock().isVirtual() && next == INT64_MAX && !windows_) {
+      // Nothing can ever happen: a virtual loop with no timer and no window would spin forever.
+      std::fprintf(stderr, "tallyhorn: message loop has nothing left to run; ending it\n");
+      return;
+    }
+    blockUntil(std::min(next, now + 1000));
+  }
+}
+
+void Application::terminate() {
+  terminated_.store(true);
+  qcv_.notify_all();
+  if (windows_) windows_->wake();
+}
+
+Form* Application::activeForm() const {
+  for (Form* f : forms_)
+    if (f->visible()) return f;
+  return nullptr;
+}
+
+void Application::setWindowSystem(WindowSystem* ws) { windows_ = ws; }
+
+void Application::resetForTest() {
+  {
+    std::lock_guard<std::mutex> g(qm_);
+    posted_.clear();
+    keys_.clear();
+  }
+  terminated_.store(false);
+  hook_ = nullptr;
+}
+
+void Application::addForm(Form* f) {
+  forms_.push_back(f);  // created hidden, behind the others
+  if (!mainForm_) mainForm_ = f;
+}
+
+void Application::removeForm(Form* f) {
+  Form* before = activeForm();
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
+  if (mainForm_ == f) mainForm_ = nullptr;
+  if (windows_) windows_->formDestroyed(*f);
+  Form* after = activeForm();
+  if (before == f && after) after->activated();
+}
+
+void Application::moveToFront(Form* f) {
+  auto it = std::find(forms_.begin(), forms_.end(), f);
+  if (it == forms_.end()) return;
+  forms_.erase(it);
+  forms_.insert(forms_.begin(), f);
+}
+
+void Application::raiseForm(Form* f) {
+  Form* before = activeForm();
+  moveToFront(f);
+  Form* after = activeForm();
+  if (after != before) {
+    if (before) before->deactivated();
+    if (after) after->activated();
+  }
+}
+
+void Application::addTimer(Timer* t) { timers_.push_back(t); }
+
+void Application::removeTimer(Timer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
+
+void Application::timerChanged() {
+  qcv_.notify_all();
+  if (windows_) windows_->wake();
+}
+
+}  // namespace th

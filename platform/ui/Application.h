@@ -1,0 +1,133 @@
+#pragma once
+// The one GUI thread: its timers, posted calls, key input and window events. Handlers may wait with
+// messages running (wait) and so nest to any depth, as the terminal's handlers always did. Time comes
+// from th::clock(): under a VirtualClock a wait(22000) fires every timer due in those 22 s, in due
+// order, and returns at once.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace th {
+
+class Form;
+class Timer;
+
+// Shift state of a key, as the system's handlers test it.
+using ShiftState = uint8_t;
+constexpr ShiftState ssShift = 1;
+constexpr ShiftState ssAlt = 2;
+constexpr ShiftState ssCtrl = 4;
+
+// The size of the primary screen (set by the window back-end when it starts, or by tests).
+struct Screen {
+  int width = 1024;
+  int height = 768;
+};
+Screen& screen();
+
+// What the window back-end (platform/ui/qt) offers the loop. Without one the program is headless:
+// forms exist, render and take keys, but have no window.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual void formShown(Form& form) = 0;
+  virtual void formHidden(Form& form) = 0;
+  virtual void formRaised(Form& form) = 0;
+  virtual void formChanged(Form& form) = 0;  // needs a repaint, or moved or resized
+  virtual void formDestroyed(Form& form) = 0;
+  virtual void processEvents() = 0;              // delivers pending window events; never blocks
+  virtual void waitForEvents(int64_t maxMs) = 0;  // blocks at most maxMs, less when an event or wake() comes
+  virtual void wake() = 0;                        // from any thread
+};
+
+class Application {
+ public:
+  using ExceptionHook = std::function<void(std::exception_ptr, const std::string& where)>;
+
+  static Application& instance();
+
+  // Runs fn on the GUI thread at the next processMessages(); callable from any thread.
+  void post(std::function<void()> fn);
+  // Queues a key for the front form (from any thread); delivered at the next processMessages().
+  void postKey(uint16_t key, ShiftState shift = 0);
+  // Delivers a key to the front form now (GUI thread): the form's OnKeyDown, as with key preview.
+  void keyDown(uint16_t key, ShiftState shift = 0);
+
+  // One pass: due timers in due order, then the posted calls and keys queued before the pass, then
+  // window events. True when anything ran.
+  bool processMessages();
+  // Lets messages run for ms milliseconds (returns early once terminated).
+  void wait(int64_t ms);
+  // Blocks for ms milliseconds; no message runs.
+  void sleep(int64_t ms);
+  // Runs messages until terminate().
+  void run();
+  void terminate();
+  bool terminated() const { return terminated_.load(); }
+
+  // The one dispatch point: every event handler runs through here. What escapes goes to the hook
+  // (default: one line on stderr) and the loop goes on.
+  void dispatch(const std::string& where, const std::function<void()>& fn);
+  void setExceptionHook(ExceptionHook hook);  // empty restores the default
+
+  // Monotonic time (th::clock()) of the last loop pass, for the hang watchdog; any thread.
+  int64_t lastLoopActivityMs() const { return lastActivity_.load(); }
+  // Depth of nested message loops now running (0 outside any wait/run).
+  int loopDepth() const { return depth_; }
+
+  // Forms, front first among the visible ones.
+  const std::vector<Form*>& forms() const { return forms_; }
+  Form* activeForm() const;  // the front visible form, or nullptr
+  Form* mainForm() const { return mainForm_; }
+  void setMainForm(Form* f) { mainForm_ = f; }
+
+  void setWindowSystem(WindowSystem* ws);
+  WindowSystem* windowSystem() const { return windows_; }
+
+  // Clears queued calls and keys, the terminated flag and the exception hook (between tests).
+  void resetForTest();
+
+  // For Form and Timer.
+  void addForm(Form* f);
+  void removeForm(Form* f);
+  void raiseForm(Form* f);    // to the front of the z-order, telling the forms whose activation changed
+  void moveToFront(Form* f);  // the same, telling nobody
+  void addTimer(Timer* t);
+  void removeTimer(Timer* t);
+  void timerChanged();  // a timer's schedule moved; wakes a blocked loop
+
+ private:
+  Application() = default;
+  bool fireDueTimers();
+  int64_t nextTimerDue() const;  // INT64_MAX when none
+  bool hasQueued();
+  void blockUntil(int64_t deadlineMs);
+
+  std::vector<Timer*> timers_;
+  std::vector<Form*> forms_;  // z-order, front first
+  Form* mainForm_ = nullptr;
+  WindowSystem* windows_ = nullptr;
+  ExceptionHook hook_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<int64_t> lastActivity_{0};
+  int depth_ = 0;
+
+  struct Key {
+    uint16_t key;
+    ShiftState shift;
+  };
+  std::mutex qm_;
+  std::condition_variable qcv_;
+  std::deque<std::function<void()>> posted_;
+  std::deque<Key> keys_;
+};
+
+inline Application& app() { return Application::instance(); }
+
+}  // namespace th

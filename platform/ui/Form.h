@@ -1,0 +1,140 @@
+#pragma once
+// A form: a window's worth of components built from its design data (forms/<Name>.json, embedded in
+// the program), with events bound by handler name. A program's form is a subclass:
+//
+//   class TDemo : public th::Form {
+//    public:
+//     TDemo() : Form("Demo") {            // builds every component of forms/Demo.json
+//       on("Timer1Timer", [this] { Timer1Timer(); });
+//       on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+//       bindEvents();                      // throws for a handler the design names but nobody registered
+//     }
+//     th::Label& Clock = component<th::Label>("Clock");   // throws when missing or of another kind
+//   };
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "forms/Embedded.h"
+#include "platform/ui/Controls.h"
+
+namespace th {
+
+enum class BorderStyle { None, Single, Sizeable, Dialog };
+enum class WindowState { Normal, Minimized, Maximized };
+
+class Form : public Control {
+ public:
+  // Builds the form from its embedded design forms/<name>.json; throws when there is none or when
+  // the design names an unknown kind, property, parent or event.
+  explicit Form(const std::string& name);
+  // Builds the form from the given design (tests, forms made in code with an empty object).
+  Form(const std::string& name, const nlohmann::json& design);
+  ~Form() override;
+  const char* kind() const override { return "Form"; }
+  bool acceptsChildren() const override { return true; }
+
+  // Registers a handler the design may bind to by name.
+  void on(const std::string& handlerName, Handler h);
+  // Binds every event the design names to the registered handlers (throws naming the first unknown
+  // one), then runs OnCreate.
+  void bindEvents();
+  bool eventsBound() const { return bound_; }
+  // The registered handler of that name and signature; throws when missing or of another signature.
+  template <typename T>
+  const T& handler(const std::string& name) const;
+
+  // Components in design order; lookup by name ignores case, as the system's names did.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  Component* findComponent(const std::string& name) const;
+  template <typename T>
+  T& component(const std::string& name) const;
+  // Adds a component made in code (after the designed ones, on top of them).
+  Component& addComponent(std::unique_ptr<Component> c, Control* parent = nullptr);
+
+  const std::string& caption() const { return caption_; }
+  bool setCaption(const std::string& c);
+  BorderStyle borderStyle() const { return borderStyle_; }
+  bool setBorderStyle(BorderStyle b);
+  WindowState windowState() const { return windowState_; }
+  bool setWindowState(WindowState w);
+  bool keyPreview() const { return keyPreview_; }
+  void setKeyPreview(bool k) { keyPreview_ = k; }
+  Control* activeControl() const { return activeControl_; }
+  void setActiveControl(Control* c) { activeControl_ = c; }
+
+  // Showing a form puts it in front; hiding one activates the next visible form.
+  bool setVisible(bool v) override;
+  void show() { setVisible(true); }
+  void hide() { setVisible(false); }
+  // Asks OnClose; unless it answers None the form hides (closing the main form ends the loop).
+  void close();
+  void bringToFront();
+  bool active() const;
+
+  // A key for this form: OnKeyDown first when key preview is on or no control is active, then the
+  // active control unless the handler swallowed the key (set it to 0).
+  void keyDown(uint16_t& key, ShiftState shift) override;
+
+  NotifyHandler onCreate, onShow, onHide, onActivate, onDeactivate, onResize, onDestroy;
+  CloseHandler onClose;
+  KeyHandler onKeyDown;
+  bool bindEvent(const std::string& event, Form& form, const std::string& handler) override;
+  void applyDesign(PropertyReader& r) override;
+
+  // For Application: the form came to the front or left it.
+  void activated();
+  void deactivated();
+  // Runs OnDestroy (a subclass's destructor or the program's shutdown calls it while handlers live).
+  void fireDestroy();
+
+ protected:
+  void resized() override;
+
+ private:
+  void load(const nlohmann::json& design);
+  void fitToScreen();
+
+  struct PendingBinding {
+    Bindable* target;
+    std::string what, event, handler;
+  };
+  std::vector<std::unique_ptr<Component>> components_;
+  std::map<std::string, Component*> byName_;  // lower-case names
+  std::map<std::string, Handler> handlers_;
+  std::vector<PendingBinding> pending_;
+  bool bound_ = false;
+  std::string caption_;
+  BorderStyle borderStyle_ = BorderStyle::Sizeable;
+  WindowState windowState_ = WindowState::Normal;
+  bool keyPreview_ = false;
+  Control* activeControl_ = nullptr;
+  bool destroyed_ = false;
+  bool showOnBind_ = false;
+};
+
+[[noreturn]] void throwComponentError(const Form& form, const std::string& name, const Component* found,
+                                      const char* wanted);
+
+template <typename T>
+T& Form::component(const std::string& name) const {
+  Component* c = findComponent(name);
+  auto* t = dynamic_cast<T*>(c);
+  if (!t) throwComponentError(*this, name, c, typeid(T).name());
+  return *t;
+}
+
+template <typename T>
+const T& Form::handler(const std::string& name) const {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end())
+    throw std::runtime_error("form " + this->name() + ": no handler registered for \"" + name + "\"");
+  const T* h = std::get_if<T>(&it->second);
+  if (!h) throw std::runtime_error("form " + this->name() + ": handler \"" + name + "\" has another signature");
+  return *h;
+}
+
+}  // namespace th

@@ -1,0 +1,22 @@
+#pragma once
+// Drawing a form as its components say: children over their parent in design order, clipped to it;
+// labels with their font (points at 96 DPI), colours, alignment, word wrap and transparency; images
+// with their picture's draw mode; paint boxes through their OnPaint. The crash reporter's
+// screenshot and the test fixture's snapshots come from here; windows show the same pixels.
+#include <string>
+
+#include "platform/ui/Bitmap32.h"
+
+namespace th {
+
+class Form;
+class Control;
+
+// A bitmap of the form's client size.
+Bitmap32 renderForm(const Form& form);
+// Into an existing bitmap, resized to the form's client size.
+void renderForm(const Form& form, Bitmap32& into);
+// The front form as PNG bytes; empty when no form is visible.
+std::vector<uint8_t> screenshotPng();
+
+}  // namespace th

@@ -1,0 +1,20 @@
+#pragma once
+// Real windows for the forms (Qt inside). Without startWindows() the program runs headless: forms
+// still render, take keys and run their timers.
+namespace th {
+
+struct WindowOptions {
+  // Kiosk: a maximized form covers the primary screen, without a border.
+  // Desktop: every form is a bordered window; a maximized form gets desktopWidth x desktopHeight.
+  bool desktop = false;
+  int desktopWidth = 1024;
+  int desktopHeight = 768;
+};
+
+// Creates the Qt application when none exists (the platform from QT_QPA_PLATFORM; offscreen when
+// there is no display), sets th::screen() and hooks the windows into the message loop.
+void startWindows(const WindowOptions& options = {});
+// Closes every window and unhooks them (the forms stay).
+void stopWindows();
+
+}  // namespace th

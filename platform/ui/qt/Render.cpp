@@ -1,0 +1,196 @@
+#include "platform/ui/Render.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include <cmath>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/qt/Bitmap32Impl.h"
+#include "platform/ui/qt/Gui.h"
+
+namespace th {
+
+namespace {
+
+QColor qcolor(Argb c) { return QColor::fromRgba(c); }
+
+// Points to pixels at 96 DPI, rounded as the system's font height was.
+int pixelSize(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+
+QFont qfont(const Font& f) {
+  QFont q(QString::fromStdString(f.name));
+  q.setPixelSize(pixelSize(f.size));
+  q.setBold(f.style & fsBold);
+  q.setItalic(f.style & fsItalic);
+  q.setUnderline(f.style & fsUnderline);
+  q.setStrikeOut(f.style & fsStrikeOut);
+  q.setHintingPreference(QFont::PreferFullHinting);
+  return q;
+}
+
+QRect qrect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+Rect intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return Rect{};
+  return r;
+}
+
+Rect offset(Rect r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+class Renderer {
+ public:
+  explicit Renderer(Bitmap32& target) : target_(target) {}
+
+  void control(const Control& c, int ox, int oy, const Rect& clip) {
+    if (!c.visible()) return;
+    const bool isForm = dynamic_cast<const Form*>(&c) != nullptr;
+    Rect r = isForm ? Rect::xywh(0, 0, c.width(), c.height()) : offset(c.bounds(), ox, oy);
+    Rect cl = intersect(clip, r);
+    if (cl.width() <= 0) return;
+
+    if (auto* l = dynamic_cast<const Label*>(&c)) {
+      label(*l, r, cl);
+    } else if (auto* p = dynamic_cast<const Panel*>(&c)) {
+      fill(cl, p->color());
+      if (!p->caption().empty()) text(r, cl, p->caption(), p->font(), Qt::AlignCenter);
+    } else if (auto* m = dynamic_cast<const Memo*>(&c)) {
+      memo(*m, r, cl);
+    } else if (auto* i = dynamic_cast<const Image*>(&c)) {
+      image(*i, r, cl);
+    } else if (auto* b = dynamic_cast<const PaintBox*>(&c)) {
+      paintBox(*b, r, cl);
+    } else if (isForm) {
+      fill(cl, c.color());
+    }
+    for (const Control* child : c.children()) control(*child, r.left, r.top, cl);
+  }
+
+ private:
+  QImage& img() { return target_.impl().image; }
+
+  void fill(const Rect& cl, Argb color) {
+    QPainter p(&img());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(qrect(cl), qcolor(color));
+  }
+
+  void text(const Rect& r, const Rect& cl, const std::string& s, const Font& f, int flags) {
+    QPainter p(&img());
+    p.setClipRect(qrect(cl));
+    p.setFont(qfont(f));
+    p.setPen(qcolor(f.color));
+    p.drawText(qrect(r), flags, QString::fromStdString(s));
+  }
+
+  void label(const Label& l, const Rect& r, const Rect& cl) {
+    if (!l.transparent()) fill(cl, l.color());
+    if (l.caption().empty()) return;
+    int flags = 0;
+    switch (l.alignment()) {
+      case HAlign::Left: flags |= Qt::AlignLeft; break;
+      case HAlign::Center: flags |= Qt::AlignHCenter; break;
+      case HAlign::Right: flags |= Qt::AlignRight; break;
+    }
+    switch (l.layout()) {
+      case VAlign::Top: flags |= Qt::AlignTop; break;
+      case VAlign::Center: flags |= Qt::AlignVCenter; break;
+      case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+    }
+    flags |= l.wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    text(r, cl, l.caption(), l.font(), flags);
+  }
+
+  void memo(const Memo& m, const Rect& r, const Rect& cl) {
+    fill(cl, m.color());
+    QPainter p(&img());
+    p.setClipRect(qrect(cl));
+    QFont f = qfont(m.font());
+    p.setFont(f);
+    p.setPen(qcolor(m.font().color));
+    QFontMetrics fm(f);
+    int y = r.top + 2;
+    for (const auto& line : m.lines()) {
+      if (y >= r.bottom) break;
+      p.drawText(QRect(r.left + 2, y, r.width() - 4, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                 QString::fromStdString(line));
+      y += fm.height();
+    }
+  }
+
+  // The region of the target under `cl`, as its own bitmap (what a paint box starts from).
+  Bitmap32 copyOut(const Rect& cl) {
+    Bitmap32 b;
+    b.impl().adopt(img().copy(qrect(cl)));
+    return b;
+  }
+  void copyIn(const Bitmap32& b, const Rect& cl) {
+    QPainter p(&img());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(cl.left, cl.top), b.impl().image, QRect(0, 0, cl.width(), cl.height()));
+  }
+
+  void image(const Image& i, const Rect& r, const Rect& cl) {
+    const Bitmap32& pic = i.picture();
+    if (pic.empty()) return;
+    Rect to = offset(i.pictureRect(), r.left, r.top);
+    Rect from = Rect::xywh(0, 0, pic.width(), pic.height());
+    if (intersect(to, cl) == to) {  // wholly inside its clip: straight onto the target
+      target_.draw(to, from, pic);
+      return;
+    }
+    Bitmap32 part = copyOut(cl);
+    part.draw(offset(to, -cl.left, -cl.top), from, pic);
+    copyIn(part, cl);
+  }
+
+  void paintBox(const PaintBox& b, const Rect& r, const Rect& cl) {
+    if (!b.onPaint) return;
+    // The canvas covers the whole box; only the part inside the clip comes back.
+    Bitmap32 canvas(r.width(), r.height(), argb(0, 0, 0, 0));
+    Rect inBox = offset(cl, -r.left, -r.top);
+    {
+      QPainter p(&canvas.impl().image);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(QPoint(inBox.left, inBox.top), img(), qrect(cl));
+    }
+    PaintHandler h = b.onPaint;
+    app().dispatch(b.name() + ".OnPaint", [&] { h(canvas); });
+    QPainter p(&img());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(cl.left, cl.top), canvas.impl().image, qrect(inBox));
+  }
+
+  Bitmap32& target_;
+};
+
+}  // namespace
+
+void renderForm(const Form& form, Bitmap32& into) {
+  qt::ensureGuiApplication();
+  int w = std::max(form.width(), 1), h = std::max(form.height(), 1);
+  if (into.width() != w || into.height() != h) into.setSize(w, h, qcolor(form.color()).rgba());
+  // The form is drawn whatever its own visibility (a hidden form's screenshot is still its picture).
+  Renderer rd(into);
+  Rect all = Rect::xywh(0, 0, w, h);
+  into.fillRect(all, form.color());
+  for (const Control* child : form.children()) rd.control(*child, 0, 0, all);
+}
+
+Bitmap32 renderForm(const Form& form) {
+  Bitmap32 b;
+  renderForm(form, b);
+  return b;
+}
+
+std::vector<uint8_t> screenshotPng() {
+  Form* f = app().activeForm();
+  if (!f) return {};
+  return renderForm(*f).encodePng();
+}
+
+}  // namespace th

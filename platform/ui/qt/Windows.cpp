@@ -1,0 +1,158 @@
+#include "platform/ui/Windows.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/qt/Bitmap32Impl.h"
+#include "platform/ui/qt/Gui.h"
+#include "platform/ui/qt/KeyMap.h"
+
+namespace th {
+
+namespace {
+
+class FormWindow final : public QRasterWindow {
+ public:
+  explicit FormWindow(Form& f) : form_(f) { setTitle(QString::fromStdString(f.caption())); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    renderForm(form_, picture_);
+    QPainter p(this);
+    p.drawImage(0, 0, picture_.impl().image);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    VirtualKey k = toVirtualKey(*e);
+    if (k.code == 0) return;
+    ShiftState s = (k.shift ? ssShift : 0) | (k.alt ? ssAlt : 0) | (k.ctrl ? ssCtrl : 0);
+    app().keyDown(static_cast<uint16_t>(k.code), s);
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (form_.width() != width() || form_.height() != height())
+      form_.setBounds(form_.left(), form_.top(), width(), height());
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the form decides (OnClose), after this event
+    Form* f = &form_;
+    app().post([f] {
+      const auto& all = app().forms();
+      if (std::find(all.begin(), all.end(), f) != all.end()) f->close();
+    });
+  }
+
+ private:
+  Form& form_;
+  Bitmap32 picture_;
+};
+
+class QtWindows final : public WindowSystem {
+ public:
+  explicit QtWindows(const WindowOptions& o) : options_(o) {
+    dispatcher_ = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+    timer_.setSingleShot(true);
+  }
+  ~QtWindows() override { windows_.clear(); }
+
+  void formShown(Form& f) override {
+    auto& w = windows_[&f];
+    if (!w) w = std::make_unique<FormWindow>(f);
+    w->setTitle(QString::fromStdString(f.caption()));
+    const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
+    if (full) {
+      w->showFullScreen();
+    } else {
+      w->setFlag(Qt::FramelessWindowHint, !options_.desktop && f.borderStyle() == BorderStyle::None);
+      w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
+      if (f.windowState() == WindowState::Minimized)
+        w->showMinimized();
+      else
+        w->showNormal();
+    }
+    w->requestActivate();
+  }
+  void formHidden(Form& f) override {
+    if (auto* w = find(f)) w->hide();
+  }
+  void formRaised(Form& f) override {
+    if (auto* w = find(f)) {
+      w->raise();
+      w->requestActivate();
+    }
+  }
+  void formChanged(Form& f) override {
+    if (auto* w = find(f)) {
+      if (w->title().toStdString() != f.caption()) w->setTitle(QString::fromStdString(f.caption()));
+      if (!w->isExposed()) return;
+      if (w->width() != f.width() || w->height() != f.height()) {
+        if (w->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
+          // The screen decides the size of a full-screen window.
+        } else {
+          w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
+        }
+      }
+      w->update();
+    }
+  }
+  void formDestroyed(Form& f) override { windows_.erase(&f); }
+
+  void processEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void waitForEvents(int64_t maxMs) override {
+    timer_.start(static_cast<int>(std::clamp<int64_t>(maxMs, 0, 1 << 30)));
+    dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    timer_.stop();
+  }
+  void wake() override { dispatcher_->wakeUp(); }
+
+ private:
+  FormWindow* find(Form& f) {
+    auto it = windows_.find(&f);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  WindowOptions options_;
+  QAbstractEventDispatcher* dispatcher_ = nullptr;
+  QTimer timer_;
+  std::map<Form*, std::unique_ptr<FormWindow>> windows_;
+};
+
+std::unique_ptr<QtWindows> g_windows;
+
+}  // namespace
+
+void startWindows(const WindowOptions& options) {
+  qt::ensureGuiApplication();
+  if (options.desktop) {
+    screen().width = options.desktopWidth;
+    screen().height = options.desktopHeight;
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    screen().width = s->geometry().width();
+    screen().height = s->geometry().height();
+  }
+  app().setWindowSystem(nullptr);
+  g_windows = std::make_unique<QtWindows>(options);
+  app().setWindowSystem(g_windows.get());
+  // Forms already showing get their windows now.
+  for (Form* f : app().forms())
+    if (f->visible()) g_windows->formShown(*f);
+}
+
+void stopWindows() {
+  app().setWindowSystem(nullptr);
+  g_windows.reset();
+}
+
+}  // namespace th
