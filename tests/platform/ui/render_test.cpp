@@ -1,0 +1,112 @@
+// Rendering a form exactly as its components say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Render.h"
+#include "tests/support/Terminal.h"
+
+namespace th {
+namespace {
+
+using nlohmann::json;
+
+class Rendering : public ::testing::Test {
+ protected:
+  test::Terminal term;
+};
+
+// True when some pixel of r (form coordinates) is near `c`, i.e. text of that colour was drawn there.
+bool anyNear(const Bitmap32& b, const Rect& r, Argb c) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      Argb p = b.pixel(x, y);
+      int d = std::abs(int((p >> 16) & 255) - int((c >> 16) & 255)) + std::abs(int((p >> 8) & 255) - int((c >> 8) & 255)) +
+              std::abs(int(p & 255) - int(c & 255));
+      if (d < 60) return true;
+    }
+  return false;
+}
+
+TEST_F(Rendering, LabelLandsAtItsPixelsInItsColourClippedToItsPanel) {
+  Form f("R", json::parse(R"({"width": 200, "height": 120, "color": "clBlack", "components": [
+      {"name": "P", "kind": "Panel", "left": 20, "top": 10, "width": 100, "height": 60, "color": [0, 0, 128]},
+      {"name": "L", "kind": "Label", "parent": "P", "left": 30, "top": 20, "width": 90, "height": 30,
+       "color": "clRed"},
+      {"name": "Over", "kind": "Label", "parent": "P", "left": 40, "top": 25, "width": 10, "height": 10,
+       "color": "clLime"},
+      {"name": "Hidden", "kind": "Label", "left": 0, "top": 0, "width": 10, "height": 10, "color": "clWhite",
+       "visible": false}]})"));
+  Bitmap32 b = renderForm(f);
+  ASSERT_EQ(b.width(), 200);
+  ASSERT_EQ(b.height(), 120);
+  struct Case {
+    int x, y;
+    Argb want;
+  } cases[] = {
+      {50, 30, clRed},          // the label's first pixel: panel 20,10 + label 30,20
+      {49, 30, clNavy},         // just left of it: the panel
+      {119, 59, clRed},         // the label's last visible pixel, at the panel's right edge
+      {120, 59, clBlack},       // clipped: the label is wider than the room its panel gives it
+      {60, 35, clLime},         // a later sibling lies on top
+      {0, 0, clBlack},          // hidden label
+      {20, 10, clNavy},
+      {19, 10, clBlack},
+  };
+  for (const auto& c : cases) EXPECT_EQ(b.pixel(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(Rendering, TextUsesFontColourAlignmentAndTransparency) {
+  Form f("T", json::parse(R"({"width": 300, "height": 100, "color": [0, 0, 128], "components": [
+      {"name": "Right", "kind": "Label", "left": 0, "top": 0, "width": 300, "height": 50, "caption": "88",
+       "alignment": "right", "transparent": true, "font": {"name": "Tahoma", "size": 20, "color": "clYellow"}},
+      {"name": "Wrap", "kind": "Label", "left": 0, "top": 50, "width": 60, "height": 50, "color": "clWhite",
+       "caption": "one two three", "wordWrap": true, "font": {"name": "Tahoma", "size": 9}}]})"));
+  Bitmap32 b = renderForm(f);
+  EXPECT_TRUE(anyNear(b, Rect::xywh(240, 0, 60, 50), clYellow));
+  EXPECT_FALSE(anyNear(b, Rect::xywh(0, 0, 200, 50), clYellow));
+  EXPECT_EQ(b.pixel(5, 45), clNavy);  // transparent: the form shows through
+  // Wrapped: black text on more than one line of the white box.
+  EXPECT_TRUE(anyNear(b, Rect::xywh(0, 50, 60, 14), clBlack));
+  EXPECT_TRUE(anyNear(b, Rect::xywh(0, 66, 60, 14), clBlack));
+}
+
+TEST_F(Rendering, ImageBlendsItsPictureAndPaintBoxDrawsOverWhatLiesBelow) {
+  Form f("I", json::parse(R"({"width": 100, "height": 100, "color": "clBlack", "components": [
+      {"name": "Pic", "kind": "Image", "left": 10, "top": 10, "width": 40, "height": 40, "stretch": true},
+      {"name": "Box", "kind": "PaintBox", "left": 60, "top": 60, "width": 20, "height": 20, "OnPaint": "BoxPaint"}
+      ]})"));
+  f.on("BoxPaint", PaintHandler([](Bitmap32& canvas) {
+         EXPECT_EQ(canvas.width(), 20);
+         EXPECT_EQ(canvas.pixel(0, 0), clBlack);  // starts as what lies below
+         canvas.fillRect(Rect::xywh(5, 5, 5, 5), clWhite);
+       }));
+  f.bindEvents();
+  Image& pic = f.component<Image>("Pic");
+  Bitmap32 white(4, 4, clWhite);
+  white.drawMode = DrawMode::Blend;
+  white.masterAlpha = 160;
+  pic.setPicture(white);
+  Bitmap32 b = renderForm(f);
+  EXPECT_EQ(b.pixel(10, 10), argb(160, 160, 160));  // white at 160/255 over black, stretched 4 -> 40
+  EXPECT_EQ(b.pixel(49, 49), argb(160, 160, 160));
+  EXPECT_EQ(b.pixel(50, 50), clBlack);
+  EXPECT_EQ(b.pixel(65, 65), clWhite);
+  EXPECT_EQ(b.pixel(64, 64), clBlack);
+}
+
+TEST_F(Rendering, FixtureSnapshotWritesAPngOfTheFrontForm) {
+  Form demo("Demo");  // the demonstration form's design, its handlers left unbound
+  demo.show();
+  std::string file = term.snapshot("demo");
+  Bitmap32 back;
+  ASSERT_TRUE(back.loadFromFile(file));
+  EXPECT_EQ(back.width(), 1024);
+  EXPECT_EQ(back.height(), 768);
+  EXPECT_EQ(back.pixel(0, 0), clBlack);
+  EXPECT_NE(back.pixel(70, 100), clBlack);  // the blended band
+}
+
+}  // namespace
+}  // namespace th
