@@ -1,0 +1,542 @@
+#include "platform/crash/CrashReporter.h"
+
+#include <cxxabi.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <typeinfo>
+
+#include "platform/crash/CrashSettings.h"
+#include "platform/crash/ReportArchive.h"
+#include "platform/crash/ReportSenders.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Paths.h"
+
+namespace th {
+
+namespace {
+
+// Log files larger than this are attached by their end, where the fault is.
+constexpr size_t kMaxAttachment = 8u << 20;
+// Shorter values are not searched for: masking every "1" or "ab" would make the report unreadable.
+constexpr size_t kMinSecret = 4;
+
+std::string demangle(const char* name) {
+  int status = 0;
+  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string s = status == 0 && d ? d : name;
+  std::free(d);
+  return s;
+}
+
+std::string threadName() {
+  char buf[32] = {0};
+  if (pthread_getname_np(pthread_self(), buf, sizeof buf) != 0) return "?";
+  return buf;
+}
+
+std::string computerName() {
+  char buf[256] = {0};
+  if (gethostname(buf, sizeof buf - 1) != 0 || !buf[0]) return "unknown";
+  return buf;
+}
+
+std::string fileSafe(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) out += std::isalnum(c) || c == '-' || c == '_' || c == '.' ? char(c) : '_';
+  return out.empty() || out[0] == '.' ? "_" + out : out;
+}
+
+std::string redact(std::string text, const std::vector<std::string>& secrets) {
+  for (const auto& secret : secrets) {
+    if (secret.size() < kMinSecret) continue;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 4))
+      text.replace(at, secret.size(), "****");
+  }
+  return text;
+}
+
+std::vector<uint8_t> readTail(const std::string& path, bool& found, bool& cut) {
+  std::ifstream in(path, std::ios::binary);
+  found = bool(in);
+  cut = false;
+  if (!in) return {};
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  std::streamoff from = size > std::streamoff(kMaxAttachment) ? size - std::streamoff(kMaxAttachment) : 0;
+  cut = from > 0;
+  in.seekg(from);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+struct SendJob {
+  CrashSettings settings;
+  OutgoingReport out;
+  std::string tempZip;  // removed once sent: the reports folder could not take it
+  std::vector<std::string> secrets;
+};
+
+}  // namespace
+
+struct CrashReporter::Impl {
+  mutable std::mutex m;
+  CrashNotifyHook notify;
+  CrashWebFieldsHook webFields;
+  std::function<void(const std::string&)> log = [](const std::string& line) {
+    std::fprintf(stderr, "tallyhorn crash reporter: %s\n", line.c_str());
+  };
+  std::function<std::vector<std::string>()> attachments;
+  std::function<std::vector<uint8_t>()> screenshot;
+  std::function<void()> terminate = [] { std::_Exit(1); };
+  std::vector<std::string> extraSecrets;
+
+  std::deque<int64_t> errorTimes;
+  std::map<std::string, int> seen;  // class + message -> reports of it in this run
+  std::set<std::string> ids;
+  std::mt19937 rng{std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(std::time(nullptr))};
+  std::vector<std::string> stored;
+  bool problemsLogged = false;
+
+  std::deque<SendJob> queue;
+  bool sending = false, stop = false;
+  int inFlight = 0;  // reports being filed right now (a warning thread may still be writing one)
+  std::condition_variable wake, idle;
+  std::thread sender;
+
+  std::atomic<int64_t> lastBeat{-1};
+  std::atomic<pthread_t> guiThread{};
+  std::atomic<bool> guiKnown{false};
+  std::function<int64_t()> activity;
+  int64_t reportedHang = INT64_MIN;
+  std::mutex wm;
+  std::condition_variable wcv;
+  bool watchdogStop = false;
+  std::thread watchdog;
+
+  void say(const std::string& line, const std::vector<std::string>& secrets) {
+    std::function<void(const std::string&)> l;
+    {
+      std::lock_guard<std::mutex> g(m);
+      l = log;
+    }
+    try {
+      if (l) l(redact(line, secrets));
+    } catch (...) {
+    }
+  }
+
+  std::string newId() {
+    std::lock_guard<std::mutex> g(m);
+    char buf[9];
+    do std::snprintf(buf, sizeof buf, "%08X", unsigned(rng()));
+    while (!ids.insert(buf).second);
+    return buf;
+  }
+
+  void sendLoop() {
+    std::unique_lock<std::mutex> g(m);
+    for (;;) {
+      wake.wait(g, [&] { return stop || !queue.empty(); });
+      if (stop) break;
+      SendJob job = std::move(queue.front());
+      queue.pop_front();
+      sending = true;
+      g.unlock();
+      struct {
+        bool configured;
+        std::string (*send)(const CrashSettings&, const OutgoingReport&);
+      } senders[] = {{!job.settings.mailServer.empty(), &sendMail}, {!job.settings.trackerUrl.empty(), &sendToTracker}};
+      for (const auto& sender : senders) {
+        if (!sender.configured) continue;
+        std::string err;
+        try {
+          err = sender.send(job.settings, job.out);
+        } catch (const std::exception& e) {
+          err = e.what();
+        }
+        if (!err.empty()) say("report " + job.out.id + " not delivered: " + err, job.secrets);
+      }
+      if (!job.tempZip.empty()) std::remove(job.tempZip.c_str());
+      g.lock();
+      sending = false;
+      idle.notify_all();
+    }
+  }
+
+  std::string file(const std::string& cls, const std::string& message, const std::string& where,
+                   const std::string& stack);
+
+  std::string fileGuarded(const std::string& cls, const std::string& message, const std::string& where,
+                          const std::string& stack) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      ++inFlight;
+    }
+    std::string id;
+    try {
+      id = file(cls, message, where, stack);
+    } catch (const std::exception& x) {
+      say("report failed: " + std::string(x.what()), {});
+    } catch (...) {
+      say("report failed", {});
+    }
+    std::lock_guard<std::mutex> g(m);
+    --inFlight;
+    idle.notify_all();
+    return id;
+  }
+};
+
+CrashReporter::CrashReporter() : d_(std::make_unique<Impl>()) {
+  d_->sender = std::thread([this] { d_->sendLoop(); });
+}
+
+CrashReporter::~CrashReporter() {
+  stopHangWatchdog();
+  {
+    std::unique_lock<std::mutex> g(d_->m);
+    d_->idle.wait(g, [&] { return d_->inFlight == 0; });
+    d_->stop = true;
+  }
+  d_->wake.notify_all();
+  d_->sender.join();
+}
+
+std::string CrashReporter::Impl::file(const std::string& cls, const std::string& message, const std::string& where,
+                                      const std::string& stack) {
+  CrashSettings s;
+  try {
+    s = CrashSettings::current();
+  } catch (...) {
+  }
+  std::vector<std::string> secrets = s.secrets;
+  CrashNotifyHook notifyHook;
+  CrashWebFieldsHook fieldsHook;
+  std::function<std::vector<std::string>()> attach;
+  std::function<std::vector<uint8_t>()> shot;
+  std::function<void()> end;
+  bool logProblems;
+  {
+    std::lock_guard<std::mutex> g(m);
+    secrets.insert(secrets.end(), extraSecrets.begin(), extraSecrets.end());
+    notifyHook = notify, fieldsHook = webFields, attach = attachments, shot = screenshot, end = terminate;
+    logProblems = !problemsLogged && !s.problems.empty();
+    problemsLogged = problemsLogged || logProblems;
+  }
+  if (logProblems)
+    for (const auto& p : s.problems) say("settings: " + p, secrets);
+
+  CrashReport r;
+  r.id = newId();
+  r.exceptionClass = cls;
+  r.message = message;
+  r.where = where;
+  r.threadName = threadName();
+  r.guiThread = guiKnown && pthread_equal(guiThread.load(), pthread_self());
+  if (!s.sender.empty()) r.smtpFrom = "\"Tallyhorn\" <" + s.sender + ">";
+  r.smtpTo = s.defaultTo;
+  r.trackerProject = s.defaultProject;
+  r.smtpSubject = "Tallyhorn: " + cls + "/" + message;
+  r.smtpMessage = "Error Tracker: " + r.id + "\rError Class:     " + cls + "\rError Detail:     " + message + "\r\r";
+  r.autoCrashNumber = s.autoCrashNumber;
+  try {
+    if (attach) r.attachedFiles = attach();
+  } catch (const std::exception& e) {
+    say("attachments provider failed: " + std::string(e.what()), secrets);
+  } catch (...) {
+  }
+  // The hooks are the program's last line of failure handling; one that throws still gets its report filed.
+  try {
+    if (notifyHook) notifyHook(r);
+  } catch (const std::exception& e) {
+    say("notify hook failed: " + std::string(e.what()), secrets);
+  } catch (...) {
+    say("notify hook failed", secrets);
+  }
+  if (!r.handle) return r.id;
+
+  std::map<std::string, std::string> fields;
+  int count;
+  size_t recent;
+  bool ending;
+  {
+    std::lock_guard<std::mutex> g(m);
+    count = ++seen[cls + "\n" + message];
+    const int64_t now = clock().monotonicMs(), window = int64_t(s.autoCrashMinutes) * 60000;
+    errorTimes.push_back(now);
+    while (!errorTimes.empty() && now - errorTimes.front() >= window) errorTimes.pop_front();
+    recent = errorTimes.size();
+    ending = r.autoCrashNumber > 0 && recent >= size_t(r.autoCrashNumber);
+  }
+  fields["BugID"] = r.id;
+  fields["BugCount"] = std::to_string(count);
+  fields["BugEmail"] = s.sender;
+  try {
+    if (fieldsHook) fieldsHook(r, fields);
+  } catch (const std::exception& e) {
+    say("custom web fields hook failed: " + std::string(e.what()), secrets);
+  } catch (...) {
+  }
+
+  const SystemTime when = clock().now();
+  const std::string computer = computerName();
+  std::string text;
+  text += "Tallyhorn error report\n";
+  text += "Report ID:       " + r.id + "\n";
+  text += "Date/time:       " + formatTime("yyyy-mm-dd hh:nn:ss.zzz", when) + "\n";
+  text += "Computer:        " + computer + "\n";
+  text += "Process:         " + std::to_string(getpid()) + "\n";
+  text += "Thread:          " + r.threadName + (r.guiThread ? " (GUI thread)" : "") + "\n";
+  text += "Where:           " + where + "\n";
+  text += "Exception class: " + cls + "\n";
+  text += "Message:         " + message + "\n";
+  text += "Occurrences:     " + std::to_string(count) + " in this run\n";
+  text += "Recent errors:   " + std::to_string(recent) + " within " + std::to_string(s.autoCrashMinutes) +
+          " min (ends at " + std::to_string(r.autoCrashNumber) + ")\n";
+  text += "Mail to:         " + r.smtpTo + "\n";
+  text += "Subject:         " + r.smtpSubject + "\n";
+  text += "Tracker project: " + r.trackerProject + "\n";
+  for (const auto& [k, v] : fields) text += "Field:           " + k + "=" + v + "\n";
+  std::vector<ArchiveEntry> entries;
+  std::string attached;
+  for (const auto& path : r.attachedFiles) {
+    bool found, cut;
+    auto bytes = readTail(path, found, cut);
+    attached += "  " + path + (found ? cut ? " (last 8 MiB)" : "" : " (missing)") + "\n";
+    if (!found) continue;
+    std::string name = "logs/" + fileSafe(std::filesystem::path(path).filename().string());
+    entries.push_back({name, bytesOf(redact(std::string(bytes.begin(), bytes.end()), secrets))});
+  }
+  text += "Attached files:\n" + (attached.empty() ? std::string("  none\n") : attached);
+  std::vector<uint8_t> png;
+  if (r.screenshot && shot) {
+    try {
+      png = shot();
+    } catch (...) {
+      say("screenshot provider failed", secrets);
+    }
+  }
+  text += std::string("Screenshot:      ") + (png.empty() ? "none" : "screenshot.png") + "\n";
+  if (!png.empty()) entries.push_back({"screenshot.png", std::move(png)});
+  text += "\nMessage text:\n" + r.smtpMessage + "\n";
+  text += "\nStack trace:\n" + stack;
+  text = redact(text, secrets);
+  entries.insert(entries.begin(), {"report.txt", bytesOf(text)});
+
+  // Identifier, computer and date name the file, as support expects to find it.
+  const std::string zipName = r.id + "_" + fileSafe(computer) + "_" + formatTime("yyyymmdd-hhnnss", when) + ".zip";
+  std::string folder = mapPath(s.folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string zipPath = folder + "/" + zipName, tempZip;
+  if (!makeDirs(folder) || !writeZip(zipPath, entries)) {
+    say("report " + r.id + " could not be stored in " + folder, secrets);
+    std::error_code ec;
+    tempZip = (std::filesystem::temp_directory_path(ec) / ("tallyhorn-" + zipName)).string();
+    zipPath.clear();
+    if (!writeZip(tempZip, entries)) tempZip.clear();
+  }
+  if (!zipPath.empty()) {
+    std::lock_guard<std::mutex> g(m);
+    stored.push_back(zipPath);
+  }
+
+  if (r.send && (!zipPath.empty() || !tempZip.empty())) {
+    SendJob job;
+    job.out.id = r.id;
+    job.out.from = redact(r.smtpFrom, secrets);
+    job.out.to = r.smtpTo;
+    job.out.subject = redact(r.smtpSubject, secrets);
+    job.out.message = redact(r.smtpMessage, secrets);
+    job.out.project = r.trackerProject;
+    job.out.category = s.trackerCategory;
+    for (const auto& [k, v] : fields) job.out.fields[k] = redact(v, secrets);
+    job.out.zipName = zipName;
+    std::ifstream in(zipPath.empty() ? tempZip : zipPath, std::ios::binary);
+    job.out.zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    job.tempZip = tempZip;
+    job.settings = s;
+    job.secrets = secrets;
+    {
+      std::lock_guard<std::mutex> g(m);
+      queue.push_back(std::move(job));
+    }
+    wake.notify_all();
+  } else if (!tempZip.empty()) {
+    std::remove(tempZip.c_str());
+  }
+
+  if (ending) {
+    say("ending the program: " + std::to_string(recent) + " errors within " + std::to_string(s.autoCrashMinutes) +
+            " minutes (report " + r.id + ")",
+        secrets);
+    // The last report goes out before the end, but a dead server cannot keep the program alive.
+    std::unique_lock<std::mutex> g(m);
+    idle.wait_for(g, std::chrono::seconds(2 * s.sendTimeoutSeconds + 5), [&] { return queue.empty() && !sending; });
+    g.unlock();
+    if (end) end();
+  }
+  return r.id;
+}
+
+std::string CrashReporter::report(std::exception_ptr e, const std::string& where) {
+  std::string cls = "unknown", message;
+  if (e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      cls = demangle(typeid(x).name());
+      message = x.what();
+    } catch (const std::string& x) {
+      cls = "std::string", message = x;
+    } catch (const char* x) {
+      cls = "const char*", message = x ? x : "";
+    } catch (...) {
+      auto* t = abi::__cxa_current_exception_type();
+      cls = t ? demangle(t->name()) : "unknown";
+    }
+  }
+  return d_->fileGuarded(cls, message, where, stackTrace(1));
+}
+
+std::string CrashReporter::reportProblem(const std::string& cls, const std::string& message, const std::string& where) {
+  return d_->fileGuarded(cls, message, where, stackTrace(1));
+}
+
+void CrashReporter::setNotifyHook(CrashNotifyHook hook) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->notify = std::move(hook);
+}
+void CrashReporter::setCustomWebFieldsHook(CrashWebFieldsHook hook) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->webFields = std::move(hook);
+}
+void CrashReporter::setLogHook(std::function<void(const std::string&)> log) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->log = std::move(log);
+}
+void CrashReporter::setAttachmentsProvider(std::function<std::vector<std::string>()> provider) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->attachments = std::move(provider);
+}
+void CrashReporter::setScreenshotProvider(std::function<std::vector<uint8_t>()> provider) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->screenshot = std::move(provider);
+}
+void CrashReporter::setTerminateAction(std::function<void()> terminate) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->terminate = std::move(terminate);
+}
+void CrashReporter::addSecret(const std::string& secret) {
+  std::lock_guard<std::mutex> g(d_->m);
+  if (!secret.empty()) d_->extraSecrets.push_back(secret);
+}
+
+void CrashReporter::heartbeat() {
+  d_->lastBeat = clock().monotonicMs();
+  d_->guiThread = pthread_self();
+  d_->guiKnown = true;
+}
+
+void CrashReporter::setActivitySource(std::function<int64_t()> lastActivityMs) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->activity = std::move(lastActivityMs);
+}
+
+bool CrashReporter::checkHang() {
+  std::function<int64_t()> source;
+  {
+    std::lock_guard<std::mutex> g(d_->m);
+    source = d_->activity;
+  }
+  int64_t last = -1;
+  try {
+    last = source ? source() : d_->lastBeat.load();
+  } catch (...) {
+    return false;
+  }
+  if (last < 0) return false;  // the loop has not run yet: start-up is not a hang
+  const int hangSeconds = CrashSettings::current().hangSeconds;
+  const int64_t quiet = clock().monotonicMs() - last;
+  {
+    std::lock_guard<std::mutex> g(d_->m);
+    if (quiet < int64_t(hangSeconds) * 1000 || d_->reportedHang == last) return false;
+    d_->reportedHang = last;
+  }
+  reportProblem("th::HangDetected",
+                "Application hang: the GUI thread has not responded for " + std::to_string(quiet / 1000) + " s",
+                "hang watchdog");
+  return true;
+}
+
+void CrashReporter::startHangWatchdog(int64_t pollMs) {
+  stopHangWatchdog();
+  {
+    std::lock_guard<std::mutex> g(d_->wm);
+    d_->watchdogStop = false;
+  }
+  const auto step = std::chrono::milliseconds(std::max<int64_t>(1, pollMs));
+  d_->watchdog = std::thread([this, step] {
+    pthread_setname_np(pthread_self(), "hang watchdog");
+    std::unique_lock<std::mutex> g(d_->wm);
+    while (!d_->wcv.wait_for(g, step, [&] { return d_->watchdogStop; })) {
+      g.unlock();
+      checkHang();
+      g.lock();
+    }
+  });
+}
+
+void CrashReporter::stopHangWatchdog() {
+  {
+    std::lock_guard<std::mutex> g(d_->wm);
+    d_->watchdogStop = true;
+  }
+  d_->wcv.notify_all();
+  if (d_->watchdog.joinable()) d_->watchdog.join();
+}
+
+bool CrashReporter::flush(int64_t timeoutMs) {
+  std::unique_lock<std::mutex> g(d_->m);
+  return d_->idle.wait_for(g, std::chrono::milliseconds(std::max<int64_t>(0, timeoutMs)),
+                           [&] { return d_->queue.empty() && !d_->sending; });
+}
+
+std::vector<std::string> CrashReporter::storedReports() const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->stored;
+}
+
+CrashReporter& crashReporter() {
+  static CrashReporter* r = new CrashReporter;
+  return *r;
+}
+
+void startReportingThread(const std::string& name, std::function<void()> body, CrashReporter& reporter) {
+  std::thread([name, body = std::move(body), &reporter] {
+    // Thread names are limited to 15 bytes; the full name goes with the report.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    try {
+      body();
+    } catch (...) {
+      reporter.report(std::current_exception(), "thread " + name);
+    }
+  }).detach();
+}
+
+}  // namespace th

@@ -1,0 +1,84 @@
+#include "platform/crash/CrashSettings.h"
+
+#include <cctype>
+
+#include "platform/sys/Settings.h"
+
+namespace th {
+
+namespace {
+using nlohmann::json;
+
+std::string str(const json& o, const char* key, const std::string& fallback = "") {
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+int num(const json& o, const char* key, int fallback, int lo, int hi) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_number_integer()) return fallback;
+  auto v = it->get<long long>();
+  return v < lo || v > hi ? fallback : int(v);
+}
+const json& obj(const json& o, const char* key) {
+  static const json empty = json::object();
+  auto it = o.find(key);
+  return it != o.end() && it->is_object() ? *it : empty;
+}
+std::string upper(std::string s) {
+  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+CrashSettings CrashSettings::current() {
+  const json& root = SiteSettings::current().json();
+  const json& c = obj(root, "crashReports");
+  CrashSettings s;
+  s.folder = str(c, "folder", s.folder);
+  s.sender = str(c, "sender");
+  const json& mail = obj(c, "mail");
+  s.mailServer = str(mail, "server");
+  s.mailPort = num(mail, "port", 587, 1, 65535);
+  s.mailUser = str(mail, "user");
+  s.mailPassword = str(mail, "password");
+  const json& tracker = obj(c, "tracker");
+  s.trackerUrl = str(tracker, "url");
+  s.trackerToken = str(tracker, "token");
+  s.trackerCategory = str(tracker, "category", s.trackerCategory);
+  const json& routing = obj(c, "routing");
+  s.defaultTo = str(routing, "default");
+  s.defaultProject = str(routing, "project", s.defaultProject);
+  if (auto it = routing.find("rows"); it != routing.end() && it->is_array()) {
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& r = (*it)[i];
+      if (!r.is_object() || str(r, "fragment").empty() || str(r, "to").empty()) {
+        s.problems.push_back("crashReports.routing.rows[" + std::to_string(i) + "] needs fragment and to");
+        continue;
+      }
+      s.routing.push_back({upper(str(r, "fragment")), str(r, "to"), str(r, "project", s.defaultProject)});
+    }
+  }
+  s.autoCrashNumber = num(c, "autoCrashNumber", 2, 1, 1000);
+  s.autoCrashMinutes = num(c, "autoCrashMinutes", 10, 1, 24 * 60);
+  s.hangSeconds = num(c, "hangSeconds", 180, 1, 24 * 3600);
+  s.sendTimeoutSeconds = num(c, "sendTimeoutSeconds", 60, 1, 3600);
+
+  for (const auto& v : {s.mailPassword, s.trackerToken})
+    if (!v.empty()) s.secrets.push_back(v);
+  if (auto it = root.find("credentials"); it != root.end() && it->is_array())
+    for (const auto& row : *it)
+      if (row.is_object() && !str(row, "password").empty()) s.secrets.push_back(str(row, "password"));
+  return s;
+}
+
+CrashRoute crashRoute(const CrashSettings& s, const std::string& siteCode) {
+  CrashRoute r{s.defaultTo, s.defaultProject};
+  const std::string code = upper(siteCode);
+  for (const auto& row : s.routing)
+    if (code.find(row.fragment) != std::string::npos) r = {row.to, row.project};
+  return r;
+}
+
+CrashRoute crashRoute(const std::string& siteCode) { return crashRoute(CrashSettings::current(), siteCode); }
+
+}  // namespace th
