@@ -1,0 +1,673 @@
+// What the rewriting does (the DB2 functions themselves are SQLite user functions, Db2Functions.cpp):
+// - CURRENT DATE / TIME / TIMESTAMP (and the underscore forms, which SQLite reads as UTC) become
+//   literals of the server clock; CURRENT TIMEZONE its offset; other registers fail.
+// - "<operand> +/- <n> <unit>" labelled durations become th_dur(operand, n, 'unit', sign).
+// - CAST(x AS t) becomes the DB2 conversion function of t; DATE 'x' literals become 'x'.
+// - Parenthesised members of UNION / INTERSECT / EXCEPT become "SELECT * FROM (member)"; a compound
+//   mixing INTERSECT with UNION / EXCEPT keeps DB2's higher precedence of INTERSECT.
+// - FETCH FIRST n ROWS ONLY becomes LIMIT n; WITH UR/CS/RS/RR, FOR READ/FETCH ONLY, FOR UPDATE and
+//   OPTIMIZE FOR n ROWS are dropped (one connection, no isolation to choose).
+// - ORDER BY keys get NULLS LAST (ascending) or NULLS FIRST (descending), DB2's order of NULL.
+// - LEFT(...) / RIGHT(...) calls, infix CONCAT and SYSIBM.SYSDUMMY1.
+#include "platform/db/Dialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "platform/db/DateText.h"
+#include "platform/db/Types.h"
+
+namespace th::db {
+
+namespace {
+
+enum class K { Space, Word, Number, String, Op, Group };
+
+struct Node {
+  K k;
+  std::string t;   // raw text (Group: empty)
+  std::string up;  // upper-case of a bare Word
+  std::vector<Node> kids;
+};
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+Node word(const std::string& w) { return Node{K::Word, w, upper(w), {}}; }
+Node op(const std::string& o) { return Node{K::Op, o, o, {}}; }
+Node space() { return Node{K::Space, " ", "", {}}; }
+Node str(const std::string& quoted) { return Node{K::String, quoted, "", {}}; }
+Node num(const std::string& n) { return Node{K::Number, n, n, {}}; }
+Node group(std::vector<Node> kids) { return Node{K::Group, "", "", std::move(kids)}; }
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// ---- tokenizer and tree ------------------------------------------------------------------------
+
+bool wordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '@' ||
+         (static_cast<unsigned char>(c) >= 0x80);
+}
+
+std::vector<Node> tokenize(const std::string& s) {
+  std::vector<Node> out;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    char c = s[i];
+    size_t j = i;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+      out.push_back({K::Space, s.substr(i, j - i), "", {}});
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (j < n && s[j] != '\n') ++j;
+      out.push_back({K::Space, " ", "", {}});
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      if (e == std::string::npos) throw DbError("unterminated comment in the statement");
+      j = e + 2;
+      out.push_back({K::Space, " ", "", {}});
+    } else if (c == '\'' || ((c == 'x' || c == 'X') && i + 1 < n && s[i + 1] == '\'')) {
+      j = c == '\'' ? i + 1 : i + 2;
+      for (;;) {
+        if (j >= n) throw DbError("unterminated string literal in the statement");
+        if (s[j] == '\'') {
+          if (j + 1 < n && s[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      out.push_back({K::String, s.substr(i, j - i), "", {}});
+    } else if (c == '"') {
+      j = i + 1;
+      while (j < n && !(s[j] == '"' && !(j + 1 < n && s[j + 1] == '"'))) j += (s[j] == '"') ? 2 : 1;
+      if (j >= n) throw DbError("unterminated quoted identifier in the statement");
+      ++j;
+      out.push_back({K::Word, s.substr(i, j - i), "", {}});  // quoted: never a keyword
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      if (j < n && s[j] == '.') {
+        ++j;
+        while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      }
+      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+          j = k;
+          while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        }
+      }
+      out.push_back({K::Number, s.substr(i, j - i), s.substr(i, j - i), {}});
+    } else if (wordChar(c)) {
+      while (j < n && wordChar(s[j])) ++j;
+      std::string w = s.substr(i, j - i);
+      out.push_back({K::Word, w, upper(w), {}});
+    } else {
+      static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
+      std::string o(1, c);
+      for (auto* t : two)
+        if (s.compare(i, 2, t) == 0) o = t;
+      j = i + o.size();
+      out.push_back({K::Op, o, o, {}});
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::vector<Node> buildTree(std::vector<Node> toks) {
+  std::vector<std::vector<Node>> stack(1);
+  for (auto& t : toks) {
+    if (t.k == K::Op && t.t == "(") {
+      stack.emplace_back();
+    } else if (t.k == K::Op && t.t == ")") {
+      if (stack.size() < 2) throw DbError("unbalanced parentheses in the statement");
+      Node g = group(std::move(stack.back()));
+      stack.pop_back();
+      stack.back().push_back(std::move(g));
+    } else {
+      stack.back().push_back(std::move(t));
+    }
+  }
+  if (stack.size() != 1) throw DbError("unbalanced parentheses in the statement");
+  return std::move(stack[0]);
+}
+
+void flatten(const std::vector<Node>& seq, std::string& out) {
+  for (auto& n : seq) {
+    if (n.k == K::Group) {
+      out += '(';
+      flatten(n.kids, out);
+      out += ')';
+    } else {
+      out += n.t;
+    }
+  }
+}
+
+// ---- navigation --------------------------------------------------------------------------------
+
+int nextSig(const std::vector<Node>& s, int i) {
+  for (; i < static_cast<int>(s.size()); ++i)
+    if (s[i].k != K::Space) return i;
+  return -1;
+}
+int prevSig(const std::vector<Node>& s, int i) {
+  for (--i; i >= 0; --i)
+    if (s[i].k != K::Space) return i;
+  return -1;
+}
+bool isW(const std::vector<Node>& s, int i, const char* w) {
+  return i >= 0 && i < static_cast<int>(s.size()) && s[i].k == K::Word && s[i].up == w;
+}
+bool isOp(const std::vector<Node>& s, int i, const char* o) {
+  return i >= 0 && i < static_cast<int>(s.size()) && s[i].k == K::Op && s[i].t == o;
+}
+bool isGroup(const std::vector<Node>& s, int i) {
+  return i >= 0 && i < static_cast<int>(s.size()) && s[i].k == K::Group;
+}
+
+const std::set<std::string>& stopWords() {
+  static const std::set<std::string> w = {
+      "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "ON", "WHEN", "THEN", "ELSE", "CASE", "BETWEEN",
+      "IN", "IS", "LIKE", "AS", "BY", "GROUP", "ORDER", "HAVING", "SET", "VALUES", "DISTINCT", "ALL",
+      "ANY", "SOME", "EXISTS", "UNION", "INTERSECT", "EXCEPT", "MINUS", "JOIN", "LEFT", "RIGHT",
+      "INNER", "OUTER", "FULL", "CROSS", "INTO", "UPDATE", "DELETE", "INSERT", "DESC", "ASC", "LIMIT",
+      "FETCH", "FIRST", "ROWS", "ONLY", "WITH", "ESCAPE", "USING", "OVER", "PARTITION", "RETURN",
+      "NULLS", "OFFSET"};
+  return w;
+}
+const std::set<std::string>& units() {
+  static const std::set<std::string> u = {"YEAR",   "YEARS",   "MONTH",  "MONTHS",      "DAY",
+                                          "DAYS",   "HOUR",    "HOURS",  "MINUTE",      "MINUTES",
+                                          "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS"};
+  return u;
+}
+bool plainWord(const Node& n) {
+  return n.k == K::Word && (n.up.empty() || (!stopWords().count(n.up) && !units().count(n.up)));
+}
+
+bool isQueryGroup(const Node& g) {
+  if (g.k != K::Group) return false;
+  int f = nextSig(g.kids, 0);
+  if (f < 0) return false;
+  if (g.kids[f].k == K::Word) return g.kids[f].up == "SELECT" || g.kids[f].up == "WITH" || g.kids[f].up == "VALUES";
+  return isQueryGroup(g.kids[f]);
+}
+
+// ---- passes ------------------------------------------------------------------------------------
+
+struct Ctx {
+  LocalTime now;
+};
+
+void registers(std::vector<Node>& s, const Ctx& c) {
+  auto dateLit = [&] { return str(quote(dt::formatDate(dt::fromLocal(c.now, dt::Kind::Date)))); };
+  auto timeLit = [&] { return str(quote(dt::formatTime(dt::fromLocal(c.now, dt::Kind::Time)))); };
+  auto tsLit = [&] { return str(quote(dt::formatTimestamp(dt::fromLocal(c.now, dt::Kind::Timestamp)))); };
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (s[i].k != K::Word) continue;
+    const std::string& u = s[i].up;
+    if (u == "CURRENT_DATE") s[i] = dateLit();
+    else if (u == "CURRENT_TIME") s[i] = timeLit();
+    else if (u == "CURRENT_TIMESTAMP") s[i] = tsLit();
+    else if (u == "CURRENT") {
+      int j = nextSig(s, i + 1);
+      if (j < 0 || s[j].k != K::Word) continue;
+      const std::string& r = s[j].up;
+      Node lit;
+      if (r == "DATE") lit = dateLit();
+      else if (r == "TIME") lit = timeLit();
+      else if (r == "TIMESTAMP") lit = tsLit();
+      else if (r == "TIMEZONE") {
+        // hhmmss offset of local time from UTC, as DB2 gives it.
+        SystemTime t = th::fromLocal(c.now);
+        LocalTime back = c.now;
+        time_t secs = std::chrono::system_clock::to_time_t(t);
+        std::tm g{};
+        gmtime_r(&secs, &g);
+        LocalTime utc{g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec, 0, 0};
+        int64_t diff = (dt::daysFromCivil(back.year, back.month, back.day) -
+                        dt::daysFromCivil(utc.year, utc.month, utc.day)) * 86400 +
+                       (back.hour - utc.hour) * 3600 + (back.minute - utc.minute) * 60 + (back.second - utc.second);
+        int64_t a = diff < 0 ? -diff : diff;
+        int64_t v = (a / 3600) * 10000 + (a / 60 % 60) * 100 + a % 60;
+        lit = num(std::to_string(diff < 0 ? -v : v));
+      } else if (r == "ROW" || r == "OF") {
+        continue;
+      } else {
+        throw DbError("special register CURRENT " + r + " is not supported by the embedded database");
+      }
+      s.erase(s.begin() + i + 1, s.begin() + j + 1);
+      s[i] = lit;
+    }
+  }
+}
+
+void typedLiteralsAndCasts(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (s[i].k != K::Word) continue;
+    const std::string& u = s[i].up;
+    if (u == "DATE" || u == "TIME" || u == "TIMESTAMP") {
+      int j = nextSig(s, i + 1);
+      int p = prevSig(s, i);
+      if (j >= 0 && s[j].k == K::String && s[j].t[0] == '\'' && !(p >= 0 && isOp(s, p, "."))) {
+        std::string body = s[j].t.substr(1, s[j].t.size() - 2);
+        auto st = dt::parse(body);
+        if (!st) throw DbError("invalid " + u + " literal " + s[j].t);
+        if (u == "DATE") st->kind = dt::Kind::Date;
+        if (u == "TIME") st->kind = dt::Kind::Time;
+        if (u == "TIMESTAMP") st->kind = dt::Kind::Timestamp;
+        Node lit = str(quote(dt::format(*st)));
+        s.erase(s.begin() + i + 1, s.begin() + j + 1);
+        s[i] = lit;
+      }
+    } else if (u == "CAST") {
+      int j = nextSig(s, i + 1);
+      if (!isGroup(s, j)) continue;
+      auto& k = s[j].kids;
+      int as = -1;
+      for (int x = 0; x < static_cast<int>(k.size()); ++x)
+        if (isW(k, x, "AS")) as = x;
+      if (as < 0) throw DbError("CAST without AS in the statement");
+      int t = nextSig(k, as + 1);
+      if (t < 0 || k[t].k != K::Word) throw DbError("CAST without a target type in the statement");
+      std::string ty = k[t].up;
+      int a = nextSig(k, t + 1);
+      if (ty == "DOUBLE" && isW(k, a, "PRECISION")) a = nextSig(k, a + 1);
+      if ((ty == "CHAR" || ty == "CHARACTER") && isW(k, a, "VARYING")) {
+        ty = "VARCHAR";
+        a = nextSig(k, a + 1);
+      }
+      std::vector<Node> args;
+      if (isGroup(k, a)) args = k[a].kids;
+      std::string fn;
+      if (ty == "DATE") fn = "date";
+      else if (ty == "TIME") fn = "time";
+      else if (ty == "TIMESTAMP") fn = "timestamp";
+      else if (ty == "INTEGER" || ty == "INT") fn = "integer";
+      else if (ty == "SMALLINT") fn = "smallint";
+      else if (ty == "BIGINT") fn = "bigint";
+      else if (ty == "DECIMAL" || ty == "DEC" || ty == "NUMERIC") fn = "decimal";
+      else if (ty == "CHAR" || ty == "CHARACTER") fn = "char";
+      else if (ty == "VARCHAR") fn = "varchar";
+      else if (ty == "DOUBLE" || ty == "FLOAT" || ty == "REAL") fn = "double";
+      else throw DbError("CAST AS " + ty + " is not supported by the embedded database");
+      std::vector<Node> call(k.begin(), k.begin() + as);
+      if (!args.empty()) {
+        call.push_back(op(","));
+        call.insert(call.end(), args.begin(), args.end());
+      }
+      s[i] = word(fn);
+      s[j] = group(std::move(call));
+    }
+  }
+}
+
+void miscWords(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (s[i].k != K::Word) continue;
+    const std::string& u = s[i].up;
+    int j = nextSig(s, i + 1);
+    if ((u == "LEFT" || u == "RIGHT") && isGroup(s, j)) {
+      s[i] = word(u == "LEFT" ? "th_left" : "th_right");
+    } else if (u == "CONCAT" && !isGroup(s, j)) {
+      s[i] = op("||");
+    } else if (u == "SYSIBM" && isOp(s, j, ".")) {
+      int k = nextSig(s, j + 1);
+      if (isW(s, k, "SYSDUMMY1")) {
+        auto kids = tokenize("SELECT 'Y' AS IBMREQD");
+        s.erase(s.begin() + i + 1, s.begin() + k + 1);
+        s[i] = group(std::move(kids));
+      }
+    } else if (u == "CHAR" && isGroup(s, j)) {
+      // CHAR(date, ISO): the format keyword as a string argument.
+      auto& k = s[j].kids;
+      int l = prevSig(k, static_cast<int>(k.size()));
+      int c = prevSig(k, l);
+      if (l >= 0 && c >= 0 && isOp(k, c, ",") && k[l].k == K::Word &&
+          (k[l].up == "ISO" || k[l].up == "USA" || k[l].up == "EUR" || k[l].up == "JIS" || k[l].up == "LOCAL"))
+        k[l] = str(quote(k[l].up));
+    } else if ((u == "FINAL" || u == "NEW" || u == "OLD") && isW(s, j, "TABLE")) {
+      throw DbError(u + " TABLE is not supported by the embedded database");
+    }
+  }
+}
+
+// Start of the operand that ends at k, or -1.
+int operandStart(const std::vector<Node>& s, int k) {
+  const Node& n = s[k];
+  if (n.k == K::Number || n.k == K::String) return k;
+  if (n.k == K::Group) {
+    int p = prevSig(s, k);
+    if (p >= 0 && plainWord(s[p])) return p;  // a function call
+    return k;
+  }
+  if (n.k == K::Word) {
+    if (n.up == "END") {
+      int depth = 0;
+      for (int x = k; x >= 0; --x) {
+        if (isW(s, x, "END")) ++depth;
+        else if (isW(s, x, "CASE") && --depth == 0) return x;
+      }
+      return -1;
+    }
+    if (n.up == "NULL") return k;
+    if (!plainWord(n)) return -1;
+    int st = k;
+    for (;;) {
+      int d = prevSig(s, st);
+      int w = prevSig(s, d);
+      if (d >= 0 && isOp(s, d, ".") && w >= 0 && s[w].k == K::Word) st = w;
+      else break;
+    }
+    return st;
+  }
+  return -1;
+}
+
+void durations(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (s[i].k != K::Word || !units().count(s[i].up)) continue;
+    int nx = nextSig(s, i + 1);
+    if (isGroup(s, nx) || isOp(s, nx, ".")) continue;  // HOUR(x), or a qualified name
+    int pd = prevSig(s, i);
+    if (isOp(s, pd, ".")) continue;
+    int e = pd;
+    if (e < 0) continue;
+    int ns;
+    if (s[e].k == K::Number) ns = e;
+    else if (s[e].k == K::Group || plainWord(s[e])) ns = operandStart(s, e);
+    else continue;
+    if (ns < 0) continue;
+    int o = prevSig(s, ns);
+    if (!(isOp(s, o, "+") || isOp(s, o, "-"))) continue;  // "expr DAYS" alone is an alias
+    // The left operand: the additive expression before the operator.
+    int k = prevSig(s, o), start = -1;
+    bool expect = true;
+    while (k >= 0) {
+      if (expect) {
+        int os = operandStart(s, k);
+        if (os < 0) break;
+        start = os;
+        expect = false;
+        k = prevSig(s, os);
+      } else if (s[k].k == K::Op && (s[k].t == "+" || s[k].t == "-" || s[k].t == "*" || s[k].t == "/" || s[k].t == "||")) {
+        expect = true;
+        k = prevSig(s, k);
+      } else {
+        break;
+      }
+    }
+    if (start < 0)
+      throw DbError("labelled duration " + s[i].t + " without a date, time or timestamp to apply it to");
+    std::string unit = s[i].up;
+    if (unit.rfind("MICROSECOND", 0) == 0)
+      throw DbError("labelled duration MICROSECONDS is not supported by the embedded database");
+    std::vector<Node> args(s.begin() + start, s.begin() + o);
+    args.push_back(op(","));
+    args.insert(args.end(), s.begin() + ns, s.begin() + e + 1);
+    args.push_back(op(","));
+    args.push_back(str(quote(unit)));
+    args.push_back(op(","));
+    args.push_back(num(s[o].t == "-" ? "-1" : "1"));
+    Node fn = word("th_dur");
+    Node g = group(std::move(args));
+    s.erase(s.begin() + start, s.begin() + i + 1);
+    s.insert(s.begin() + start, {fn, g});
+    i = start + 1;
+  }
+}
+
+void fetchFirst(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (isW(s, i, "OFFSET")) {
+      int n = nextSig(s, i + 1);
+      int r = nextSig(s, n + 1);
+      if (isW(s, r, "ROW") || isW(s, r, "ROWS"))
+        throw DbError("OFFSET n ROWS is not supported by the embedded database");
+    }
+    if (!isW(s, i, "FETCH")) continue;
+    int f = nextSig(s, i + 1);
+    if (!(isW(s, f, "FIRST") || isW(s, f, "NEXT"))) continue;
+    int x = nextSig(s, f + 1);
+    std::string n = "1";
+    if (x >= 0 && s[x].k == K::Number) {
+      n = s[x].t;
+      x = nextSig(s, x + 1);
+    }
+    if (!(isW(s, x, "ROW") || isW(s, x, "ROWS"))) throw DbError("malformed FETCH FIRST clause");
+    int o = nextSig(s, x + 1);
+    if (!isW(s, o, "ONLY")) throw DbError("malformed FETCH FIRST clause");
+    s.erase(s.begin() + i + 1, s.begin() + o + 1);
+    s[i] = word("LIMIT");
+    s.insert(s.begin() + i + 1, {space(), num(n)});
+  }
+}
+
+bool isIsolation(const std::vector<Node>& s, int i) {
+  return isW(s, i, "UR") || isW(s, i, "CS") || isW(s, i, "RS") || isW(s, i, "RR");
+}
+
+// Trailing clauses of a DB2 select that mean nothing to one embedded connection.
+void trailingClauses(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    int j = nextSig(s, i + 1);
+    bool cut = false;
+    if (isW(s, i, "WITH") && isIsolation(s, j)) {
+      int after = nextSig(s, j + 1);
+      cut = after < 0 || isW(s, after, "USE") || isOp(s, after, ";");
+    } else if (isW(s, i, "FOR") && (isW(s, j, "READ") || isW(s, j, "FETCH") || isW(s, j, "UPDATE"))) {
+      cut = prevSig(s, i) >= 0;
+    } else if (isW(s, i, "OPTIMIZE") && isW(s, j, "FOR")) {
+      cut = true;
+    }
+    if (cut) {
+      // Keep a final ";" if any.
+      s.erase(s.begin() + i, s.end());
+      return;
+    }
+  }
+}
+
+bool orderTerminator(const std::vector<Node>& s, int i) {
+  if (s[i].k == K::Op && s[i].t == ";") return true;
+  if (s[i].k != K::Word) return false;
+  static const std::set<std::string> t = {"LIMIT", "OFFSET", "FETCH", "FOR", "OPTIMIZE",
+                                          "UNION", "INTERSECT", "EXCEPT", "MINUS"};
+  if (t.count(s[i].up)) return true;
+  return s[i].up == "WITH" && isIsolation(s, nextSig(s, i + 1));
+}
+
+void nullsOrder(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (!isW(s, i, "ORDER")) continue;
+    int by = nextSig(s, i + 1);
+    if (!isW(s, by, "BY")) continue;
+    int end = by + 1;
+    while (end < static_cast<int>(s.size()) && !orderTerminator(s, end)) ++end;
+    // Keys, right to left so insertions keep the earlier positions.
+    std::vector<int> ends;
+    for (int x = by + 1; x < end; ++x)
+      if (isOp(s, x, ",")) ends.push_back(x);
+    ends.push_back(end);
+    for (int e = static_cast<int>(ends.size()) - 1; e >= 0; --e) {
+      int ls = prevSig(s, ends[e]);
+      if (ls <= by) continue;
+      if ((isW(s, ls, "FIRST") || isW(s, ls, "LAST")) && isW(s, prevSig(s, ls), "NULLS")) continue;
+      std::vector<Node> add{space(), word("NULLS"), space(), word(isW(s, ls, "DESC") ? "FIRST" : "LAST")};
+      s.insert(s.begin() + ls + 1, add.begin(), add.end());
+    }
+    i = by;
+  }
+}
+
+bool isSetOp(const std::vector<Node>& s, int i) {
+  return isW(s, i, "UNION") || isW(s, i, "INTERSECT") || isW(s, i, "EXCEPT") || isW(s, i, "MINUS");
+}
+
+std::vector<Node> selectStarFrom() {
+  return {word("SELECT"), space(), op("*"), space(), word("FROM"), space()};
+}
+
+void compound(std::vector<Node>& s, bool root) {
+  std::vector<int> ops;
+  for (int i = 0; i < static_cast<int>(s.size()); ++i)
+    if (isSetOp(s, i)) {
+      if (isW(s, i, "MINUS")) s[i] = word("EXCEPT");
+      ops.push_back(i);
+    }
+  if (ops.empty() && !root) return;
+  int lead = 0;
+  if (root && ops.empty()) {
+    // INSERT INTO t [(columns)] (SELECT ...)
+    int f = nextSig(s, 0);
+    if (isW(s, f, "INSERT")) {
+      for (int x = f; x < static_cast<int>(s.size()); ++x)
+        if (isGroup(s, x) && isQueryGroup(s[x])) {
+          auto pre = selectStarFrom();
+          s.insert(s.begin() + x, pre.begin(), pre.end());
+          return;
+        }
+      return;
+    }
+  }
+  // Members, right to left.
+  std::vector<std::pair<int, int>> members;  // [begin, end)
+  int b = lead;
+  for (int o : ops) {
+    int after = nextSig(s, o + 1);
+    members.push_back({b, o});
+    b = (isW(s, after, "ALL") || isW(s, after, "DISTINCT")) ? after + 1 : o + 1;
+  }
+  members.push_back({b, static_cast<int>(s.size())});
+  bool mixed = false, hasIntersect = false, hasOther = false;
+  for (int o : ops) (isW(s, o, "INTERSECT") ? hasIntersect : hasOther) = true;
+  mixed = hasIntersect && hasOther;
+
+  // The trailing ORDER BY / LIMIT of the last member belongs to the whole compound.
+  auto tailStart = [&](int mb, int me) {
+    for (int x = mb; x < me; ++x)
+      if (isW(s, x, "ORDER") || isW(s, x, "LIMIT")) return x;
+    return me;
+  };
+  int lastTail = tailStart(members.back().first, members.back().second);
+
+  // INTERSECT runs of a mixed compound become one member each (DB2 evaluates INTERSECT first).
+  struct Run {
+    int from, to;  // member indexes, inclusive
+  };
+  std::vector<Run> runs;
+  if (mixed) {
+    int st = 0;
+    for (size_t m = 0; m < ops.size(); ++m)
+      if (!isW(s, ops[m], "INTERSECT")) {
+        runs.push_back({st, static_cast<int>(m)});
+        st = static_cast<int>(m) + 1;
+      }
+    runs.push_back({st, static_cast<int>(members.size()) - 1});
+  }
+
+  // Wrap parenthesised members (right to left keeps indexes valid), then the runs.
+  std::vector<int> wrapAt;
+  for (auto& [mb, me] : members) {
+    int f = nextSig(s, mb);
+    if (f < 0 || f >= me || !isGroup(s, f) || !isQueryGroup(s[f])) continue;
+    int nx = nextSig(s, f + 1);
+    int lim = (&mb == &members.back().first) ? lastTail : me;
+    if (nx >= 0 && nx < lim) continue;  // the group is only part of the member
+    wrapAt.push_back(f);
+  }
+  // Compute run ranges before inserting (positions shift later; do runs in right-to-left order
+  // interleaved with member wraps by position).
+  struct Edit {
+    int pos;
+    int kind;  // 0 = prefix "SELECT * FROM" at pos; 1 = wrap range [pos, end)
+    int end;
+  };
+  std::vector<Edit> edits;
+  for (int w : wrapAt) edits.push_back({w, 0, 0});
+  for (auto& r : runs) {
+    if (r.from == r.to) continue;
+    int rb = nextSig(s, members[r.from].first);
+    int re = (r.to == static_cast<int>(members.size()) - 1) ? lastTail : members[r.to].second;
+    while (re > rb && s[re - 1].k == K::Space) --re;
+    edits.push_back({rb, 1, re});
+  }
+  // Apply wraps of ranges after the member prefixes inside them: process by position descending,
+  // ranges (kind 1) after the prefixes they contain.
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    if (a.pos != b.pos) return a.pos > b.pos;
+    return a.kind < b.kind;
+  });
+  for (auto& e : edits) {
+    if (e.kind == 0) {
+      auto pre = selectStarFrom();
+      s.insert(s.begin() + e.pos, pre.begin(), pre.end());
+      // Later (lower-position) ranges whose end lies beyond this insertion move.
+      for (auto& o : edits)
+        if (&o != &e && o.kind == 1 && o.pos <= e.pos && o.end > e.pos) o.end += static_cast<int>(pre.size());
+    } else {
+      std::vector<Node> inner(s.begin() + e.pos, s.begin() + e.end);
+      s.erase(s.begin() + e.pos, s.begin() + e.end);
+      auto pre = selectStarFrom();
+      pre.push_back(group(std::move(inner)));
+      s.insert(s.begin() + e.pos, pre.begin(), pre.end());
+    }
+  }
+}
+
+void unsupportedStatements(const std::vector<Node>& s) {
+  int f = nextSig(s, 0);
+  if (f < 0) throw DbError("empty statement");
+  static const std::set<std::string> bad = {"MERGE", "CALL", "LOCK", "DECLARE", "REFRESH", "SET"};
+  if (s[f].k == K::Word && bad.count(s[f].up))
+    throw DbError("DB2 statement " + s[f].up + " is not supported by the embedded database");
+}
+
+void process(std::vector<Node>& s, const Ctx& c, bool root) {
+  for (auto& n : s)
+    if (n.k == K::Group) process(n.kids, c, false);
+  registers(s, c);
+  typedLiteralsAndCasts(s);
+  miscWords(s);
+  durations(s);
+  fetchFirst(s);
+  if (root) trailingClauses(s);
+  nullsOrder(s);
+  compound(s, root);
+}
+
+}  // namespace
+
+std::string translateDb2(const std::string& sql, const LocalTime& now) {
+  auto tree = buildTree(tokenize(sql));
+  unsupportedStatements(tree);
+  Ctx c{now};
+  process(tree, c, true);
+  std::string out;
+  out.reserve(sql.size() + 64);
+  flatten(tree, out);
+  return out;
+}
+
+}  // namespace th::db

@@ -1,0 +1,14 @@
+#pragma once
+// DB2 SQL of the query templates, translated for the embedded SQLite database at statement level
+// (on tokens, so constructs may straddle template lines and touch without blanks).
+#include <string>
+
+#include "platform/sys/Clock.h"
+
+namespace th::db {
+
+// `now` is the server clock read once for the statement (local time): every special register of the
+// statement has that instant. Throws DbError naming a construct the embedded database cannot speak.
+std::string translateDb2(const std::string& sql, const LocalTime& now);
+
+}  // namespace th::db

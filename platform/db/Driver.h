@@ -1,0 +1,49 @@
+#pragma once
+// The drivers behind Database: a connection runs one statement and hands back the whole result.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/Types.h"
+
+namespace th::db {
+
+struct Column {
+  std::string name;
+  FieldType type = FieldType::Unknown;
+  int size = 0;
+  bool fixed = false;  // CHAR(n): returned blank-padded to n
+};
+
+struct ResultSet {
+  std::vector<Column> columns;
+  std::vector<std::vector<Value>> rows;
+  std::int64_t rowsAffected = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual const char* driver() const = 0;
+  // Runs one statement. Parameters (only the layer's own generated statements use them) bind in order.
+  virtual ResultSet run(const std::string& sql, const std::vector<Value>& params, bool wantRows) = 0;
+};
+
+// The embedded database: folder with kwx2.db, vantrell.db and ax.db attached as KWX2, VANTRELL and
+// AX; the DB2 SQL of the templates is translated. serverNow is the "server clock" of the registers.
+std::unique_ptr<Connection> openSqlite(const std::string& folder, std::function<SystemTime()> serverNow);
+
+// unixODBC; statements are sent unchanged. user/password are added to the connection string as UID
+// and PWD when given.
+std::unique_ptr<Connection> openOdbc(const std::string& connection, const std::string& user,
+                                     const std::string& password);
+
+// Names of the three schemas and their files.
+struct SchemaFile {
+  const char* schema;  // "KWX2"
+  const char* file;    // "kwx2.db"
+};
+const std::vector<SchemaFile>& schemaFiles();
+
+}  // namespace th::db

@@ -1,0 +1,188 @@
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/db/Db2Functions.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Sql.h"
+
+namespace th::db {
+
+const std::vector<SchemaFile>& schemaFiles() {
+  static const std::vector<SchemaFile> f = {{"KWX2", "kwx2.db"}, {"VANTRELL", "vantrell.db"}, {"AX", "ax.db"}};
+  return f;
+}
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Field type and CHAR(n) width from a declared column type.
+Column columnOf(const char* name, const char* decl) {
+  Column c;
+  c.name = name ? name : "";
+  std::string d = upper(decl ? decl : "");
+  auto size = [&] {
+    auto p = d.find('(');
+    return p == std::string::npos ? 0 : std::atoi(d.c_str() + p + 1);
+  };
+  if (d.empty()) c.type = FieldType::Unknown;
+  else if (d.rfind("TIMESTAMP", 0) == 0) c.type = FieldType::DateTime;
+  else if (d.rfind("DATE", 0) == 0) c.type = FieldType::Date;
+  else if (d.rfind("TIME", 0) == 0) c.type = FieldType::Time;
+  else if (d.find("INT") != std::string::npos) c.type = FieldType::Integer;
+  else if (d.rfind("DEC", 0) == 0 || d.rfind("NUMERIC", 0) == 0 || d.rfind("REAL", 0) == 0 ||
+           d.rfind("DOUBLE", 0) == 0 || d.rfind("FLOAT", 0) == 0)
+    c.type = FieldType::Float;
+  else if (d.rfind("BLOB", 0) == 0) c.type = FieldType::Blob;
+  else {
+    c.type = FieldType::String;
+    c.size = size();
+    c.fixed = (d.rfind("CHAR", 0) == 0 && d.find("VARYING") == std::string::npos) || d.rfind("NCHAR", 0) == 0;
+  }
+  return c;
+}
+
+class SqliteConnection final : public Connection {
+ public:
+  SqliteConnection(const std::string& folder, std::function<SystemTime()> now) : now_(std::move(now)) {
+    for (auto& f : schemaFiles()) {
+      std::string p = folder + "/" + f.file;
+      if (!std::filesystem::exists(p))
+        throw DbError("embedded database file " + p + " is missing");
+    }
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+      std::string m = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw DbError("embedded database: " + m);
+    }
+    try {
+      sqlite3_busy_timeout(db_, 5000);
+      exec("PRAGMA case_sensitive_like = ON");  // DB2's LIKE is case-sensitive
+      for (auto& f : schemaFiles()) {
+        exec("ATTACH DATABASE " + sql::text(folder + "/" + f.file) + " AS " + f.schema);
+        exec(std::string("PRAGMA ") + f.schema + ".journal_mode = WAL");
+        exec(std::string("PRAGMA ") + f.schema + ".synchronous = NORMAL");
+      }
+      registerDb2Functions(db_);
+    } catch (...) {
+      sqlite3_close(db_);
+      throw;
+    }
+  }
+  ~SqliteConnection() override {
+    for (auto& [k, st] : cache_) sqlite3_finalize(st);
+    sqlite3_close(db_);
+  }
+  const char* driver() const override { return "sqlite"; }
+
+  ResultSet run(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) override {
+    std::string sql = translateDb2(sqlIn, toLocal(now_()));
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
+      throw DbError(std::string("embedded database: ") + sqlite3_errmsg(db_));
+    struct Fin {
+      sqlite3_stmt* s;
+      ~Fin() { sqlite3_finalize(s); }
+    } fin{st};
+    if (!st) throw DbError("embedded database: empty statement");
+    for (const char* t = tail; t && *t; ++t)
+      if (!std::isspace(static_cast<unsigned char>(*t)) && *t != ';')
+        throw DbError("embedded database: more than one statement in one query");
+    bind(st, params);
+    ResultSet rs;
+    int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) rs.columns.push_back(columnOf(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i)));
+    for (;;) {
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) throw DbError(std::string("embedded database: ") + sqlite3_errmsg(db_));
+      if (!wantRows) continue;
+      std::vector<Value> row;
+      row.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) row.push_back(cell(st, i, rs.columns[static_cast<size_t>(i)]));
+      rs.rows.push_back(std::move(row));
+    }
+    rs.rowsAffected = n == 0 ? sqlite3_changes64(db_) : 0;
+    // Expression columns take the type of their first non-NULL value.
+    for (int i = 0; i < n; ++i) {
+      auto& c = rs.columns[static_cast<size_t>(i)];
+      if (c.type != FieldType::Unknown) continue;
+      c.type = FieldType::String;
+      for (auto& r : rs.rows) {
+        const Value& v = r[static_cast<size_t>(i)];
+        if (v.isNull()) continue;
+        c.type = v.isInteger() ? FieldType::Integer : v.isFloat() ? FieldType::Float : v.isBlob() ? FieldType::Blob
+                                                                                                   : FieldType::String;
+        break;
+      }
+    }
+    return rs;
+  }
+
+  sqlite3* handle() { return db_; }
+
+ private:
+  void exec(const std::string& s) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "error";
+      sqlite3_free(err);
+      throw DbError("embedded database: " + m);
+    }
+  }
+  static Value cell(sqlite3_stmt* st, int i, const Column& col) {
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_INTEGER: return Value(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+      case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+      case SQLITE_TEXT: {
+        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                      static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        // CHAR(n) comes back blank-padded, as DB2 returns it.
+        if (col.fixed && col.size > 0 && static_cast<int>(s.size()) < col.size) s.resize(static_cast<size_t>(col.size), ' ');
+        return Value(std::move(s));
+      }
+      case SQLITE_BLOB: {
+        auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+        return Value(Blob(p, p + sqlite3_column_bytes(st, i)));
+      }
+      default: return Value();
+    }
+  }
+  static void bind(sqlite3_stmt* st, const std::vector<Value>& params) {
+    for (size_t k = 0; k < params.size(); ++k) {
+      int i = static_cast<int>(k) + 1;
+      const Value& v = params[k];
+      if (v.isNull()) sqlite3_bind_null(st, i);
+      else if (v.isInteger()) sqlite3_bind_int64(st, i, v.integer());
+      else if (v.isFloat()) sqlite3_bind_double(st, i, v.real());
+      else if (v.isText()) sqlite3_bind_text(st, i, v.text().c_str(), static_cast<int>(v.text().size()), SQLITE_TRANSIENT);
+      else if (v.isBlob()) sqlite3_bind_blob(st, i, v.blob().data(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+      else {
+        std::string t = sql::timestamp(v.time());
+        t = t.substr(1, t.size() - 2);
+        sqlite3_bind_text(st, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      }
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::function<SystemTime()> now_;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& folder, std::function<SystemTime()> serverNow) {
+  return std::make_unique<SqliteConnection>(folder, std::move(serverNow));
+}
+
+}  // namespace th::db
