@@ -1,0 +1,57 @@
+#include "host/Program.h"
+
+#include <mutex>
+
+#include "host/Host.h"
+#include "host/LogFiles.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
+
+namespace host {
+
+namespace {
+std::vector<std::string> g_args;
+std::mutex g_frameLock;
+std::vector<uint8_t> g_lastFrame;
+}  // namespace
+
+const std::vector<std::string>& commandLine() { return g_args; }
+void setCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
+
+void registerCrashReporting() {
+  markGuiThread();
+  th::CrashReporter& reporter = th::crashReporter();
+  reporter.setNotifyHook(ExceptionNotifyHandler);
+  reporter.setCustomWebFieldsHook(CustomWebFieldsHandler);
+  reporter.setLogHook([](const std::string& line) {
+    if (THMain) THMain->LogEventQuiet("[CRASH] " + line);
+    else std::fprintf(stderr, "tallyhorn: %s\n", line.c_str());
+  });
+  reporter.setAttachmentsProvider([] {
+    std::string clock = THMain ? THMain->FClockNumber : (g_args.size() > 1 ? g_args[1] : "");
+    auto now = th::clock().now();
+    return std::vector<std::string>{dailyLogPath(clock, now), mainLogPath(clock, now)};
+  });
+  // The GUI thread draws the active window; another thread gets the last frame the GUI drew, since
+  // it must not wait for a GUI that may be hung.
+  reporter.setScreenshotProvider([] {
+    if (onGuiThread()) {
+      auto png = th::screenshotPng();
+      std::lock_guard<std::mutex> g(g_frameLock);
+      g_lastFrame = png;
+      return png;
+    }
+    std::lock_guard<std::mutex> g(g_frameLock);
+    return g_lastFrame;
+  });
+  th::app().setExceptionHook([](std::exception_ptr e, const std::string& where) { th::crashReporter().report(e, where); });
+  reporter.setActivitySource([] { return th::app().lastLoopActivityMs(); });
+}
+
+}  // namespace host
+
+void endProgram(int exitCode) {
+  (void)exitCode;
+  th::app().terminate();
+}

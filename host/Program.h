@@ -1,0 +1,28 @@
+#pragma once
+// The program body's pieces that the rest of the host reaches: the command line as given, the crash
+// reporter's hooks, and which thread is the GUI thread.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace th {
+struct CrashReport;
+}
+
+namespace host {
+
+// argv as given (argv[0] first), before any form exists.
+const std::vector<std::string>& commandLine();
+void setCommandLine(std::vector<std::string> args);
+
+void markGuiThread();
+bool onGuiThread();
+
+void ExceptionNotifyHandler(th::CrashReport& report);
+void CustomWebFieldsHandler(const th::CrashReport& report, std::map<std::string, std::string>& fields);
+
+// Wires the crash reporter to this program: the hooks, the log and screenshot providers, the GUI
+// dispatch point and the hang watchdog.
+void registerCrashReporting();
+
+}  // namespace host

@@ -1,0 +1,107 @@
+// Every lookup, check-in row and access-log row goes through RunQuery: it keeps the terminal alive
+// while the database is away, with a countdown on the screen, and ends it after ten failures.
+#include <typeinfo>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Types.h"
+
+namespace {
+std::string className(const std::exception& e) {
+  std::string n = typeid(e).name();
+  // The mangled name is enough to tell failures apart; a readable one is nicer in the log.
+  if (dynamic_cast<const th::db::DbError*>(&e)) return "EDatabaseError";
+  if (dynamic_cast<const th::sql::BadLiteral*>(&e)) return "EBadLiteral";
+  return n;
+}
+}  // namespace
+
+void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int runType) {
+  th::Timer* inactivity = PunchScreen.inactivityTimer;
+  const bool timerWasOn = inactivity && inactivity->enabled();
+  if (inactivity) inactivity->setEnabled(false);
+
+  if (query.databaseName() != FDatabaseName) {
+    query.close();
+    LogEventQuiet("RunQuery() DatabaseName not set properly....");
+    LogEventQuiet("...Currently Set To: " + query.databaseName());
+    LogEventQuiet("...Changing To:" + FDatabaseName);
+    query.setDatabaseName(FDatabaseName);
+  }
+  if (FDebugMode) {
+    LogEventDebug(std::string(40, '>'));
+    LogEventDebug("RunQuery() Started...");
+    LogEventDebug("QueryName: " + query.name());
+    LogEventDebug("ErrorTxt: " + errorTxt);
+    LogEventDebug("RunType: " + std::to_string(runType));
+    LogEventDebug("Query:");
+    LogEventDebug(query.sql());
+    LogEventDebug(std::string(40, '>'));
+  }
+
+  int failures = 0;
+  bool done = false;
+  while (!done) {
+    try {
+      if (!ClockDatabase.connected()) {
+        LogEventDebug("Establishing DB Connection");
+        ClockDatabase.connect();
+        LogEventDebug(ClockDatabase.connected() ? "DB Connection Established" : "DB Connection Failed");
+      }
+      th::db::runQuery(query, runType);
+      done = true;
+    } catch (const std::exception& e) {
+      const std::string cls = className(e);
+      LogEvent(errorTxt + ": " + txt(31) + ": " + cls);
+      LogEventQuiet(cls);
+      LogEventQuiet(e.what());
+      LogEventQuiet("");
+      LogEventQuiet("FAILED QUERY:\n\n" + host::trim(query.sql()) + "\n");
+      LogEventQuiet(query.sql());
+      LogEventQuiet("");
+      for (int k = 32; k <= 36; ++k) {
+        LogEvent(errorTxt + ": " + txt(k));
+        for (int i = 0; i < 4; ++i) th::app().wait(1000);
+      }
+      ++failures;
+      LogEvent(errorTxt + ": " + txt(37) + " " + std::to_string(failures) + "/10.");
+      for (int i = 0; i < 2; ++i) th::app().wait(1000);
+      if (failures == 2) {
+        LogEvent("");
+        LogEvent(">>>");
+        LogEvent(">>> Resetting Database Connection");
+        LogEvent(">>>");
+        LogEvent("");
+        ClockDatabase.disconnect();
+      }
+      if (failures >= 10) {
+        LogEvent("");
+        LogEvent("Connection Unavailable");
+        LogEvent("Restarting Tallyhorn");
+        throw std::runtime_error("Excessive Failures: " + errorTxt);
+      }
+    }
+  }
+  if (failures > 0) {
+    LogEventQuiet("");
+    LogEvent(txt(38));
+    LogEventQuiet("");
+    th::app().sleep(3000);
+  }
+  if (inactivity && timerWasOn) inactivity->setEnabled(true);
+  LogEventDebug("RunQuery() Finished");
+}
+
+void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
+  std::string user = host::trim(userName).empty() ? "CLOCK" : userName;
+  LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
+  th::db::Query& q = query(11);
+  q.setLine(3, th::sql::text(user));
+  q.setLine(5, "CURRENT TIMESTAMP");
+  q.setLine(7, "(SELECT MODULE from VANTRELL.MODULE where DELPHIMODULE=1000)");
+  q.setLine(9, th::sql::text(action));
+  q.setLine(11, th::sql::text("QZ/" + FVersion + " TH/" + FClockNumber));
+  q.setLine(13, th::sql::integer(number));
+  RunQuery("ERR-S06", q, 1);
+}

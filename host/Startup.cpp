@@ -1,0 +1,46 @@
+// The staged start-up: numbered stages on the start-up screen with its progress bar, then the
+// hand-over to the punch screen.
+#include "host/Host.h"
+
+void TTHMain::MainTimerTimer() {
+  MainTimer.setEnabled(false);
+  LogEvent(std::string(40, '-'));
+  LogEvent("Tallyhorn Starting");
+  FClockState = "STARTUP";
+  long long step = std::min<long long>(FLogLineCount, 100);
+  while (step <= 500) {
+    ++step;
+    runStage(static_cast<int>(step));
+    Image329.setWidth(static_cast<int>(2 * step));
+    th::app().processMessages();
+    if (th::app().terminated()) return;
+  }
+  finishStartup();
+}
+
+void TTHMain::finishStartup() {
+  if (FDebugMode) {
+    LogEvent("DEBUG MODE ENABLED.");
+    for (int i = 0; i < 500 && !th::app().terminated(); ++i) {
+      th::app().processMessages();
+      th::app().wait(25);
+    }
+  }
+  LogEvent(std::string(45, '='));
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(th::clock().now() - StartTime).count();
+  if (elapsed < 0) elapsed = 0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", elapsed / 3600000, elapsed / 60000 % 60,
+                elapsed / 1000 % 60, elapsed % 1000);
+  LogEvent(std::string("TallyHorn Startup Complete: ") + buf);
+  LogEventQuiet(std::string(45, '='));
+  for (int i = 0; i < 10 && !Employee; ++i) {
+    LogEvent("Employee Screen Coming Right Up");
+    th::app().wait(1000);
+  }
+  if (!Employee) {
+    LogEvent("Unexpected Tallyhorn Failure Type #1");
+    throw std::runtime_error("Excessive Failures: Unexpected Tallyhorn Failure Type #1");
+  }
+  Employee->show();
+}

@@ -1,0 +1,400 @@
+// The host form: the command line, the start-up screen's own keys and the stop of the program.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/Desktop.h"
+#include "platform/sys/FileVersion.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Settings.h"
+
+TTHMain* THMain = nullptr;
+th::Form* Employee = nullptr;
+th::Form* Attendance = nullptr;
+th::Form* SuperMenu = nullptr;
+th::Form* PathActivity = nullptr;
+th::Form* EmpDetail = nullptr;
+th::Form* Map = nullptr;
+th::Form* THMediaPlayer = nullptr;
+th::Form* Pack = nullptr;
+th::Form* ScaleStatus = nullptr;
+th::Form* TOV = nullptr;
+PunchScreenLink PunchScreen;
+th::SystemTime StartTime{};
+
+namespace {
+const char* kMaker = "Tallyhorn Systems";
+
+// The sibling program's version: FileVersion of the "040904E4" string table, "9999" when the
+// resource lacks it, "0000" without a resource or a file. Looked up in the program's folder first.
+std::string siblingVersion() {
+  std::vector<std::string> places{th::programDir() + "/vantrell.exe", "vantrell.exe"};
+  for (const auto& p : places) {
+    if (!std::filesystem::exists(p)) continue;
+    auto res = th::readVersionResource(p);
+    if (!res) return "0000";
+    auto v = res->stringValue("040904E4", "FileVersion");
+    return v ? *v : "9999";
+  }
+  return "0000";
+}
+
+// A translucent panel picture of our own: a dark fill with a light edge.
+th::Bitmap32 panelPicture(int w, int h) {
+  th::Bitmap32 b(w, h, th::argb(24, 40, 64));
+  b.fillRect(th::Rect::xywh(0, 0, w, 1), th::argb(150, 170, 200));
+  b.fillRect(th::Rect::xywh(0, 0, 1, h), th::argb(150, 170, 200));
+  b.fillRect(th::Rect::xywh(0, h - 1, w, 1), th::argb(8, 16, 32));
+  b.fillRect(th::Rect::xywh(w - 1, 0, 1, h), th::argb(8, 16, 32));
+  return b;
+}
+}  // namespace
+
+TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
+  THMain = this;
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  on("FormClose", th::CloseHandler([this](th::CloseAction& a) { FormClose(a); }));
+  on("MainTimerTimer", th::NotifyHandler([this] { MainTimerTimer(); }));
+  on("Timer4Timer", th::NotifyHandler([this] {
+       if (onTimer4) onTimer4();
+     }));
+  bindEvents();
+}
+
+TTHMain::~TTHMain() {
+  if (THMain == this) THMain = nullptr;
+}
+
+std::string TTHMain::param(int n) const {
+  if (n < 0 || n >= static_cast<int>(args_.size())) return "";
+  return args_[static_cast<size_t>(n)];
+}
+
+std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
+
+void TTHMain::FormCreate() {
+  using host::upper;
+  // 1. initial values
+  FVersion = "7.15";
+  FReleaseDate = "2020-Nov-27";
+  FVantrellVersion = "0000";
+  setKeyPreview(true);
+  StartTime = th::clock().now();
+  cxMemo1.clear();
+  FLogLineCount = 0;
+  FClockState = "INIT";
+  FDebugMode = FSkipNetwork = FFingerprintExpected = FAutoProcessing = false;
+  FKioskMode = true;
+  FCheckInMinutes = 10;
+  FDefaultPhase = FDefaultGreenhouse = 0;
+  FDefaultPhaseName = "Undefined";
+  setDefaultTexts();
+
+  // 2. clock and database names
+  FClockNumber = upper(param(1));
+  FClockName = "TH" + FClockNumber;
+  FDatabaseName = FSiteCode = upper(param(2));
+  FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
+
+  // 3. banner of the daily log
+  LogEvent("");
+  LogEvent("");
+  LogEvent("");
+  LogEvent(std::string(45, '='));
+  LogEvent(FDatabaseName + " Tallyhorn Application.");
+  LogEvent("(c) " + FReleaseDate.substr(0, 4) + " " + kMaker);
+  LogEvent(std::string(45, '='));
+  LogEvent("Initializing Tallyhorn");
+  label("cxLabel3").setCaption(FClockNumber);
+  label("cxLabel2").setCaption(FReleaseDate);
+
+  // 4. banner of the main-event log
+  std::string params;
+  for (int i = 1; i <= 10; ++i) params += (i > 1 ? " " : "") + upper(param(i));
+  const std::string separator = "[" + std::string(20, '=') + "][" + std::string(80, '=') + "]";
+  LogMainEvents("[                    ]");
+  LogMainEvents(separator);
+  LogMainEvents("[TALLYHORN STARTUP   ]  Tallyhorn/Win32");
+  LogMainEvents("[VERSION / RELEASED  ]  " + FVersion + " / " + FReleaseDate);
+  LogMainEvents("[LAUNCH EXECUTABLE   ]  " + upper(param(0)));
+  LogMainEvents("[STARTUP PARAMETERS  ]  " + params);
+
+  // 5. the sibling program's version
+  LogEvent("Determining Vantrell Version...");
+  th::Label& version = label("cxLabel4");
+  version.setCaption(FVersion + " / " + siblingVersion());
+  std::string v = "0000" + version.caption();
+  FVantrellVersion = v.substr(v.size() - 4);
+  LogMainEvents("[TALLYHORN/VANTRELL  ]  " + version.caption());
+  LogMainEvents(separator);
+  LogEvent("...Vantrell Version: v" + version.caption());
+
+  // 6. too few parameters: say so (on stderr in place of a message box) and stop
+  if (paramCount() < 2 || param(1).empty() || param(2).empty()) {
+    insufficient_ = true;
+    LogEvent("");
+    LogEvent("FATAL ERROR: Insufficient parameters to start Tallyhorn");
+    LogEvent("");
+    std::fprintf(stderr,
+                 "Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n"
+                 "1) Tallyhorn Number  (eg: 101)\n2) Database Name  (eg: PELTA)\n"
+                 "3) Exclusivity Mode  (eg: CLOCK)\n4) Biometrics  (eg: FINGERPRINT)\n"
+                 "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
+                 "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)\n");
+    th::app().post([this] { close(); });
+    return;
+  }
+
+  // 7. the parameters
+  LogEvent("Processing Tallyhorn Parameters...");
+  for (int n = 0; n <= 10; ++n) {
+    char nn[8];
+    std::snprintf(nn, sizeof nn, "%02d", n);
+    LogEvent(std::string("...#") + nn + ": " + upper(param(n)));
+  }
+  auto keyword = [this](const std::string& word) {
+    for (int i = 3; i <= 10; ++i)
+      if (upper(param(i)) == word) return true;
+    return false;
+  };
+
+  // 8. alias pair
+  const auto& alias = th::SiteSettings::current().json().value("alias", nlohmann::json::object());
+  std::string connectName = upper(alias.value("connect", "")), visibleName = upper(alias.value("visible", ""));
+  if (!connectName.empty() && FDatabaseName == connectName) FSiteCode = visibleName;
+  if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;
+  LogEvent("Database Visible Name: " + FSiteCode);
+  LogEvent("Database Connect Name: " + FDatabaseName);
+  label("cxLabel25").setCaption(FSiteCode);
+  FQueryDatabaseName = FDatabaseName;
+  FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
+
+  // 9. kiosk or desktop
+  if (!keyword("DESKTOP")) {
+    FKioskMode = true;
+    LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
+    LogEvent("...Relocating Mouse Pointer.");
+    label("cxLabel26").setCaption(upper(param(3)));
+    th::sys::desktop().movePointer(th::screen().width, th::screen().height);
+  } else {
+    FKioskMode = false;
+    LogEvent("Tallyhorn Kiosk Mode: DESKTOP...");
+    LogEvent("...Enabling Application Icons");
+    label("cxLabel26").setCaption("Desktop");
+    setBorderStyle(th::BorderStyle::Single);
+  }
+  setBounds(std::max(0, (th::screen().width - 800) / 2), std::max(0, (th::screen().height - 600) / 2), 800, 600);
+
+  // 10. debug
+  if (keyword("DEBUG")) {
+    FDebugMode = true;
+    LogEvent("Tallyhorn Debug Mode: DEBUG...");
+    LogEvent("...Intensive Database Connection Monitoring Enabled");
+    label("cxLabel30").setCaption("DEBUG");
+    startSqlTrace();
+  } else {
+    FDebugMode = false;
+    LogEvent("Tallyhorn Debug Mode: Normal...");
+    LogEvent("...Intensive Database Connection Monitoring NOT Enabled");
+    label("cxLabel30").setCaption("Normal");
+  }
+
+  // 11. network
+  FSkipNetwork = keyword("SKIP");
+  LogEvent(FSkipNetwork ? "Network Initalization Will Be Bypassed" : "Network Initalization Will Proceed Normally");
+
+  // 12. fingerprint
+  FFingerprintExpected = keyword("FINGERPRINT");
+  LogEvent(FFingerprintExpected ? "Fingerprint Scanning is Expected" : "Fingerprint Scanning Is Disabled");
+  label("cxLabel27").setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
+
+  // 13. invocation
+  bool startup = keyword("STARTUP");
+  LogEvent(startup ? "Tallyhorn Started after Reboot" : "Tallyhorn Started after Exit");
+  label("cxLabel28").setCaption(startup ? "STARTUP" : "RESTART");
+
+  // 14. check-in minutes: the last whole number wins
+  th::Label& checkIn = label("cxLabel29");
+  checkIn.setCaption("10");
+  checkIn.setTag(10);
+  for (int i = 3; i <= 10; ++i) {
+    long long n = 0;
+    if (host::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
+  }
+  checkIn.setCaption(std::to_string(checkIn.tag()));
+  FCheckInMinutes = checkIn.tag();
+  FLastCheckIn = th::clock().now() - std::chrono::hours(24);
+  LogEvent("Check-In Time Set At " + std::to_string(FCheckInMinutes) + " Minute(s)");
+
+  // 15. image set (its own letter case; the last wins)
+  FImageSet = "SET0";
+  for (int i = 3; i <= 10; ++i)
+    if (upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
+  label("cxLabel24").setCaption(FImageSet);
+  LogEvent("Image Set Selected: " + FImageSet);
+  std::string cwd = std::filesystem::current_path().string();
+  LogEvent("Loading Default Background Image (" + upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
+
+  // 16. background and the translucent panels
+  std::string background = th::mapPath("Image\\" + FImageSet + "\\background.png");
+  th::Bitmap32 bg(800, 600, th::argb(0, 0, 0));
+  if (std::filesystem::exists(background)) {
+    th::Bitmap32 loaded;
+    if (loaded.loadFromFile(background)) {
+      bg = loaded;
+      LogEvent("...Background Image Loaded");
+    } else {
+      LogEvent("...Background Image Loading Failed");
+      LogEvent("...Background Set to Black");
+    }
+  } else {
+    LogEvent("...Background Image Not Found");
+    LogEvent("...Background Set to Black");
+  }
+  if (bg.width() != 800 || bg.height() != 600) {
+    th::Bitmap32 sized(800, 600, th::argb(0, 0, 0));
+    sized.draw(th::Rect{0, 0, 800, 600}, th::Rect{0, 0, bg.width(), bg.height()}, bg);
+    bg = sized;
+  }
+  Image321.setPicture(bg);
+  drawPanelPictures();
+
+  // 17.
+  LogEvent("Parameters Have Been Processed");
+  LogEvent("Initialization Complete");
+  LogEvent(std::string(40, '-'));
+}
+
+void TTHMain::drawPanelPictures() {
+  struct P {
+    th::Image* image;
+    th::Rect from, to;
+  } panels[] = {
+      {&Image326, th::Rect{0, 0, 163, 163}, th::Rect{344, 8, 508, 172}},
+      {&Image327, th::Rect{0, 0, 275, 536}, th::Rect{516, 8, 792, 548}},
+      {&Image328, th::Rect{0, 0, 784, 40}, th::Rect{8, 556, 792, 592}},
+  };
+  th::Bitmap32& bg = Image321.picture();
+  for (auto& p : panels) {
+    if (p.image->picture().empty()) {
+      th::Bitmap32 pic = panelPicture(p.from.right + 1, p.from.bottom + 1);
+      pic.drawMode = p.image->picture().drawMode;
+      pic.masterAlpha = p.image->picture().masterAlpha;
+      p.image->setPicture(pic);
+    }
+    bg.draw(p.to, p.from, p.image->picture());
+  }
+  // The progress bar's own picture: a green band, stretched to its width as the steps go by.
+  th::Bitmap32 bar(16, 36, th::argb(40, 200, 60));
+  bar.drawMode = Image329.picture().drawMode;
+  bar.masterAlpha = Image329.picture().masterAlpha;
+  Image329.setPicture(bar);
+  Image321.invalidate();
+}
+
+void TTHMain::FormShow() { MainTimer.setEnabled(true); }
+
+void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+  if (key == 27) {
+    LogEventQuiet("Keyboard ESC to Close Tallyhorn");
+    close();
+  } else if ((shift & th::ssShift) && key == 'Q') {
+    LogEventQuiet("Keyboard Q-Quit Tallyhorn");
+    close();
+  } else if ((shift & th::ssShift) && key == 'E') {
+    LogEventQuiet("Keyboard E-Exception Test Request");
+    throw std::runtime_error("Test Exception Generated.");
+  }
+}
+
+void TTHMain::FormClose(th::CloseAction& action) {
+  if (closing_) return;
+  closing_ = true;
+  LogEvent(FTxtTallyhornStopped());
+  LogEventQuiet("");
+  if (traceActive_) {
+    LogEvent("Generating Advice");
+    stopSqlTraceAndWriteAdvice();
+  }
+  if (FKioskMode) th::sys::restoreKeyboardRepeat();
+  th::app().processMessages();
+  th::app().sleep(100);
+  ClockDatabase.disconnect();
+  th::app().sleep(100);
+  endProgram(0);
+}
+
+// --- the debug SQL trace ------------------------------------------------------------------------------
+
+namespace {
+std::string tracePath() { return th::mapPath("C:\\Tallyhorn.TRC"); }
+std::string programFileName() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string p = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "tallyworks";
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+// The trace encodes "=" as "==" and line breaks as "=0D=0A", so each statement stays on one line.
+std::string traceEncode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '=') out += "==";
+    else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      out += "=0D=0A";
+      ++i;
+    } else if (s[i] == '\n') out += "=0D=0A";
+    else out += s[i];
+  }
+  return out;
+}
+}  // namespace
+
+void TTHMain::startSqlTrace() {
+  traceActive_ = true;
+  const std::string path = tracePath();
+  const std::string program = programFileName();
+  // The database layer never hands credentials to the trace; the trace writes what it is given.
+  th::db::setTraceHook([path, program](const std::string& event) {
+    std::string line = th::formatTime("yyyy-mm-dd hh:nn:ss.zzz", th::clock().now());
+    if (event.rfind("execute:", 0) == 0 || event.rfind("open:", 0) == 0) {
+      std::string sql = event.substr(event.find(':') + 1);
+      while (!sql.empty() && sql.front() == ' ') sql.erase(0, 1);
+      line += ",\"Execute\",\"" + traceEncode(sql) + " \",\"" + program + "\",\"\"";
+    } else {
+      line += ",\"" + traceEncode(event) + "\"";
+    }
+    std::ofstream(path, std::ios::app) << line << "\n";
+  });
+}
+
+void TTHMain::stopSqlTraceAndWriteAdvice() {
+  th::db::setTraceHook(nullptr);
+  traceActive_ = false;
+  std::ifstream in(tracePath());
+  std::ofstream out(th::mapPath("C:\\Tallyhorn.ADV"));
+  out << "--#SET FREQUENCY 100\n";
+  const std::string marker = "\",\"" + host::upper(programFileName()) + "\",\"";
+  std::string line;
+  while (std::getline(in, line)) {
+    auto p = line.find("\"Execute\"");
+    if (p == std::string::npos) continue;
+    std::string text = p + 11 <= line.size() ? line.substr(p + 11) : "";
+    text = host::replaceAllIgnoreCase(text, "=0D=0A", " ");
+    text = host::replaceAll(text, "==", "=");
+    text = host::replaceAll(text, std::string(9, ' '), " ");
+    text = host::replaceAll(text, std::string(4, ' '), " ");
+    text = host::replaceAll(text, std::string(2, ' '), " ");
+    auto m = host::upper(text).find(marker);
+    std::string kept = (m == std::string::npos || m < 1) ? "" : text.substr(0, m - 1);
+    out << kept << ";\n";
+  }
+}

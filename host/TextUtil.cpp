@@ -1,0 +1,55 @@
+#include "host/TextUtil.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace host {
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  size_t p = 0;
+  while ((p = s.find(from, p)) != std::string::npos) {
+    s.replace(p, from.size(), to);
+    p += to.size();
+  }
+  return s;
+}
+
+std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  const std::string us = upper(s), uf = upper(from);
+  std::string out;
+  size_t p = 0;
+  for (;;) {
+    size_t q = us.find(uf, p);
+    if (q == std::string::npos) break;
+    out += s.substr(p, q - p) + to;
+    p = q + from.size();
+  }
+  return out + s.substr(p);
+}
+
+bool toWholeNumber(const std::string& s, long long& out) {
+  std::string t = trim(s);
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  if (t.empty()) return false;
+  long long v = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,15 @@
+#pragma once
+// Small text helpers of the host, shared by every subsystem.
+#include <string>
+
+namespace host {
+
+std::string upper(std::string s);
+std::string trim(const std::string& s);
+// Every occurrence, left to right, of a non-empty `from`.
+std::string replaceAll(std::string s, const std::string& from, const std::string& to);
+std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to);
+// A whole number with an optional sign and nothing else (surrounding blanks allowed).
+bool toWholeNumber(const std::string& s, long long& out);
+
+}  // namespace host

@@ -1,0 +1,107 @@
+// Warnings and the crash reporter's two hooks: every report is logged, routed to the site's support
+// address, named after the terminal, and either ends the program or puts the punch screen back to idle.
+#include <thread>
+
+#include "host/Host.h"
+#include "host/LogFiles.h"
+#include "host/Program.h"
+#include "host/TextUtil.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/crash/CrashSettings.h"
+
+void TTHMain::ExceptionWarning(const std::string& title, const std::string& text) {
+  FWarningText = text;
+  th::startReportingThread(title, [text] { throw std::runtime_error(text); });
+  for (int i = 0; i < 10; ++i) th::app().wait(500);
+}
+
+namespace host {
+
+namespace {
+std::thread::id g_guiThread;
+
+// The clock waits without the GUI loop (the hook may run on any thread).
+void pause(int64_t ms) {
+  th::Clock& c = th::clock();
+  c.sleepUntil(c.monotonicMs() + ms);
+}
+}  // namespace
+
+void markGuiThread() { g_guiThread = std::this_thread::get_id(); }
+bool onGuiThread() { return std::this_thread::get_id() == g_guiThread; }
+
+void ExceptionNotifyHandler(th::CrashReport& r) {
+  TTHMain* host = THMain;
+  const std::vector<std::string>& args = commandLine();
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  if (host) {
+    host->LogEventQuiet("");
+    host->LogEventQuiet("EXCEPTION RECEIVED...");
+    host->LogEventQuiet("E...Error Tracker: " + r.id);
+    host->LogEventQuiet("E...Error Class: " + r.exceptionClass);
+    host->LogEventQuiet("E...Error Detail: " + r.message);
+    host->LogEventQuiet("E...THMain is available");
+    if (Employee) host->LogEventQuiet("E...Employee is available");
+  }
+  const std::string siteCode = host ? host->FSiteCode : arg(2);
+  const std::string clockNumber = host ? host->FClockNumber : arg(1);
+  const th::CrashSettings settings = th::CrashSettings::current();
+
+  r.smtpFrom = "\"Tallyhorn-" + siteCode + "\" <" + settings.sender + ">";
+  r.smtpTo = settings.defaultTo;
+  th::CrashRoute route = th::crashRoute(settings, upper(arg(2)));
+  r.smtpTo = route.to;
+  r.trackerProject = "Tallyhorn";
+  r.send = true;
+  r.screenshot = true;
+  r.autoCrashNumber = 2;
+
+  auto now = th::clock().now();
+  r.attachedFiles = {dailyLogPath(clockNumber, now), mainLogPath(clockNumber, now)};
+  if (host) host->LogEventQuiet("E...Log Files: " + r.attachedFiles[0] + ";" + r.attachedFiles[1]);
+
+  r.smtpSubject = siteCode + "-Tallyhorn-" + clockNumber + (host ? "  v" + host->FVersion : std::string()) + ": " +
+                  r.exceptionClass + "/" + r.message;
+  r.smtpMessage = "Error Tracker: " + r.id + "\rError Class:     " + r.exceptionClass + "\rError Detail:     " +
+                  r.message + "\r\r";
+
+  const std::string& m = r.message;
+  if (m.compare(0, 18, "Excessive Failures") == 0) {
+    r.autoCrashNumber = 1;
+    if (host) {
+      if (onGuiThread()) host->LogEvent("TERMINATING DUE TO EXCESSIVE FAILURES");
+      else host->LogEventQuiet("TERMINATING DUE TO EXCESSIVE FAILURES");
+      host->LogEventQuiet("");
+    }
+    pause(5000);
+  } else if (m.compare(0, 7, "STARTUP") == 0) {
+    if (host) {
+      host->LogEventQuiet("STARTUP EXCEPTION HANDLING COMPLETE");
+      host->LogEventQuiet("");
+    }
+  } else if (m.compare(0, 4, "INIT") == 0) {
+    if (host) {
+      host->LogEventQuiet("INIT EXCEPTION HANDLING COMPLETE");
+      host->LogEventQuiet("");
+    }
+  } else {
+    if (host) {
+      host->LogEventQuiet("EXCEPTION HANDLING COMPLETE");
+      host->LogEventQuiet("");
+    }
+    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns.
+    if (Employee)
+      th::app().post([] {
+        if (Employee && PunchScreen.resetTallyhorn) PunchScreen.resetTallyhorn();
+      });
+  }
+}
+
+void CustomWebFieldsHandler(const th::CrashReport&, std::map<std::string, std::string>& fields) {
+  const std::vector<std::string>& args = commandLine();
+  std::string site = THMain ? THMain->FSiteCode : (args.size() > 2 ? args[2] : "");
+  std::string clock = THMain ? THMain->FClockNumber : (args.size() > 1 ? args[1] : "");
+  fields["BugAccount"] = site + "-" + clockCode(clock);
+}
+
+}  // namespace host
