@@ -1,0 +1,64 @@
+// Forms in real windows (Qt's offscreen platform here): keys arrive as virtual-key codes, a closed
+// window asks its form, and the loop keeps running timers under the virtual clock.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/Windows.h"
+#include "tests/support/Terminal.h"
+
+namespace th {
+namespace {
+
+using nlohmann::json;
+
+QWindow* windowOf(const Form& f) {
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && w->title().toStdString() == f.caption()) return w;
+  return nullptr;
+}
+
+TEST(Windows, KeysCloseAndTimersGoThroughTheLoop) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  EXPECT_EQ(screen().width, 640);
+
+  Form f("W", json::parse(R"({"caption": "Window test", "windowState": "maximized", "keyPreview": true,
+      "OnKeyDown": "FormKeyDown", "OnClose": "FormClose",
+      "components": [{"name": "T", "kind": "Timer", "interval": 100, "OnTimer": "TTimer"}]})"));
+  std::vector<std::string> log;
+  int ticks = 0;
+  f.on("FormKeyDown", KeyHandler([&](uint16_t& k, ShiftState s) { log.push_back(std::to_string(k) + "/" + std::to_string(s)); }));
+  f.on("FormClose", CloseHandler([&](CloseAction& a) { log.push_back("close"); a = CloseAction::Hide; }));
+  f.on("TTimer", [&] { ++ticks; });
+  f.bindEvents();
+  app().setMainForm(&f);
+  f.show();
+  EXPECT_EQ(f.bounds(), Rect::xywh(0, 0, 640, 480));
+
+  QWindow* w = windowOf(f);
+  ASSERT_NE(w, nullptr);
+  // Shift+1 on a US keyboard: X11 key code 10, keysym "exclam".
+  QKeyEvent shift1(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 10, 0x21, 0, "!");
+  QCoreApplication::sendEvent(w, &shift1);
+  QKeyEvent pad5(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, 84, 0xffb5, 0x10, "5");
+  QCoreApplication::sendEvent(w, &pad5);
+
+  term.pass(1000);
+  EXPECT_EQ(ticks, 10);
+
+  w->close();  // the form decides, in the loop
+  term.pass(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"49/1", "101/0", "close"}));
+  EXPECT_FALSE(f.visible());
+  EXPECT_TRUE(app().terminated());  // the main form closed
+  stopWindows();
+}
+
+}  // namespace
+}  // namespace th
