@@ -334,7 +334,11 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
   }
   text += std::string("Screenshot:      ") + (png.empty() ? "none" : "screenshot.png") + "\n";
   if (!png.empty()) entries.push_back({"screenshot.png", std::move(png)});
-  text += "\nMessage text:\n" + r.smtpMessage + "\n";
+  std::string mailText = r.smtpMessage;
+  for (size_t at = 0; (at = mailText.find('\r', at)) != std::string::npos;)
+    if (at + 1 < mailText.size() && mailText[at + 1] == '\n') mailText.erase(at, 1);
+    else mailText[at++] = '\n';
+  text += "\nMessage text:\n" + mailText + "\n";
   text += "\nStack trace:\n" + stack;
   text = redact(text, secrets);
   entries.insert(entries.begin(), {"report.txt", bytesOf(text)});
@@ -411,11 +415,11 @@ std::string CrashReporter::report(std::exception_ptr e, const std::string& where
       cls = t ? demangle(t->name()) : "unknown";
     }
   }
-  return d_->fileGuarded(cls, message, where, stackTrace(1));
+  return d_->fileGuarded(cls, message, where, stackTrace());
 }
 
 std::string CrashReporter::reportProblem(const std::string& cls, const std::string& message, const std::string& where) {
-  return d_->fileGuarded(cls, message, where, stackTrace(1));
+  return d_->fileGuarded(cls, message, where, stackTrace());
 }
 
 void CrashReporter::setNotifyHook(CrashNotifyHook hook) {
@@ -478,9 +482,13 @@ bool CrashReporter::checkHang() {
     if (quiet < int64_t(hangSeconds) * 1000 || d_->reportedHang == last) return false;
     d_->reportedHang = last;
   }
-  reportProblem("th::HangDetected",
-                "Application hang: the GUI thread has not responded for " + std::to_string(quiet / 1000) + " s",
-                "hang watchdog");
+  // The watchdog's own stack says nothing; the GUI thread's shows where it hangs.
+  std::string stack;
+  if (d_->guiKnown) stack = stackTraceOf(d_->guiThread.load(), 500);
+  stack = stack.empty() ? "(GUI thread stack not available)\n" : "GUI thread:\n" + stack;
+  d_->fileGuarded("th::HangDetected",
+                  "Application hang: the GUI thread has not responded for " + std::to_string(quiet / 1000) + " s",
+                  "hang watchdog", stack);
   return true;
 }
 

@@ -4,7 +4,14 @@
 #include <execinfo.h>
 #include <minizip/zip.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,17 +35,78 @@ std::string demangleFrame(const std::string& frame) {
 }
 }  // namespace
 
-std::string stackTrace(int skip) {
-  void* frames[64];
-  int n = backtrace(frames, 64);
+void onStackSignal(int);
+
+namespace {
+// The reporter's own frames on top of the stack say nothing about the fault; how many there are depends
+// on inlining and on the unwinder, so they are recognised by name.
+bool reporterFrame(const std::string& f) {
+  for (const char* own : {"th::stackTrace", "th::CrashReporter::", "libasan.so", "libubsan.so"})
+    if (f.find(own) != std::string::npos) return true;
+  return false;
+}
+
+// `signalled`: the stack was taken in the sampling signal's handler; the handler's frame and the signal
+// trampoline under it are left out as well.
+std::string symbolize(void* const* frames, int n, bool signalled = false) {
   std::unique_ptr<char*, void (*)(void*)> names(backtrace_symbols(frames, n), std::free);
+  int first = 0;
+  if (signalled && names)
+    for (int i = 0; i < n; ++i)
+      if (std::string(names.get()[i]).find("onStackSignal") != std::string::npos) first = i + 2;
   std::string out;
-  for (int i = skip + 1; i < n; ++i) {
-    out += "  #" + std::to_string(i - skip - 1) + " ";
-    out += names ? demangleFrame(names.get()[i]) : "?";
-    out += "\n";
+  int shown = 0;
+  bool top = true;
+  for (int i = first; i < n; ++i) {
+    std::string f = names ? demangleFrame(names.get()[i]) : "?";
+    if (top && reporterFrame(f)) continue;
+    top = false;
+    out += "  #" + std::to_string(shown++) + " " + f + "\n";
   }
   return out;
+}
+
+constexpr int kFrames = 64;
+void* g_sampled[kFrames];
+std::atomic<int> g_sampledCount{-1};
+
+int stackSignal() { return SIGRTMIN + 5; }
+}  // namespace
+
+// Not in the unnamed namespace: its exported name marks where a sampled stack begins.
+void onStackSignal(int) {
+  int saved = errno;
+  g_sampledCount.store(backtrace(g_sampled, kFrames));
+  errno = saved;
+}
+
+
+std::string stackTrace() {
+  void* frames[kFrames];
+  int n = backtrace(frames, kFrames);
+  return symbolize(frames, n);
+}
+
+std::string stackTraceOf(pthread_t thread, int waitMs) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    void* warm[1];
+    backtrace(warm, 1);  // loads the unwinder now: the signal handler must not allocate
+    struct sigaction sa{};
+    sa.sa_handler = onStackSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(stackSignal(), &sa, nullptr);
+  });
+  static std::mutex one;  // one sample buffer
+  std::lock_guard<std::mutex> g(one);
+  g_sampledCount.store(-1);
+  if (pthread_kill(thread, stackSignal()) != 0) return "";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (g_sampledCount.load() < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int n = g_sampledCount.load();
+  return n > 0 ? symbolize(g_sampled, n, true) : "";
 }
 
 bool writeZip(const std::string& path, const std::vector<ArchiveEntry>& entries) {

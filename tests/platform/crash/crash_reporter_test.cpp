@@ -359,6 +359,10 @@ TEST_F(CrashReporterTest, WatchdogThreadNoticesHangWithoutRealWait) {
   EXPECT_EQ(reportedOn, "hang watchdog");
   g.unlock();
   reporter_->stopHangWatchdog();
+  // The report shows where the GUI thread (this test's thread, waiting above) was.
+  std::string text = storedReport(0)["report.txt"];
+  EXPECT_NE(text.find("GUI thread:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("WatchdogThreadNoticesHangWithoutRealWait"), std::string::npos) << text;
 }
 
 TEST_F(CrashReporterTest, WarningThreadReportsUnderItsName) {
