@@ -27,7 +27,7 @@ void Application::post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
   }
   qcv_.notify_all();
-  if (windows_) windows_->wake();
+  if (WindowSystem* ws = windows_.load()) ws->wake();
 }
 
 void Application::postKey(uint16_t key, ShiftState shift) {
@@ -36,7 +36,7 @@ void Application::postKey(uint16_t key, ShiftState shift) {
     keys_.push_back({key, shift});
   }
   qcv_.notify_all();
-  if (windows_) windows_->wake();
+  if (WindowSystem* ws = windows_.load()) ws->wake();
 }
 
 void Application::keyDown(uint16_t key, ShiftState shift) {
@@ -132,7 +132,7 @@ bool Application::processMessages() {
     keyDown(k.key, k.shift);
     any = true;
   }
-  if (windows_) windows_->processEvents();
+  if (WindowSystem* ws = windows_.load()) ws->processEvents();
   lastActivity_.store(clock().monotonicMs());
   return any;
 }
@@ -145,8 +145,8 @@ void Application::blockUntil(int64_t deadlineMs) {
   }
   int64_t left = deadlineMs - c.monotonicMs();
   if (left <= 0) return;
-  if (windows_) {
-    windows_->waitForEvents(left);
+  if (WindowSystem* ws = windows_.load()) {
+    ws->waitForEvents(left);
     return;
   }
   std::unique_lock<std::mutex> g(qm_);
@@ -192,7 +192,7 @@ void Application::run() {
 void Application::terminate() {
   terminated_.store(true);
   qcv_.notify_all();
-  if (windows_) windows_->wake();
+  if (WindowSystem* ws = windows_.load()) ws->wake();
 }
 
 Form* Application::activeForm() const {
@@ -222,7 +222,7 @@ void Application::removeForm(Form* f) {
   Form* before = activeForm();
   forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
   if (mainForm_ == f) mainForm_ = nullptr;
-  if (windows_) windows_->formDestroyed(*f);
+  if (WindowSystem* ws = windows_.load()) ws->formDestroyed(*f);
   Form* after = activeForm();
   if (before == f && after) after->activated();
 }
@@ -250,7 +250,7 @@ void Application::removeTimer(Timer* t) { timers_.erase(std::remove(timers_.begi
 
 void Application::timerChanged() {
   qcv_.notify_all();
-  if (windows_) windows_->wake();
+  if (WindowSystem* ws = windows_.load()) ws->wake();
 }
 
 }  // namespace th

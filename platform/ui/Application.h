@@ -88,7 +88,7 @@ class Application {
   void setMainForm(Form* f) { mainForm_ = f; }
 
   void setWindowSystem(WindowSystem* ws);
-  WindowSystem* windowSystem() const { return windows_; }
+  WindowSystem* windowSystem() const { return windows_.load(); }
 
   // Clears queued calls and keys, the terminated flag and the exception hook (between tests).
   void resetForTest();
@@ -112,7 +112,7 @@ class Application {
   std::vector<Timer*> timers_;
   std::vector<Form*> forms_;  // z-order, front first
   Form* mainForm_ = nullptr;
-  WindowSystem* windows_ = nullptr;
+  std::atomic<WindowSystem*> windows_{nullptr};  // read by post() from any thread
   ExceptionHook hook_;
   std::atomic<bool> terminated_{false};
   std::atomic<int64_t> lastActivity_{0};
