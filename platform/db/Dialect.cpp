@@ -542,12 +542,22 @@ void compound(std::vector<Node>& s, bool root) {
     // INSERT INTO t [(columns)] (SELECT ...)
     int f = nextSig(s, 0);
     if (isW(s, f, "INSERT")) {
-      for (int x = f; x < static_cast<int>(s.size()); ++x)
-        if (isGroup(s, x) && isQueryGroup(s[x])) {
-          auto pre = selectStarFrom();
-          s.insert(s.begin() + x, pre.begin(), pre.end());
-          return;
+      int x = nextSig(s, f + 1);
+      if (!isW(s, x, "INTO")) return;
+      x = nextSig(s, x + 1);
+      while (x >= 0 && (s[x].k == K::Word || isOp(s, x, "."))) {
+        int nx = nextSig(s, x + 1);
+        if (s[x].k == K::Word && !isOp(s, nx, ".")) {
+          x = nx;
+          break;
         }
+        x = nx;
+      }
+      if (isGroup(s, x) && !isQueryGroup(s[x])) x = nextSig(s, x + 1);  // the column list
+      if (isGroup(s, x) && isQueryGroup(s[x])) {
+        auto pre = selectStarFrom();
+        s.insert(s.begin() + x, pre.begin(), pre.end());
+      }
       return;
     }
   }
