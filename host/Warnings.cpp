@@ -1,5 +1,7 @@
 // Warnings and the crash reporter's two hooks: every report is logged, routed to the site's support
 // address, named after the terminal, and either ends the program or puts the punch screen back to idle.
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "host/Host.h"
@@ -9,16 +11,32 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
 
+namespace {
+std::thread::id g_guiThread;
+// Reports the notify hook has seen, so a warning's caller can tell its report was filed.
+std::mutex g_filedLock;
+std::condition_variable g_filedCv;
+long long g_filed = 0;
+}  // namespace
+
 void TTHMain::ExceptionWarning(const std::string& title, const std::string& text) {
   FWarningText = text;
+  long long before;
+  {
+    std::lock_guard<std::mutex> g(g_filedLock);
+    before = g_filed;
+  }
   th::startReportingThread(title, [text] { throw std::runtime_error(text); });
   for (int i = 0; i < 10; ++i) th::app().wait(500);
+  // The thread normally files well within those 5 s; on a virtual clock they pass at once, so the
+  // caller also waits (at most 5 s of real time) for the report itself.
+  std::unique_lock<std::mutex> g(g_filedLock);
+  g_filedCv.wait_for(g, std::chrono::seconds(5), [&] { return g_filed != before; });
 }
 
 namespace host {
 
 namespace {
-std::thread::id g_guiThread;
 
 // The clock waits without the GUI loop (the hook may run on any thread).
 void pause(int64_t ms) {
@@ -95,6 +113,11 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
         if (Employee && PunchScreen.resetTallyhorn) PunchScreen.resetTallyhorn();
       });
   }
+  {
+    std::lock_guard<std::mutex> g(g_filedLock);
+    ++g_filed;
+  }
+  g_filedCv.notify_all();
 }
 
 void CustomWebFieldsHandler(const th::CrashReport&, std::map<std::string, std::string>& fields) {

@@ -1,0 +1,215 @@
+// The host form's command line, its logs and its keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/LogFiles.h"
+#include "tests/support/host/HostTerminal.h"
+
+using th::test::HostOptions;
+using th::test::HostTerminal;
+
+namespace {
+HostOptions withArgs(std::vector<std::string> args) {
+  HostOptions o;
+  o.args = std::move(args);
+  return o;
+}
+}  // namespace
+
+TEST(HostCommandLine, KeywordsInAnyOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    bool kiosk, debug, skip, fingerprint;
+    const char* invocation;
+    int checkIn;
+    const char* imageSet;
+    const char* modeLabel;
+  } cases[] = {
+      {{"101", "ABC"}, true, false, false, false, "RESTART", 10, "SET0", ""},
+      {{"101", "ABC", "desktop", "debug", "5", "set2"}, false, true, false, false, "RESTART", 5, "set2", "Desktop"},
+      {{"101", "ABC", "5", "15", "DESKTOP"}, false, false, false, false, "RESTART", 15, "SET0", "Desktop"},
+      {{"101", "ABC", "CLOCK", "FINGERPRINT", "STARTUP", "x7", "SKIP"}, true, false, true, true, "STARTUP", 10, "SET0",
+       "CLOCK"},
+      {{"101", "ABC", "DESKTOP", "-3", "SET4", "SETB"}, false, false, false, false, "RESTART", -3, "SETB", "Desktop"},
+  };
+  for (const auto& c : cases) {
+    HostTerminal t(withArgs(c.args));
+    TTHMain& h = t.host();
+    std::string what = c.args.size() > 2 ? c.args[2] : "two parameters";
+    EXPECT_EQ(h.FKioskMode, c.kiosk) << what;
+    EXPECT_EQ(h.FDebugMode, c.debug) << what;
+    EXPECT_EQ(h.FSkipNetwork, c.skip) << what;
+    EXPECT_EQ(h.FFingerprintExpected, c.fingerprint) << what;
+    EXPECT_EQ(h.label("cxLabel28").caption(), c.invocation) << what;
+    EXPECT_EQ(h.FCheckInMinutes, c.checkIn) << what;
+    EXPECT_EQ(h.label("cxLabel29").caption(), std::to_string(c.checkIn)) << what;
+    EXPECT_EQ(h.FImageSet, c.imageSet) << what;
+    EXPECT_EQ(h.label("cxLabel26").caption(), c.modeLabel) << what;
+    EXPECT_EQ(h.label("cxLabel27").caption(), c.fingerprint ? "FINGERPRINT" : "NOFINGERPRINT") << what;
+    EXPECT_EQ(h.label("cxLabel30").caption(), c.debug ? "DEBUG" : "Normal") << what;
+    EXPECT_EQ(h.FClockName, "TH-ABC-101") << what;
+  }
+}
+
+TEST(HostCommandLine, AliasPairGivesOneConnectAndOneVisibleName) {
+  for (const char* given : {"PROD", "Pelta"}) {
+    HostOptions o = withArgs({"101", given, "DESKTOP"});
+    o.terminal.settings = {{"alias", {{"connect", "PROD"}, {"visible", "PELTA"}}}};
+    o.createHost = false;
+    HostTerminal t(o);
+    t.mergeSettings({{"alias", {{"connect", "PROD"}, {"visible", "PELTA"}}}});
+    TTHMain& h = t.createHost();
+    EXPECT_EQ(h.FDatabaseName, "PROD") << given;
+    EXPECT_EQ(h.FSiteCode, "PELTA") << given;
+    EXPECT_EQ(h.FQueryDatabaseName, "PROD") << given;
+    EXPECT_EQ(h.label("cxLabel25").caption(), "PELTA") << given;
+    EXPECT_EQ(h.FClockName, "TH-PELTA-101") << given;
+  }
+}
+
+TEST(HostCommandLine, TooFewParametersSaysSoAndCloses) {
+  HostTerminal t(withArgs({"101"}));
+  EXPECT_TRUE(t.host().insufficientParameters());
+  EXPECT_TRUE(t.logHas("FATAL ERROR: Insufficient parameters to start Tallyhorn"));
+  t.pass(10);
+  EXPECT_TRUE(t.logHas("Tallyhorn Stopped"));
+  EXPECT_TRUE(th::app().terminated());
+}
+
+TEST(HostCommandLine, MissingBackgroundLeavesItBlackWithTheTranslucentPanels) {
+  HostTerminal t;
+  EXPECT_TRUE(t.logHas("...Background Image Not Found"));
+  const th::Bitmap32& bg = t.host().Image321.picture();
+  ASSERT_EQ(bg.width(), 800);
+  EXPECT_EQ(bg.pixel(200, 100), th::argb(0, 0, 0));
+  // a panel picture blended at master alpha 160 over black is lighter than black, not opaque
+  th::Argb p = bg.pixel(600, 300);
+  EXPECT_NE(p, th::argb(0, 0, 0));
+  EXPECT_LT((p >> 16) & 255, 24u);
+}
+
+TEST(HostCommandLine, BannerOfTheMainEventLog) {
+  HostTerminal t(withArgs({"101", "demo", "desktop"}));
+  auto main = t.mainLog();
+  ASSERT_GE(main.size(), 7u);
+  EXPECT_NE(main[0].find("  [                    ]"), std::string::npos);
+  EXPECT_NE(main[2].find("  [TALLYHORN STARTUP   ]  Tallyhorn/Win32"), std::string::npos);
+  EXPECT_NE(main[3].find("[VERSION / RELEASED  ]  7.15 / 2020-Nov-27"), std::string::npos);
+  EXPECT_NE(main[5].find("[STARTUP PARAMETERS  ]  101 DEMO DESKTOP"), std::string::npos);
+  EXPECT_NE(main[6].find("[TALLYHORN/VANTRELL  ]  7.15 / 0000"), std::string::npos);
+}
+
+TEST(HostLogs, LineNumbersAndClockCodes) {
+  EXPECT_EQ(host::lineNumberText(1234), "001 234");
+  EXPECT_EQ(host::lineNumberText(1234567), "234 567");
+  EXPECT_EQ(host::lineNumberText(7), "000 007");
+  EXPECT_EQ(host::clockCode("7"), "007");
+  EXPECT_EQ(host::clockCode("1234"), "234");
+  EXPECT_EQ(host::clockCode("TH07"), "H07");
+}
+
+TEST(HostLogs, LineFormatsOfTheThreeKinds) {
+  HostOptions o;
+  o.args = {"7", "DEMO", "DESKTOP", "DEBUG"};
+  HostTerminal t(o);
+  TTHMain& h = t.host();
+  long long before = h.FLogLineCount;
+  h.LogEventQuiet("");
+  h.LogEventDebug("a debug line");
+  h.LogMainEvents("[PUNCH RECORDED      ]  W#1234");
+  auto log = t.dailyLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2].substr(0, 11), "[" + host::lineNumberText(before + 1) + "]  ");
+  EXPECT_EQ(log[log.size() - 2].size(), 11u + 23u + 2u);  // an empty text ends with the two blanks
+  // debug mode pauses 250 ms per shown line, so the time is read back from the clock
+  const std::string now = th::formatTime("yyyy-mm-dd-hh:nn:ss.zzz", t.clock().now());
+  EXPECT_EQ(log.back().substr(8), "]D " + now + "  a debug line");
+  auto main = t.mainLog();
+  EXPECT_EQ(main.back(), th::formatTime("yyyy-mm-dd hh:nn:ss", t.clock().now()) + "  [PUNCH RECORDED      ]  W#1234");
+  EXPECT_TRUE(std::filesystem::exists(t.path("C:\\Tallyhorn\\Logs\\20261216\\Tallyhorn-007.log")));
+}
+
+TEST(HostLogs, DebugLinesOffLeaveNoGapInTheNumbers) {
+  HostTerminal t;
+  long long before = t.host().FLogLineCount;
+  t.host().LogEventDebug("not written");
+  EXPECT_EQ(t.host().FLogLineCount, before);
+  EXPECT_FALSE(t.logHas("not written"));
+}
+
+TEST(HostLogs, StatusLineShowsOnlyShowableTexts) {
+  HostTerminal t;
+  TTHMain& h = t.host();
+  h.LogEvent("Plain text");
+  EXPECT_EQ(h.fcLabel1.caption(), "Plain text");
+  for (const char* hidden : {"[EMP] detail", ">>> reset", "----------x", "==========", "<><><><><>", "   "}) {
+    h.LogEvent(hidden);
+    EXPECT_EQ(h.fcLabel1.caption(), "Plain text") << hidden;
+  }
+  EXPECT_NE(h.cxMemo1.lines().back().find("<><><><><>"), std::string::npos);
+}
+
+TEST(HostLogs, FirstLineRemovesDailyLogsOfDays31To40) {
+  HostOptions o;
+  o.createHost = false;
+  HostTerminal t(o);
+  auto dayFile = [&](const char* date, const char* name) {
+    std::string dir = t.path(std::string("C:\\Tallyhorn\\Logs\\") + date);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name) << "x\n";
+    return dir + "/" + name;
+  };
+  // today is 2026-12-16: 30 days back is 2026-11-16, 31 is 11-15, 40 is 11-06, 41 is 11-05
+  std::string keep30 = dayFile("20261116", "Tallyhorn-101.log");
+  std::string gone31 = dayFile("20261115", "Tallyhorn-101.log");
+  std::string gone40 = dayFile("20261106", "Tallyhorn-101.log");
+  std::string keep41 = dayFile("20261105", "Tallyhorn-101.log");
+  std::string mainKept = dayFile("20261110", "Tallyhorn-101-Main.log");
+  std::string dailyNextToMain = dayFile("20261110", "Tallyhorn-101.log");
+  t.createHost();
+  EXPECT_TRUE(std::filesystem::exists(keep30));
+  EXPECT_FALSE(std::filesystem::exists(gone31));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(gone31).parent_path()));
+  EXPECT_FALSE(std::filesystem::exists(gone40));
+  EXPECT_TRUE(std::filesystem::exists(keep41));
+  EXPECT_TRUE(std::filesystem::exists(mainKept));
+  EXPECT_FALSE(std::filesystem::exists(dailyNextToMain));
+}
+
+TEST(HostLogs, UnwritableLogFolderNeverStopsTheTerminal) {
+  HostTerminal t;
+  // A file where the day folder should be: every write fails.
+  std::string logs = t.path("C:\\Tallyhorn\\Logs\\20261217");
+  std::ofstream(logs) << "not a folder";
+  t.setNow("2026-12-17 08:00:00");
+  EXPECT_NO_THROW(t.host().LogEvent("goes nowhere"));
+  EXPECT_NO_THROW(t.host().LogMainEvents("goes nowhere either"));
+  EXPECT_EQ(t.host().fcLabel1.caption(), "goes nowhere");
+}
+
+TEST(HostKeys, EscapeClosesAndShiftEFilesATestException) {
+  {
+    HostTerminal t;
+    t.host().show();
+    t.typeKey(69, th::ssShift);
+    ASSERT_EQ(t.reports().size(), 1u);
+    EXPECT_EQ(t.reports()[0].message, "Test Exception Generated.");
+    EXPECT_EQ(t.reports()[0].id.size(), 8u);
+    EXPECT_TRUE(t.logHas("Keyboard E-Exception Test Request"));
+    EXPECT_TRUE(t.logHas("EXCEPTION HANDLING COMPLETE"));
+    EXPECT_FALSE(th::app().terminated());
+    t.typeKey(27);
+    EXPECT_TRUE(t.logHas("Keyboard ESC to Close Tallyhorn"));
+    EXPECT_TRUE(t.logHas("Tallyhorn Stopped"));
+    EXPECT_TRUE(th::app().terminated());
+  }
+  {
+    HostTerminal t;
+    t.host().show();
+    t.typeKey(81, th::ssShift | th::ssCtrl);
+    EXPECT_TRUE(t.logHas("Keyboard Q-Quit Tallyhorn"));
+    EXPECT_TRUE(th::app().terminated());
+  }
+}

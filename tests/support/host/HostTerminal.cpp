@@ -1,0 +1,205 @@
+#include "tests/support/host/HostTerminal.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "host/LogFiles.h"
+#include "host/Program.h"
+#include "platform/db/Database.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Embedded.h"
+#include "platform/db/Query.h"
+
+namespace th::test {
+
+namespace {
+std::mutex g_reportsLock;
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+th::Form* standIn(const std::string& name) {
+  auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
+  f->bindEvents();
+  return f;
+}
+
+std::string valueText(const th::db::Value& v) {
+  if (v.isNull()) return "";
+  if (v.isInteger()) return std::to_string(v.integer());
+  if (v.isFloat()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v.real());
+    return buf;
+  }
+  if (v.isText()) return v.text();
+  if (v.isTime()) return th::formatTime("yyyy-mm-dd hh:nn:ss", v.time());
+  return std::string(v.blob().begin(), v.blob().end());
+}
+
+nlohmann::json databaseSettings(const std::string& folder) {
+  return {{"databases", {{"DEMO", {{"driver", "sqlite"}, {"path", folder}}}}},
+          {"credentials", nlohmann::json::array({{{"key", "*"}, {"user", "clock"}, {"password", "fixture-secret"}}})},
+          {"alias", {{"connect", "DEMO"}, {"visible", "DEMO"}}}};
+}
+}  // namespace
+
+HostTerminal::HostTerminal(HostOptions options) : Terminal(options.terminal), options_(std::move(options)) {
+  dbFolder_ = root() + "/db";
+  std::filesystem::create_directories(dbFolder_);
+  th::db::createEmbeddedDatabase(dbFolder_, options_.demo, clock().now());
+  mergeSettings(databaseSettings(dbFolder_));
+
+  static bool registered = false;
+  if (!registered) {
+    th::db::registerComponents();
+    registered = true;
+  }
+  host::registerCrashReporting();
+  th::CrashReporter& reporter = th::crashReporter();
+  reporter.setNotifyHook([this](th::CrashReport& r) {
+    host::ExceptionNotifyHandler(r);
+    r.send = false;  // tests never mail anybody
+    std::lock_guard<std::mutex> g(g_reportsLock);
+    reports_.push_back(r);
+  });
+  reporter.setTerminateAction([this] { terminateRequested_ = true; });
+
+  if (options_.createHost) createHost();
+}
+
+HostTerminal::~HostTerminal() {
+  th::db::setTraceHook(nullptr);
+  destroyForms();
+  th::crashReporter().flush(2000);
+  th::crashReporter().setNotifyHook(host::ExceptionNotifyHandler);
+  th::crashReporter().setTerminateAction(nullptr);
+}
+
+bool HostTerminal::waitForReports(size_t n) {
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> g(g_reportsLock);
+      if (reports_.size() >= n) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TTHMain& HostTerminal::createHost() {
+  if (THMain) return *THMain;
+  std::vector<std::string> args{"/opt/tallyhorn/tallyworks"};
+  args.insert(args.end(), options_.args.begin(), options_.args.end());
+  host::setCommandLine(args);
+  auto* h = new TTHMain(args);
+  th::app().setMainForm(h);
+  // What the start-up's connection stage does, so that queries run before (or without) the stages.
+  h->ClockDatabase.setDatabaseName(h->FDatabaseName);
+  auto cred = th::db::siteCredentials(h->FDatabaseName);
+  h->ClockDatabase.setCredentials(cred.user, cred.password);
+  if (options_.standIns) {
+    for (auto* g : {&Employee, &Attendance, &SuperMenu, &PathActivity, &EmpDetail, &Map, &THMediaPlayer, &Pack,
+                    &ScaleStatus, &TOV}) {
+      static const char* names[] = {"Employee", "Attendance", "SuperMenu", "PathActivity", "EmpDetail", "Map",
+                                    "THMediaPlayer", "Pack", "ScaleStatus", "TOV"};
+      size_t i = static_cast<size_t>(g - &Employee);
+      if (!*g) {
+        *g = standIn(names[i]);
+        forms_.push_back(*g);
+      }
+    }
+  }
+  return *h;
+}
+
+TTHMain& HostTerminal::host() {
+  if (!THMain) throw std::runtime_error("the fixture has no host form");
+  return *THMain;
+}
+
+void HostTerminal::adopt(th::Form* form) { forms_.push_back(form); }
+
+void HostTerminal::destroyForms() {
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
+  forms_.clear();
+  for (auto* g : {&Employee, &Attendance, &SuperMenu, &PathActivity, &EmpDetail, &Map, &THMediaPlayer, &Pack,
+                  &ScaleStatus, &TOV})
+    *g = nullptr;
+  PunchScreen = PunchScreenLink{};
+  if (THMain) {
+    THMain->ClockDatabase.disconnect();
+    delete THMain;
+  }
+  THMain = nullptr;
+  th::app().setMainForm(nullptr);
+}
+
+void HostTerminal::sql(const std::string& statement) {
+  auto c = th::db::openSqlite(dbFolder_, [this] { return clock().now(); });
+  c->run(statement, {}, false);
+}
+
+std::vector<std::vector<std::string>> HostTerminal::rows(const std::string& select) {
+  auto c = th::db::openSqlite(dbFolder_, [this] { return clock().now(); });
+  th::db::ResultSet rs = c->run(select, {}, true);
+  std::vector<std::vector<std::string>> out;
+  for (const auto& r : rs.rows) {
+    std::vector<std::string> line;
+    for (const auto& v : r) line.push_back(valueText(v));
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string HostTerminal::value(const std::string& select) {
+  auto r = rows(select);
+  return r.empty() || r[0].empty() ? "" : r[0][0];
+}
+
+std::vector<std::string> HostTerminal::dailyLog() const {
+  std::string clock = THMain ? THMain->FClockNumber : (options_.args.empty() ? "" : options_.args[0]);
+  return readLines(host::dailyLogPath(clock, const_cast<HostTerminal*>(this)->clock().now()));
+}
+
+std::vector<std::string> HostTerminal::mainLog() const {
+  std::string clock = THMain ? THMain->FClockNumber : (options_.args.empty() ? "" : options_.args[0]);
+  return readLines(host::mainLogPath(clock, const_cast<HostTerminal*>(this)->clock().now()));
+}
+
+bool HostTerminal::logHas(const std::string& fragment) const { return logCount(fragment) > 0; }
+
+int HostTerminal::logCount(const std::string& fragment) const {
+  int n = 0;
+  for (const auto& l : dailyLog())
+    if (l.find(fragment) != std::string::npos) ++n;
+  return n;
+}
+
+void HostTerminal::breakDatabase(int attempts) {
+  broken_ = true;
+  breakAttempts_ = attempts;
+  failedConnects_ = 0;
+  mergeSettings(databaseSettings(root() + "/database-is-down"));
+  if (THMain) THMain->ClockDatabase.disconnect();
+  // Each connection attempt announces itself to the trace before it reads the settings it will use;
+  // the attempt after the last failing one finds the database back.
+  th::db::setTraceHook([this](const std::string& event) {
+    if (!broken_ || event.rfind("connect", 0) != 0) return;
+    ++failedConnects_;
+    if (breakAttempts_ > 0 && failedConnects_ >= breakAttempts_) repairDatabase();
+  });
+}
+
+void HostTerminal::repairDatabase() {
+  broken_ = false;
+  mergeSettings(databaseSettings(dbFolder_));
+}
+
+}  // namespace th::test

@@ -1,0 +1,76 @@
+#pragma once
+// The host fixture: a whole terminal host on the embedded database, headless, on the virtual clock.
+//
+//   th::test::HostTerminal t;                        // demo site, "101 DEMO DESKTOP", host form made
+//   t.host().RunQuery("ERR-X", t.host().query(12), 2);
+//   EXPECT_TRUE(t.logHas("Connected to DEMO"));
+//   t.sql("INSERT INTO KWX2.LUTS VALUES(...)");      // rows a test adds
+//
+// Crash reports are captured, not sent, and auto-termination only records that it would end.
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "platform/crash/CrashReporter.h"
+#include "tests/support/Terminal.h"
+
+namespace th::test {
+
+struct HostOptions {
+  TerminalOptions terminal;
+  std::vector<std::string> args{"101", "DEMO", "DESKTOP"};  // the command line after the program path
+  bool demo = true;        // the demo site's rows; else the bare schema
+  bool createHost = true;  // make TTHMain at once (its creation reads the command line)
+  bool standIns = true;    // the other forms as plain stand-ins (a punch test makes Employee itself)
+};
+
+class HostTerminal : public Terminal {
+ public:
+  explicit HostTerminal(HostOptions options = {});
+  ~HostTerminal() override;
+
+  // Makes the host form (when the options did not) with the options' command line.
+  TTHMain& createHost();
+  TTHMain& host();
+  // Deletes every form the fixture made or was given (adopt) and clears the globals.
+  void destroyForms();
+  // Forms a test made that the fixture deletes at its end, before the host.
+  void adopt(th::Form* form);
+
+  // The embedded database folder and direct access to it (a connection of the fixture's own).
+  const std::string& dbFolder() const { return dbFolder_; }
+  void sql(const std::string& statement);
+  std::vector<std::vector<std::string>> rows(const std::string& select);
+  std::string value(const std::string& select);  // first column of the first row; "" when none
+
+  // Log lines of today's daily and main-event logs of the host's clock (the files as written).
+  std::vector<std::string> dailyLog() const;
+  std::vector<std::string> mainLog() const;
+  bool logHas(const std::string& fragment) const;
+  int logCount(const std::string& fragment) const;
+
+  // Every connection attempt fails from now on (the connection is dropped at once) until
+  // repairDatabase(), or after `attempts` failed attempts when attempts > 0.
+  void breakDatabase(int attempts = 0);
+  void repairDatabase();
+  int failedConnects() const { return failedConnects_; }
+
+  // Reports the crash reporter was handed (after the program's notify hook filled them in).
+  const std::vector<th::CrashReport>& reports() const { return reports_; }
+  // Reports filed on other threads (warnings) arrive a moment later: waits, at most 5 s of real
+  // time, until there are n.
+  bool waitForReports(size_t n);
+  bool terminationRequested() const { return terminateRequested_; }
+
+ private:
+  HostOptions options_;
+  std::string dbFolder_;
+  std::vector<th::Form*> forms_;
+  std::vector<th::CrashReport> reports_;
+  bool terminateRequested_ = false;
+  bool broken_ = false;
+  int breakAttempts_ = 0;
+  int failedConnects_ = 0;
+};
+
+}  // namespace th::test
