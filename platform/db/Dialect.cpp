@@ -323,7 +323,36 @@ void typedLiteralsAndCasts(std::vector<Node>& s) {
   }
 }
 
+// "(VALUES ...) AS T(A, B)": SQLite takes no column list on a derived table; VALUES columns are
+// renamed in a select around them. A column list on a derived SELECT has no such rewrite.
+void derivedColumnLists(std::vector<Node>& s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (!isGroup(s, i) || !isQueryGroup(s[i])) continue;
+    int a = nextSig(s, i + 1);
+    if (isW(s, a, "AS")) a = nextSig(s, a + 1);
+    if (a < 0 || !plainWord(s[a])) continue;
+    int c = nextSig(s, a + 1);
+    if (!isGroup(s, c) || nextSig(s[c].kids, 0) < 0 || isQueryGroup(s[c])) continue;
+    std::vector<std::string> names;
+    for (auto& k : s[c].kids)
+      if (k.k == K::Word) names.push_back(k.t);
+      else if (!(k.k == K::Space || (k.k == K::Op && k.t == ","))) names.clear(), names.push_back("");
+    if (names.empty() || names[0].empty()) continue;
+    int f = nextSig(s[i].kids, 0);
+    if (!isW(s[i].kids, f, "VALUES"))
+      throw DbError("a column list on a derived table (" + s[a].t + ") is not supported by the embedded database");
+    std::string sel = "SELECT ";
+    for (size_t n = 0; n < names.size(); ++n) sel += (n ? ", column" : "column") + std::to_string(n + 1) + " AS " + names[n];
+    sel += " FROM ";
+    auto kids = tokenize(sel);
+    kids.push_back(s[i]);
+    s[i] = group(std::move(kids));
+    s.erase(s.begin() + a + 1, s.begin() + c + 1);
+  }
+}
+
 void miscWords(std::vector<Node>& s) {
+  derivedColumnLists(s);
   for (int i = 0; i < static_cast<int>(s.size()); ++i) {
     if (s[i].k != K::Word) continue;
     const std::string& u = s[i].up;
