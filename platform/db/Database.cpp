@@ -165,9 +165,13 @@ std::string Database::driverName() const {
 Database* Database::find(const std::string& databaseName) {
   std::lock_guard<std::mutex> g(g_m);
   std::string n = upper(databaseName);
+  Database* fallback = nullptr;
   for (Database* d : registry())
-    if (upper(d->databaseName_) == n) return d;
-  return nullptr;
+    if (upper(d->databaseName_) == n) {
+      if (!d->implicit_) return d;
+      if (!fallback) fallback = d;
+    }
+  return fallback;
 }
 
 Database& Database::forName(const std::string& databaseName) {
@@ -175,6 +179,7 @@ Database& Database::forName(const std::string& databaseName) {
   if (databaseName.empty()) throw DbError("query has no database name");
   auto d = std::make_unique<Database>("Implicit" + upper(databaseName));
   d->setDatabaseName(databaseName);
+  d->implicit_ = true;
   Credentials c = siteCredentials(databaseName);
   d->setCredentials(c.user, c.password);
   Database& ref = *d;

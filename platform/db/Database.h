@@ -72,6 +72,7 @@ class Database : public Component {
   bool loginPrompt_ = false;
   std::unique_ptr<Connection> conn_;
   std::set<Query*> open_;
+  bool implicit_ = false;  // made by forName(); a Database of the forms takes precedence
   // The "server clock" of the embedded driver: fixed to the process clock at the first connect and
   // moved by its monotonic progress only, so setting the system time later does not move it.
   const Clock* baseClock_ = nullptr;

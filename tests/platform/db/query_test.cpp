@@ -165,3 +165,23 @@ TEST_F(QueryTest, ComponentsFromDesignData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, AQueryUsesTheFormsDatabaseOverAnImplicitOne) {
+  db.reset();  // no Database object: the query makes an implicit one from the settings
+  db::Query q("SDQuery1");
+  q.setDatabaseName("test");
+  q.setLines({"SELECT 1 X FROM SYSIBM.SYSDUMMY1"});
+  q.open();
+  EXPECT_EQ(q.field("X").asInteger(), 1);
+  q.close();
+  db::Database host("ClockDatabase");
+  host.setDatabaseName("TEST");
+  EXPECT_EQ(&q.database(), &host);
+  q.open();
+  host.disconnect();
+  EXPECT_FALSE(q.active());
+}
+
+}  // namespace
