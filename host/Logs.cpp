@@ -29,11 +29,7 @@ void TTHMain::LogEvent(const std::string& text) {
     if (showable(text)) fcLabel1.setCaption(text);
     if (!host::trim(text).empty()) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - StartTime).count();
-      if (elapsed < 0) elapsed = 0;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", elapsed / 3600000, elapsed / 60000 % 60,
-                    elapsed / 1000 % 60, elapsed % 1000);
-      cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + buf + "  " + text);
+      cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + host::elapsedText(elapsed) + "  " + text);
     }
     th::app().processMessages();
   } else if (FClockState == "NORMAL") {

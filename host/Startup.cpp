@@ -1,6 +1,9 @@
 // The staged start-up: numbered stages on the start-up screen with its progress bar, then the
 // hand-over to the punch screen.
+#include <typeinfo>
+
 #include "host/Host.h"
+#include "host/TextUtil.h"
 
 void TTHMain::MainTimerTimer() {
   MainTimer.setEnabled(false);
@@ -28,11 +31,7 @@ void TTHMain::finishStartup() {
   }
   LogEvent(std::string(45, '='));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(th::clock().now() - StartTime).count();
-  if (elapsed < 0) elapsed = 0;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", elapsed / 3600000, elapsed / 60000 % 60,
-                elapsed / 1000 % 60, elapsed % 1000);
-  LogEvent(std::string("TallyHorn Startup Complete: ") + buf);
+  LogEvent("TallyHorn Startup Complete: " + host::elapsedText(elapsed));
   LogEventQuiet(std::string(45, '='));
   for (int i = 0; i < 10 && !Employee; ++i) {
     LogEvent("Employee Screen Coming Right Up");
@@ -43,4 +42,6 @@ void TTHMain::finishStartup() {
     throw std::runtime_error("Excessive Failures: Unexpected Tallyhorn Failure Type #1");
   }
   Employee->show();
+  // Until the punch screen is built the program body makes a plain form in its place.
+  if (typeid(*Employee) == typeid(th::Form)) LogEvent("Stand-in Punch Screen Shown (no punch screen in this build)");
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace host {
 
@@ -50,6 +51,13 @@ bool toWholeNumber(const std::string& s, long long& out) {
   if (ec != std::errc() || ptr != t.data() + t.size()) return false;
   out = v;
   return true;
+}
+
+std::string elapsedText(long long ms) {
+  if (ms < 0) ms = 0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  return buf;
 }
 
 }  // namespace host

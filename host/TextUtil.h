@@ -11,5 +11,7 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to);
 // A whole number with an optional sign and nothing else (surrounding blanks allowed).
 bool toWholeNumber(const std::string& s, long long& out);
+// A duration as "hh:nn:ss.zzz" (negative counts as 0).
+std::string elapsedText(long long ms);
 
 }  // namespace host

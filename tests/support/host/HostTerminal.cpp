@@ -105,15 +105,15 @@ TTHMain& HostTerminal::createHost() {
   auto cred = th::db::siteCredentials(h->FDatabaseName);
   h->ClockDatabase.setCredentials(cred.user, cred.password);
   if (options_.standIns) {
-    for (auto* g : {&Employee, &Attendance, &SuperMenu, &PathActivity, &EmpDetail, &Map, &THMediaPlayer, &Pack,
-                    &ScaleStatus, &TOV}) {
-      static const char* names[] = {"Employee", "Attendance", "SuperMenu", "PathActivity", "EmpDetail", "Map",
-                                    "THMediaPlayer", "Pack", "ScaleStatus", "TOV"};
-      size_t i = static_cast<size_t>(g - &Employee);
-      if (!*g) {
-        *g = standIn(names[i]);
-        forms_.push_back(*g);
-      }
+    const std::pair<th::Form**, const char*> globals[] = {
+        {&Employee, "Employee"},           {&Attendance, "Attendance"}, {&SuperMenu, "SuperMenu"},
+        {&PathActivity, "PathActivity"},   {&EmpDetail, "EmpDetail"},   {&Map, "Map"},
+        {&THMediaPlayer, "THMediaPlayer"}, {&Pack, "Pack"},             {&ScaleStatus, "ScaleStatus"},
+        {&TOV, "TOV"}};
+    for (auto [global, name] : globals) {
+      if (*global) continue;
+      *global = standIn(name);
+      forms_.push_back(*global);
     }
   }
   return *h;
