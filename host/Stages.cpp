@@ -1,9 +1,41 @@
-// The numbered stages of the start-up.
+// The numbered stages of the start-up: which routine runs at which step.
+#include "host/Stages.h"
+
 #include "host/Host.h"
 
+namespace host {
+ClosesQuery::~ClosesQuery() { q_.close(); }
+}  // namespace host
+
 void TTHMain::runStage(int step) {
+  using namespace host;
   switch (step) {
-    default:
+    case 110: soundStage(*this, "Audio\\Effects\\BadTone.wav"); break;
+    case 120: stageBuiltInTexts(*this); break;
+    case 130: stageNetworkDiscovery(*this); break;
+    case 150: stageDatabaseConnection(*this); break;
+    case 200:
+      LogEvent(std::string(40, '-'));
+      soundStage(*this, "Audio\\Effects\\GoodTone.wav");
       break;
+    case 210: stageStartupIndicator(*this); break;
+    case 220: stageClockLanguage(*this); break;
+    case 230: stageTranslatedTexts(*this); break;
+    case 240: stageRestartTimes(*this); break;
+    case 250: stageAutoprocessing(*this); break;
+    case 260: stageCorporateLogo(*this); break;
+    case 270: soundStage(*this, "Audio\\Effects\\NewMail.wav"); break;
+    case 280: stageKioskKeyboard(*this); break;
+    case 290: stageServerTimeSync(*this); break;
+    case 300: stageSpecialFeatures(*this); break;
+    case 310: stageClockName(*this); break;
+    case 320: stageDefaultPhase(*this); break;
+    case 325: stageDefaultPaths(*this); break;
+    case 330: stagePunchInScope(*this); break;
+    case 340: stageActivities(*this); break;
+    case 350: stageAttendanceOption(*this); break;
+    case 380: stageScoopLine(*this); break;
+    case 390: soundStage(*this, "Audio\\Effects\\Success.wav"); break;
+    default: break;
   }
 }

@@ -1,0 +1,79 @@
+// Start-up stages around the database connection: the speaker test tones, the built-in texts, the
+// connection with the site's credentials, the start-up row, and the kiosk keyboard.
+#include <filesystem>
+
+#include "host/Host.h"
+#include "host/Stages.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Desktop.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Sound.h"
+
+namespace host {
+
+void soundStage(TTHMain& h, const std::string& file) {
+  const std::string shown = std::filesystem::current_path().string() + "\\" + file;
+  h.LogEvent("Loading Audio File (" + shown + ")");
+  // Absolute, so the player thread finds the file whatever the current folder is by then.
+  const std::string path = std::filesystem::absolute(th::mapPath(file)).string();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    h.LogEvent("Playing Audio File (" + shown + ")");
+    // A machine without sound plays nothing; the start-up does not wait for the tone.
+    th::sys::sound().playAsync(path);
+  } else {
+    h.LogEvent("Missing Audio File (" + shown + ")");
+  }
+}
+
+void stageBuiltInTexts(TTHMain& h) {
+  h.LogEvent("Loading Translations");
+  h.setDefaultTexts();
+  h.LogEvent("Translations Loaded");
+}
+
+void stageDatabaseConnection(TTHMain& h) {
+  h.LogEvent(std::string(40, '-'));
+  h.LogEvent("Initializing Database Connection");
+  h.LogEvent("Database Visible Name: " + h.FSiteCode);
+  h.LogEvent("Database Connect Name: " + h.FDatabaseName);
+  h.LogEvent("Configuring Queries");
+  for (int n = 1; n <= 22; ++n) {
+    // The system's own trace names SDQuery2 without its number.
+    h.LogEventDebug(n == 2 ? std::string("...THMain.SDQuery") : "...THMain.SDQuery" + std::to_string(n));
+    th::db::Query& q = h.query(n);
+    q.close();
+    q.setDatabaseName(h.FDatabaseName);
+  }
+  h.LogEvent("Setting Database Credentials");
+  h.ClockDatabase.disconnect();
+  h.ClockDatabase.setLoginPrompt(false);
+  h.ClockDatabase.setDatabaseName(h.FDatabaseName);
+  th::db::Credentials c = th::db::siteCredentials(h.FDatabaseName);
+  h.ClockDatabase.setCredentials(c.user, c.password);
+  h.LogEvent("Attempting Connection to " + h.FSiteCode);
+  h.RunQuery("NETWORK-FAILED-A", h.query(1), 0);
+  h.LogEvent("Connected to " + h.FSiteCode);
+}
+
+void stageStartupIndicator(TTHMain& h) {
+  h.LogEvent("Logging Tallyhorn Startup Indicator");
+  th::db::Query& q = h.query(1);
+  q.close();
+  q.setLine(3, h.clockSql());
+  q.setLine(5, h.clockSql());
+  h.RunQuery("ERR-S02", q, 1);
+  q.close();
+}
+
+void stageKioskKeyboard(TTHMain& h) {
+  if (h.FKioskMode) {
+    h.LogEvent("Kiosk Mode - Setting Keyboard to Reduce Repeat Speed and Increase Delay time");
+    // Slowest repeat, longest delay; the values before are kept and put back when the terminal closes.
+    th::sys::changeKeyboardRepeat(th::sys::KeyboardRepeat::fromSystemScale(0, 3));
+  } else {
+    h.LogEvent("Desktop Mode - No Changes to Keyboard Settings");
+  }
+}
+
+}  // namespace host

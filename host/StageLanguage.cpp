@@ -1,0 +1,117 @@
+// Start-up stages 220 to 260: the clock's language, its texts and fonts, the daily restart and reboot
+// times, autoprocessing and the corporate logo.
+#include "host/Host.h"
+#include "host/Stages.h"
+#include "host/TextUtil.h"
+
+namespace host {
+
+namespace {
+std::string cut255(const std::string& s) { return s.size() > 255 ? s.substr(0, 255) : s; }
+
+bool isPng(const th::db::Blob& b) {
+  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return b.size() >= 8 && std::equal(sig, sig + 8, b.begin());
+}
+}  // namespace
+
+void stageClockLanguage(TTHMain& h) {
+  h.LogEvent("Determining Default Language...");
+  th::db::Query& q = h.query(19);
+  ClosesQuery closes(q);
+  q.close();
+  q.setLine(3, h.clockSql());
+  h.RunQuery("ERR-S12", q, 2);
+  th::Label& language = h.label("cxLabel67");
+  language.setCaption("");
+  language.setTag(0);
+  h.FClockFont = "Tahoma";
+  if (q.eof()) {
+    language.setCaption("English");
+  } else {
+    language.setCaption(q.field("LANGNAME").asString());
+    const std::string font = trim(q.field("RESPONSE").asString());
+    if (font.size() > 1) h.FClockFont = cut255(font);
+    language.setTag(static_cast<int>(q.field("SORTORDER").asInteger()));
+  }
+  h.LogEvent("...Tallyhorn Default Language: " + language.caption());
+}
+
+void stageTranslatedTexts(TTHMain& h) {
+  h.LogEvent("Loading Tallyhorn Localizations...");
+  th::db::Query& q = h.query(20);
+  ClosesQuery closes(q);
+  q.close();
+  h.RunQuery("ERR-S13", q, 2);
+  h.FCurrentFont = "Tahoma";
+  h.FLanguageFonts.fill("Tahoma");
+  if (!q.eof()) {
+    for (int i = 0; i <= 9; ++i)
+      if (q.locate({"LOOKUP"}, {th::db::Value(i)})) h.FLanguageFonts[static_cast<size_t>(i)] = q.field("RESPONSE").asString();
+    const int language = h.label("cxLabel67").tag();
+    for (int k = 1; k <= 75; ++k)
+      if (q.locate({"LOOKUP"}, {th::db::Value(language + 10 * k)}))
+        h.FTxt[static_cast<size_t>(k)] = cut255(q.field("RESPONSE").asString());
+  }
+  h.LogEvent("...Tallyhorn Localizations Loaded");
+}
+
+void stageRestartTimes(TTHMain& h) {
+  h.LogEvent("Determining Restart Parameters.");
+  th::db::Query& q = h.query(10);
+  ClosesQuery closes(q);
+  q.close();
+  q.setLine(3, h.clockSql());
+  h.RunQuery("ERR-S03", q, 2);
+  th::Label& reboot = h.label("RebootTime");
+  th::Label& restart = h.label("RestartTime");
+  reboot.setCaption("03:00");
+  restart.setCaption("13:00");
+  if (!q.eof()) {
+    const std::string r = q.field("RESPONSE").asString();
+    reboot.setCaption(r.substr(0, 5));
+    restart.setCaption(r.size() > 5 ? r.substr(r.size() - 5) : r);
+  }
+  h.LogEvent("Reboot  time is set for " + reboot.caption() + " daily");
+  h.LogEvent("Restart time is set for " + restart.caption() + " daily");
+}
+
+void stageAutoprocessing(TTHMain& h) {
+  th::db::Query& q = h.query(21);
+  ClosesQuery closes(q);
+  q.close();
+  q.setLine(3, h.clockSql());
+  h.RunQuery("ERR-S21", q, 2);
+  th::Label& features = h.label("cxLabel39");
+  features.setTag(0);
+  if (!q.eof() && upper(trim(q.field("RESPONSE").asString())) == "YES") {
+    features.setCaption("Processing ");
+    features.setTag(1);
+  }
+  h.FAutoProcessing = features.tag() == 1;
+  h.LogEvent(h.FAutoProcessing ? "Tallyhorn configured for autoprocessing" : "Tallyhorn not configured for autoprocessing");
+}
+
+void stageCorporateLogo(TTHMain& h) {
+  h.LogEvent("Loading Corporate Tallyhorn Logo (#4)...");
+  th::db::Query& q = h.query(13);
+  ClosesQuery closes(q);
+  q.close();
+  h.RunQuery("ERR-IMG", q, 2);
+  if (q.eof()) {
+    h.LogEvent("...Corporate Tallyhorn Logo Not Found");
+    return;
+  }
+  h.CorporateBG.setVisible(false);
+  const th::db::Blob data = q.field("LOGO_DATA").asBlob();
+  th::Bitmap32 logo;
+  if (!isPng(data) || !logo.loadFromBytes(data)) {
+    throw CorporateLogoError("Corporate Tallyhorn Logo (#4) of VANTRELL.LOGOS is not a PNG picture (" +
+                             std::to_string(data.size()) + " bytes)");
+  }
+  h.CorporateBG.setPicture(logo);
+  h.Image321.picture().draw(th::Rect{8, 8, 336, 172}, th::Rect{0, 0, logo.width(), logo.height()}, logo);
+  h.Image321.invalidate();
+}
+
+}  // namespace host

@@ -1,0 +1,111 @@
+// Start-up stage 290: the clock compared with the database server's, set where the site asks for it.
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include "host/Host.h"
+#include "host/Stages.h"
+#include "platform/sys/SystemTime.h"
+
+namespace host {
+
+namespace {
+bool twoDigits(const std::string& s, size_t at, int& out) {
+  if (at + 2 > s.size() || !std::isdigit(static_cast<unsigned char>(s[at])) ||
+      !std::isdigit(static_cast<unsigned char>(s[at + 1])))
+    return false;
+  out = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return true;
+}
+
+void notAvailable(TTHMain& h) {
+  h.LogEvent("Time Options Not Available");
+  for (const char* n : {"cxLabel16", "cxLabel15", "cxLabel34", "cxLabel35", "cxLabel36"}) h.label(n).setCaption("N/A");
+}
+
+using std::chrono::milliseconds;
+}  // namespace
+
+std::optional<TimeSyncRequest> parseTimeSync(const std::string& response) {
+  int hh = 0, nn = 0, ss = 0;
+  if (response.size() < 9 || !twoDigits(response, 1, hh) || response[3] != ':' || !twoDigits(response, 4, nn) ||
+      response[6] != ':' || !twoDigits(response, 7, ss) || nn > 59 || ss > 59)
+    return std::nullopt;
+  TimeSyncRequest r;
+  r.skewMs = ((hh * 60LL + nn) * 60 + ss) * 1000 * (response[0] == '+' ? 1 : -1);
+  r.sync = response.size() >= 4 && response.compare(response.size() - 4, 4, "SYNC") == 0;
+  return r;
+}
+
+std::string spanText(int64_t ms) {
+  if (ms < 0) ms = -ms;
+  const int64_t s = ms / 1000;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60),
+                static_cast<int>(s % 60));
+  return buf;
+}
+
+void stageServerTimeSync(TTHMain& h) {
+  std::lock_guard<std::recursive_mutex> lock(h.TimeSyncLock);
+  h.LogEvent(std::string(40, '-'));
+  h.LogEvent("Reviewing Server Time Sync Configuration");
+  th::db::Query& q = h.query(2);
+  ClosesQuery closes(q);
+  q.close();
+  q.setLine(3, h.clockSql());
+  h.RunQuery("ERR-S04", q, 2);
+
+  const th::SystemTime local = th::clock().now();
+  if (q.eof()) return notAvailable(h);
+  const th::SystemTime server = q.field("SERVERTIME").asDateTime();
+  const std::string response = q.field("RESPONSE").asString();
+  if (server < local - std::chrono::hours(24 * 7)) return notAvailable(h);
+  const std::optional<TimeSyncRequest> request = parseTimeSync(response);
+  if (!request) {
+    // A text that is not "+hh:nn:ss..." counts as no time-sync row rather than as a zero offset.
+    h.LogEvent("Time Sync Response Not Usable: [" + response + "]");
+    return notAvailable(h);
+  }
+
+  h.label("cxLabel16").setCaption(th::formatTime("yyyy-mmm-dd", server));
+  h.label("cxLabel15").setCaption(th::formatTime("hh:nn:ss", server));
+  h.label("cxLabel34").setCaption(response);
+  h.LogEvent("Server Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", server));
+  h.LogEvent("Local  Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", local));
+  h.LogEvent(" Adjustment: " + response);
+
+  h.FServerSkewMs = request->skewMs;
+  const th::SystemTime target = server + milliseconds(h.FServerSkewMs);
+  th::Label& calculated = h.label("cxLabel36");
+  calculated.setCaption(th::formatTime("hh:nn:ss", target));
+  h.LogEvent("Recommended: " + calculated.caption());
+
+  th::Label& skew = h.label("cxLabel35");
+  if (!request->sync) {
+    skew.setCaption("Server Time Synchronization Not Requested");
+    h.LogEvent(skew.caption());
+    return;
+  }
+  h.LogEvent("Time Synchronization Requested");
+  const th::SystemTime localWholeSecond = std::chrono::floor<std::chrono::seconds>(local);
+  const int64_t diff = std::chrono::duration_cast<milliseconds>(target - local).count();
+  skew.setCaption((target > localWholeSecond ? "+" : "-") + spanText(diff));
+  const std::string& shown = skew.caption();
+  if (shown.compare(shown.size() - 8, 8, "00:00:00") == 0) {
+    skew.setCaption("Tallyhorn Time Matches Server Time");
+    h.LogEvent(skew.caption());
+    return;
+  }
+  skew.setCaption("Clock Adjustment Needed");
+  h.LogEvent(skew.caption());
+  h.FNewLocalTime = th::toLocal(target);
+  if (target < local + std::chrono::hours(24) && target > local - std::chrono::hours(24)) {
+    h.LogEvent("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");
+    std::string error;
+    if (!th::sys::setSystemTime(target, error)) h.LogEvent("...System Time Not Set: " + error);
+    h.LogEvent("<New Time: " + th::formatTime("hh:nn:ss", th::clock().now()) + ">");
+  }
+}
+
+}  // namespace host
