@@ -19,9 +19,7 @@ void stageClockLanguage(TTHMain& h) {
   h.LogEvent("Determining Default Language...");
   th::db::Query& q = h.query(19);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S12", q, 2);
+  openClockLookup(h, q, "ERR-S12");
   th::Label& language = h.label("cxLabel67");
   language.setCaption("");
   language.setTag(0);
@@ -60,9 +58,7 @@ void stageRestartTimes(TTHMain& h) {
   h.LogEvent("Determining Restart Parameters.");
   th::db::Query& q = h.query(10);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S03", q, 2);
+  openClockLookup(h, q, "ERR-S03");
   th::Label& reboot = h.label("RebootTime");
   th::Label& restart = h.label("RestartTime");
   reboot.setCaption("03:00");
@@ -79,9 +75,7 @@ void stageRestartTimes(TTHMain& h) {
 void stageAutoprocessing(TTHMain& h) {
   th::db::Query& q = h.query(21);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S21", q, 2);
+  openClockLookup(h, q, "ERR-S21");
   th::Label& features = h.label("cxLabel39");
   features.setTag(0);
   if (!q.eof() && upper(trim(q.field("RESPONSE").asString())) == "YES") {

@@ -15,9 +15,7 @@ void stageSpecialFeatures(TTHMain& h) {
   h.LogEvent("Checking for Special Features...");
   th::db::Query& q = h.query(12);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S05", q, 2);
+  openClockLookup(h, q, "ERR-S05");
   if (q.eof()) {
     h.LogEvent("...No Special Features Found");
     return;
@@ -32,9 +30,7 @@ void stageClockName(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Name...");
   th::db::Query& q = h.query(14);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S07", q, 2);
+  openClockLookup(h, q, "ERR-S07");
   if (q.eof()) {
     h.label("cxLabel57").setCaption(h.FClockName);
   } else {
@@ -94,9 +90,7 @@ void stagePunchInScope(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Punch-In Scope...");
   th::db::Query& q = h.query(16);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S09", q, 2);
+  openClockLookup(h, q, "ERR-S09");
   th::Label& scope = h.label("cxLabel60");
   scope.setCaption("");
   // The scope text is a list of phase numbers: a phase is in scope when the list names it (12 does not
@@ -127,9 +121,7 @@ void stageActivities(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Activities...");
   th::db::Query& q = h.query(17);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S10", q, 2);
+  openClockLookup(h, q, "ERR-S10");
   const int64_t count = q.eof() ? 0 : q.field("ACTIVITIES").asInteger();
   th::Label& activities = h.label("cxLabel63");
   if (count > 0) {
@@ -147,9 +139,7 @@ void stageAttendanceOption(TTHMain& h) {
   h.LogEvent("Determining Default Attendance Options...");
   th::db::Query& q = h.query(18);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S11", q, 2);
+  openClockLookup(h, q, "ERR-S11");
   h.FAttendanceMode = 2;
   th::Label& attendance = h.label("cxLabel65");
   if (q.eof()) {

@@ -52,9 +52,7 @@ void stageServerTimeSync(TTHMain& h) {
   h.LogEvent("Reviewing Server Time Sync Configuration");
   th::db::Query& q = h.query(2);
   ClosesQuery closes(q);
-  q.close();
-  q.setLine(3, h.clockSql());
-  h.RunQuery("ERR-S04", q, 2);
+  openClockLookup(h, q, "ERR-S04");
 
   const th::SystemTime local = th::clock().now();
   if (q.eof()) return notAvailable(h);

@@ -5,6 +5,12 @@
 
 namespace host {
 ClosesQuery::~ClosesQuery() { q_.close(); }
+
+void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag) {
+  q.close();
+  q.setLine(3, h.clockSql());
+  h.RunQuery(errorTag, q, 2);
+}
 }  // namespace host
 
 void TTHMain::runStage(int step) {

@@ -34,6 +34,9 @@ class CorporateLogoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Closes the template, writes the clock number into its line 3 and opens it on its first row.
+void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag);
+
 // --- pieces shared with the check-in
 
 // An adapter is the terminal's when it has a gateway, is not loopback and the gateway is not a
