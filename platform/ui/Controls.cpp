@@ -253,6 +253,8 @@ void Memo::applyDesign(PropertyReader& r) {
   Control::applyDesign(r);
   std::vector<std::string> l;
   if (r.getLines("lines", l)) setLines(l);
+  bool follow = false;
+  if (r.get("followEnd", follow)) setFollowEnd(follow);
   Font f = font_;
   readFont(r, "font", f);
   setFont(f);

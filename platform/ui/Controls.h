@@ -169,11 +169,16 @@ class Memo : public Control {
   void clear();
   const Font& font() const { return font_; }
   bool setFont(const Font& f);
+  // A running log keeps its newest lines in view; other memos show their first lines.
+  bool followEnd() const { return followEnd_; }
+  bool setFollowEnd(bool on) { return change(followEnd_, on); }
+  // "followEnd": true for a running log.
   void applyDesign(PropertyReader& r) override;
 
  private:
   std::vector<std::string> lines_;
   Font font_;
+  bool followEnd_ = false;
 };
 
 // Shows a picture: at its top-left, centred, or stretched to the control (proportional keeps the

@@ -114,7 +114,13 @@ class Renderer {
     p.setPen(qcolor(m.font().color));
     QFontMetrics fm(f);
     int y = r.top + 2;
-    for (const auto& line : m.lines()) {
+    size_t first = 0;
+    if (m.followEnd() && fm.height() > 0) {
+      size_t fits = static_cast<size_t>(std::max(1, (r.height() - 4) / fm.height()));
+      if (m.lines().size() > fits) first = m.lines().size() - fits;
+    }
+    for (size_t i = first; i < m.lines().size(); ++i) {
+      const std::string& line = m.lines()[i];
       if (y >= r.bottom) break;
       p.drawText(QRect(r.left + 2, y, r.width() - 4, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                  QString::fromStdString(line));

@@ -96,6 +96,23 @@ TEST_F(Rendering, ImageBlendsItsPictureAndPaintBoxDrawsOverWhatLiesBelow) {
   EXPECT_EQ(b.pixel(64, 64), clBlack);
 }
 
+TEST_F(Rendering, RunningLogMemoKeepsItsNewestLinesInView) {
+  Form f("M", json::parse(R"({"width": 200, "height": 100, "color": "clBlack", "components": [
+      {"name": "Log", "kind": "Memo", "left": 0, "top": 0, "width": 200, "height": 60, "color": "clBlack",
+       "followEnd": true, "font": {"name": "Tahoma", "size": 8, "color": "clWhite"}},
+      {"name": "Text", "kind": "Memo", "left": 0, "top": 60, "width": 200, "height": 40, "color": "clBlack",
+       "font": {"name": "Tahoma", "size": 8, "color": "clWhite"}}]})"));
+  f.bindEvents();
+  auto& log = f.component<Memo>("Log");
+  auto& text = f.component<Memo>("Text");
+  for (int i = 0; i < 30; ++i) log.addLine(i == 29 ? "WWWWWWWWWWWWWWWWWWWW" : "");
+  text.addLine("WWWWWWWWWWWWWWWWWWWW");
+  for (int i = 0; i < 30; ++i) text.addLine("");
+  Bitmap32 b = renderForm(f);
+  EXPECT_TRUE(anyNear(b, Rect{0, 30, 200, 60}, clWhite)) << "the last line of the log is in view";
+  EXPECT_TRUE(anyNear(b, Rect{0, 60, 200, 80}, clWhite)) << "a plain memo shows its first line";
+}
+
 TEST_F(Rendering, FixtureSnapshotWritesAPngOfTheFrontForm) {
   Form demo("Demo");  // the demonstration form's design, its handlers left unbound
   demo.show();
