@@ -10,6 +10,7 @@
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
+#include "punch/Employee.h"
 
 namespace {
 // Forms that have no behaviour of their own yet: plain, hidden stand-ins so every global exists.
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     th::app().run();
     return 0;
   }
-  Employee = standIn("Employee");
+  Employee = new TEmployee();
   Attendance = standIn("Attendance");
   SuperMenu = standIn("SuperMenu");
   PathActivity = standIn("PathActivity");

@@ -45,6 +45,13 @@ void Application::keyDown(uint16_t key, ShiftState shift) {
   dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
 }
 
+int Application::flushKeys() {
+  std::lock_guard<std::mutex> g(qm_);
+  int n = static_cast<int>(keys_.size());
+  keys_.clear();
+  return n;
+}
+
 namespace {
 std::string describe(std::exception_ptr e) {
   try {
@@ -118,17 +125,25 @@ bool Application::processMessages() {
   bool any = fireDueTimers();
 
   std::deque<std::function<void()>> calls;
-  std::deque<Key> keys;
+  size_t keyCount = 0;
   {
     std::lock_guard<std::mutex> g(qm_);
     calls.swap(posted_);
-    keys.swap(keys_);
+    keyCount = keys_.size();
   }
   for (auto& fn : calls) {
     dispatch("posted call", fn);
     any = true;
   }
-  for (const Key& k : keys) {
+  // Keys leave the queue one at a time, so a handler may still flush the ones behind its own.
+  for (size_t i = 0; i < keyCount; ++i) {
+    Key k;
+    {
+      std::lock_guard<std::mutex> g(qm_);
+      if (keys_.empty()) break;
+      k = keys_.front();
+      keys_.pop_front();
+    }
     keyDown(k.key, k.shift);
     any = true;
   }

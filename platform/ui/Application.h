@@ -58,6 +58,9 @@ class Application {
   void postKey(uint16_t key, ShiftState shift = 0);
   // Delivers a key to the front form now (GUI thread): the form's OnKeyDown, as with key preview.
   void keyDown(uint16_t key, ShiftState shift = 0);
+  // Drops every queued key not yet delivered (also those of a pass now delivering keys); returns how
+  // many. Keys still inside the window system's own queue are not reached.
+  int flushKeys();
 
   // One pass: due timers in due order, then the posted calls and keys queued before the pass, then
   // window events. True when anything ran.

@@ -1,0 +1,77 @@
+// The mode dispatcher: every key the queue hands on goes to the section of the current mode (the
+// caption of ClockMode). Keys in a mode without a section are dropped without a sound.
+#include <cstdio>
+
+#include "host/TextUtil.h"
+#include "punch/Employee.h"
+
+void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
+  TTHMain& host = *THMain;
+  const bool debug = DEBUGPanel.visible();
+  if (debug) Memo1.addLine("------formkeydown2 start " + std::to_string(KeyQueuePos) + "/" + std::to_string(KeyQueueLen));
+  if (keyObserver) keyObserver(key, shift);
+  if (key != 144) {
+    host.LogEventDebug("FormKeyDown2 Keypress detected.");
+    const std::string number = host::trim(EmployeeNumber.caption());
+    if (number == "?" || number.empty()) {
+      EmployeeNumber.setCaption("");
+      EmployeeNumber.setTag(0);
+      EmployeeNumber.invalidate();
+    }
+    struct Section {
+      const std::string& mode;
+      void (TEmployee::*handle)(uint16_t&, th::ShiftState);
+    };
+    static const Section sections[] = {
+        {mode::Employee, &TEmployee::CLOCK_MODE_EMPLOYEE},
+        {mode::Activity, &TEmployee::sectionActivity},
+        {mode::Location, &TEmployee::sectionLocation},
+        {mode::Bin, &TEmployee::sectionBin},
+        {mode::SKU, &TEmployee::sectionSKU},
+        {mode::Partial, &TEmployee::sectionPartial},
+        {mode::Quantity, &TEmployee::sectionQuantity},
+        {mode::ChooseChecklist, &TEmployee::sectionChooseChecklist},
+        {mode::Checklist, &TEmployee::sectionChecklist},
+        {mode::Password, &TEmployee::sectionPassword},
+        {mode::Supervisor, &TEmployee::sectionSupervisor},
+    };
+    for (const Section& s : sections) {
+      if (mode() != s.mode) continue;
+      restartInactivity(&s.mode == &mode::Supervisor ? 200000 : 30000);
+      (this->*s.handle)(key, shift);
+      break;
+    }
+  }
+  if (debug) Memo1.addLine("------formkeydown2 end");
+}
+
+// --- the entry steps whose handling comes with the activity, location, bin, SKU, quantity, checklist
+// and password entries: each logs the key it was handed.
+
+namespace {
+void logKey(const char* tag, uint16_t key, th::ShiftState shift) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s Key [%03u]%s", tag, static_cast<unsigned>(key), shift ? " (modified)" : "");
+  THMain->LogEventQuiet(buf);
+}
+}  // namespace
+
+void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) { logKey("[ACT]", key, shift); }
+void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) { logKey("[LOC]", key, shift); }
+void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) { logKey("[BIN]", key, shift); }
+void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) { logKey("[SKU]", key, shift); }
+void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) { logKey("[PRT]", key, shift); }
+void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) { logKey("[QTY]", key, shift); }
+void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) { logKey("[CCL]", key, shift); }
+void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) { logKey("[LST]", key, shift); }
+// The password's digits never reach a log.
+void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
+  logKey("[PWD]", keypadDigit(key, shift) >= 0 ? 0 : key, shift);
+}
+
+void TEmployee::sectionSupervisor(uint16_t& key, th::ShiftState shift) {
+  if (Supervisor.keyDown)
+    Supervisor.keyDown(key, shift);
+  else
+    logKey("[SUP]", key, shift);
+}

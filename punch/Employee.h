@@ -1,0 +1,286 @@
+#pragma once
+// TEmployee, the punch screen: the front form of the terminal for the whole run. Nearly all state of
+// the current transaction lives in the captions and tags of its labels, so the mode sections, the
+// punch recording and the supervisor functions all read and write the same components. One class,
+// one .cpp per concern (life cycle, key queue, dispatch and reset, sounds, screen saver, ...).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "host/Host.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+
+class TEmployee;
+
+// --- unit variables of the punch screen -------------------------------------------------------------
+
+// Screen-saver wake and sleep times, "hh:nn:ss".
+extern std::string ScreenOnTime;
+extern std::string ScreenOffTime;
+
+// The key queue: every key the form receives, in order of arrival. Handing a key on only advances
+// KeyQueuePos; ResetTallyhorn empties the queue.
+constexpr int KeyQueueSize = 500;
+extern std::array<uint16_t, KeyQueueSize> KeyQueue;
+extern std::array<th::ShiftState, KeyQueueSize> ShiftQueue;
+extern int KeyQueuePos;  // the next key to hand on
+extern int KeyQueueLen;  // keys queued; the next key goes to this position
+// The badge being read and the mode to return to.
+extern std::string BarcodeBuffer;
+extern std::string BarcodeSavedMode;
+
+// Start of the current transaction; the access log gets the seconds since it.
+extern th::SystemTime TransactionStart;
+// Held while the idle, password, thank-you and pick-list screens and the supervisor menu are composed
+// and while the check-in compares and sets the clock. Recursive, as a critical section is.
+extern std::recursive_mutex DrawLock;
+
+// One element of the terminal status screen, in reference units.
+struct TStatusObject {
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  int Kind = 0;  // 0 empty slot; 1 nothing drawn; 2, 3 terminal box; 4 text on silver; 5 line; 10 caption
+  int ColorCode = 0;
+  std::string DefaultText, IPText, CheckInText, SensorText, CPUText, VersionText, FingerprintText, UptimeText,
+      NameText, ProcessText;
+};
+extern std::array<TStatusObject, 1024> StatusObjects;
+extern std::string StatusSummary;
+
+// Copy of the valid-keys caption of the supervisor menu.
+extern std::string MenuValidKeys;
+
+// Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
+extern int BellZoneCount;
+extern std::array<int, 32> BellZoneState;
+extern std::array<int, 32> BellZoneDelay;
+
+// The punch screen (the global Employee, typed); nullptr before it is created.
+TEmployee* punchScreen();
+
+// Mode captions.
+namespace mode {
+inline const std::string Startup = "MODE: Startup", Employee = "MODE: Employee", Password = "MODE: Password",
+                         Activity = "MODE: Activity", Location = "MODE: Location", Partial = "MODE: Partial",
+                         Quantity = "MODE: Quantity", Bin = "MODE: Bin", SKU = "MODE: SKU",
+                         ChooseChecklist = "MODE: ChooseChecklist", Checklist = "MODE: Checklist",
+                         Supervisor = "MODE: Supervisor", Punch = "MODE: Punch", Reset = "MODE: Reset",
+                         Transition = "MODE: Transition", BarcodeStart = "MODE: Barcode Start",
+                         BarcodeEnd = "MODE: Barcode End";
+}
+
+// Keypad input of every mode section: a digit in its three forms (main row, numeric keypad, keypad
+// with NumLock off), and only with no Shift, Alt or Ctrl held; -1 for any other key.
+int keypadDigit(uint16_t key, th::ShiftState shift);
+// Backspace, Delete, Escape and the keypad point.
+bool isCancelKey(uint16_t key);
+
+// What the supervisor functions hang on the punch screen (set by their library when it is linked).
+struct SupervisorLink {
+  std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
+  std::function<void()> draw;                                         // DrawSuperElements
+};
+
+class TEmployee : public th::Form {
+ public:
+  TEmployee();
+  ~TEmployee() override;
+
+  // --- life cycle
+  void FormCreate();
+  void FormShow();
+  void FormShow2();
+  void FormClose(th::CloseAction& action);
+  void FormDestroy();
+  void FormActivate();
+  void TimerLaunchTimer();
+  void TimerInactivityTimer();
+  void TimerScreenSaverTimer();
+  void EmployeeScreen();
+  void PaintBox1Paint();
+  // Brings the window to the front; only in kiosk mode (false at once on the desktop).
+  bool ForceForegroundWindow(th::Form& wnd);
+
+  // --- sound cues (asynchronous)
+  void PlayGoodTone();
+  void PlayBadTone();
+  void PlaySuccessTone();
+
+  // --- keys
+  void FormKeyDown(uint16_t& key, th::ShiftState shift);
+  // Throws away keyboard messages still waiting in the GUI thread's queue.
+  void KeyboardFlush();
+
+  // --- dispatch and reset
+  void FormKeyDown2(uint16_t& key, th::ShiftState shift);
+  void ResetTallyhorn();
+  void ClearFields();
+  void HideFields();
+  void ClearMemos();
+  void FormResize();
+
+  // --- mode sections (identification, entry steps, password, supervisor menu)
+  void CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift);
+  bool RegularPunch();
+  void ProcessPunch();
+
+  // --- check-in and the seconds timer
+  void TimerCheckinTimer();
+  void TimerSecondsTimer();
+
+  // --- painters
+  void DrawMainElements();
+  void DrawPassElements();
+  void DrawThankYouElements();
+  void DrawActivityElements();
+  void DrawLocationElements();
+  void DrawBinElements();
+  void DrawSKUElements();
+  void DrawQuantityElements();
+  void DrawPartialElements();
+  void DrawChooseChecklistElements();
+  void DrawChecklistElements();
+  void DrawSuperElements();
+
+  // The supervisor functions' handlers (empty until their library sets them).
+  SupervisorLink Supervisor;
+  // Starts a fingerprint capture on entering idle (set by the fingerprint identification).
+  std::function<void()> startFingerprintCapture;
+  // Sees every key the dispatcher receives, before the section of the mode (tests, diagnostics).
+  std::function<void(uint16_t key, th::ShiftState shift)> keyObserver;
+
+  // Logs a mode change as the mode sections do: tag + "<<< " + old, the new caption, tag + ">>> " + new.
+  void setMode(const std::string& tag, const std::string& newMode);
+  const std::string& mode() const { return ClockMode.caption(); }
+  bool debugVisible() const { return DEBUGPanel.visible(); }
+
+  // --- private fields of the form
+  std::string FCaseTemp, FCpuTemp, FFan1Speed, FFan2Speed;
+  int FDesignWidth = 1024;
+  int FDesignHeight = 768;
+  int FTeamPunchTeam = -1;
+  int FSubmodule100000 = 0;
+  int FSubmodule100001 = 0;
+  int FSubmodule100002 = 0;
+
+  // --- components
+  th::Panel& Panel1 = component<th::Panel>("Panel1");
+  th::Image& BackImageDisplay = component<th::Image>("BackImageDisplay");
+  th::PaintBox& PaintBox1 = component<th::PaintBox>("PaintBox1");
+  th::Panel& DEBUGPanel = component<th::Panel>("DEBUGPanel");
+  th::Label& ClockMode = component<th::Label>("ClockMode");
+  th::Memo& Memo1 = component<th::Memo>("Memo1");
+  th::Image& cxImage1 = component<th::Image>("cxImage1");
+  th::Panel& HelpPanel = component<th::Panel>("HelpPanel");
+
+  th::Label& txtStatus = component<th::Label>("txtStatus");
+  th::Label& EmployeeNumber = component<th::Label>("EmployeeNumber");
+  th::Label& ActivityNumber = component<th::Label>("ActivityNumber");
+  th::Label& ActivityDescription = component<th::Label>("ActivityDescription");
+  th::Label& ActivityText = component<th::Label>("ActivityText");
+  th::Label& Location = component<th::Label>("Location");
+  th::Label& LocationDescription = component<th::Label>("LocationDescription");
+  th::Label& LocationText = component<th::Label>("LocationText");
+  th::Label& Partial = component<th::Label>("Partial");
+  th::Label& PartialDescription = component<th::Label>("PartialDescription");
+  th::Label& Quantity = component<th::Label>("Quantity");
+  th::Label& QuantityDescription = component<th::Label>("QuantityDescription");
+  th::Label& Bin = component<th::Label>("Bin");
+  th::Label& BinDescription = component<th::Label>("BinDescription");
+  th::Label& BinText = component<th::Label>("BinText");
+  th::Label& SKU = component<th::Label>("SKU");
+  th::Label& SKUDescription = component<th::Label>("SKUDescription");
+  th::Label& SKUText = component<th::Label>("SKUText");
+  th::Label& ChooseChecklist = component<th::Label>("ChooseChecklist");
+  th::Label& ChooseChecklistDescription = component<th::Label>("ChooseChecklistDescription");
+  th::Label& ChooseChecklistText = component<th::Label>("ChooseChecklistText");
+  th::Label& Checklist = component<th::Label>("Checklist");
+  th::Label& ChecklistQuestion = component<th::Label>("ChecklistQuestion");
+  th::Label& ChecklistAnswers = component<th::Label>("ChecklistAnswers");
+  th::Label& ChecklistName = component<th::Label>("ChecklistName");
+  th::Label& Password = component<th::Label>("Password");
+  th::Label& PasswordDisplay = component<th::Label>("PasswordDisplay");
+  th::Label& PasswordText = component<th::Label>("PasswordText");
+  th::Label& LastActivity1 = component<th::Label>("LastActivity1");
+  th::Label& LastActivity1A = component<th::Label>("LastActivity1A");
+  th::Label& LastActivity2 = component<th::Label>("LastActivity2");
+  th::Label& LastActivity2A = component<th::Label>("LastActivity2A");
+  th::Label& ThankYouInfo = component<th::Label>("ThankYouInfo");
+  th::Label& MenuChoice = component<th::Label>("MenuChoice");
+  th::Label& MenuValid = component<th::Label>("MenuValid");
+  th::Label& MenuUser = component<th::Label>("MenuUser");
+  th::Label& MenuChosen = component<th::Label>("MenuChosen");
+  th::Label& MenuActivity = component<th::Label>("MenuActivity");
+  th::Label& MenuEmployee = component<th::Label>("MenuEmployee");
+  th::Label& MenuPath = component<th::Label>("MenuPath");
+  th::Label& txtDate = component<th::Label>("txtDate");
+  th::Label& txtTime = component<th::Label>("txtTime");
+  th::Label& txtWeek = component<th::Label>("txtWeek");
+  th::Label& txtVersion = component<th::Label>("txtVersion");
+  th::Label& txtTallyhorn = component<th::Label>("txtTallyhorn");
+  th::Label& txtTallyworks = component<th::Label>("txtTallyworks");
+  th::Label& BuzzerTime = component<th::Label>("BuzzerTime");
+
+  th::Image& ImageBG = component<th::Image>("ImageBG");
+  th::Image& GreenBG = component<th::Image>("GreenBG");
+  th::Image& BlueBG = component<th::Image>("BlueBG");
+  th::Image& RedBG = component<th::Image>("RedBG");
+  th::Image& GreenWideBG = component<th::Image>("GreenWideBG");
+  th::Image& BlueWideBG = component<th::Image>("BlueWideBG");
+  th::Image& RedWideBG = component<th::Image>("RedWideBG");
+  th::Image& WorkerImage = component<th::Image>("WorkerImage");
+  th::Image& EmployeeImage = component<th::Image>("EmployeeImage");
+  th::Image& DataEntry = component<th::Image>("DataEntry");
+  th::Image& PasswordEntry = component<th::Image>("PasswordEntry");
+  th::Image& PathText = component<th::Image>("PathText");
+  th::Image& PathText2 = component<th::Image>("PathText2");
+  th::Image& PathLabel = component<th::Image>("PathLabel");
+  th::Image& ActivityImage = component<th::Image>("ActivityImage");
+  th::Image& SupervisorCornerImage = component<th::Image>("SupervisorCornerImage");
+  th::Image& BackImage = component<th::Image>("BackImage");
+
+  th::Timer& TimerSeconds = component<th::Timer>("TimerSeconds");
+  th::Timer& TimerInactivity = component<th::Timer>("TimerInactivity");
+  th::Timer& TimerScreenSaver = component<th::Timer>("TimerScreenSaver");
+  th::Timer& TimerLaunch = component<th::Timer>("TimerLaunch");
+  th::Timer& TimerCheckin = component<th::Timer>("TimerCheckin");
+
+  // Numbered components found by name: MemoLine1..16, Menu1..10, Label01N..Label54N / Label01T..Label54T,
+  // SDQuery1..SDQuery48 (not 3, 40, 41).
+  th::Label& memoLine(int n) const { return component<th::Label>("MemoLine" + std::to_string(n)); }
+  th::Label& menuLine(int n) const { return component<th::Label>("Menu" + std::to_string(n)); }
+  th::Label& slotNumber(int n) const;  // LabelnnN
+  th::Label& slotText(int n) const;    // LabelnnT
+  th::db::Query& query(int n) const { return component<th::db::Query>("SDQuery" + std::to_string(n)); }
+  // Every query template of the form, in number order.
+  std::vector<th::db::Query*> queries() const;
+
+ private:
+  void restartInactivity(int intervalMs);
+  void handKeysOn();
+  void endBadge();
+  void serviceKey(uint16_t key);
+  void traceKey(uint16_t key, th::ShiftState shift);
+  void paintStandIn(const std::string& painter);
+
+  // The entry steps and menus the dispatcher hands keys to.
+  void sectionActivity(uint16_t& key, th::ShiftState shift);
+  void sectionLocation(uint16_t& key, th::ShiftState shift);
+  void sectionBin(uint16_t& key, th::ShiftState shift);
+  void sectionSKU(uint16_t& key, th::ShiftState shift);
+  void sectionPartial(uint16_t& key, th::ShiftState shift);
+  void sectionQuantity(uint16_t& key, th::ShiftState shift);
+  void sectionChooseChecklist(uint16_t& key, th::ShiftState shift);
+  void sectionChecklist(uint16_t& key, th::ShiftState shift);
+  void sectionPassword(uint16_t& key, th::ShiftState shift);
+  void sectionSupervisor(uint16_t& key, th::ShiftState shift);
+  void identifyWorker();
+
+  // True while a key is being handed on: a key arriving inside that handling (it waits with messages
+  // running) is queued and handed on after it, once.
+  bool handingOn_ = false;
+  bool closing_ = false;
+};

@@ -1,0 +1,99 @@
+// The punch screen's form object: its handlers bound by name, the unit variables, and the small
+// helpers every section shares (keypad digits, mode changes, numbered components).
+#include <cstdio>
+
+#include "punch/Employee.h"
+
+std::string ScreenOnTime = "05:00:00";
+std::string ScreenOffTime = "18:00:00";
+std::array<uint16_t, KeyQueueSize> KeyQueue{};
+std::array<th::ShiftState, KeyQueueSize> ShiftQueue{};
+int KeyQueuePos = 0;
+int KeyQueueLen = 0;
+std::string BarcodeBuffer;
+std::string BarcodeSavedMode;
+th::SystemTime TransactionStart{};
+std::recursive_mutex DrawLock;
+std::array<TStatusObject, 1024> StatusObjects;
+std::string StatusSummary;
+std::string MenuValidKeys;
+int BellZoneCount = 0;
+std::array<int, 32> BellZoneState{};
+std::array<int, 32> BellZoneDelay{};
+
+TEmployee* punchScreen() { return dynamic_cast<TEmployee*>(Employee); }
+
+int keypadDigit(uint16_t key, th::ShiftState shift) {
+  if (shift & (th::ssShift | th::ssAlt | th::ssCtrl)) return -1;
+  if (key >= 48 && key <= 57) return key - 48;
+  if (key >= 96 && key <= 105) return key - 96;
+  // The keypad with NumLock off: Insert, End, Down, Page Down, Left, Clear, Right, Home, Up, Page Up.
+  static constexpr uint16_t numLockOff[10] = {45, 35, 40, 34, 37, 12, 39, 36, 38, 33};
+  for (int d = 0; d < 10; ++d)
+    if (key == numLockOff[d]) return d;
+  return -1;
+}
+
+bool isCancelKey(uint16_t key) { return key == 8 || key == 46 || key == 27 || key == 110; }
+
+TEmployee::TEmployee() : th::Form("Employee") {
+  Employee = this;
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("FormClose", th::CloseHandler([this](th::CloseAction& a) { FormClose(a); }));
+  on("FormDestroy", th::NotifyHandler([this] { FormDestroy(); }));
+  on("FormActivate", th::NotifyHandler([this] { FormActivate(); }));
+  on("FormResize", th::NotifyHandler([this] { FormResize(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  on("TimerSecondsTimer", th::NotifyHandler([this] { TimerSecondsTimer(); }));
+  on("TimerInactivityTimer", th::NotifyHandler([this] { TimerInactivityTimer(); }));
+  on("TimerScreenSaverTimer", th::NotifyHandler([this] { TimerScreenSaverTimer(); }));
+  on("TimerLaunchTimer", th::NotifyHandler([this] { TimerLaunchTimer(); }));
+  on("TimerCheckinTimer", th::NotifyHandler([this] { TimerCheckinTimer(); }));
+  on("PaintBox1Paint", th::PaintHandler([this](th::Bitmap32&) { PaintBox1Paint(); }));
+
+  // What the host reaches of the punch screen without depending on it.
+  PunchScreen.inactivityTimer = &TimerInactivity;
+  PunchScreen.statusLabel = &txtStatus;
+  PunchScreen.debugMemo = &Memo1;
+  PunchScreen.resetTallyhorn = [this] { ResetTallyhorn(); };
+
+  bindEvents();  // runs FormCreate
+}
+
+TEmployee::~TEmployee() {
+  fireDestroy();
+  if (PunchScreen.statusLabel == &txtStatus) PunchScreen = PunchScreenLink{};
+  if (Employee == this) Employee = nullptr;
+}
+
+void TEmployee::setMode(const std::string& tag, const std::string& newMode) {
+  THMain->LogEventQuiet(tag + "<<< " + ClockMode.caption());
+  ClockMode.setCaption(newMode);
+  THMain->LogEventQuiet(tag + ">>> " + ClockMode.caption());
+}
+
+void TEmployee::restartInactivity(int intervalMs) {
+  TimerInactivity.setEnabled(false);
+  TimerInactivity.setInterval(intervalMs);
+  TimerInactivity.setEnabled(true);
+}
+
+th::Label& TEmployee::slotNumber(int n) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "Label%02dN", n);
+  return component<th::Label>(name);
+}
+
+th::Label& TEmployee::slotText(int n) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "Label%02dT", n);
+  return component<th::Label>(name);
+}
+
+std::vector<th::db::Query*> TEmployee::queries() const {
+  std::vector<th::db::Query*> out;
+  for (int n = 1; n <= 48; ++n)
+    if (auto* q = dynamic_cast<th::db::Query*>(findComponent("SDQuery" + std::to_string(n)))) out.push_back(q);
+  return out;
+}

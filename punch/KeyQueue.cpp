@@ -1,0 +1,190 @@
+// Every key of the terminal, from the keypad or from the badge scanner, enters here: it restarts the
+// inactivity and screen-saver timers, joins the key queue and is handed on to the mode dispatcher in
+// order of arrival. Badges arrive framed by Shift+1 and Shift+2.
+//
+// A handler reached from here may let messages run (a query retry, the thank-you wait), so a key can
+// arrive while another one is being handled. Such a key is queued and handed on after the handling it
+// interrupted ends, so that every key reaches the dispatcher exactly once and in order.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+
+namespace {
+
+std::string padded(int v, int width) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*d", width, v);
+  return buf;
+}
+
+std::string counters() { return std::to_string(KeyQueuePos) + "/" + std::to_string(KeyQueueLen); }
+
+// Pure modifier keys carry no character; a scanner that presses Shift for its framing characters
+// sends them inside the badge.
+bool isModifierKey(uint16_t key) { return key == 16 || key == 17 || key == 18 || (key >= 160 && key <= 165); }
+
+// The badge character of a key code (badges carry ASCII only).
+char badgeChar(uint16_t key) { return key >= 32 && key < 127 ? static_cast<char>(key) : '?'; }
+
+// Appends a key; false when the queue holds KeyQueueSize keys not yet handed on.
+bool enqueue(uint16_t key, th::ShiftState shift) {
+  if (KeyQueueLen >= KeyQueueSize) {
+    // Every place was used since the last reset: the keys not yet handed on move to the front.
+    const int pending = KeyQueueLen - KeyQueuePos;
+    if (pending >= KeyQueueSize) return false;
+    std::copy(KeyQueue.begin() + KeyQueuePos, KeyQueue.begin() + KeyQueueLen, KeyQueue.begin());
+    std::copy(ShiftQueue.begin() + KeyQueuePos, ShiftQueue.begin() + KeyQueueLen, ShiftQueue.begin());
+    KeyQueuePos = 0;
+    KeyQueueLen = pending;
+  }
+  KeyQueue[static_cast<size_t>(KeyQueueLen)] = key;
+  ShiftQueue[static_cast<size_t>(KeyQueueLen)] = shift;
+  ++KeyQueueLen;
+  return true;
+}
+
+}  // namespace
+
+void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+  TTHMain& host = *THMain;
+  restartInactivity(30000);
+  TimerScreenSaver.setEnabled(false);
+  TimerScreenSaver.setEnabled(true);
+
+  if (KeyQueuePos == 0 && KeyQueueLen == 0) Memo1.clear();
+  const bool debug = DEBUGPanel.visible();
+  if (debug) {
+    Memo1.addLine("");
+    Memo1.addLine("--formkeydown start " + counters());
+  }
+  const bool shifted = (shift & th::ssShift) != 0;
+
+  if (mode() != mode::BarcodeStart) {
+    if (!enqueue(key, shift)) host.LogEventQuiet("[KEY] Key Queue Full: Key Dropped [" + padded(key, 3) + "]");
+    if (shifted && !closing_) serviceKey(key);
+    if (closing_) {
+      key = 0;
+      return;
+    }
+  }
+
+  if (key == 49 && shifted) {
+    if (mode() != mode::BarcodeStart && mode() != mode::BarcodeEnd) BarcodeSavedMode = mode();
+    ClockMode.setCaption(mode::BarcodeStart);
+    BarcodeBuffer.clear();
+  }
+  if (mode() == mode::BarcodeStart && !isModifierKey(key)) BarcodeBuffer += badgeChar(key);
+  // Shift+2 ends only a badge being read; anywhere else it is an ordinary (shifted) key.
+  if (key == 50 && shifted && mode() == mode::BarcodeStart) {
+    ClockMode.setCaption(mode::BarcodeEnd);
+    if (debug) Memo1.addLine("BARCODE: " + BarcodeBuffer);
+  }
+
+  if (mode() != mode::BarcodeStart && mode() != mode::BarcodeEnd) {
+    if (debug) traceKey(key, shift);
+    handKeysOn();
+  }
+  if (mode() == mode::BarcodeEnd) endBadge();
+
+  key = 0;
+  if (debug) Memo1.addLine("--formkeydown end " + counters());
+}
+
+void TEmployee::handKeysOn() {
+  if (handingOn_) return;  // the walk in progress hands this key on after the one it is handling
+  handingOn_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{handingOn_};
+  // The position moves before the key is handled: a reset inside the handling empties the queue,
+  // and a key queued after that reset is still handed on, once.
+  while (KeyQueuePos < KeyQueueLen) {
+    const auto at = static_cast<size_t>(KeyQueuePos++);
+    uint16_t k = KeyQueue[at];
+    FormKeyDown2(k, ShiftQueue[at]);
+  }
+}
+
+void TEmployee::endBadge() {
+  TTHMain& host = *THMain;
+  ClockMode.setCaption(BarcodeSavedMode);
+  const std::string& b = BarcodeBuffer;
+  if (BarcodeSavedMode != mode::Employee || b.size() < 2 || b[1] != 'W') {
+    host.LogEventQuiet("[KEY] Badge Ignored: " + b);
+    return;
+  }
+  // The worker number: of the last six characters of the buffer, the first four.
+  const std::string number = b.size() >= 6 ? b.substr(b.size() - 6, 4) : b.substr(0, 4);
+  const bool digits = number.size() == 4 && std::all_of(number.begin(), number.end(),
+                                                         [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || number[0] == '0') {
+    host.LogEventQuiet("[KEY] Badge Refused: " + b);
+    PlayBadTone();
+    return;
+  }
+  EmployeeNumber.setTag(0);
+  EmployeeNumber.setCaption(number);
+  EmployeeNumber.setTag(std::stoi(number));
+  EmployeeNumber.setVisible(true);
+  // Key 0 hands the complete number to the identification. It takes its turn in the queue, after the
+  // badge's start key and anything queued before it, like every other key.
+  enqueue(0, 0);
+  handKeysOn();
+}
+
+void TEmployee::serviceKey(uint16_t key) {
+  TTHMain& host = *THMain;
+  const char* line = nullptr;
+  switch (key) {
+    case 81: line = "[KEY] Keyboard Q/Quit Tallyhorn"; break;
+    case 69: line = "[KEY] Keyboard E/Exception Test"; break;
+    case 67: line = "[KEY] Keyboard C/Force Check-In"; break;
+    case 70: line = "[KEY] Keyboard F/Fingerprint Bypass Scope Check"; break;
+    default: return;
+  }
+  host.LogEventQuiet(line);
+  host.LogEventQuiet("[KEY] ----------------------------------------");
+  switch (key) {
+    case 81:
+      close();
+      break;
+    case 69:
+      throw std::runtime_error("Test Exception Generated");
+    case 67:
+      host.FLastCheckIn = th::clock().now() - std::chrono::hours(24);
+      TimerCheckinTimer();
+      break;
+    case 70:
+      LastActivity1.setCaption("Fingerprint Bypassed");
+      LastActivity1.invalidate();
+      break;
+  }
+}
+
+void TEmployee::traceKey(uint16_t key, th::ShiftState shift) {
+  std::string line = "----[" + padded(KeyQueuePos, 4) + "-" + padded(KeyQueueLen, 4) + "]";
+  if (shift & th::ssAlt) line += "[Alt]";
+  if (shift & th::ssCtrl) line += "[Ctrl]";
+  if (shift & th::ssShift) line += "[Shift]";
+  // A password is never echoed, not even on the debug panel.
+  if (mode() == mode::Password)
+    line += "[***] *";
+  else
+    line += "[" + padded(key, 3) + "] " + std::string(1, badgeChar(key));
+  Memo1.addLine(line);
+}
+
+void TEmployee::KeyboardFlush() {
+  TTHMain& host = *THMain;
+  host.LogEventQuiet("[CLR] Clearing Keyboard Queue Events...");
+  // Keys still waiting for delivery, and keys queued here behind the one being handled.
+  int count = th::app().flushKeys();
+  if (KeyQueueLen > KeyQueuePos) {
+    count += KeyQueueLen - KeyQueuePos;
+    KeyQueueLen = KeyQueuePos;
+  }
+  host.LogEventQuiet("[CLR] ..." + std::to_string(count) + " Keyboard Queue Event(s) Cleared");
+}

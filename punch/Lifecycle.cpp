@@ -1,0 +1,236 @@
+// The punch screen's life: creation, the first show, the launch into idle, the idle entry that every
+// return to idle passes through, the inactivity time-out and the close that ends the program.
+#include <filesystem>
+
+#include "host/TextUtil.h"
+#include "platform/sys/Desktop.h"
+#include "platform/sys/Paths.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+#include "punch/PaintTiles.h"
+
+namespace {
+// A screen-saver time as the site configures it: exactly "hh:nn:ss" with a valid time of day.
+bool validTimeOfDay(const std::string& t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (t[i] < '0' || t[i] > '9') return false;
+  int h = std::stoi(t.substr(0, 2)), m = std::stoi(t.substr(3, 2)), s = std::stoi(t.substr(6, 2));
+  return h < 24 && m < 60 && s < 60;
+}
+}  // namespace
+
+void TEmployee::FormCreate() {
+  TTHMain& host = *THMain;
+  host.LogEvent("[EMP] Initializing Employee Screen");
+  setKeyPreview(true);
+
+  MenuValidKeys.clear();
+  KeyQueuePos = 0;
+  KeyQueueLen = 0;
+  TransactionStart = th::clock().now();
+  FTeamPunchTeam = -1;
+  FDesignWidth = 1024;
+  FDesignHeight = 768;
+  query(15).setTag(0);
+  query(48).setTag(0);
+
+  if (host.FDebugMode) {
+    DEBUGPanel.setBounds(0, 0, 250, height());
+    DEBUGPanel.setVisible(true);
+  }
+  FSubmodule100000 = FSubmodule100001 = FSubmodule100002 = 0;
+  if (!host.FKioskMode) {
+    setBorderStyle(th::BorderStyle::Sizeable);
+    setWindowState(th::WindowState::Maximized);
+  }
+
+  host.LogEvent("[EMP] Configuring Database Queries");
+  for (th::db::Query* q : queries()) {
+    q->close();
+    q->setDatabaseName(host.FDatabaseName);
+  }
+
+  // The fingerprint reader's library needs nothing of this thread here; its capture component comes
+  // with the fingerprint identification.
+  host.LogEvent("[EMP] Loading Fingerprint Scanner Driver");
+
+  // The design pictures: a black background until the site's picture loads, and the tiles.
+  {
+    th::Bitmap32 black(800, 600, th::argb(0, 0, 0));
+    black.drawMode = ImageBG.picture().drawMode;
+    black.masterAlpha = ImageBG.picture().masterAlpha;
+    black.resampler = ImageBG.picture().resampler;
+    ImageBG.setPicture(black);
+  }
+  punch::installTiles(*this);
+  const std::string relative = "Image\\" + host.FImageSet + "\\background.png";
+  host.LogEvent("[EMP] Loading Default Background Image (" + host::upper(std::filesystem::current_path().string()) +
+                "\\" + relative + ")...");
+  const std::string file = th::mapPath(relative);
+  if (std::filesystem::exists(file)) {
+    th::Bitmap32 loaded;
+    if (loaded.loadFromFile(file)) {
+      loaded.drawMode = ImageBG.picture().drawMode;
+      loaded.masterAlpha = ImageBG.picture().masterAlpha;
+      loaded.resampler = ImageBG.picture().resampler;
+      ImageBG.setPicture(loaded);
+      host.LogEvent("[EMP] ...Background Image Loaded");
+    } else {
+      host.LogEvent("[EMP] ...Background Image Loading Failed");
+      host.LogEvent("[EMP] ...Background Set to Black");
+    }
+  } else {
+    host.LogEvent("[EMP] ...Background Image Not Found");
+    host.LogEvent("[EMP] ...Background Set to Black");
+  }
+
+  host.LogEvent("[EMP] Employee Screen Initialized");
+  MenuChoice.setCaption("STARTUP");
+}
+
+void TEmployee::FormShow() {
+  if (MenuChoice.caption() != "STARTUP") return;
+  MenuChoice.setCaption("");
+  FormShow2();
+}
+
+void TEmployee::FormShow2() {
+  TTHMain& host = *THMain;
+  if (host.FClockState != "STARTUP") host.LogEvent(std::string(45, '='));
+  host.LogEventQuiet("[EMP] Preparing Tallyhorn");
+  host.FClockState = "NORMAL";
+  host.hide();
+  setCaption(host.caption());
+
+  host.LogEventQuiet("[EMP] Get Current Week Name...");
+  th::db::Query& week = query(11);
+  host.RunQuery("ERR-M01", week, 2);
+  if (week.eof()) {
+    txtWeek.setCaption("Unassigned");
+    host.LogEvent("...Current Week Name is NOT CONFIGURED");
+    week.close();
+    host.ExceptionWarning("No Week", host.FClockState + ": Current Week Name is NOT CONFIGURED");
+  } else {
+    txtWeek.setCaption(week.field("NAME").asString());
+    host.LogEventQuiet("[EMP] ...Current Week Name is " + txtWeek.caption());
+    week.close();
+  }
+
+  host.LogEventQuiet("[EMP] Retrieving screensaver times...");
+  th::db::Query& saver = query(6);
+  host.RunQuery("ERR-M02", saver, 2);
+  ScreenOnTime = "05:00:00";
+  ScreenOffTime = "18:00:00";
+  // A row that is not a valid "hh:nn:ss" keeps the default: the screen saver compares these as times
+  // of day every five minutes.
+  if (!saver.eof()) {
+    std::string on = host::trim(saver.field("RESPONSE").asString());
+    if (validTimeOfDay(on)) ScreenOnTime = on;
+    saver.next();
+    if (!saver.eof()) {
+      std::string off = host::trim(saver.field("RESPONSE").asString());
+      if (validTimeOfDay(off)) ScreenOffTime = off;
+    }
+  }
+  saver.close();
+  host.LogEventQuiet("[EMP] ...Screensaver  on time: " + ScreenOnTime);
+  host.LogEventQuiet("[EMP] ...Screensaver off time: " + ScreenOffTime);
+
+  txtTallyhorn.setCaption(host.txt(4) + " " + host.FClockNumber);
+  txtTallyworks.setCaption(host.FClockName);
+  txtVersion.setCaption(host.FSiteCode + "/" + host.FVersion + "/" + host.FVantrellVersion);
+
+  host.LogEvent("");
+  ClockMode.setCaption(mode::Startup);
+  TimerLaunch.setEnabled(true);
+}
+
+void TEmployee::TimerLaunchTimer() {
+  TTHMain& host = *THMain;
+  TimerLaunch.setEnabled(false);
+  host.LogEventDebug("[EMP] TimerLaunch Triggered");
+  if (host.FKioskMode) {
+    setBorderStyle(th::BorderStyle::None);
+    setWindowState(th::WindowState::Maximized);
+    setLeft(0);
+    setTop(0);
+  }
+  for (th::Timer* t : {&TimerSeconds, &TimerCheckin, &TimerScreenSaver, &TimerInactivity}) {
+    t->setEnabled(false);
+    t->setEnabled(true);
+  }
+  EmployeeScreen();
+}
+
+void TEmployee::EmployeeScreen() {
+  TTHMain& host = *THMain;
+  setMode("[EMP] ", mode::Employee);
+  host.LogEventDebug("EmployeeScreen() Started.");
+  ClearFields();
+
+  if (!host.FFingerprintExpected) {
+    host.LogEventQuiet("[EMP] Fingerprint driver not required");
+    LastActivity1.setCaption("");
+    LastActivity2.setCaption("");
+  } else if (query(7).tag() != 0) {
+    host.LogEventQuiet(host.txt(8));
+    LastActivity1.setCaption(host.txt(8));
+    LastActivity2.setCaption("");
+  } else {
+    host.LogEventQuiet("[EMP] " + host.txt(7));
+    LastActivity1.setCaption(host.txt(7));
+    LastActivity2.setCaption("");
+    if (startFingerprintCapture) startFingerprintCapture();
+  }
+
+  host.LogEvent("[EMP] " + host.txt(1));
+  txtStatus.setCaption(host.txt(1));
+  txtStatus.invalidate();
+  DrawMainElements();
+  TimerCheckinTimer();
+  restartInactivity(125000);
+  host.ClockDatabase.disconnect();  // never throws; the next query connects again
+  host.LogEventDebug("EmployeeScreen() Finished.");
+}
+
+void TEmployee::TimerInactivityTimer() {
+  THMain->LogEventQuiet("");
+  THMain->LogEventQuiet("[EMP] TimerInactivity Triggered");
+  ResetTallyhorn();
+}
+
+void TEmployee::FormClose(th::CloseAction& action) {
+  if (closing_) return;
+  closing_ = true;
+  TTHMain& host = *THMain;
+  if (host.FKioskMode) {
+    host.LogEventQuiet("Reverting Keyboard Parameters");
+    // Back to what the user had before the terminal slowed the keyboard down.
+    th::sys::restoreKeyboardRepeat();
+  }
+  for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setCaption("");
+  Panel1.invalidate();
+  th::app().processMessages();
+
+  host.LogEventQuiet("");
+  host.LogEvent(host.txt(59));
+  host.LogEventQuiet("");
+  th::app().processMessages();
+  th::app().sleep(100);
+  host.ClockDatabase.disconnect();
+  th::app().sleep(100);
+  endProgram(0);
+  action = th::CloseAction::Hide;
+}
+
+void TEmployee::FormDestroy() {}
+
+void TEmployee::FormActivate() {}
+
+void TEmployee::PaintBox1Paint() {
+  const bool debug = DEBUGPanel.visible();
+  if (debug) THMain->LogEventQuiet("PaintBox1Paint() Started.");
+  PaintBox1.setTag(1);
+  if (debug) THMain->LogEventQuiet("PaintBox1Paint() Finished.");
+}

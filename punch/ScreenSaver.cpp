@@ -1,0 +1,44 @@
+// The screen saver: in kiosk mode, while the status line shows "System Normal" or "System Sleeping",
+// the monitor sleeps outside the configured waking hours. Each key restarts the timer.
+#include "platform/sys/Desktop.h"
+#include "punch/Employee.h"
+
+namespace {
+// Seconds since midnight of "hh:nn:ss" (the texts were checked when they were read).
+int secondsOf(const std::string& t) {
+  return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stoi(t.substr(6, 2));
+}
+}  // namespace
+
+void TEmployee::TimerScreenSaverTimer() {
+  TTHMain& host = *THMain;
+  if (!host.FKioskMode) return;
+  const std::string& normal = host.txt(1);
+  const std::string& sleeping = host.txt(29);
+  const std::string status = txtStatus.caption();
+  if (status != normal && status != sleeping) return;
+
+  const th::LocalTime now = th::toLocal(th::clock().now());
+  const double t = now.hour * 3600 + now.minute * 60 + now.second + now.msec / 1000.0;
+  const int on = secondsOf(ScreenOnTime), off = secondsOf(ScreenOffTime);
+  auto sleep = [&](const char* why) {
+    th::sys::desktop().setMonitorPower(th::sys::MonitorPower::LowPower);
+    if (txtStatus.caption() == normal) {
+      host.LogEventQuiet(std::string("[EMP] ScreenSaver ") + why + ": " + sleeping);
+      txtStatus.setCaption(sleeping);
+      txtStatus.invalidate();
+    }
+  };
+  if (t < on) {
+    sleep("Snooze");
+  } else if (t < off) {
+    th::sys::desktop().setMonitorPower(th::sys::MonitorPower::On);
+    if (txtStatus.caption() == sleeping) {
+      host.LogEventQuiet("[EMP] ScreenSaver Arise: " + normal);
+      txtStatus.setCaption(normal);
+      txtStatus.invalidate();
+    }
+  } else if (t < 23 * 3600 + 59 * 60 + 59) {
+    sleep("Sleep");
+  }
+}

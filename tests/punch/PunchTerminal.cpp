@@ -1,0 +1,59 @@
+#include "tests/punch/PunchTerminal.h"
+
+#include <filesystem>
+
+namespace th::test {
+
+HostOptions punchHostOptions(std::vector<std::string> args) {
+  HostOptions o;
+  o.args = std::move(args);
+  o.createHost = false;
+  o.standIns = false;
+  return o;
+}
+
+PunchTerminal::PunchTerminal(std::vector<std::string> args, std::function<void()> beforeEmployee)
+    : HostTerminal(punchHostOptions(std::move(args))) {
+  createHost();
+  if (beforeEmployee) beforeEmployee();
+  employee_ = new TEmployee();
+  adopt(employee_);
+  // The other forms in the start order, as plain stand-ins unless a test made one already.
+  const std::pair<th::Form**, const char*> others[] = {
+      {&Attendance, "Attendance"}, {&SuperMenu, "SuperMenu"}, {&PathActivity, "PathActivity"},
+      {&EmpDetail, "EmpDetail"},   {&Map, "Map"},             {&THMediaPlayer, "THMediaPlayer"},
+      {&Pack, "Pack"},             {&ScaleStatus, "ScaleStatus"}, {&TOV, "TOV"}};
+  for (auto [g, name] : others) {
+    if (*g) continue;
+    auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
+    f->bindEvents();
+    *g = f;
+    adopt(f);
+  }
+}
+
+void PunchTerminal::start() {
+  host().FClockState = "STARTUP";
+  e().show();
+  pass(60);
+}
+
+th::Form* PunchTerminal::standIn(const std::string& name) const {
+  for (th::Form* f : th::app().forms())
+    if (f->name() == name) return f;
+  return nullptr;
+}
+
+void PunchTerminal::scan(const std::string& text) {
+  typeKey(49, th::ssShift);
+  for (char c : text) typeKey(static_cast<uint16_t>(static_cast<unsigned char>(c)));
+  typeKey(50, th::ssShift);
+}
+
+std::vector<std::string> PunchTerminal::played() const {
+  std::vector<std::string> out;
+  for (const auto& p : sound.played) out.push_back(std::filesystem::path(p).filename().string());
+  return out;
+}
+
+}  // namespace th::test

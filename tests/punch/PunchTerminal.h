@@ -1,0 +1,54 @@
+#pragma once
+// The punch-screen fixture: a whole host on the embedded demo site with the real TEmployee created
+// in its place of the start order, the other forms as stand-ins, and recording doubles for sound and
+// desktop. start() shows the punch screen as the host's hand-over does and lets the launch timer run.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Desktop.h"
+#include "platform/sys/Sound.h"
+#include "punch/Employee.h"
+#include "tests/support/host/HostTerminal.h"
+
+namespace th::test {
+
+// Installed before the host exists: its creation already moves the pointer in kiosk mode.
+struct PunchDoubles {
+  th::sys::RecordingSound sound;
+  th::sys::RecordingDesktop desktop;
+  PunchDoubles() {
+    th::sys::setSound(&sound);
+    th::sys::setDesktop(&desktop);
+  }
+  ~PunchDoubles() {
+    th::sys::setSound(nullptr);
+    th::sys::setDesktop(nullptr);
+  }
+};
+
+class PunchTerminal : public PunchDoubles, public HostTerminal {
+ public:
+  // args: the command line after the program's path; `replace` makes a stand-in of that name by the
+  // given factory (a form that fails to hide, say).
+  explicit PunchTerminal(std::vector<std::string> args = {"101", "DEMO", "DESKTOP"},
+                         std::function<void()> beforeEmployee = nullptr);
+
+  TEmployee& e() { return *employee_; }
+  // Shows the punch screen (first show) and lets the launch timer take it to mode Employee.
+  void start();
+  // A stand-in form global by name ("Map", "SuperMenu" ...).
+  th::Form* standIn(const std::string& name) const;
+  // Sets the mode caption directly, as a mode section would.
+  void setMode(const std::string& m) { e().ClockMode.setCaption(m); }
+  // A badge scan: Shift+1, the text's characters as key codes, Shift+2.
+  void scan(const std::string& text);
+  std::vector<std::string> played() const;  // sound files played, as mapped paths' file names
+
+ private:
+  TEmployee* employee_ = nullptr;
+};
+
+HostOptions punchHostOptions(std::vector<std::string> args);
+
+}  // namespace th::test
