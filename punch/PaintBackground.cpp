@@ -1,0 +1,141 @@
+#include "punch/PaintBackground.h"
+
+#include "punch/ScreenLayout.h"
+
+namespace punch {
+
+namespace {
+
+constexpr th::Rect kBandRows{0, 8, 1024, 120};  // a band without most of its top and bottom edge
+
+class Composer {
+ public:
+  Composer(int W, int H) : W_(W), H_(H), out_(W, H) {}
+
+  void picture(const th::Bitmap32* pic) {
+    if (!pic || pic->empty()) return;  // black, as the design picture is
+    th::Bitmap32 p = *pic;             // shares the pixels; only the draw settings are its own
+    p.drawMode = th::DrawMode::Blend;
+    p.masterAlpha = 255;
+    out_.draw(th::Rect{0, 0, W_, H_}, th::Rect{0, 0, 800, 600}, p);
+  }
+  void whole(const th::Bitmap32* tile, const th::Rect& ref) {
+    if (tile && !tile->empty()) out_.draw(refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, *tile);
+  }
+  void rows(const th::Bitmap32* band, const th::Rect& ref) {
+    if (band && !band->empty()) out_.draw(refRect(ref, W_, H_), kBandRows, *band);
+  }
+  th::Bitmap32 take() { return std::move(out_); }
+
+ private:
+  int W_, H_;
+  th::Bitmap32 out_;
+};
+
+void bottomBoxes(Composer& c, const BackdropInputs& in) {
+  c.whole(in.tiles.green, {0, 642, 180, 768});
+  c.whole(in.tiles.green, {845, 642, 1024, 768});
+  const th::Bitmap32* band = in.speedRating == 0   ? in.tiles.greenWide
+                             : in.speedRating == 1 ? in.tiles.blueWide
+                             : in.speedRating == 2 ? in.tiles.redWide
+                                                   : nullptr;
+  c.whole(band, {180, 642, 845, 768});
+}
+
+void headerRows(Composer& c, const BackdropInputs& in, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int top = 90 * k, bottom = 90 * (k + 1);
+    c.whole(in.tiles.green, {0, top, 180, bottom});
+    c.whole(in.tiles.blue, {180, top, 360, bottom});
+    c.whole(in.tiles.greenWide, {360, top, 1024, bottom});
+  }
+}
+
+}  // namespace
+
+th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in) {
+  Composer c(W, H);
+  c.picture(in.picture);
+  const BackdropTiles& t = in.tiles;
+  switch (mode) {
+    case Backdrop::Employee:
+      c.whole(t.green, {0, 0, 400, 199});
+      c.rows(t.redWide, {400, 0, 1024, 199});
+      c.rows(t.blueWide, {100, 215, 924, 615});
+      c.whole(t.green, {0, 642, 180, 768});
+      c.whole(t.green, {845, 642, 1024, 768});
+      c.whole(t.redWide, {180, 642, 845, 768});  // always red on the idle screen
+      c.whole(in.logo, {15, 10, 385, 185});
+      break;
+    case Backdrop::Password:
+      bottomBoxes(c, in);
+      c.whole(t.greenWide, {180, 27, 844, 188});
+      c.rows(t.redWide, {100, 215, 924, 615});
+      break;
+    case Backdrop::Activity:
+      bottomBoxes(c, in);
+      headerRows(c, in, 1);
+      c.rows(t.redWide, {45, 110, 979, 622});
+      break;
+    case Backdrop::Location:
+    case Backdrop::ChooseChecklist:
+      bottomBoxes(c, in);
+      headerRows(c, in, 2);
+      c.rows(t.redWide, {45, 200, 979, 622});
+      break;
+    case Backdrop::SKU:
+      bottomBoxes(c, in);
+      headerRows(c, in, 3);
+      c.rows(t.redWide, {45, 290, 979, 622});
+      break;
+    case Backdrop::Bin:
+      bottomBoxes(c, in);
+      headerRows(c, in, 3);
+      if (in.equipmentList) c.rows(t.redWide, {45, 290, 979, 622});
+      break;
+    case Backdrop::Checklist:
+      bottomBoxes(c, in);
+      c.whole(t.red, {0, 0, 1024, 80});
+      c.whole(t.green, {0, 80, 1024, 240});
+      c.whole(t.blue, {0, 240, 1024, 642});
+      break;
+    case Backdrop::Super:
+      bottomBoxes(c, in);
+      break;
+    case Backdrop::ThankYou: {
+      bottomBoxes(c, in);
+      const th::Rect box = photoBox(W, H);
+      if (in.photo && !in.photo->empty()) {
+        c.whole(t.red, {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10});
+        c.whole(in.photo, box);
+      } else {
+        c.whole(t.green, {25, 259, 305, 571});
+      }
+      c.whole(t.greenWide, {180, 27, 844, 188});
+      c.whole(t.blue, {330, 215, 924, 615});
+      break;
+    }
+  }
+  return c.take();
+}
+
+th::Bitmap32 composeQuantityBackdrop(const th::Bitmap32& startupPicture, const QuantityTiles& t) {
+  th::Bitmap32 out = startupPicture.empty() ? th::Bitmap32(800, 600) : startupPicture;
+  out.drawMode = th::DrawMode::Opaque;
+  out.masterAlpha = 255;
+  const auto put = [&](const th::Bitmap32* tile, const th::Rect& from, const th::Rect& to) {
+    if (tile && !tile->empty()) out.draw(to, from, *tile);
+  };
+  put(t.green, {0, 0, 199, 199}, {845, 642, 1023, 767});
+  put(t.green, {0, 0, 199, 199}, {0, 642, 179, 767});
+  put(t.red, {0, 0, 599, 199}, {180, 642, 844, 767});
+  for (int y : {0, 90}) {
+    put(t.pathLabel, {0, 0, 179, 89}, {0, y, 180, y + 90});
+    put(t.dataEntry, {0, 0, 179, 89}, {180, y, 360, y + 90});
+    put(t.pathText2, {0, 0, 662, 89}, {360, y, 1023, y + 90});
+  }
+  put(t.activityImage, {0, 0, 932, 511}, {45, 200, 979, 622});
+  return out;
+}
+
+}  // namespace punch

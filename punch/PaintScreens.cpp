@@ -1,0 +1,277 @@
+// The screens that frame every transaction: idle (with the summary of current workers), password and
+// thank-you (with the worker's photograph).
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "host/TextUtil.h"
+#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Form.h"
+#include "punch/PaintSupport.h"
+#include "punch/ScreenPainter.h"
+
+namespace punch {
+
+using namespace paint;
+
+void ScreenPainter::startScreen(const std::string& name, int& W, int& H) {
+  W = panelWidth();
+  H = panelHeight();
+  logQuiet("[DRW] " + name + " Started: " + std::to_string(W) + "x" + std::to_string(H));
+}
+
+void ScreenPainter::showPanel() {
+  th::Control& panel = control("Panel1");
+  panel.setVisible(true);
+  panel.invalidate();
+}
+
+void ScreenPainter::finishScreen(const std::string& name) {
+  logQuiet("[DRW] " + name + " Finished");
+  th::app().processMessages();
+}
+
+void ScreenPainter::ClearMemos() {
+  for (int n = 1; n <= 16; ++n) {
+    th::Label& l = label("MemoLine" + std::to_string(n));
+    l.setCaption("");
+    l.setVisible(false);
+    l.setTag(0);
+  }
+}
+
+// ---- idle screen ------------------------------------------------------------------------------
+
+namespace {
+
+// Hours and minutes of a span as a time of day shows them ("3h5m"); a start after now (the
+// terminal's clock behind the server's) counts as no time at all.
+std::string elapsedText(th::SystemTime start, th::SystemTime now) {
+  long long s = std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
+  if (s < 0) s = 0;
+  return std::to_string(s / 3600 % 24) + "h" + std::to_string(s / 60 % 60) + "m";
+}
+
+}  // namespace
+
+void ScreenPainter::refreshSummary() {
+  TTHMain& h = host();
+  th::db::Query& q = query("SDQuery48");
+  logQuiet("[SUM] Updating Tallyhorn Summary...");
+  ClearMemos();
+  h.RunQuery("ERR-TCWORKERS", q, 3);
+  const int rows = q.recordCount();
+  if (rows == 0) {
+    logQuiet("[SUM] ...No Workers Found");
+    return;
+  }
+  logQuiet("[SUM] ..." + std::to_string(rows) + " Worker(s) Found");
+  q.setTag(rows > 8 ? 2 : 1);
+
+  const th::SystemTime now = th::clock().now();
+  const auto line = [this](int n) -> th::Label& { return label("MemoLine" + std::to_string(n)); };
+  q.first();
+  if (rows <= 16) {
+    int n = 1;
+    for (; !q.eof(); q.next()) {
+      const std::string activity = fieldText(q, "ACTIVITY"), worker = fieldText(q, "EMPLOYEE");
+      if (!th::sql::isDigits(activity, 3) || !th::sql::isDigits(worker, 4)) continue;
+      const auto start = q.findField("STARTING");
+      line(n++).setCaption("P" + threeDigits(fieldInt(q, "PATH", 0)) + "-" + host::trim(fieldText(q, "ACTIVITYNAME")) +
+                           "  " + elapsedText(start ? start->asDateTime() : now, now) + "  " +
+                           host::trim(fieldText(q, "FIRSTNAME")) + " " + host::trim(fieldText(q, "LASTNAME")));
+    }
+    return;
+  }
+
+  // More workers than lines: one line per activity with its count, the largest first.
+  for (; !q.eof(); q.next()) {
+    const std::string activity = fieldText(q, "ACTIVITY"), worker = fieldText(q, "EMPLOYEE");
+    if (!th::sql::isDigits(activity, 3) || !th::sql::isDigits(worker, 4)) continue;
+    const std::string caption = "[" + host::trim(fieldText(q, "ACTIVITYNAME")) + "]";
+    for (int n = 1; n <= 16; ++n) {
+      th::Label& l = line(n);
+      if (l.caption() == caption) {
+        l.setTag(l.tag() + 1);
+        break;
+      }
+      if (l.caption().empty()) {
+        l.setCaption(caption);
+        l.setTag(1);
+        break;
+      }
+    }
+  }
+  for (int i = 1; i <= 16; ++i) {
+    int best = 0, bestTag = 0;
+    for (int j = i; j <= 16; ++j)
+      if (line(j).tag() > bestTag) {
+        bestTag = line(j).tag();
+        best = j;
+      }
+    if (best > 0 && best != i) {
+      th::Label &a = line(i), &b = line(best);
+      const std::string caption = a.caption();
+      const int tag = a.tag();
+      a.setCaption(b.caption());
+      a.setTag(b.tag());
+      b.setCaption(caption);
+      b.setTag(tag);
+    }
+  }
+  int filled = 0;
+  for (int n = 1; n <= 16; ++n) {
+    th::Label& l = line(n);
+    if (l.tag() <= 0) continue;
+    ++filled;
+    l.setCaption(l.caption() + " " + std::to_string(l.tag()) + (l.tag() == 1 ? " Worker" : " Workers"));
+  }
+  q.setTag(filled > 8 ? 2 : 1);
+}
+
+void ScreenPainter::DrawMainElements() {
+  const std::string name = "DrawMainElements";
+  int W = 0, H = 0;
+  startScreen(name, W, H);
+  if (query("SDQuery48").tag() > 0) {
+    refreshSummary();
+    host().ClockDatabase.disconnect();  // the next query reconnects
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(DrawLock);
+    control("PaintBox1").setVisible(false);
+    label("EmployeeNumber").setVisible(true);
+    DrawElement_BG_Employee();
+    DrawElement_Center_Employee(W, H);
+    DrawElement_Buzzer(W, H);
+    DrawElement_BottomLeft(W, H);
+    DrawElement_BottomCenter(W, H);
+    DrawElement_BottomRight(W, H);
+    showPanel();
+  }
+  finishScreen(name);
+}
+
+// ---- password screen --------------------------------------------------------------------------
+
+void ScreenPainter::DrawPassElements() {
+  const std::string name = "DrawPassElements";
+  int W = 0, H = 0;
+  startScreen(name, W, H);
+  {
+    std::lock_guard<std::recursive_mutex> hold(DrawLock);
+    control("PaintBox1").setVisible(false);
+    label("EmployeeNumber").setVisible(false);
+    label("BuzzerTime").setVisible(false);
+    DrawElement_BG_Password();
+    DrawElement_Center_Password(W, H);
+    DrawElement_BottomLeft(W, H);
+    DrawElement_BottomCenter_Worker(W, H);
+    DrawElement_BottomRight(W, H);
+    showPanel();
+  }
+  finishScreen(name);
+}
+
+// ---- thank-you screen -------------------------------------------------------------------------
+
+bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
+  TTHMain& h = host();
+  const auto& lines = query("SDQuery2").lines();
+  const std::string line = lines.size() > 7 ? lines[7] : std::string();
+  const std::string worker = host::trim(line);
+  if (worker.size() < 4 || !th::sql::isDigits(worker)) {
+    // Only a worker number reaches the picture query's line.
+    logQuiet("[DRW] Invalid Photo Worker#: " + line);
+    return false;
+  }
+  th::db::Query& q = h.query(13);
+  q.setLine(3, th::sql::digits(worker));
+  h.RunQuery("ERR-WIMG", q, 2);
+
+  std::string outcome = "[DRW] Photo Not Found";
+  bool loaded = false;
+  if (q.active() && q.recordCount() > 0) {
+    outcome = "[DRW] Photo format not recognized";
+    try {
+      const th::db::Blob bytes = q.field("LOGO_DATA").asBlob();
+      if (photo.loadFromBytes(bytes)) {
+        loaded = true;
+        // The decoder tries JPEG, then bitmap, then PNG; the bytes' signature says which one took.
+        const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+        const bool bmp = bytes.size() > 1 && bytes[0] == 'B' && bytes[1] == 'M';
+        outcome = jpeg ? "[DRW] Photo (JPG) Loaded" : bmp ? "[DRW] Photo (BMP) Loaded" : "[DRW] Photo (PNG) Loaded";
+      }
+    } catch (const std::exception& e) {
+      // A photograph that cannot be read never stops the punch: the placeholder shows instead.
+      logQuiet("[DRW] Photo unreadable: " + std::string(e.what()));
+      loaded = false;
+    }
+  }
+  q.close();
+  logQuiet(outcome);
+  return loaded;
+}
+
+void ScreenPainter::DrawThankYouElements() {
+  const std::string name = "DrawThankYoulements";  // spelled as the log has always shown it
+  int W = 0, H = 0;
+  startScreen(name, W, H);
+  {
+    std::lock_guard<std::recursive_mutex> hold(DrawLock);
+    TTHMain& h = host();
+    control("PaintBox1").setVisible(false);
+    label("EmployeeNumber").setVisible(false);
+    label("BuzzerTime").setVisible(false);
+    logQuiet("[DRW] Loading Worker Photo");
+    {
+      th::Bitmap32 photo;
+      const bool loaded = loadPhoto(photo);
+      showBackground(Backdrop::ThankYou, loaded ? &photo : nullptr);
+    }
+    DrawElement_BottomLeft(W, H);
+    DrawElement_BottomCenter_Worker(W, H);
+    DrawElement_BottomRight(W, H);
+
+    th::db::Query& workerQ = query("SDQuery25");
+    th::Label& nameLabel = label("PasswordDisplay");
+    nameLabel.setCaption(host::trim(fieldText(workerQ, "FIRSTNAME")) + " " +
+                         host::trim(fieldText(workerQ, "LASTNAME")));
+    nameLabel.setWordWrap(false);  // a long name is cut by its label, never wrapped over the summary
+    lay(nameLabel, frac(0.32L, W), frac(0.3L, H), frac(0.58L, W), frac(0.3L, H), {.size = ScaleFont4()});
+
+    std::string s = label("ActivityNumber").tag() == 1 ? "(Auto) " : "";
+    s += host::trim(fieldText(query("SDQuery26"), "NAME"));
+    const std::string& locationCaption = label("Location").caption();
+    const std::string location =
+        locationCaption.size() > 3 ? locationCaption.substr(locationCaption.size() - 3) : locationCaption;
+    if (location != "900") s += " / " + location;
+    const std::string& bin = label("Bin").caption();
+    if (host::trim(bin).size() > 2) s += " / # " + bin;
+    if (host::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(query("SDQuery39"), "ITEMID");
+    long long locationNumber = 0;
+    if (location != "900" && host::toWholeNumber(location, locationNumber) && locationNumber > 849)
+      s += "\n" + label("LocationDescription").caption();
+    const std::string& binDescription = label("BinDescription").caption();
+    if (!binDescription.empty()) s += "\n" + binDescription;
+    th::Label& info = label("ThankYouInfo");
+    info.setCaption(s);
+    lay(info, frac(0.32L, W), frac(0.5L, H), frac(0.58L, W), frac(0.25L, H),
+        {.size = ScaleFont4(),
+         .face = &h.FClockFont,
+         .setColor = true,
+         .color = kSilver,
+         .setAlign = true,
+         .align = th::HAlign::Center});
+
+    th::Label& title = label("PasswordText");
+    title.setCaption(h.txt(48));
+    lay(title, frac(0.2L, W), frac(0.03L, H), frac(0.6L, W), frac(0.21L, H),
+        {.size = ScaleFont5(), .face = &h.FClockFont});
+    showPanel();
+  }
+  finishScreen(name);
+}
+
+}  // namespace punch

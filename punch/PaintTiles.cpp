@@ -1,0 +1,95 @@
+#include "punch/PaintTiles.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/ui/Form.h"
+
+namespace punch {
+
+namespace {
+
+struct TileLook {
+  const char* name;
+  int width, height, bevel;
+  int r, g, b;  // the centre colour
+};
+
+constexpr std::array<TileLook, 10> kLooks{{
+    {"GreenBG", 1024, 1024, 32, 25, 75, 25},
+    {"BlueBG", 1024, 1024, 32, 52, 51, 154},
+    {"RedBG", 1024, 1024, 32, 133, 33, 36},
+    {"GreenWideBG", 1024, 128, 12, 28, 82, 27},
+    {"BlueWideBG", 1024, 128, 12, 55, 55, 164},
+    {"RedWideBG", 1024, 128, 12, 146, 36, 40},
+    {"PathLabel", 180, 90, 6, 40, 190, 40},
+    {"DataEntry", 180, 90, 6, 40, 80, 230},
+    {"PathText2", 663, 90, 6, 40, 190, 40},
+    {"ActivityImage", 934, 512, 12, 215, 40, 40},
+}};
+
+int clampByte(double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); }
+
+th::Bitmap32 makeTile(const TileLook& t) {
+  th::Bitmap32 b(t.width, t.height);
+  const int w = t.width, h = t.height;
+  for (int y = 0; y < h; ++y) {
+    // 1.2 at the top, 1.0 at the middle row, 0.8 at the bottom: gentle enough that the rows about
+    // the middle keep the centre colour.
+    const double shade = 1.2 - 0.4 * y / h;
+    const double r = t.r * shade, g = t.g * shade, bl = t.b * shade;
+    for (int x = 0; x < w; ++x) {
+      const int dl = x, dt = y, dr = w - 1 - x, db = h - 1 - y;
+      const int nearest = std::min({dl, dt, dr, db});
+      double cr = r, cg = g, cb = bl;
+      if (nearest < t.bevel) {
+        const double depth = 1.0 - static_cast<double>(nearest) / t.bevel;  // 1 at the outer edge
+        if (nearest == dt || nearest == dl) {                               // lit edges: towards white
+          const double k = 0.25 + 0.35 * depth;
+          cr += (255 - cr) * k;
+          cg += (255 - cg) * k;
+          cb += (255 - cb) * k;
+        } else {  // shadowed edges
+          const double k = 0.75 - 0.35 * depth;
+          cr *= k;
+          cg *= k;
+          cb *= k;
+        }
+      }
+      b.setPixel(x, y, th::argb(clampByte(cr), clampByte(cg), clampByte(cb)));
+    }
+  }
+  b.drawMode = th::DrawMode::Blend;
+  b.masterAlpha = 160;
+  b.resampler = th::Resampler::Nearest;
+  return b;
+}
+
+void settle(th::Bitmap32& b) {
+  b.drawMode = th::DrawMode::Blend;
+  b.masterAlpha = 160;
+  b.resampler = th::Resampler::Nearest;
+}
+
+}  // namespace
+
+const char* tileName(Tile t) { return kLooks[static_cast<size_t>(t)].name; }
+
+const th::Bitmap32& tilePicture(Tile t) {
+  static std::array<th::Bitmap32, kLooks.size()> made;
+  th::Bitmap32& b = made[static_cast<size_t>(t)];
+  if (b.empty()) b = makeTile(kLooks[static_cast<size_t>(t)]);
+  return b;
+}
+
+void installTiles(th::Form& screen) {
+  for (size_t i = 0; i < kLooks.size(); ++i) {
+    auto* image = dynamic_cast<th::Image*>(screen.findComponent(kLooks[i].name));
+    if (!image) continue;
+    if (image->picture().empty()) image->setPicture(tilePicture(static_cast<Tile>(i)));
+    settle(image->picture());
+  }
+}
+
+}  // namespace punch

@@ -1,0 +1,36 @@
+#pragma once
+// The translucent boxes the punch-screen backgrounds are cut from, drawn here rather than shipped as
+// pictures: bevelled (light top and left, dark bottom and right), shaded darker downwards, with the
+// stated colour at the centre. The grading station draws the same tiles.
+#include <string>
+
+#include "platform/ui/Bitmap32.h"
+
+namespace th {
+class Form;
+}
+
+namespace punch {
+
+enum class Tile {
+  GreenBG,
+  BlueBG,
+  RedBG,
+  GreenWideBG,
+  BlueWideBG,
+  RedWideBG,  // the six of every mode
+  PathLabel,
+  DataEntry,
+  PathText2,
+  ActivityImage,  // the quantity screen's older ones
+};
+
+// The component name of a tile ("GreenBG" ...).
+const char* tileName(Tile t);
+// The tile's picture (made once), set to blend with master alpha 160 and nearest resampling.
+const th::Bitmap32& tilePicture(Tile t);
+// Gives every tile image of the form that holds no picture its tile, and makes every tile draw
+// with blending, master alpha 160 and nearest resampling. Images the form lacks are left out.
+void installTiles(th::Form& screen);
+
+}  // namespace punch
