@@ -27,6 +27,20 @@ TEST(PunchLifecycle, CreationBindsTheDesignAndPreparesEveryQuery) {
   EXPECT_EQ(punchScreen(), &e);
 }
 
+TEST(PunchLifecycle, EverySelectTemplateRunsOnTheEmbeddedDatabaseWithItsDesignLines) {
+  PunchTerminal t;
+  int run = 0;
+  for (th::db::Query* q : t.e().queries()) {
+    std::string first = q->lines().empty() ? "" : q->lines()[0];
+    for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (first.rfind("SELECT", 0) != 0 && first.rfind("(SELECT", 0) != 0) continue;
+    EXPECT_NO_THROW(th::db::runQuery(*q, 2)) << q->name() << "\n" << q->sql();
+    q->close();
+    ++run;
+  }
+  EXPECT_GE(run, 20);
+}
+
 TEST(PunchLifecycle, FirstShowReadsWeekAndScreenSaverTimesAndLaunchesIntoIdle) {
   PunchTerminal t;
   TEmployee& e = t.e();
