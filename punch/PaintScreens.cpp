@@ -1,6 +1,7 @@
 // The screens that frame every transaction: idle (with the summary of current workers), password and
 // thank-you (with the worker's photograph).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -59,74 +60,80 @@ void ScreenPainter::refreshSummary() {
   TTHMain& h = host();
   th::db::Query& q = query("SDQuery48");
   logQuiet("[SUM] Updating Tallyhorn Summary...");
-  ClearMemos();
+  // The lines are worked out apart and written once at the end: emptied lines (as ClearMemos
+  // leaves them) when nothing is found, and an unchanged summary writes nothing at all.
+  struct Line {
+    std::string caption;
+    int tag = 0;
+  };
+  std::array<Line, 16> lines{};
+  const auto write = [&] {
+    for (int n = 1; n <= 16; ++n) {
+      th::Label& l = label("MemoLine" + std::to_string(n));
+      l.setCaption(lines[n - 1].caption);
+      l.setTag(lines[n - 1].tag);
+    }
+  };
   h.RunQuery("ERR-TCWORKERS", q, 3);
   const int rows = q.recordCount();
   if (rows == 0) {
     logQuiet("[SUM] ...No Workers Found");
+    write();
     return;
   }
   logQuiet("[SUM] ..." + std::to_string(rows) + " Worker(s) Found");
   q.setTag(rows > 8 ? 2 : 1);
 
   const th::SystemTime now = th::clock().now();
-  const auto line = [this](int n) -> th::Label& { return label("MemoLine" + std::to_string(n)); };
+  const auto counted = [&q] {
+    return th::sql::isDigits(fieldText(q, "ACTIVITY"), 3) && th::sql::isDigits(fieldText(q, "EMPLOYEE"), 4);
+  };
   q.first();
   if (rows <= 16) {
-    int n = 1;
+    size_t n = 0;
     for (; !q.eof(); q.next()) {
-      const std::string activity = fieldText(q, "ACTIVITY"), worker = fieldText(q, "EMPLOYEE");
-      if (!th::sql::isDigits(activity, 3) || !th::sql::isDigits(worker, 4)) continue;
+      if (!counted()) continue;
       const auto start = q.findField("STARTING");
-      line(n++).setCaption("P" + threeDigits(fieldInt(q, "PATH", 0)) + "-" + host::trim(fieldText(q, "ACTIVITYNAME")) +
+      lines[n++].caption = "P" + threeDigits(fieldInt(q, "PATH", 0)) + "-" + host::trim(fieldText(q, "ACTIVITYNAME")) +
                            "  " + elapsedText(start ? start->asDateTime() : now, now) + "  " +
-                           host::trim(fieldText(q, "FIRSTNAME")) + " " + host::trim(fieldText(q, "LASTNAME")));
+                           host::trim(fieldText(q, "FIRSTNAME")) + " " + host::trim(fieldText(q, "LASTNAME"));
     }
+    write();
     return;
   }
 
   // More workers than lines: one line per activity with its count, the largest first.
   for (; !q.eof(); q.next()) {
-    const std::string activity = fieldText(q, "ACTIVITY"), worker = fieldText(q, "EMPLOYEE");
-    if (!th::sql::isDigits(activity, 3) || !th::sql::isDigits(worker, 4)) continue;
+    if (!counted()) continue;
     const std::string caption = "[" + host::trim(fieldText(q, "ACTIVITYNAME")) + "]";
-    for (int n = 1; n <= 16; ++n) {
-      th::Label& l = line(n);
-      if (l.caption() == caption) {
-        l.setTag(l.tag() + 1);
+    for (Line& l : lines) {
+      if (l.caption == caption) {
+        ++l.tag;
         break;
       }
-      if (l.caption().empty()) {
-        l.setCaption(caption);
-        l.setTag(1);
+      if (l.caption.empty()) {
+        l = Line{caption, 1};
         break;
       }
     }
   }
-  for (int i = 1; i <= 16; ++i) {
-    int best = 0, bestTag = 0;
-    for (int j = i; j <= 16; ++j)
-      if (line(j).tag() > bestTag) {
-        bestTag = line(j).tag();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t best = i;
+    int bestTag = 0;
+    for (size_t j = i; j < lines.size(); ++j)
+      if (lines[j].tag > bestTag) {
+        bestTag = lines[j].tag;
         best = j;
       }
-    if (best > 0 && best != i) {
-      th::Label &a = line(i), &b = line(best);
-      const std::string caption = a.caption();
-      const int tag = a.tag();
-      a.setCaption(b.caption());
-      a.setTag(b.tag());
-      b.setCaption(caption);
-      b.setTag(tag);
-    }
+    if (bestTag > 0 && best != i) std::swap(lines[i], lines[best]);
   }
   int filled = 0;
-  for (int n = 1; n <= 16; ++n) {
-    th::Label& l = line(n);
-    if (l.tag() <= 0) continue;
+  for (Line& l : lines) {
+    if (l.tag <= 0) continue;
     ++filled;
-    l.setCaption(l.caption() + " " + std::to_string(l.tag()) + (l.tag() == 1 ? " Worker" : " Workers"));
+    l.caption += " " + std::to_string(l.tag) + (l.tag == 1 ? " Worker" : " Workers");
   }
+  write();
   q.setTag(filled > 8 ? 2 : 1);
 }
 

@@ -1,0 +1,168 @@
+// The painters on the real punch screen (its design and TEmployee) with the demo site: every painter
+// finds its components, a repaint writes nothing, and snapshots show a person the screens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "punch/ScreenPainter.h"
+#include "tests/punch/PunchTerminal.h"
+
+namespace {
+
+// The look-ups the punch recording makes just before the thank-you screen.
+void openPunchLookUps(TEmployee& e) {
+  for (int n : {1, 25, 26, 43}) THMain->RunQuery("ERR-TEST", e.query(n), 2);
+}
+
+// What the mode sections and the check-in leave in the queries before a screen is painted.
+void prepareQueries(TEmployee& e) {
+  e.query(48).setLines(
+      {"SELECT W.STARTING, W.PATH, W.EMPLOYEE, E.FIRSTNAME, E.LASTNAME, W.ACTIVITY, A.NAME AS ACTIVITYNAME",
+       "FROM KWX2.WORKDATA_CURRENT W JOIN KWX2.EMPLOYEE E ON E.EMPLOYEE = W.EMPLOYEE",
+       "JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY", "WHERE W.PATH BETWEEN 100 AND 999 ORDER BY W.STARTING"});
+  e.query(48).declareField({"STARTING", th::db::FieldType::DateTime});
+  e.query(48).setTag(1);
+  // The worker 1001 (Ana Lopez, language 1) chose activity 110 (Harvest).
+  e.query(1).setLine(13, "01001");
+  e.query(2).setLine(7, "01001");
+  e.query(25).setLine(3, "01001");
+  e.query(26).setLine(3, "0110");
+  e.query(47).setLines(
+      {"SELECT 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM", "FROM SYSIBM.SYSDUMMY1"});
+  e.query(42).setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and", "  GROUPTYPE=0",
+                        "  and LOOKUP >=0", "ORDER BY SORTORDER"});
+  e.query(44).setLines({"SELECT 'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
+                        "1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1 UNION ALL",
+                        "SELECT 'Forklift daily check', 1, 'Horn works?', 2, 'No' FROM SYSIBM.SYSDUMMY1"});
+  e.query(43).setLines({"SELECT 1 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
+  openPunchLookUps(e);
+}
+
+// A site picture and a logo of our own, so the boxes show over something.
+void pictures(TEmployee& e) {
+  th::Bitmap32 bg(800, 600);
+  for (int y = 0; y < 600; ++y) bg.fillRect(th::Rect{0, y, 800, y + 1}, th::argb(20 + y / 12, 60 + y / 8, 40 + y / 20));
+  for (int x = 0; x < 800; x += 50) bg.fillRect(th::Rect{x, 0, x + 2, 600}, th::argb(70, 110, 70));
+  bg.drawMode = e.ImageBG.picture().drawMode;
+  bg.masterAlpha = e.ImageBG.picture().masterAlpha;
+  e.ImageBG.setPicture(bg);
+  th::Bitmap32 logo(328, 164, th::argb(240, 240, 235));
+  logo.fillRect(th::Rect{20, 60, 308, 104}, th::argb(30, 110, 50));
+  THMain->CorporateBG.setPicture(logo);
+}
+
+// A portrait of worker 1001 in VANTRELL.LOGOS: a head and shoulders on light blue, as a PNG.
+void photo(th::test::HostTerminal& t) {
+  th::Bitmap32 pic(130, 146, th::argb(170, 200, 230));
+  for (int y = 0; y < 146; ++y)
+    for (int x = 0; x < 130; ++x) {
+      const int dx = x - 65, dy = y - 55, sx = x - 65, sy = y - 150;
+      if (dx * dx + dy * dy * 4 / 5 < 30 * 30)
+        pic.setPixel(x, y, th::argb(225, 180, 150));
+      else if (sx * sx + sy * sy * 2 < 62 * 62)
+        pic.setPixel(x, y, th::argb(40, 70, 120));
+    }
+  std::string hex;
+  char buf[3];
+  for (uint8_t b : pic.encodePng()) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    hex += buf;
+  }
+  t.sql("INSERT INTO VANTRELL.LOGOS VALUES (1001, X'" + hex + "')");
+}
+
+}  // namespace
+
+TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrites) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  prepareQueries(e);
+  e.ChooseChecklist.setCaption("001");
+  punch::ScreenPainter p(e);
+  const std::pair<const char*, std::function<void()>> screens[] = {
+      {"idle", [&] { p.DrawMainElements(); }},
+      {"password", [&] { p.DrawPassElements(); }},
+      {"thank-you",
+       [&] {
+         openPunchLookUps(e);
+         p.DrawThankYouElements();
+       }},
+      {"activity", [&] { p.DrawActivityElements(); }},
+      {"location", [&] { p.DrawLocationElements(); }},
+      {"choose checklist", [&] { p.DrawChooseChecklistElements(); }},
+      {"bin", [&] { p.DrawBinElements(); }},
+      {"checklist", [&] { p.DrawChecklistElements(); }},
+      {"quantity", [&] { p.DrawQuantityElements(); }},
+      {"sku", [&] { p.DrawSKUElements(); }},
+      {"supervisor background", [&] { p.DrawElement_BG_Super(); }},
+  };
+  const auto changes = [&] {
+    std::map<std::string, uint64_t> out;
+    for (const auto& c : e.components())
+      if (auto* ctl = dynamic_cast<th::Control*>(c.get())) out[c->name()] = ctl->changes();
+    return out;
+  };
+  for (const auto& [name, paint] : screens) {
+    ASSERT_NO_THROW(paint()) << name;
+    const auto before = changes();
+    paint();
+    for (const auto& [component, n] : changes()) EXPECT_EQ(n, before.at(component)) << name << ": " << component;
+  }
+  EXPECT_FALSE(t.logHas("Missing Component"));
+  EXPECT_TRUE(t.logHas("[SUM] ..."));
+}
+
+TEST(PaintOnThePunchScreen, Snapshots) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  prepareQueries(e);
+  pictures(e);
+  photo(t);
+  punch::ScreenPainter p(e);
+  for (auto [W, H] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    e.setBounds(0, 0, W, H);
+    const std::string size = std::to_string(W) + "x" + std::to_string(H);
+    e.txtStatus.setCaption("Enter Your Worker Number");
+    e.txtDate.setCaption("2026-Dec-16");
+    e.txtTime.setCaption("07:30:00");
+    e.txtWeek.setCaption("Week 51");
+    e.txtTallyhorn.setCaption("Tallyhorn 101");
+    e.txtTallyworks.setCaption("TH-DEMO-101");
+    e.txtVersion.setCaption("DEMO 7.15 / 0000");
+    e.EmployeeNumber.setCaption("10");
+    p.DrawMainElements();
+    EXPECT_EQ(e.Panel1.width(), W);
+    t.snapshot(e, "idle-" + size);
+
+    e.HideFields();
+    e.ClearMemos();
+    e.txtStatus.setCaption("Maria Garcia");
+    e.LastActivity1.setCaption("Last Activity / Location");
+    e.LastActivity1A.setCaption("100 - Harvest / 105");
+    e.LastActivity2.setCaption("Started / Last / Time");
+    e.LastActivity2A.setCaption("06:02 / 07:29 / 1h27m");
+    e.LastActivity1A.setTag(1);
+    e.PasswordDisplay.setCaption("***");
+    p.DrawPassElements();
+    t.snapshot(e, "password-" + size);
+
+    e.Location.setCaption("855");
+    e.LocationDescription.setCaption("Packing shed, east door");
+    openPunchLookUps(e);
+    p.DrawThankYouElements();
+    t.snapshot(e, "thankyou-" + size);
+    EXPECT_EQ(e.ThankYouInfo.caption(), "Harvest / 855\nPacking shed, east door");
+
+    e.PasswordDisplay.setVisible(false);
+    e.ThankYouInfo.setVisible(false);
+    e.ActivityNumber.setCaption("1");
+    e.ActivityDescription.setCaption("");
+    p.DrawActivityElements();
+    t.snapshot(e, "activity-" + size);
+    e.HideFields();
+  }
+}
