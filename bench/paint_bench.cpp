@@ -1,0 +1,170 @@
+// Composing and painting each punch screen at 1920 x 1080 on the real punch screen (its design and
+// TEmployee) over the embedded demo site: background, regions, lists with their queries, the idle
+// summary with its query, the thank-you screen with the photograph's look-up. The goal is one frame
+// (16 ms) per repaint.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/Host.h"
+#include "host/Program.h"
+#include "platform/db/Database.h"
+#include "platform/db/Embedded.h"
+#include "platform/db/Query.h"
+#include "platform/sys/Settings.h"
+#include "punch/Employee.h"
+#include "punch/PaintBackground.h"
+#include "punch/PaintTiles.h"
+#include "punch/ScreenPainter.h"
+
+namespace {
+
+// One terminal for every benchmark: a drive root with the demo site, the host and the punch screen.
+struct Site {
+  std::string root;
+  TEmployee* screen = nullptr;
+  std::unique_ptr<punch::ScreenPainter> painter;
+
+  Site() {
+    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    const std::string settings = th::db::makeDemoRoot(root, th::clock().now());
+    th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
+    th::db::registerComponents();
+    std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
+    host::setCommandLine(args);
+    THMain = new TTHMain(args);
+    THMain->ClockDatabase.setDatabaseName("DEMO");
+    const auto cred = th::db::siteCredentials("DEMO");
+    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
+    screen = new TEmployee();
+    screen->setBounds(0, 0, 1920, 1080);
+    painter = std::make_unique<punch::ScreenPainter>(*screen);
+    prepare();
+  }
+  ~Site() {
+    painter.reset();
+    delete screen;
+    THMain->ClockDatabase.disconnect();
+    delete THMain;
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  // The queries and captions as the mode sections leave them for worker 1001 and activity 110.
+  void prepare() {
+    TEmployee& e = *screen;
+    th::Bitmap32 bg(800, 600, th::argb(30, 90, 50));
+    bg.drawMode = th::DrawMode::Blend;
+    e.ImageBG.setPicture(bg);
+    THMain->CorporateBG.setPicture(th::Bitmap32(328, 164, th::argb(240, 240, 235)));
+    e.query(48).setLines(
+        {"SELECT W.STARTING, W.PATH, W.EMPLOYEE, E.FIRSTNAME, E.LASTNAME, W.ACTIVITY,",
+         "A.NAME AS ACTIVITYNAME FROM KWX2.WORKDATA_CURRENT W",
+         "JOIN KWX2.EMPLOYEE E ON E.EMPLOYEE = W.EMPLOYEE JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY",
+         "WHERE W.PATH BETWEEN 100 AND 999 ORDER BY W.STARTING"});
+    e.query(48).declareField({"STARTING", th::db::FieldType::DateTime});
+    e.query(1).setLine(13, "01001");
+    e.query(2).setLine(7, "01001");
+    e.query(25).setLine(3, "01001");
+    e.query(26).setLine(3, "0110");
+    e.query(47).setLines(
+        {"SELECT 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM", "FROM SYSIBM.SYSDUMMY1"});
+    e.query(44).setLines({"SELECT 'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
+                          "1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
+    for (int n : {1, 25, 26}) THMain->RunQuery("ERR-BENCH", e.query(n), 2);
+    // A photograph of the worker, 260 x 292 as a PNG, so the thank-you screen decodes one.
+    th::Bitmap32 portrait(260, 292);
+    for (int y = 0; y < 292; ++y) portrait.fillRect(th::Rect{0, y, 260, y + 1}, th::argb(y / 2, 120, 200 - y / 2));
+    std::string hex;
+    char buf[3];
+    for (uint8_t b : portrait.encodePng()) {
+      std::snprintf(buf, sizeof buf, "%02X", b);
+      hex += buf;
+    }
+    th::db::Query insert("BenchPhoto");
+    insert.setDatabaseName("DEMO");
+    insert.setLines({"INSERT INTO VANTRELL.LOGOS VALUES (1001, X'" + hex + "')"});
+    THMain->RunQuery("ERR-BENCH", insert, 1);
+    e.ActivityNumber.setCaption("110");
+    e.Location.setCaption("105");
+    e.LastActivity1A.setTag(0);
+  }
+};
+
+Site& site() {
+  static Site s;
+  return s;
+}
+
+void paint(benchmark::State& state, const std::function<void(punch::ScreenPainter&)>& fn) {
+  Site& s = site();
+  fn(*s.painter);  // the first paint sizes and places everything
+  for (auto _ : state) fn(*s.painter);
+  state.SetLabel("1920x1080");
+}
+
+void BM_PaintIdle(benchmark::State& st) {
+  site().screen->query(48).setTag(0);
+  paint(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
+}
+void BM_PaintIdleWithSummary(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) {
+    p.screen().component<th::db::Query>("SDQuery48").setTag(1);
+    p.DrawMainElements();
+  });
+}
+void BM_PaintPassword(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawPassElements(); });
+}
+void BM_PaintThankYou(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawThankYouElements(); });
+}
+void BM_PaintActivity(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawActivityElements(); });
+}
+void BM_PaintLocation(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawLocationElements(); });
+}
+void BM_PaintChooseChecklist(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawChooseChecklistElements(); });
+}
+void BM_PaintBin(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawBinElements(); });
+}
+void BM_PaintSKU(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawSKUElements(); });
+}
+void BM_PaintChecklist(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawChecklistElements(); });
+}
+void BM_PaintQuantity(benchmark::State& st) {
+  paint(st, [](punch::ScreenPainter& p) { p.DrawQuantityElements(); });
+}
+
+// The background alone, for the share of the paint it takes.
+void BM_ComposeActivityBackground(benchmark::State& st) {
+  punch::ScreenPainter& p = *site().painter;
+  for (auto _ : st) benchmark::DoNotOptimize(p.composeBackground(punch::Backdrop::Activity).pixel(960, 540));
+}
+
+BENCHMARK(BM_PaintIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintIdleWithSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPassword)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintThankYou)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintActivity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLocation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintChooseChecklist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintSKU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintChecklist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintQuantity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeActivityBackground)->Unit(benchmark::kMillisecond);
+
+}  // namespace
