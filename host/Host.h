@@ -139,6 +139,8 @@ class TTHMain : public th::Form {
 
   // Whether the debug SQL trace runs (debug mode), and its file.
   bool sqlTraceActive() const { return traceActive_; }
+  // Ends the debug SQL trace and writes the DB2 workload file from it (nothing outside debug mode).
+  void WriteSqlAdvice();
 
  private:
   void FormCreate();
@@ -148,7 +150,6 @@ class TTHMain : public th::Form {
   void drawPanelPictures();
   void numberedLine(const std::string& text, bool debug);
   void startSqlTrace();
-  void stopSqlTraceAndWriteAdvice();
 
   std::vector<std::string> args_;
   bool insufficient_ = false;

@@ -320,10 +320,7 @@ void TTHMain::FormClose(th::CloseAction& action) {
   closing_ = true;
   LogEvent(FTxtTallyhornStopped());
   LogEventQuiet("");
-  if (traceActive_) {
-    LogEvent("Generating Advice");
-    stopSqlTraceAndWriteAdvice();
-  }
+  WriteSqlAdvice();
   if (FKioskMode) th::sys::restoreKeyboardRepeat();
   th::app().processMessages();
   th::app().sleep(100);
@@ -376,7 +373,9 @@ void TTHMain::startSqlTrace() {
   });
 }
 
-void TTHMain::stopSqlTraceAndWriteAdvice() {
+void TTHMain::WriteSqlAdvice() {
+  if (!traceActive_) return;
+  LogEvent("Generating Advice");
   th::db::setTraceHook(nullptr);
   traceActive_ = false;
   std::ifstream in(tracePath());

@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/Program.h"
 #include "host/TextUtil.h"
+#include "platform/crash/CrashReporter.h"
 #include "platform/db/Query.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Application.h"
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
   ScaleStatus = standIn("ScaleStatus");
   TOV = standIn("TOV");
   THMain->show();
+  th::crashReporter().startHangWatchdog();
   th::app().run();
+  th::crashReporter().stopHangWatchdog();
   th::releaseInstance();
   return 0;
 }

@@ -216,6 +216,7 @@ void TEmployee::FormClose(th::CloseAction& action) {
   host.LogEventQuiet("");
   host.LogEvent(host.txt(59));
   host.LogEventQuiet("");
+  host.WriteSqlAdvice();
   th::app().processMessages();
   th::app().sleep(100);
   host.ClockDatabase.disconnect();

@@ -54,8 +54,8 @@ INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODI
 -- Lookup rows of VANTRELL.LUTS.
 INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
  (6, 101, 0, '101-140', 'Path range of the clock', CURRENT TIMESTAMP, 'DEMO'),
- (18, 0, 0, '22:00:00', 'Screen saver on', CURRENT TIMESTAMP, 'DEMO'),
- (18, 1, 1, '05:30:00', 'Screen saver off', CURRENT TIMESTAMP, 'DEMO'),
+ (18, 0, 0, '05:30:00', 'Screen on (wake) time', CURRENT TIMESTAMP, 'DEMO'),
+ (18, 1, 1, '22:00:00', 'Screen off (sleep) time', CURRENT TIMESTAMP, 'DEMO'),
  (27, 1, 1, '1,2:Harvest teams', 'Attendance screen', CURRENT TIMESTAMP, 'DEMO'),
  (27, 2, 2, '3:Crop care', 'Attendance screen', CURRENT TIMESTAMP, 'DEMO'),
  (27, 3, 3, '1,2,3,4:Whole range', 'Attendance screen', CURRENT TIMESTAMP, 'DEMO'),

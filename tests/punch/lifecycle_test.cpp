@@ -51,8 +51,8 @@ TEST(PunchLifecycle, FirstShowReadsWeekAndScreenSaverTimesAndLaunchesIntoIdle) {
   e.show();
   EXPECT_EQ(e.mode(), mode::Startup);
   EXPECT_EQ(e.txtWeek.caption(), week);
-  EXPECT_EQ(ScreenOnTime, "22:00:00");  // the demo site's rows of group 18
-  EXPECT_EQ(ScreenOffTime, "05:30:00");
+  EXPECT_EQ(ScreenOnTime, "05:30:00");  // the demo site's rows of group 18
+  EXPECT_EQ(ScreenOffTime, "22:00:00");
   EXPECT_EQ(t.host().FClockState, "NORMAL");
   EXPECT_FALSE(t.host().visible());
   EXPECT_EQ(e.txtTallyhorn.caption(), "Tallyhorn 101");
@@ -73,7 +73,7 @@ TEST(PunchLifecycle, FirstShowReadsWeekAndScreenSaverTimesAndLaunchesIntoIdle) {
   e.show();
   t.pass(100);
   EXPECT_EQ(e.txtWeek.caption(), week);
-  EXPECT_EQ(ScreenOnTime, "22:00:00");
+  EXPECT_EQ(ScreenOnTime, "05:30:00");
   EXPECT_EQ(t.logCount("[EMP] Get Current Week Name..."), 1);
   EXPECT_EQ(t.logCount("[EMP] Retrieving screensaver times..."), 1);
 }
