@@ -120,9 +120,14 @@ th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& 
 }
 
 th::Bitmap32 composeQuantityBackdrop(const th::Bitmap32& startupPicture, const QuantityTiles& t) {
-  th::Bitmap32 out = startupPicture.empty() ? th::Bitmap32(800, 600) : startupPicture;
-  out.drawMode = th::DrawMode::Opaque;
-  out.masterAlpha = 255;
+  // The old coordinates are pixels of a 1024 x 768 picture; the start-up picture (800 x 600 here)
+  // is stretched to that size first so the boxes land where they were laid out.
+  th::Bitmap32 out(kDesignWidth, kDesignHeight);
+  if (!startupPicture.empty()) {
+    th::Bitmap32 p = startupPicture;
+    p.drawMode = th::DrawMode::Opaque;
+    out.draw(th::Rect{0, 0, kDesignWidth, kDesignHeight}, th::Rect{0, 0, p.width(), p.height()}, p);
+  }
   const auto put = [&](const th::Bitmap32* tile, const th::Rect& from, const th::Rect& to) {
     if (tile && !tile->empty()) out.draw(to, from, *tile);
   };

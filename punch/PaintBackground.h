@@ -41,7 +41,8 @@ struct BackdropInputs {
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
 
-// The quantity screen's older picture: the start-up picture with the old tiles at fixed pixels.
+// The quantity screen's older picture: the start-up picture brought to 1024 x 768 with the old tiles
+// at fixed pixels of that size (the display stretches it to the panel).
 struct QuantityTiles {
   const th::Bitmap32* green = nullptr;
   const th::Bitmap32* red = nullptr;

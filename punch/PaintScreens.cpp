@@ -33,15 +33,6 @@ void ScreenPainter::finishScreen(const std::string& name) {
   th::app().processMessages();
 }
 
-void ScreenPainter::ClearMemos() {
-  for (int n = 1; n <= 16; ++n) {
-    th::Label& l = label("MemoLine" + std::to_string(n));
-    l.setCaption("");
-    l.setVisible(false);
-    l.setTag(0);
-  }
-}
-
 // ---- idle screen ------------------------------------------------------------------------------
 
 namespace {

@@ -60,8 +60,6 @@ class ScreenPainter {
   void DrawChecklistElements();
   // Parks the slots first ... 54 (hidden, at top -100); slots below `first` stay as they are.
   void ClearLabels(int first);
-  // Empties, hides and zeroes the tags of the 16 idle-summary lines.
-  void ClearMemos();
 
   // --- backgrounds into BackImageDisplay (the panel's size, read now)
   void DrawElement_BG_Employee();
