@@ -171,3 +171,18 @@ TEST(PaintBackground, ThankYouPhotoFillsItsFramedBox) {
     EXPECT_EQ(bg.pixel(punch::refRect({0, 0, 20, 0}, c.W, c.H).right, c.H / 2), kPicture) << what;
   }
 }
+
+TEST(PaintBackground, QuantityScreenOnTheStartUpPictureAt1024x768) {
+  const th::Bitmap32 startup(800, 600, kPicture);  // the host's start-up picture is 800 x 600
+  const punch::QuantityTiles tiles{&punch::tilePicture(Tile::GreenBG),   &punch::tilePicture(Tile::RedBG),
+                                   &punch::tilePicture(Tile::PathLabel), &punch::tilePicture(Tile::DataEntry),
+                                   &punch::tilePicture(Tile::PathText2), &punch::tilePicture(Tile::ActivityImage)};
+  const th::Bitmap32 bg = punch::composeQuantityBackdrop(startup, tiles);
+  ASSERT_EQ(bg.width(), 1024);
+  ASSERT_EQ(bg.height(), 768);
+  // The fixed boxes of the 1024 x 768 layout, the right-hand ones included.
+  const th::Argb bottomRight = bg.pixel(900, 720);  // the top-left corner of the green tile: greener than red
+  EXPECT_GT(channel(bottomRight, 8), channel(bottomRight, 16) + 20);
+  EXPECT_GT(channel(bg.pixel(900, 400), 16), channel(kPicture, 16));  // the red list box reaches x 979
+  EXPECT_EQ(bg.pixel(1000, 400), kPicture);
+}
