@@ -64,6 +64,11 @@ HostTerminal::HostTerminal(HostOptions options) : Terminal(options.terminal), op
   host::registerCrashReporting();
   th::CrashReporter& reporter = th::crashReporter();
   reporter.setNotifyHook([this](th::CrashReport& r) {
+    ++inHook_;
+    struct Leave {
+      std::atomic<int>& n;
+      ~Leave() { --n; }
+    } leave{inHook_};
     host::ExceptionNotifyHandler(r);
     r.send = false;  // tests never mail anybody
     std::lock_guard<std::mutex> g(g_reportsLock);
@@ -76,8 +81,11 @@ HostTerminal::HostTerminal(HostOptions options) : Terminal(options.terminal), op
 
 HostTerminal::~HostTerminal() {
   th::db::setTraceHook(nullptr);
-  destroyForms();
+  // A warning's report may still be in the program's hook on its own thread, reading the host form:
+  // let it finish before the forms go.
+  for (int i = 0; i < 500 && inHook_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   th::crashReporter().flush(2000);
+  destroyForms();
   th::crashReporter().setNotifyHook(host::ExceptionNotifyHandler);
   th::crashReporter().setTerminateAction(nullptr);
 }

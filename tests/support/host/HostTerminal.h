@@ -7,6 +7,7 @@
 //   t.sql("INSERT INTO KWX2.LUTS VALUES(...)");      // rows a test adds
 //
 // Crash reports are captured, not sent, and auto-termination only records that it would end.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ class HostTerminal : public Terminal {
   std::string dbFolder_;
   std::vector<th::Form*> forms_;
   std::vector<th::CrashReport> reports_;
-  bool terminateRequested_ = false;
+  std::atomic<bool> terminateRequested_{false};
+  std::atomic<int> inHook_{0};
   bool broken_ = false;
   int breakAttempts_ = 0;
   int failedConnects_ = 0;
