@@ -11,8 +11,9 @@ namespace th::db {
 // with withDemo, fills them with the demo site, its dates relative to `today` (local time).
 void createEmbeddedDatabase(const std::string& folder, bool withDemo, SystemTime today);
 
-// Lays out a demo drive root: <root>/db with the demo database and <root>/tallyhorn.json (root,
-// databases DEMO -> sqlite <root>/db, a default credential row, alias connect/visible DEMO). Each is
+// Lays out a demo drive root: <root>/db with the demo database, <root>/tallyhorn.json (root,
+// databases DEMO -> sqlite <root>/db, a default credential row, alias connect/visible DEMO), and the
+// terminal's own folders: Image/SET0/background.png and the four tones under Audio/Effects. Each is
 // made only when missing. Returns the settings file path.
 std::string makeDemoRoot(const std::string& root, SystemTime today);
 
