@@ -17,7 +17,7 @@ void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(uint8_t(v)); b.pus
 void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, uint16_t(v)); put16(b, uint16_t(v >> 16)); }
 void tag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
 
-struct WavSpec {
+struct WavShape {
   uint16_t format = 1, channels = 1, bits = 16;
   uint32_t rate = 8000;
   size_t dataBytes = 160;
@@ -25,7 +25,7 @@ struct WavSpec {
   uint32_t claimedData = 0;     // data size written in the header (0: the real one)
 };
 
-std::vector<uint8_t> wav(const WavSpec& s) {
+std::vector<uint8_t> wav(const WavShape& s) {
   std::vector<uint8_t> b;
   tag(b, "RIFF"); put32(b, 0); tag(b, "WAVE");
   tag(b, "fmt ");
@@ -55,19 +55,19 @@ std::vector<uint8_t> wav(const WavSpec& s) {
 }  // namespace
 
 TEST(WavReader, FormatsItPlaysAndFilesItRefuses) {
-  struct Case { const char* what; WavSpec spec; bool ok; int64_t frames; };
-  WavSpec stereo24; stereo24.channels = 2; stereo24.bits = 24; stereo24.dataBytes = 60;
-  WavSpec floats; floats.format = 3; floats.bits = 32; floats.dataBytes = 40;
-  WavSpec extensible; extensible.format = 0xFFFE; extensible.channels = 2; extensible.dataBytes = 40;
-  WavSpec chunked; chunked.extraChunk = true;
-  WavSpec cut; cut.claimedData = 100000;  // header promises more than the file holds
-  WavSpec ragged; ragged.dataBytes = 161; // half a frame at the end
-  WavSpec adpcm; adpcm.format = 2;
-  WavSpec float16; float16.format = 3;
-  WavSpec bits12; bits12.bits = 12;
-  WavSpec noChannels; noChannels.channels = 0;
+  struct Case { const char* what; WavShape shape; bool ok; int64_t frames; };
+  WavShape stereo24; stereo24.channels = 2; stereo24.bits = 24; stereo24.dataBytes = 60;
+  WavShape floats; floats.format = 3; floats.bits = 32; floats.dataBytes = 40;
+  WavShape extensible; extensible.format = 0xFFFE; extensible.channels = 2; extensible.dataBytes = 40;
+  WavShape chunked; chunked.extraChunk = true;
+  WavShape cut; cut.claimedData = 100000;  // header promises more than the file holds
+  WavShape ragged; ragged.dataBytes = 161; // half a frame at the end
+  WavShape adpcm; adpcm.format = 2;
+  WavShape float16; float16.format = 3;
+  WavShape bits12; bits12.bits = 12;
+  WavShape noChannels; noChannels.channels = 0;
   const Case cases[] = {
-      {"mono 16-bit", WavSpec{}, true, 80},
+      {"mono 16-bit", WavShape{}, true, 80},
       {"stereo 24-bit", stereo24, true, 10},
       {"float", floats, true, 10},
       {"extensible PCM", extensible, true, 10},
@@ -80,18 +80,18 @@ TEST(WavReader, FormatsItPlaysAndFilesItRefuses) {
       {"no channels", noChannels, false, 0},
   };
   for (const auto& c : cases) {
-    const auto w = parseWav(wav(c.spec));
+    const auto w = parseWav(wav(c.shape));
     ASSERT_EQ(w.has_value(), c.ok) << c.what;
     if (w) {
       EXPECT_EQ(w->frames(), c.frames) << c.what;
     }
   }
-  const auto w = parseWav(wav(WavSpec{}));
+  const auto w = parseWav(wav(WavShape{}));
   EXPECT_EQ(w->samples[1], 1);
   EXPECT_FALSE(parseWav({}));
   const std::string text = "RIFF....AVI LIST";
   EXPECT_FALSE(parseWav(std::vector<uint8_t>(text.begin(), text.end())));
-  auto noFormat = wav(WavSpec{});
+  auto noFormat = wav(WavShape{});
   std::memcpy(noFormat.data() + 12, "junk", 4);
   EXPECT_FALSE(parseWav(noFormat)) << "data without a format";
 }
@@ -110,7 +110,7 @@ TEST(SoundDouble, RecordsThePathsAsked) {
 TEST(AlsaSound, PlaysWhatItCanReadAndStaysQuietOtherwise) {
   const fs::path dir = fs::temp_directory_path() / ("th-sound-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  WavSpec shortTone; shortTone.dataBytes = 320;  // 20 ms
+  WavShape shortTone; shortTone.dataBytes = 320;  // 20 ms
   { auto b = wav(shortTone); std::ofstream(dir / "tone.wav", std::ios::binary).write((const char*)b.data(), b.size()); }
   std::ofstream(dir / "text.wav") << "not a sound";
 
