@@ -111,3 +111,7 @@ INSERT INTO KWX2.SHIFTBELLSDETAIL (BELLPROGRAM, EVENTTYPE, OFFSETMSEC, STATE, DE
  (1, 1, 0, 1, 2000, 'Morning break'),
  (1, 2, 0, 1, 2000, 'Lunch'),
  (1, 11, 0, 1, 3000, 'Shift end');
+
+-- The name server that finds the mail exchangers of alert addresses (a dnsmasq on the demo machine).
+INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (32, 1, 0, '127.0.0.1:5353', 'Name server of the alert mail', CURRENT TIMESTAMP, 'DEMO');

@@ -137,3 +137,19 @@ INSERT INTO KWX2.SKU_DEFINITIONS (SKUNUM, SKU_NAME, ITEMNUMBER, UNITSPERPALLET, 
 INSERT INTO AX.INVENTTABLE (DATAAREAID, ITEMID, ITEMNAME, RECID) VALUES
  ('NRG', '4011-05', 'Beefsteak tomato 5 kg', 1), ('NRG', '4012-12', 'Cherry tomato 12 x 250 g', 2),
  ('NRG', '9000-01', 'Packaging (not an item)', 3);
+
+-- The picking-cart daily check: no machine is asked for (REFNUM SIMPLE). Erik Larsen (1034) has it
+-- besides the forklift check, so he chooses; Linh Nguyen (1031) has only this one and goes straight
+-- to its questions. Both may book the checklist activity 180 at terminal 101.
+INSERT INTO KWX2.CHECKLISTS (CHKID, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, SORTORDER, REFNUM, TEXTLANG1, TEXTLANG2) VALUES
+ (13, 1, 2, -1, -1, 102, 'SIMPLE', 'Picking cart daily check', 'Revisión diaria del carro'),
+ (14, 1, 2, 1, -1, 1, NULL, 'Wheels and brakes', 'Ruedas y frenos'),
+ (15, 1, 2, 1, 1, 1, NULL, 'Good', 'Bien'),
+ (16, 1, 2, 1, 2, 2, NULL, 'Needs repair', 'Necesita reparación'),
+ (17, 1, 2, 2, -1, 2, NULL, 'Tray clean?', '¿Bandeja limpia?'),
+ (18, 1, 2, 2, 1, 1, NULL, 'Yes', 'Sí'),
+ (19, 1, 2, 2, 2, 2, NULL, 'No', 'No');
+INSERT INTO KWX2.EMPLOYEECHECKLISTS (EMPLOYEE, CHKID) VALUES (1034, 13), (1031, 13);
+INSERT INTO KWX2.SKILL (EMPLOYEE, ACTIVITY, SKILL) VALUES (1034, 180, 1), (1031, 180, 1), (1030, 180, 1);
+-- Every forklift booking is reported to the packhouse lead.
+UPDATE KWX2.ACTIVITY SET ALERT1 = 'packhouse.lead@northrange.example' WHERE ACTIVITY = 180;

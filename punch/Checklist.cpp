@@ -1,0 +1,213 @@
+// Checklist activities: the choice of one of the worker's checklists by its three-digit number, the
+// loading of its questions, and one single-digit answer per question. The last answer records the
+// punch, whose follow-ups store the answers.
+#include <cstdint>
+#include <string>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+#include "punch/ScreenPainter.h"
+
+namespace {
+
+bool ignoredKey(uint16_t key) { return key == 106 || key == 47 || key == 151; }
+
+void clearAndHide(th::Label& l) {
+  l.setCaption("");
+  l.setVisible(false);
+  l.invalidate();
+}
+
+// Counts loadings, so that a completion posted for one loading never acts on a later one.
+std::uint64_t g_loading = 0;
+
+// Whether `digit` is the sort number of an answer of question `index` (0 = the first) of the loaded
+// checklist, walking its rows as the question painter does.
+bool isAnswerOf(th::db::Query& questions, int index, int digit) {
+  if (!questions.active()) return false;
+  int question = -1;
+  std::string previous;
+  for (questions.first(); !questions.eof(); questions.next()) {
+    const std::string cq = questions.field("CQ").asString();
+    if (question < 0 || cq != previous) ++question;
+    previous = cq;
+    if (question > index) break;
+    if (question == index && !questions.field("ASORT").isNull() && questions.field("ASORT").asInteger() == digit)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- loading --------------------------------------------------------------------------------------
+
+void TEmployee::loadChecklist() {
+  TTHMain& h = *THMain;
+  th::db::Query& lists = query(47);
+  const std::string checklist = th::sql::integer(lists.field("CHKID").asInteger());
+  // The worker's language picks the text column; a language outside the table's ten reads the first.
+  th::db::Query& worker = query(1);
+  std::int64_t language = worker.active() && !worker.eof() ? worker.field("CLOCKLANG").asInteger() + 1 : 1;
+  if (language < 1 || language > 10) language = 1;
+  const std::string text = "coalesce(TEXTLANG" + th::sql::integer(language) + ",TEXTLANG1)";
+  const std::string chosen = "    CHKLIST = (select chklist from kwx2.checklists where chkid=" + checklist + ")";
+
+  th::db::Query& count = query(43);
+  count.setLine(27, chosen);
+  h.RunQuery("ERR-CK1", count, 2);
+  const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : 0;
+  Checklist.setTag(questions > 0 ? static_cast<int>(questions) : 0);
+
+  th::db::Query& rows = query(44);
+  rows.setLine(6, "     " + text + " checklistgroup_name,");
+  rows.setLine(19, "    " + text + " checklist_name,");
+  rows.setLine(31, "    " + text + " question_name,");
+  rows.setLine(44, "    " + text + " answer_name,");
+  rows.setLine(25, chosen);
+  h.RunQuery("ERR-CK2", rows, 2);
+
+  // A checklist without questions has nothing to wait for: it completes as soon as the step that
+  // loaded it has shown it (the bin step shows it after a pass of the message loop).
+  ++g_loading;
+  if (Checklist.tag() == 0) completeWhenShown(g_loading, 2);
+}
+
+void TEmployee::completeWhenShown(std::uint64_t loading, int passes) {
+  th::app().post([this, loading, passes] {
+    if (punchScreen() != this || loading != g_loading) return;
+    if (mode() == mode::Bin) {
+      if (passes > 0) completeWhenShown(loading, passes - 1);
+      return;
+    }
+    if (mode() != mode::Checklist || !Checklist.caption().empty() || Checklist.tag() != 0) return;
+    THMain->LogEventQuiet("[LST] Checklist Without Questions");
+    completeChecklist();
+  });
+}
+
+void TEmployee::completeChecklist() {
+  THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + ChooseChecklistDescription.caption() + "/" +
+                        BinDescription.caption() + " [" + Checklist.caption() + "]");
+  PlayGoodTone();
+  ProcessPunch();
+}
+
+// --- mode ChooseChecklist --------------------------------------------------------------------------
+
+void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
+  if (ignoredKey(key)) return;
+  TTHMain& h = *THMain;
+  if (isCancelKey(key)) {
+    std::string typed = ChooseChecklist.caption();
+    if (typed.empty()) {
+      clearAndHide(ChooseChecklist);
+      clearAndHide(ChooseChecklistText);
+      clearAndHide(ChooseChecklistDescription);
+      ActivityDescription.setCaption("");
+      ActivityNumber.setCaption("");
+      setMode("[CCL] ", mode::Activity);
+      DrawActivityElements();
+    } else {
+      typed.pop_back();
+      ChooseChecklist.setCaption(typed);
+      ChooseChecklist.invalidate();
+      DrawChooseChecklistElements();
+    }
+    return;
+  }
+  const int digit = keypadDigit(key, shift);
+  if (digit >= 0) {
+    ChooseChecklist.setCaption((ChooseChecklist.caption() + char('0' + digit)).substr(0, 30));
+    ChooseChecklist.invalidate();
+  }
+  const std::string number = host::trim(ChooseChecklist.caption());
+  if (number.size() != 3) return;
+
+  th::db::Query& lists = query(47);
+  h.RunQuery("ERR-CCL", lists, 2);
+  if (!th::sql::isDigits(number) || !lists.locate({"SORTORDER"}, {th::db::Value(std::stoll(number))})) {
+    PlayBadTone();
+    ChooseChecklistDescription.setCaption(h.txt(54));
+    ChooseChecklist.setCaption("");
+    DrawChooseChecklistElements();
+    return;
+  }
+  ChooseChecklistDescription.setCaption(lists.field("TEXTLANG").asString());
+  ChooseChecklistDescription.setVisible(true);
+  ChooseChecklistDescription.invalidate();
+  PlayGoodTone();
+  BackImageDisplay.invalidate();
+  const std::string reference = host::trim(lists.field("REFNUM").asString());
+  if (!reference.empty() && reference != "SIMPLE") {
+    // A checklist about a machine asks for the machine's number first.
+    if (!prepareChecklistBins()) {
+      ChooseChecklist.setCaption("");
+      DrawChooseChecklistElements();
+      return;
+    }
+    punch::ScreenPainter(*this).ClearLabels(1);
+    th::app().processMessages();
+    setMode("[CCL] ", mode::Bin);
+    DrawBinElements();
+    return;
+  }
+  for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
+                       &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
+                       &LocationText, &LocationDescription})
+    l->setVisible(false);
+  punch::ScreenPainter(*this).ClearLabels(1);
+  th::app().processMessages();
+  setMode("[CCL] ", mode::Checklist);
+  loadChecklist();
+  DrawChecklistElements();
+}
+
+// --- mode Checklist -------------------------------------------------------------------------------
+
+void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
+  if (ignoredKey(key)) return;
+  TTHMain& h = *THMain;
+  if (isCancelKey(key)) {
+    std::string answers = Checklist.caption();
+    if (answers.empty()) {
+      h.LogEventQuiet("[LST] <<< " + mode());
+      for (th::Label* l : {&Checklist, &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist,
+                           &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
+                           &Location, &LocationDescription, &LocationText})
+        clearAndHide(*l);
+      ActivityDescription.setCaption("");
+      ActivityNumber.setCaption("");
+      ClockMode.setCaption(mode::Activity);
+      h.LogEventQuiet("[LST] >>> " + mode());
+      DrawActivityElements();
+    } else {
+      answers.pop_back();
+      Checklist.setCaption(answers);
+      Checklist.invalidate();
+      DrawChecklistElements();
+    }
+    return;
+  }
+  // Only an answer the question on screen offers is taken.
+  const int digit = keypadDigit(key, shift);
+  const int typed = static_cast<int>(host::trim(Checklist.caption()).size());
+  if (digit >= 0 && isAnswerOf(query(44), typed, digit)) {
+    Checklist.setCaption((Checklist.caption() + char('0' + digit)).substr(0, 30));
+    Checklist.invalidate();
+  }
+  const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
+  const int questions = Checklist.tag();
+  if (questions == answers) {
+    completeChecklist();
+  } else if (questions < answers) {
+    PlayBadTone();
+    Checklist.setCaption("");
+    h.LogEventQuiet("[LST] More Answers Than Questions ??!!");
+    DrawChecklistElements();
+  } else {
+    DrawChecklistElements();
+  }
+}

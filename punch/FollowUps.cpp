@@ -1,0 +1,300 @@
+// What follows each punch row: the answers of a checklist punch into kwx2.checklists_data, the alert
+// e-mails of the worker and of the activity; and after the last row the production program, where
+// the terminal is configured for autoprocessing.
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/mail/Mail.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Process.h"
+#include "platform/sys/Settings.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+#include "punch/PunchJournal.h"
+
+namespace {
+
+// A worker owns the record numbers W x 100,000 to W x 100,000 + 99,999; the lookup of his latest
+// record only sees those below the last one.
+constexpr std::int64_t kRange = 100000;
+constexpr std::int64_t kRangeEnd = 99999;
+constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
+
+std::string text(const th::db::Query& q, const std::string& name) {
+  if (!q.active() || q.eof()) return "";
+  auto f = q.findField(name);
+  return f ? f->asString() : "";
+}
+
+std::string html(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string line(const th::db::Query& q, std::size_t index) {
+  return index < q.lines().size() ? q.lines()[index] : "";
+}
+
+// The journal of checklists that could not be stored, beside the punch journal: each held row is
+// the insert as it was to run (or the answers, when the punch itself was not recorded).
+punch::PunchJournal checklistJournal(const std::string& databaseName) {
+  std::string name;
+  for (char c : databaseName)
+    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+                ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                : '_';
+  return punch::PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\Checklists-" + name + ".jsonl"));
+}
+
+const char* kAlertMark = "Alert: ";
+
+// Delivery outcomes arrive on the relay's thread; the access log and the daily log are written on
+// the GUI thread.
+void alertDelivered(const th::mail::Report& r) {
+  if (r.message.tag.rfind(kAlertMark, 0) != 0) return;
+  const bool delivered = r.delivered;
+  const std::string action = r.message.tag, outcome = r.text();
+  th::app().post([delivered, action, outcome] {
+    if (!THMain) return;
+    if (!delivered) {
+      THMain->LogEventQuiet("[PUN] " + outcome);
+      return;
+    }
+    const auto now = th::clock().now();
+    THMain->LogAccess("CLOCK", action,
+                      std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+    TransactionStart = th::clock().now();
+  });
+}
+
+}  // namespace
+
+// --- checklist answers ----------------------------------------------------------------------------
+
+void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
+  TTHMain& h = *THMain;
+  th::db::Query& last = query(46);
+  th::db::Query& structure = query(44);
+  th::db::Query& insert = query(45);
+  const std::string worker = th::sql::digits(line(query(2), 7));
+  const std::string activity = host::trim(ActivityNumber.caption());
+  const std::string number = th::sql::digits(host::trim(EmployeeNumber.caption()));
+  last.setLine(10, worker);
+  last.setLine(13, "0" + (activity.empty() ? std::string() : th::sql::digits(activity)));
+  last.setLine(17, number + "99999");
+  h.RunQuery("ERR-CHK2", last, 2);
+  h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
+
+  const std::string answers = Checklist.caption();
+  const th::db::Query& activityRow = query(2);
+  const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
+                                 activityRow.field("QUALITY_ROLE").asInteger() == 3;
+  const th::db::Query& count = query(43);
+  const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : -1;
+  if (answers.empty() || !checklistActivity || !structure.active() ||
+      questions != static_cast<std::int64_t>(answers.size()))
+    return;
+  // In a team punch the answers belong to the punch of the worker who gave them, not to each member's.
+  if (line(query(5), 1) != worker) {
+    h.LogEventQuiet("[PUN] Checklist kept for W#" + number + ", not stored with W#" + line(query(5), 1));
+    return;
+  }
+  h.LogEventQuiet("[PUN] Logging Checklist...");
+  h.LogEventQuiet("[PUN] ...Checklist Result: " + answers + " (" + std::to_string(answers.size()) + ")");
+  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(questions));
+
+  const std::string event = "W#" + number + " / A#" + activity + " / " + ChooseChecklistDescription.caption() + "/" +
+                            BinDescription.caption() + " [" + answers + "]";
+  // A checklist that cannot be stored whole is held on the terminal and named in both logs.
+  const auto notStored = [&](const std::string& why, const std::string& statement, const std::string& starting) {
+    h.LogEventQuiet("[PUN]");
+    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + why);
+    h.LogEventQuiet("[PUN]");
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + event + " / " + why);
+    punch::HeldPunch held;
+    held.employee = std::stoll(number);
+    held.activity = activity.empty() ? 0 : std::stoll(activity);
+    held.station = th::sql::isDigits(h.FClockNumber) ? std::stoll(h.FClockNumber) : 0;
+    held.starting = starting.empty() ? th::formatTime("yyyy-mm-dd hh:nn:ss", th::clock().now()) : starting;
+    held.workdata = statement.empty() ? "-- checklist " + event : statement;
+    held.event = event;
+    try {
+      checklistJournal(h.FDatabaseName).append(held);
+    } catch (const std::exception& ex) {
+      h.LogEventQuiet("[PUN] CHECKLIST NOT HELD: " + std::string(ex.what()));
+    }
+  };
+
+  // The moment of the punch just written: without it the answers would be filed under another punch.
+  if (!rowRecorded || !last.active() || last.eof() || last.field("CHKT").isNull()) {
+    notStored(rowRecorded ? "no punch of today found for the answers" : "the punch was not recorded", "", "");
+    return;
+  }
+  const std::string moment = th::sql::timestamp(last.field("CHKT").asDateTime());
+  const std::string starting = moment.substr(1, moment.size() - 2);
+
+  structure.first();
+  for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
+  insert.setLine(0, "insert into kwx2.checklists_data values");
+  const std::int64_t w = std::stoll(number);
+  const std::int64_t highest = last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
+  const std::int64_t base = std::max<std::int64_t>(0, highest - w * kRange);
+  const std::string bin = host::trim(Bin.caption());
+  const auto row = [&](const char* lead, std::int64_t record, const std::string& question, const std::string& answer) {
+    return std::string(lead) + th::sql::integer(w * kRange + base + record) + ",11," +
+           th::sql::integer(structure.field("CG").asInteger()) + "," + th::sql::integer(structure.field("CL").asInteger()) +
+           "," + question + "," + answer + ",NULL," + moment + "," + worker + "," + moment + ",'CLOCK')";
+  };
+  insert.setLine(1, row(" (", 5, "0", "0" + (bin.empty() ? std::string() : th::sql::digits(bin))));
+
+  std::size_t matched = 0;
+  int question = -1;
+  std::string previous;
+  for (bool first = true; !structure.eof(); structure.next(), first = false) {
+    const std::string cq = structure.field("CQ").asString();
+    if (first || cq != previous) ++question;
+    previous = cq;
+    if (matched >= answers.size() || matched >= kAnswerLines || question != static_cast<int>(matched)) continue;
+    if (structure.field("ASORT").asString() != std::string(1, answers[matched])) continue;
+    insert.setLine(matched + 2, row(",(", 6 + static_cast<std::int64_t>(matched),
+                                    th::sql::integer(structure.field("CQ").asInteger()),
+                                    th::sql::integer(structure.field("CA").asInteger())));
+    ++matched;
+  }
+  const std::string statement = host::trim(insert.sql());
+  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + statement + "\n");
+  // Whole or not at all: every answer matched to its question, every number inside the worker's range.
+  if (matched != answers.size()) {
+    notStored("answer " + std::to_string(matched + 1) + " is no answer of its question", statement, starting);
+    return;
+  }
+  if (base + 5 + static_cast<std::int64_t>(matched) >= kRangeEnd) {
+    notStored("the record numbers of W#" + number + " are used up", statement, starting);
+    return;
+  }
+  try {
+    insert.execute();
+  } catch (const std::exception& ex) {
+    notStored(ex.what(), statement, starting);
+  }
+}
+
+// --- alert e-mails --------------------------------------------------------------------------------
+
+void TEmployee::SendPunchAlerts() {
+  TTHMain& h = *THMain;
+  th::db::Query& dns = query(24);
+  th::db::Query& workerRow = query(25);
+  th::db::Query& activityRow = query(26);
+  try {
+    dns.close();
+    dns.open();
+    workerRow.setLine(3, th::sql::digits(line(query(5), 1)));
+    workerRow.open();
+    activityRow.setLine(3, th::sql::digits(line(query(5), 23)));
+    activityRow.open();
+  } catch (const std::exception& ex) {
+    h.LogEventQuiet("");
+    h.LogEventQuiet("PUNCH NOTIFICATIONS FAILED: " + std::string(ex.what()));
+    for (th::db::Query* q : {&dns, &workerRow, &activityRow}) {
+      h.LogEventQuiet(q->sql());
+      h.LogEventQuiet("");
+    }
+  }
+
+  const nlohmann::json& settings = th::SiteSettings::current().json();
+  const nlohmann::json alerts = settings.contains("alerts") && settings["alerts"].is_object() ? settings["alerts"]
+                                                                                            : nlohmann::json::object();
+  const auto setting = [&](const char* key) {
+    return alerts.contains(key) && alerts[key].is_string() ? host::trim(alerts[key].get<std::string>()) : "";
+  };
+  std::string word = "KWX2";
+  const std::string site = host::upper(h.FDatabaseName);
+  if (const std::string kwx = setting("kwxSiteCode"); !kwx.empty() && site == host::upper(kwx))
+    word = "KWX";
+  else if (const std::string own = setting("namedSiteCode"); !own.empty() && site == host::upper(own))
+    word = own;
+  const std::string mailbox = setting("adminMailbox");
+
+  const std::string employee = text(workerRow, "EMPLOYEE"), first = text(workerRow, "FIRSTNAME"),
+                    lastName = text(workerRow, "LASTNAME"), activity = text(activityRow, "ACTIVITY"),
+                    name = text(activityRow, "NAME");
+  const std::string workerName = first + " " + lastName;
+  const std::string server = host::trim(text(dns, "RESPONSE"));
+  const std::string path = line(query(5), 43);
+
+  th::mail::Relay& relay = th::mail::relay();
+  relay.setLogHook(alertDelivered);
+  const auto send = [&](const std::string& address, bool workerAlert) {
+    const std::string kind = workerAlert ? "Worker Alert for " : "Activity Alert for ";
+    th::mail::Message m;
+    m.from = m.replyTo = mailbox;
+    m.fromName = "The " + word + " Server";
+    m.to = {address};
+    m.subject = th::mail::singleLine(word + "/" + kind +
+                                     (workerAlert ? workerName + " (#" + employee + ")" : name + " (A#" + activity + ")"));
+    const std::vector<std::string> body = {
+        "<html>",
+        "<head>",
+        "</head>",
+        "<body>",
+        "This is an alert for " +
+            html(workerAlert ? workerName + " (#" + employee + ")" : name + " (A#" + activity + ")") + ":",
+        "<br /><br />Tallyhorn: #" + html(h.FClockNumber) + " / " + html(txtTallyworks.caption()),
+        workerAlert ? "<br />Activity: #" + html(activity) + " / " + html(name)
+                    : "<br />Worker: #" + html(employee) + " / " + html(workerName),
+        "<br />Location Code: #" + html(path),
+        "<br /><br />If you do not wish to receive these alerts, please inform your " + html(word) +
+            " administrator as soon as possible.",
+        "<br /><br />Thank you",
+        "<br />The " + html(word) + " Server",
+        "</body>",
+        "</html>"};
+    for (const std::string& l : body) m.htmlBody += l + "\r\n";
+    m.dnsServer = server;
+    // The access-log text, carried to the delivery report.
+    m.tag = std::string(kAlertMark) + kind + workerName + " (#" + employee + "): Activity: #" + activity + " / " +
+            name + ". Alert has been sent to " + address;
+    relay.send(m);
+  };
+  for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})
+    if (const std::string a = host::trim(text(workerRow, column)); !a.empty()) send(a, true);
+  for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})
+    if (const std::string a = host::trim(text(activityRow, column)); !a.empty()) send(a, false);
+}
+
+// --- the production program ------------------------------------------------------------------------
+
+void TEmployee::LaunchProductionProgram() {
+  TTHMain& h = *THMain;
+  if (!h.FAutoProcessing) return;
+  std::vector<std::string> args = {"AUTOPROCESS", h.FClockNumber, host::upper(h.FDatabaseName)};
+  if (DEBUGPanel.visible()) args.push_back("DEBUG");
+  const std::string folder = th::SiteSettings::current().text("productionProgramFolder");
+  if (folder.empty() || folder.front() != '/') {
+    h.LogEventQuiet("[PUN] Production program not started: productionProgramFolder is not an absolute folder");
+  } else if (!th::sql::isDigits(h.FClockNumber)) {
+    h.LogEventQuiet("[PUN] Production program not started: the clock number is not digits");
+  } else {
+    const std::string path = (folder.back() == '/' ? folder : folder + "/") + "VNTRL" + h.FClockNumber + ".EXE";
+    if (auto r = th::sys::processes().start(path, args); !r)
+      h.LogEventQuiet("[PUN] Production program not started: " + r.error);
+  }
+  ForceForegroundWindow(*this);
+}

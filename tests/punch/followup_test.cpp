@@ -1,0 +1,363 @@
+// What follows a punch row: the checklist answers with their record numbers, the alert e-mails (to a
+// recording relay, and through a DNS server and an SMTP sink on loopback), and the production program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/mail/Dns.h"
+#include "platform/mail/Mail.h"
+#include "platform/sys/Process.h"
+#include "tests/platform/mail/Loopback.h"
+#include "tests/punch/ChecklistFixture.h"
+
+namespace th::test {
+namespace {
+
+// A checklist punch of the forklift check on machine 001, the punch row written as it was recorded.
+class ChecklistPunch : public ChecklistTerminal {
+ public:
+  explicit ChecklistPunch(int worker = 1034) : ChecklistTerminal(worker) {
+    answering(101);
+    typeDigits("001");
+    punchRow();
+  }
+  // The row ProcessPunch has just written, and its SQL lines as the follow-ups read them.
+  void punchRow(const std::string& starting = "2026-12-16 07:30:05") {
+    sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, PATH, TIMETYPE) VALUES (" + worker() +
+        ", '" + starting + "', '2026-12-16', 180, 950, 0)");
+    th::db::Query& row = e().query(5);
+    row.setLine(1, "0" + worker());
+    row.setLine(23, "0180");
+    row.setLine(43, "0950");
+  }
+  void answers(const std::string& digits) { e().Checklist.setCaption(digits); }
+  std::vector<std::vector<std::string>> stored() {
+    return rows("SELECT CHKDATAID, RECORDTYPE, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, COMMENTS, PUNCHSTARTING, "
+                "EMPLOYEE, MODIFIED, MODIFIER FROM KWX2.CHECKLISTS_DATA ORDER BY CHKDATAID");
+  }
+  std::vector<std::string> ids() {
+    std::vector<std::string> out;
+    for (const auto& r : rows("SELECT CHKDATAID FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID BETWEEN " + worker() +
+                              "00000 AND " + worker() + "99999 ORDER BY CHKDATAID"))
+      out.push_back(r[0]);
+    return out;
+  }
+  std::string journal() const {
+    std::ifstream in(path("C:\\Tallyhorn\\Journal\\Checklists-DEMO.jsonl"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST(ChecklistAnswers, StoredWithTheHeaderAndOneRowPerAnswerUnderThePunchTime) {
+  ChecklistPunch t;
+  t.answers("213");
+  t.e().StoreChecklistAnswers(true);
+  const std::vector<std::vector<std::string>> expected = {
+      {"103400005", "11", "1", "1", "0", "1", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
+      {"103400006", "11", "1", "1", "1", "2", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
+      {"103400007", "11", "1", "1", "2", "1", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
+      {"103400008", "11", "1", "1", "3", "3", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
+  };
+  EXPECT_EQ(t.stored(), expected);
+  EXPECT_TRUE(t.logHas("[PUN] Checklist: True"));
+  EXPECT_TRUE(t.logHas("[PUN] ...Checklist Result: 213 (3)"));
+  EXPECT_TRUE(t.logHas("[PUN} ...Checklist Expected: 3"));
+}
+
+TEST(ChecklistAnswers, RecordNumbersRunUpwardInTheWorkersOwnRange) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // records there already
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no records", {}, {"103400005", "103400006", "103400007", "103400008"}},
+      {"after a checklist of the worker",
+       {"103400005", "103400006", "103400007", "103400008"},
+       {"103400005", "103400006", "103400007", "103400008", "103400013", "103400014", "103400015", "103400016"}},
+      {"other workers' records around", {"103300050", "103500001"}, {"103400005", "103400006", "103400007", "103400008"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChecklistPunch t;
+    for (const std::string& id : c.before)
+      t.sql("INSERT INTO KWX2.CHECKLISTS_DATA (CHKDATAID, RECORDTYPE, EMPLOYEE) VALUES (" + id + ", 11, 0)");
+    t.answers("121");
+    t.e().StoreChecklistAnswers(true);
+    EXPECT_EQ(t.ids(), c.expected);
+  }
+}
+
+TEST(ChecklistAnswers, NothingIsStoredUnlessTheWholeChecklistGoesWithARecordedPunch) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    bool recorded;
+    bool refused;  // the insert is refused by the database
+    std::string logged;  // "" = stores nothing without a word (not a complete checklist)
+  };
+  const Case cases[] = {
+      {"fewer answers than questions", "12", true, false, ""},
+      {"punch not recorded", "121", false, false, "the punch was not recorded"},
+      {"an answer its question does not offer", "191", true, false, "answer 2 is no answer of its question"},
+      {"insert refused", "121", true, true, "checklists refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChecklistPunch t;
+    if (c.refused)
+      t.sql("CREATE TRIGGER KWX2.REFUSE BEFORE INSERT ON CHECKLISTS_DATA BEGIN SELECT RAISE(ABORT, 'checklists "
+            "refused'); END");
+    t.answers(c.answers);
+    t.e().StoreChecklistAnswers(c.recorded);
+    EXPECT_TRUE(t.stored().empty());
+    if (c.logged.empty()) {
+      EXPECT_FALSE(t.logHas("CHECKLIST PUNCH FAILED"));
+      EXPECT_EQ(t.journal(), "");
+      continue;
+    }
+    EXPECT_TRUE(t.logHas("[PUN] CHECKLIST PUNCH FAILED: ")) << c.logged;
+    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 "
+                             "Forklift Linde [" +
+                             c.answers + "]"));
+    // Held on the terminal, so the answers are not lost with the log.
+    EXPECT_NE(t.journal().find("\"employee\":1034"), std::string::npos) << t.journal();
+    EXPECT_NE(t.journal().find(c.answers), std::string::npos);
+  }
+}
+
+TEST(ChecklistAnswers, AnOlderPunchOfTheDayNeverTakesTheAnswersOfAnUnrecordedOne) {
+  ChecklistPunch t;  // the worker's punch of 07:30:05 is an earlier one of today
+  t.answers("121");
+  t.e().StoreChecklistAnswers(false);
+  EXPECT_TRUE(t.stored().empty());
+}
+
+// --- alert e-mails ------------------------------------------------------------------------------
+
+struct RelayGuard {
+  explicit RelayGuard(th::mail::Relay* r) { th::mail::setRelay(r); }
+  ~RelayGuard() { th::mail::setRelay(nullptr); }
+};
+
+class AlertPunch : public ChecklistPunch {
+ public:
+  AlertPunch() {
+    sql("UPDATE KWX2.EMPLOYEE SET ALERT1 = 'foreman@northrange.example', ALERT3 = ' safety@northrange.example ' "
+        "WHERE EMPLOYEE = 1034");
+    sql("UPDATE KWX2.ACTIVITY SET ALERT1 = NULL, ALERT2 = 'fleet@northrange.example', ALERT4 = "
+        "'never@northrange.example' WHERE ACTIVITY = 180");
+    mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
+    e().txtTallyworks.setCaption("North Range door");
+  }
+  std::vector<std::vector<std::string>> accessLog() {
+    return rows("SELECT USERNAME, ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%' ORDER BY LOGSTAMP");
+  }
+};
+
+const char* kWorkerBody =
+    "<html>\r\n<head>\r\n</head>\r\n<body>\r\n"
+    "This is an alert for Erik Larsen (#1034):\r\n"
+    "<br /><br />Tallyhorn: #101 / North Range door\r\n"
+    "<br />Activity: #180 / Forklift\r\n"
+    "<br />Location Code: #0950\r\n"
+    "<br /><br />If you do not wish to receive these alerts, please inform your KWX2 administrator as soon as "
+    "possible.\r\n"
+    "<br /><br />Thank you\r\n<br />The KWX2 Server\r\n</body>\r\n</html>\r\n";
+
+TEST(PunchAlerts, WorkerAlertsThenActivityAlertsWithTheirTextsAndAccessLog) {
+  AlertPunch t;
+  th::mail::RecordingRelay relay;
+  RelayGuard guard(&relay);
+  t.e().SendPunchAlerts();
+
+  ASSERT_EQ(relay.sent.size(), 3u);
+  std::vector<std::string> to;
+  for (const auto& m : relay.sent) to.push_back(m.to.at(0));
+  EXPECT_EQ(to, (std::vector<std::string>{"foreman@northrange.example", "safety@northrange.example",
+                                          "fleet@northrange.example"}));
+  const th::mail::Message& worker = relay.sent[0];
+  EXPECT_EQ(worker.subject, "KWX2/Worker Alert for Erik Larsen (#1034)");
+  EXPECT_EQ(worker.from, "tallyhorn@northrange.example");
+  EXPECT_EQ(worker.replyTo, "tallyhorn@northrange.example");
+  EXPECT_EQ(worker.fromName, "The KWX2 Server");
+  EXPECT_EQ(worker.dnsServer, "127.0.0.1:5353");
+  EXPECT_EQ(worker.htmlBody, kWorkerBody);
+  const th::mail::Message& activity = relay.sent[2];
+  EXPECT_EQ(activity.subject, "KWX2/Activity Alert for Forklift (A#180)");
+  EXPECT_NE(activity.htmlBody.find("\r\nThis is an alert for Forklift (A#180):\r\n"), std::string::npos);
+  EXPECT_NE(activity.htmlBody.find("\r\n<br />Worker: #1034 / Erik Larsen\r\n<br />Location Code: #0950\r\n"),
+            std::string::npos);
+  EXPECT_EQ(activity.htmlBody.find("Activity: #"), std::string::npos);
+
+  // Each delivery is written to the access log on the GUI thread.
+  EXPECT_TRUE(t.accessLog().empty());
+  t.pass(10);
+  const std::string what = ": Activity: #180 / Forklift. Alert has been sent to ";
+  EXPECT_EQ(t.accessLog(),
+            (std::vector<std::vector<std::string>>{
+                {"CLOCK", "Alert: Worker Alert for Erik Larsen (#1034)" + what + "foreman@northrange.example"},
+                {"CLOCK", "Alert: Worker Alert for Erik Larsen (#1034)" + what + "safety@northrange.example"},
+                {"CLOCK", "Alert: Activity Alert for Erik Larsen (#1034)" + what + "fleet@northrange.example"}}));
+}
+
+TEST(PunchAlerts, NamesAreEscapedInTheBodyAndKeptOnOneLineInTheSubject) {
+  AlertPunch t;
+  t.sql("UPDATE KWX2.EMPLOYEE SET FIRSTNAME = 'Erik <b>&', LASTNAME = 'Lar\nsen' WHERE EMPLOYEE = 1034");
+  t.sql("UPDATE KWX2.ACTIVITY SET ALERT2 = NULL WHERE ACTIVITY = 180");
+  th::mail::RecordingRelay relay;
+  RelayGuard guard(&relay);
+  t.e().SendPunchAlerts();
+  ASSERT_EQ(relay.sent.size(), 2u);
+  EXPECT_EQ(relay.sent[0].subject, "KWX2/Worker Alert for Erik <b>& Lar sen (#1034)");
+  EXPECT_NE(relay.sent[0].htmlBody.find("This is an alert for Erik &lt;b&gt;&amp; Lar\nsen (#1034):"),
+            std::string::npos)
+      << relay.sent[0].htmlBody;
+}
+
+TEST(PunchAlerts, TheSiteWordFollowsTheDatabaseName) {
+  struct Case {
+    nlohmann::json codes;
+    std::string word;
+  };
+  const Case cases[] = {
+      {nlohmann::json::object(), "KWX2"},
+      {{{"kwxSiteCode", "demo"}}, "KWX"},
+      {{{"kwxSiteCode", "PELTA"}, {"namedSiteCode", "DEMO"}}, "DEMO"},
+  };
+  for (const Case& c : cases) {
+    AlertPunch t;
+    nlohmann::json alerts = c.codes;
+    alerts["adminMailbox"] = "tallyhorn@northrange.example";
+    t.mergeSettings({{"alerts", alerts}});
+    th::mail::RecordingRelay relay;
+    RelayGuard guard(&relay);
+    t.e().SendPunchAlerts();
+    ASSERT_FALSE(relay.sent.empty());
+    EXPECT_EQ(relay.sent[0].subject.substr(0, c.word.size() + 1), c.word + "/") << c.word;
+    EXPECT_EQ(relay.sent[0].fromName, "The " + c.word + " Server");
+  }
+}
+
+// dnsmasq answering the alert domain's mail exchanger on loopback.
+class LoopbackMail : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (loopback::Dnsmasq::program().empty()) return;
+    dns_ = new loopback::Dnsmasq({"--mx-host=northrange.example,mail.northrange.example,10",
+                                  "--host-record=mail.northrange.example,127.0.0.1", "--local=/example/"});
+    std::string error;
+    auto server = th::mail::parseDnsServer(dns_->server(), error);
+    for (int i = 0; i < 100 && dns_->running(); ++i) {
+      if (!th::mail::mailExchangers("northrange.example", *server, 1000, error).empty()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete dns_;
+    dns_ = nullptr;
+  }
+  void SetUp() override {
+    if (!dns_) GTEST_SKIP() << "dnsmasq is not installed (scripts/deps installs dnsmasq-base)";
+    ASSERT_TRUE(dns_->running()) << "dnsmasq did not start";
+  }
+  static th::mail::RelayOptions quick(int port) {
+    th::mail::RelayOptions o;
+    o.smtpPort = port;
+    o.connectTimeoutMs = 1000;
+    o.totalTimeoutMs = 5000;
+    o.dnsTimeoutMs = 1000;
+    return o;
+  }
+  static loopback::Dnsmasq* dns_;
+};
+loopback::Dnsmasq* LoopbackMail::dns_ = nullptr;
+
+TEST_F(LoopbackMail, AlertsReachTheSinkTheNamedDnsServerPointsTo) {
+  AlertPunch t;
+  t.sql("UPDATE KWX2.LUTS SET RESPONSE = '" + dns_->server() + "' WHERE GROUPTYPE = 32 AND LOOKUP = 1");
+  loopback::SmtpSink sink;
+  ASSERT_TRUE(sink.ok());
+  th::mail::SmtpRelay relay(quick(sink.port()));
+  RelayGuard guard(&relay);
+  t.e().SendPunchAlerts();
+  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+
+  const auto mails = sink.mails();
+  ASSERT_EQ(mails.size(), 3u);
+  EXPECT_EQ(mails[0].to, std::vector<std::string>{"foreman@northrange.example"});
+  EXPECT_EQ(mails[1].to, std::vector<std::string>{"safety@northrange.example"});
+  EXPECT_EQ(mails[2].to, std::vector<std::string>{"fleet@northrange.example"});
+  EXPECT_EQ(mails[0].from, "tallyhorn@northrange.example");
+  EXPECT_NE(mails[0].data.find("Subject: KWX2/Worker Alert for Erik Larsen (#1034)\r\n"), std::string::npos)
+      << mails[0].data;
+  EXPECT_NE(mails[2].data.find("Subject: KWX2/Activity Alert for Forklift (A#180)\r\n"), std::string::npos);
+  EXPECT_NE(mails[0].data.find("Content-Type: text/html"), std::string::npos);
+  EXPECT_NE(mails[0].data.find("This is an alert for Erik Larsen (#1034):"), std::string::npos);
+  t.pass(10);
+  EXPECT_EQ(t.accessLog().size(), 3u);
+}
+
+TEST_F(LoopbackMail, AMailServerThatDoesNotAnswerDoesNotHoldThePunch) {
+  AlertPunch t;
+  t.sql("UPDATE KWX2.LUTS SET RESPONSE = '" + dns_->server() + "' WHERE GROUPTYPE = 32 AND LOOKUP = 1");
+  loopback::Listener silent("127.0.0.1", 0);  // takes the connection, never greets
+  ASSERT_TRUE(silent.ok());
+  struct Reports {
+    std::atomic<int> n{0};
+  } reports;
+  th::mail::RelayOptions o = quick(silent.port());
+  o.connectTimeoutMs = o.totalTimeoutMs = 60000;
+  auto relay = std::make_unique<th::mail::SmtpRelay>(o);
+  RelayGuard guard(relay.get());
+  t.e().SendPunchAlerts();
+  relay->setLogHook([&reports](const th::mail::Report&) { ++reports.n; });
+  // Back at once: the three messages wait on the relay's thread, none has an outcome yet.
+  EXPECT_FALSE(relay->waitIdle(std::chrono::milliseconds(0)));
+  EXPECT_EQ(reports.n.load(), 0);
+  t.pass(10);
+  EXPECT_TRUE(t.accessLog().empty());
+  relay.reset();  // cuts the waiting delivery short
+}
+
+// --- the production program ---------------------------------------------------------------------
+
+struct ProcessGuard {
+  explicit ProcessGuard(th::sys::Processes* p) { th::sys::setProcesses(p); }
+  ~ProcessGuard() { th::sys::setProcesses(nullptr); }
+};
+
+TEST(ProductionProgram, StartedByItsFolderWithTheClockDatabaseAndDebugArguments) {
+  PunchTerminal t({"021", "demo", "DESKTOP", "DEBUG"});
+  t.mergeSettings({{"productionProgramFolder", "/opt/vantrell/bin"}});
+  th::sys::RecordingProcesses processes;
+  ProcessGuard guard(&processes);
+  TEmployee& e = t.e();
+
+  t.host().FAutoProcessing = false;
+  e.LaunchProductionProgram();
+  EXPECT_TRUE(processes.started.empty());
+
+  t.host().FAutoProcessing = true;
+  e.DEBUGPanel.setVisible(true);
+  e.LaunchProductionProgram();
+  e.DEBUGPanel.setVisible(false);
+  e.LaunchProductionProgram();
+  ASSERT_EQ(processes.started.size(), 2u);
+  EXPECT_EQ(processes.started[0].path, "/opt/vantrell/bin/VNTRL021.EXE");
+  EXPECT_EQ(processes.started[0].args, (std::vector<std::string>{"AUTOPROCESS", "021", "DEMO", "DEBUG"}));
+  EXPECT_EQ(processes.started[1].args, (std::vector<std::string>{"AUTOPROCESS", "021", "DEMO"}));
+
+  // A folder that is not absolute starts nothing and says why.
+  t.mergeSettings({{"productionProgramFolder", "vantrell"}});
+  e.LaunchProductionProgram();
+  EXPECT_EQ(processes.started.size(), 2u);
+  EXPECT_TRUE(t.logHas("[PUN] Production program not started"));
+}
+
+}  // namespace
+}  // namespace th::test
