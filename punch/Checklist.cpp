@@ -7,18 +7,16 @@
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Application.h"
+#include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/ScreenPainter.h"
 
+using punch::dialog::appendDigit;
+using punch::dialog::clearAndHide;
+using punch::dialog::ignoredKey;
+using punch::dialog::typedDigit;
+
 namespace {
-
-bool ignoredKey(uint16_t key) { return key == 106 || key == 47 || key == 151; }
-
-void clearAndHide(th::Label& l) {
-  l.setCaption("");
-  l.setVisible(false);
-  l.invalidate();
-}
 
 // Counts loadings, so that a completion posted for one loading never acts on a later one.
 std::uint64_t g_loading = 0;
@@ -118,11 +116,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     }
     return;
   }
-  const int digit = keypadDigit(key, shift);
-  if (digit >= 0) {
-    ChooseChecklist.setCaption((ChooseChecklist.caption() + char('0' + digit)).substr(0, 30));
-    ChooseChecklist.invalidate();
-  }
+  if (const int digit = typedDigit(key, shift); digit >= 0) appendDigit(ChooseChecklist, digit, 30, false);
   const std::string number = host::trim(ChooseChecklist.caption());
   if (number.size() != 3) return;
 
@@ -157,7 +151,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
                        &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
                        &LocationText, &LocationDescription})
-    l->setVisible(false);
+    punch::dialog::hideLabel(*l);
   punch::ScreenPainter(*this).ClearLabels(1);
   th::app().processMessages();
   setMode("[CCL] ", mode::Checklist);
@@ -192,15 +186,13 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
     return;
   }
   // Only an answer the question on screen offers is taken.
-  const int digit = keypadDigit(key, shift);
+  const int digit = typedDigit(key, shift);
   const int typed = static_cast<int>(host::trim(Checklist.caption()).size());
-  if (digit >= 0 && isAnswerOf(query(44), typed, digit)) {
-    Checklist.setCaption((Checklist.caption() + char('0' + digit)).substr(0, 30));
-    Checklist.invalidate();
-  }
+  if (digit >= 0 && isAnswerOf(query(44), typed, digit)) appendDigit(Checklist, digit, 30, false);
   const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
   const int questions = Checklist.tag();
-  if (questions == answers) {
+  // An empty checklist is completed by its loading, never by a stray key.
+  if (questions == answers && answers > 0) {
     completeChecklist();
   } else if (questions < answers) {
     PlayBadTone();

@@ -127,6 +127,20 @@ class TEmployee : public th::Form {
   bool RegularPunch();
   void ProcessPunch();
 
+  // Writes the punches held on the terminal (the database refused them), oldest first, each taken
+  // out of the journal once its row is in; stops at the first that fails again. Cheap when none is
+  // held; does nothing when called again from inside itself.
+  void ReplayPunchJournal();
+  // The follow-ups of a recorded punch row (checklist answers, then alert e-mails) and, after the
+  // last row, the launch of the production program.
+  // The answers go with the row only when its insert into KWX2.WORKDATA succeeded (rowRecorded);
+  // a checklist that cannot be stored whole is logged and held in the checklist journal.
+  void StoreChecklistAnswers(bool rowRecorded = true);
+  void SendPunchAlerts();
+  void LaunchProductionProgram();
+  // Stores the checklists held on the terminal, oldest first, once their punch is recorded, with
+  // record numbers of that moment; stops at the first that fails again. Cheap when none is held.
+  void ReplayChecklistJournal();
   // --- check-in and the seconds timer
   void TimerCheckinTimer();
   void TimerSecondsTimer();
@@ -284,3 +298,8 @@ class TEmployee : public th::Form {
   bool handingOn_ = false;
   bool closing_ = false;
 };
+  void showLastActivity();
+  void workerNotFound();
+  // Arms the replay timer while punches are held (made on first use).
+  void armJournalReplay(bool held);
+  bool replaying_ = false;

@@ -1,6 +1,7 @@
 // What follows each punch row: the answers of a checklist punch into kwx2.checklists_data, the alert
 // e-mails of the worker and of the activity; and after the last row the production program, where
 // the terminal is configured for autoprocessing.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -62,6 +63,25 @@ punch::PunchJournal checklistJournal(const std::string& databaseName) {
   return punch::PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\Checklists-" + name + ".jsonl"));
 }
 
+// The record numbers written as offsets ("#5") replaced by first + offset; quoted text is left alone.
+std::string numbered(const std::string& text, std::int64_t first) {
+  std::string out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted || c != '#') {
+      out += c;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    out += th::sql::integer(first + std::stoll(text.substr(i + 1, j - i - 1)));
+    i = j - 1;
+  }
+  return out;
+}
+
 const char* kAlertMark = "Alert: ";
 
 // Delivery outcomes arrive on the relay's thread; the access log and the daily log are written on
@@ -95,10 +115,14 @@ void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
   const std::string worker = th::sql::digits(line(query(2), 7));
   const std::string activity = host::trim(ActivityNumber.caption());
   const std::string number = th::sql::digits(host::trim(EmployeeNumber.caption()));
-  last.setLine(10, worker);
-  last.setLine(13, "0" + (activity.empty() ? std::string() : th::sql::digits(activity)));
-  last.setLine(17, number + "99999");
-  h.RunQuery("ERR-CHK2", last, 2);
+  // The lookup needs the database that just took the row; a row it refused is not waited on.
+  if (rowRecorded) {
+    ReplayChecklistJournal();
+    last.setLine(10, worker);
+    last.setLine(13, "0" + (activity.empty() ? std::string() : th::sql::digits(activity)));
+    last.setLine(17, number + "99999");
+    h.RunQuery("ERR-CHK2", last, 2);
+  }
   h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
 
   const std::string answers = Checklist.caption();
@@ -121,48 +145,48 @@ void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
 
   const std::string event = "W#" + number + " / A#" + activity + " / " + ChooseChecklistDescription.caption() + "/" +
                             BinDescription.caption() + " [" + answers + "]";
-  // A checklist that cannot be stored whole is held on the terminal and named in both logs.
-  const auto notStored = [&](const std::string& why, const std::string& statement, const std::string& starting) {
+  const auto failed = [&](const std::string& why) {
     h.LogEventQuiet("[PUN]");
     h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + why);
     h.LogEventQuiet("[PUN]");
     h.LogMainEvents("[CHECKLIST NOT STORED]  " + event + " / " + why);
-    punch::HeldPunch held;
-    held.employee = std::stoll(number);
-    held.activity = activity.empty() ? 0 : std::stoll(activity);
-    held.station = th::sql::isDigits(h.FClockNumber) ? std::stoll(h.FClockNumber) : 0;
-    held.starting = starting.empty() ? th::formatTime("yyyy-mm-dd hh:nn:ss", th::clock().now()) : starting;
-    held.workdata = statement.empty() ? "-- checklist " + event : statement;
-    held.event = event;
-    try {
-      checklistJournal(h.FDatabaseName).append(held);
-    } catch (const std::exception& ex) {
-      h.LogEventQuiet("[PUN] CHECKLIST NOT HELD: " + std::string(ex.what()));
-    }
   };
+  const std::int64_t w = std::stoll(number);
+  const std::int64_t a = activity.empty() ? 0 : std::stoll(activity);
 
-  // The moment of the punch just written: without it the answers would be filed under another punch.
-  if (!rowRecorded || !last.active() || last.eof() || last.field("CHKT").isNull()) {
-    notStored(rowRecorded ? "no punch of today found for the answers" : "the punch was not recorded", "", "");
+  // The moment of this row's punch: the one just recorded, or the one the punch journal holds for a
+  // refused row. Any other punch's time would file the answers under the wrong punch.
+  std::string starting;
+  if (rowRecorded) {
+    if (last.active() && !last.eof() && !last.field("CHKT").isNull()) {
+      const std::string literal = th::sql::timestamp(last.field("CHKT").asDateTime());
+      starting = literal.substr(1, literal.size() - 2);
+    }
+  } else {
+    try {
+      for (const punch::HeldPunch& p : punch::PunchJournal::forDatabase(h.FDatabaseName).rows())
+        if (p.employee == w && p.activity == a) starting = p.starting;
+    } catch (const std::exception& ex) {
+      h.LogEventQuiet("[PUN] Punch Journal: " + std::string(ex.what()));
+    }
+  }
+  if (starting.empty()) {
+    failed(rowRecorded ? "no punch of today found for the answers" : "the punch was neither recorded nor held");
     return;
   }
-  const std::string moment = th::sql::timestamp(last.field("CHKT").asDateTime());
-  const std::string starting = moment.substr(1, moment.size() - 2);
+  const std::string moment = th::sql::text(starting);
 
+  // The rows with their record numbers as offsets ("#5" the header): numbered when they are stored.
+  std::vector<std::string> rows;
   structure.first();
-  for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
-  insert.setLine(0, "insert into kwx2.checklists_data values");
-  const std::int64_t w = std::stoll(number);
-  const std::int64_t highest = last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
-  const std::int64_t base = std::max<std::int64_t>(0, highest - w * kRange);
   const std::string bin = host::trim(Bin.caption());
-  const auto row = [&](const char* lead, std::int64_t record, const std::string& question, const std::string& answer) {
-    return std::string(lead) + th::sql::integer(w * kRange + base + record) + ",11," +
+  const auto row = [&](const char* lead, std::size_t record, const std::string& question, const std::string& answer) {
+    return std::string(lead) + "#" + std::to_string(record) + ",11," +
            th::sql::integer(structure.field("CG").asInteger()) + "," + th::sql::integer(structure.field("CL").asInteger()) +
            "," + question + "," + answer + ",NULL," + moment + "," + worker + "," + moment + ",'CLOCK')";
   };
-  insert.setLine(1, row(" (", 5, "0", "0" + (bin.empty() ? std::string() : th::sql::digits(bin))));
-
+  rows.push_back("insert into kwx2.checklists_data values");
+  rows.push_back(row(" (", 5, "0", "0" + (bin.empty() ? std::string() : th::sql::digits(bin))));
   std::size_t matched = 0;
   int question = -1;
   std::string previous;
@@ -172,26 +196,113 @@ void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
     previous = cq;
     if (matched >= answers.size() || matched >= kAnswerLines || question != static_cast<int>(matched)) continue;
     if (structure.field("ASORT").asString() != std::string(1, answers[matched])) continue;
-    insert.setLine(matched + 2, row(",(", 6 + static_cast<std::int64_t>(matched),
-                                    th::sql::integer(structure.field("CQ").asInteger()),
-                                    th::sql::integer(structure.field("CA").asInteger())));
+    rows.push_back(row(",(", 6 + matched, th::sql::integer(structure.field("CQ").asInteger()),
+                       th::sql::integer(structure.field("CA").asInteger())));
     ++matched;
   }
-  const std::string statement = host::trim(insert.sql());
-  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + statement + "\n");
-  // Whole or not at all: every answer matched to its question, every number inside the worker's range.
+  std::string held;
+  for (const std::string& l : rows) held += (held.empty() ? "" : "\n") + l;
+  // Whole or not at all: every answer matched to its question.
   if (matched != answers.size()) {
-    notStored("answer " + std::to_string(matched + 1) + " is no answer of its question", statement, starting);
+    failed("answer " + std::to_string(matched + 1) + " is no answer of its question");
     return;
   }
+  const auto hold = [&](const std::string& why) {
+    failed(why);
+    punch::HeldPunch entry;
+    entry.employee = w;
+    entry.activity = a;
+    entry.station = th::sql::isDigits(h.FClockNumber) ? std::stoll(h.FClockNumber) : 0;
+    entry.starting = starting;
+    entry.workdata = held;
+    entry.event = event;
+    try {
+      checklistJournal(h.FDatabaseName).append(entry);
+      h.LogEventQuiet("[PUN]  *** Checklist Held on the Terminal *** " + event);
+    } catch (const std::exception& ex) {
+      h.LogEventQuiet("[PUN] CHECKLIST NOT HELD: " + std::string(ex.what()));
+    }
+  };
+  if (!rowRecorded) {
+    hold("the punch was not recorded; the answers wait for it");
+    return;
+  }
+
+  const std::int64_t highest = last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
+  const std::int64_t base = std::max<std::int64_t>(0, highest - w * kRange);
   if (base + 5 + static_cast<std::int64_t>(matched) >= kRangeEnd) {
-    notStored("the record numbers of W#" + number + " are used up", statement, starting);
+    failed("the record numbers of W#" + number + " are used up");
     return;
   }
+  for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
+  for (std::size_t i = 0; i < rows.size(); ++i) insert.setLine(i, numbered(rows[i], w * kRange + base));
+  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + host::trim(insert.sql()) + "\n");
   try {
     insert.execute();
   } catch (const std::exception& ex) {
-    notStored(ex.what(), statement, starting);
+    hold(ex.what());
+  }
+}
+
+void TEmployee::ReplayChecklistJournal() {
+  static bool replaying = false;
+  if (replaying || !THMain) return;
+  TTHMain& h = *THMain;
+  punch::PunchJournal journal = checklistJournal(h.FDatabaseName);
+  if (journal.empty()) return;
+  replaying = true;
+  struct Done {
+    ~Done() { replaying = false; }
+  } done;
+
+  int setAside = 0;
+  const std::vector<punch::HeldPunch> held = journal.rows(&setAside);
+  if (setAside > 0)
+    h.LogEventQuiet("[PUN] Checklist Journal: " + std::to_string(setAside) + " Unreadable Line(s) Moved to " +
+                    journal.path() + ".bad");
+  punch::PunchJournal punches = punch::PunchJournal::forDatabase(h.FDatabaseName);
+  const std::vector<punch::HeldPunch> waiting = punches.empty() ? std::vector<punch::HeldPunch>{} : punches.rows();
+  th::db::Query q("ChecklistJournalQuery");
+  q.setDatabaseName(h.FDatabaseName);
+  for (const punch::HeldPunch& r : held) {
+    // The answers go in after their punch.
+    bool punchHeld = false;
+    for (const punch::HeldPunch& p : waiting) punchHeld |= p.employee == r.employee && p.starting == r.starting;
+    if (punchHeld) break;
+    const std::string w = th::sql::integer(r.employee);
+    try {
+      // Already in when the terminal stopped between the insert and taking the entry out.
+      q.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + w +
+                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(r.starting) + ") AND CHKQUESTION=0"});
+      q.open();
+      const bool stored = q.field(0).asInteger() > 0;
+      q.close();
+      if (!stored) {
+        q.setLines({"SELECT MAX(CHKDATAID) FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID<" + w + "99999"});
+        q.open();
+        const std::int64_t highest = q.field(0).isNull() ? 0 : q.field(0).asInteger();
+        q.close();
+        const std::int64_t base = std::max<std::int64_t>(0, highest - r.employee * kRange);
+        const auto rowsHeld = static_cast<std::int64_t>(std::count(r.workdata.begin(), r.workdata.end(), '#'));
+        if (base + 4 + rowsHeld >= kRangeEnd) {
+          h.LogMainEvents("[CHECKLIST NOT STORED]  " + r.event + " / the record numbers of W#" + w + " are used up");
+        } else {
+          q.setLines({numbered(r.workdata, r.employee * kRange + base)});
+          q.execute();
+        }
+      }
+    } catch (const std::exception& ex) {
+      q.close();
+      h.LogEventQuiet(std::string("[PUN] Held Checklist Not Stored Yet: ") + ex.what());
+      break;
+    }
+    try {
+      journal.removeOldest();
+    } catch (const std::exception& ex) {
+      h.LogEventQuiet(std::string("[PUN] Checklist Journal: ") + ex.what());
+      break;
+    }
+    h.LogMainEvents("[CHECKLIST REPLAYED  ]  " + r.event + " / " + r.starting);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/Process.h"
+#include "punch/PunchJournal.h"
 #include "tests/platform/mail/Loopback.h"
 #include "tests/punch/ChecklistFixture.h"
 
@@ -91,50 +92,89 @@ TEST(ChecklistAnswers, RecordNumbersRunUpwardInTheWorkersOwnRange) {
   }
 }
 
-TEST(ChecklistAnswers, NothingIsStoredUnlessTheWholeChecklistGoesWithARecordedPunch) {
+TEST(ChecklistAnswers, NothingIsStoredUnlessTheWholeChecklistGoesWithItsOwnPunch) {
   struct Case {
     const char* name;
     std::string answers;
     bool recorded;
-    bool refused;  // the insert is refused by the database
     std::string logged;  // "" = stores nothing without a word (not a complete checklist)
   };
   const Case cases[] = {
-      {"fewer answers than questions", "12", true, false, ""},
-      {"punch not recorded", "121", false, false, "the punch was not recorded"},
-      {"an answer its question does not offer", "191", true, false, "answer 2 is no answer of its question"},
-      {"insert refused", "121", true, true, "checklists refused"},
+      {"fewer answers than questions", "12", true, ""},
+      {"an answer its question does not offer", "191", true, "answer 2 is no answer of its question"},
+      // The worker's punch of 07:30:05 today is an earlier one: never the time of these answers.
+      {"punch neither recorded nor held", "121", false, "the punch was neither recorded nor held"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChecklistPunch t;
-    if (c.refused)
-      t.sql("CREATE TRIGGER KWX2.REFUSE BEFORE INSERT ON CHECKLISTS_DATA BEGIN SELECT RAISE(ABORT, 'checklists "
-            "refused'); END");
     t.answers(c.answers);
     t.e().StoreChecklistAnswers(c.recorded);
     EXPECT_TRUE(t.stored().empty());
+    EXPECT_EQ(t.journal(), "");
     if (c.logged.empty()) {
       EXPECT_FALSE(t.logHas("CHECKLIST PUNCH FAILED"));
-      EXPECT_EQ(t.journal(), "");
       continue;
     }
-    EXPECT_TRUE(t.logHas("[PUN] CHECKLIST PUNCH FAILED: ")) << c.logged;
-    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_TRUE(t.logHas("[PUN] CHECKLIST PUNCH FAILED: " + c.logged));
     EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 "
-                             "Forklift Linde [" +
-                             c.answers + "]"));
-    // Held on the terminal, so the answers are not lost with the log.
-    EXPECT_NE(t.journal().find("\"employee\":1034"), std::string::npos) << t.journal();
-    EXPECT_NE(t.journal().find(c.answers), std::string::npos);
+                             "Forklift Linde [" + c.answers + "] / " + c.logged));
   }
 }
 
-TEST(ChecklistAnswers, AnOlderPunchOfTheDayNeverTakesTheAnswersOfAnUnrecordedOne) {
-  ChecklistPunch t;  // the worker's punch of 07:30:05 is an earlier one of today
+TEST(ChecklistAnswers, ARefusedInsertIsHeldAndStoredLaterWithFreshNumbers) {
+  ChecklistPunch t;
+  t.sql("CREATE TRIGGER KWX2.REFUSE BEFORE INSERT ON CHECKLISTS_DATA BEGIN SELECT RAISE(ABORT, 'checklists "
+        "refused'); END");
+  t.answers("121");
+  t.e().StoreChecklistAnswers(true);
+  EXPECT_TRUE(t.stored().empty());
+  EXPECT_TRUE(t.logHas("[PUN] CHECKLIST PUNCH FAILED: "));
+  EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 Forklift "
+                           "Linde [121] / "));
+  EXPECT_NE(t.journal().find("\"employee\":1034"), std::string::npos) << t.journal();
+
+  t.e().ReplayChecklistJournal();  // still refused: held on
+  EXPECT_NE(t.journal(), "");
+  t.sql("DROP TRIGGER KWX2.REFUSE");
+  // Meanwhile another checklist of the worker took the first numbers.
+  t.sql("INSERT INTO KWX2.CHECKLISTS_DATA (CHKDATAID, RECORDTYPE, EMPLOYEE) VALUES (103400005, 11, 1034)");
+  t.e().ReplayChecklistJournal();
+  EXPECT_EQ(t.ids(), (std::vector<std::string>{"103400005", "103400010", "103400011", "103400012", "103400013"}));
+  EXPECT_EQ(t.journal(), "");
+  EXPECT_TRUE(t.mainLogHas("[CHECKLIST REPLAYED  ]  W#1034 / A#180 / "));
+  t.e().ReplayChecklistJournal();  // nothing twice
+  EXPECT_EQ(t.ids().size(), 5u);
+}
+
+TEST(ChecklistAnswers, TheAnswersOfAHeldPunchFollowItIntoTheDatabase) {
+  ChecklistPunch t;
+  // The row was refused: the punch journal holds it with its own moment.
+  punch::PunchJournal punches = punch::PunchJournal::forDatabase("DEMO");
+  punch::HeldPunch held;
+  held.employee = 1034;
+  held.activity = 180;
+  held.station = 101;
+  held.starting = "2026-12-16 07:31:00";
+  held.workdata = "INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, TIMETYPE) VALUES (1034, "
+                  "TIMESTAMP('2026-12-16 07:31:00'), DATE('2026-12-16'), 180, 0)";
+  punches.append(held);
   t.answers("121");
   t.e().StoreChecklistAnswers(false);
   EXPECT_TRUE(t.stored().empty());
+  EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 Forklift "
+                           "Linde [121] / the punch was not recorded; the answers wait for it"));
+
+  t.e().ReplayChecklistJournal();  // its punch is still held
+  EXPECT_TRUE(t.stored().empty());
+  t.sql(held.workdata);
+  punches.removeOldest();
+  t.e().ReplayChecklistJournal();
+  const auto rows = t.stored();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "103400005");
+  for (const auto& r : rows) EXPECT_EQ(r[7], "2026-12-16 07:31:00");
+  EXPECT_EQ(t.journal(), "");
 }
 
 // --- alert e-mails ------------------------------------------------------------------------------
@@ -357,6 +397,52 @@ TEST(ProductionProgram, StartedByItsFolderWithTheClockDatabaseAndDebugArguments)
   e.LaunchProductionProgram();
   EXPECT_EQ(processes.started.size(), 2u);
   EXPECT_TRUE(t.logHas("[PUN] Production program not started"));
+}
+
+}  // namespace
+}  // namespace th::test
+
+namespace th::test {
+namespace {
+
+// The whole way on the demo terminal from the activity on: the checklist activity, the cart check chosen
+// and answered; the punch is recorded with its answers and the activity's alert goes out.
+TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAlerted) {
+  PunchTerminal t;
+  t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
+  th::mail::RecordingRelay relay;
+  RelayGuard guard(&relay);
+  t.start();
+  TEmployee& e = t.e();
+  // Erik Larsen identified, as the identification leaves him.
+  e.EmployeeNumber.setCaption("1034");
+  e.EmployeeNumber.setTag(1034);
+  e.query(1).setLine(13, "01034");
+  t.host().RunQuery("ERR-TEST", e.query(1), 2);
+  e.query(2).setLine(7, "01034");
+  e.query(2).setLine(11, "1");
+  e.query(2).setLine(17, "101");
+  e.setMode("[EMP] ", mode::Activity);
+  t.typeDigits("180");
+  ASSERT_EQ(e.mode(), mode::ChooseChecklist);
+  t.typeDigits("102");
+  ASSERT_EQ(e.mode(), mode::Checklist);
+  t.typeDigits("2");
+  t.typeDigits("1");
+  t.pass(4000);
+  EXPECT_EQ(e.mode(), mode::Employee);
+
+  const std::string starting =
+      t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
+  ASSERT_FALSE(starting.empty());
+  EXPECT_EQ(t.rows("SELECT CHKDATAID, CHKLIST, CHKQUESTION, CHKRESPONSE, PUNCHSTARTING FROM KWX2.CHECKLISTS_DATA "
+                   "ORDER BY CHKDATAID"),
+            (std::vector<std::vector<std::string>>{{"103400005", "2", "0", "0", starting},
+                                                   {"103400006", "2", "1", "2", starting},
+                                                   {"103400007", "2", "2", "1", starting}}));
+  ASSERT_EQ(relay.sent.size(), 1u);
+  EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
+  EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
 }
 
 }  // namespace
