@@ -1,9 +1,11 @@
 // Idle mode Employee: digit keys build the four-digit worker number in EmployeeNumber; a complete
 // number (fourth digit, or key 0 after a badge or a fingerprint match) starts the identification.
 // Keys that are not digits of the number are the idle screen's hot keys.
+#include <cmath>
 #include <cstdio>
 
 #include "host/TextUtil.h"
+#include "platform/db/Sql.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -27,6 +29,19 @@ const char* modifierName(uint16_t key) {
 }
 
 bool isShiftCommand(uint16_t key) { return key == 67 || key == 69 || key == 70 || key == 81; }
+
+// An elapsed time as a time of day "hh:nn", as the system formats a difference of two moments.
+std::string clockText(int64_t ms) {
+  if (ms < 0) ms = 0;
+  const int64_t minutes = ms / 60000;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(minutes / 60 % 24), static_cast<int>(minutes % 60));
+  return buf;
+}
+
+int64_t msBetween(th::SystemTime from, th::SystemTime to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 }  // namespace
 
 void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
@@ -111,8 +126,259 @@ void TEmployee::identifyWorker() {
   if (ClockMode.tag() != 1) host.LogMainEvents("[                    ]");
   host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
   host.LogEventQuiet("[KEY] Worker Number Entered: " + host::trim(EmployeeNumber.caption()));
+  // A punch of this worker still held on the terminal decides whether he is punched in.
+  ReplayPunchJournal();
+
+  // The number as it enters every line: the validated four-digit Tag.
+  const std::string n = th::sql::integer(EmployeeNumber.tag());
+
+  host.LogEventQuiet("[EMP] Checking For Biometrics");
+  th::db::Query& biometrics = query(12);
+  host.RunQuery("ERR-P01", biometrics, 2);
+
+  host.LogEventQuiet("[EMP] Checking Tallyhorn Scope");
+  th::db::Query& scope = query(18);
+  scope.setLine(3, host.clockSql());
+  host.RunQuery("ERR-P02", scope, 2);
+  std::string scopeList;  // empty: no scope
+  if (!scope.eof()) {
+    const std::string response = scope.field("RESPONSE").asString();
+    if (!host::trim(response).empty()) {
+      std::vector<std::string> rejected;
+      scopeList = th::sql::list(th::sql::intList(response, &rejected));
+      for (const auto& r : rejected) host.LogEventQuiet("[EMP] Punch-In Scope Entry Ignored: " + r);
+    }
+  }
+
+  host.LogEventQuiet("[EMP] Checking Punches Today");
+  th::db::Query& today = query(9);
+  today.setLine(20, "EMPLOYEE=0" + n);
+  today.setLine(29, "EMPLOYEE=0" + n);
+  today.setLine(32, scopeList.empty() ? "" : "AND PHASE IN");
+  today.setLine(33, scopeList.empty() ? "" : "(" + scopeList + ")");
+  host.RunQuery("ERR-P03", today, 2);
+
+  th::db::Query& worker = query(1);
+  if (today.field("PUNCHESTODAY").asInteger() < 1) {
+    host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
+    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
+  } else {
+    host.LogEventQuiet("[EMP] Worker HAS Punches Today");
+    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
+  }
+  const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
+  if (rule) {
+    host.LogEventQuiet("[EMP] Biometrics ENABLED");
+    worker.setLine(6,
+                   "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
+                   "KWX2.FINGERPRINTS)");
+  } else {
+    host.LogEventQuiet("[EMP] Biometrics DISABLED");
+    worker.setLine(6, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
+  }
+  worker.setLine(13, "0" + n);
+  host.RunQuery("ERR-P04", worker, 2);
+  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+    workerNotFound();
+    return;
+  }
+
+  // The worker's name and what his PRESENTATION shows beside it.
+  std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
+  switch (worker.field("PRESENTATION").asInteger()) {
+    case 0: break;
+    case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
+    case 2: status += " / " + worker.field("SHIFTNAME").asString(); break;
+    case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
+    default: status += " / " + worker.field("POSNAME").asString(); break;
+  }
+  txtStatus.setCaption(status);
+  txtStatus.invalidate();
+  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
+  PlayGoodTone();
+  ClearMemos();
+
+  // The highest fingerprint requirement of the activities he is shown.
+  th::db::Query& activities = query(2);
+  if (rule && ClockMode.tag() == 1) {
+    host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
+    activities.setLine(11, "1");
+  } else if (rule) {
+    th::db::Query& unenrolled = query(17);
+    unenrolled.setLine(4, "AND EMPLOYEE=0" + n);
+    host.RunQuery("ERR-P05", unenrolled, 2);
+    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
+      activities.setLine(11, "1");
+    } else {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
+      activities.setLine(11, "0");
+    }
+    unenrolled.close();
+  } else {
+    host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
+    activities.setLine(11, "1");
+  }
+  activities.setLine(7, "0" + n);
+  activities.setLine(17, host.clockSql());
+
+  th::db::Query& punches = query(7);
+  punches.setLine(49, "EMPLOYEE = 0" + n);
+  host.RunQuery("ERR-P06", punches, 2);
+  for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
+  LastActivity1.setTag(0);
+  LastActivity1A.setTag(0);
+  if (punches.recordCount() == 0)
+    host.LogEventQuiet("[EMP] No Last Activity Information Found");
+  else
+    showLastActivity();
+  punches.first();
+  for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->invalidate();
+  const th::SystemTime starting = punches.field("STARTING").asDateTime();
+  const int64_t activityType = punches.field("ACTIVITYTYPE").asInteger();
+  host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(LastActivity1.tag()));
+  host.LogEvent("[EMP] First Punch Protocol Test #2 (Last Starting): " + th::formatTime("yyyy-MMM-dd HH:nn:ss", starting));
+  host.LogEvent("[EMP] First Punch Protocol Test #3 (Activity Type): " + std::to_string(activityType));
+
+  // The punch decision.
+  const th::SystemTime now = th::clock().now();
+  if (LastActivity1.tag() == 1 && activityType == 2 && starting > now - std::chrono::hours(8)) {
+    punches.close();
+    host.LogMainEvents("[RETURN PUNCH         ]  W#" + EmployeeNumber.caption());
+    host.LogEventQuiet("[EMP] Processing Return Punch Protocol");
+    ActivityNumber.setCaption("901");
+    Location.setCaption("900");
+    Quantity.setCaption("0");
+    Partial.setCaption("0");
+    activities.setLine(7, "0" + n);
+    ProcessPunch();
+  } else if (LastActivity1.tag() == 0) {
+    punches.close();
+    host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
+    host.LogEventQuiet("[EMP] Processing First Punch Protocol");
+    th::db::Query& defaults = query(16);
+    defaults.setLine(3, "0" + n);
+    host.RunQuery("ERR-P09", defaults, 2);
+    ActivityNumber.setCaption("901");
+    Location.setCaption("900");
+    if (!defaults.eof()) {
+      ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
+      // The location is configuration text: only digits become a path.
+      const std::string location = host::trim(defaults.field("DEFAULTLOCATION").asString());
+      if (th::sql::isDigits(location))
+        Location.setCaption("0" + location);
+      else
+        host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
+    }
+    defaults.close();
+    Quantity.setCaption("0");
+    Partial.setCaption("0");
+    activities.setLine(7, "0" + n);
+    ProcessPunch();
+  } else {
+    punches.close();
+    host.LogEventQuiet("[EMP] Skipping First Punch Protocol");
+    if (RegularPunch()) {
+      host.LogEventQuiet("[EMP] Regular Punch");
+      host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
+      host.LogMainEvents("[REGULAR PUNCH       ]  W#" + EmployeeNumber.caption());
+      ClockMode.setCaption(mode::Activity);
+      ClockMode.invalidate();
+      host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+      DrawActivityElements();
+    } else {
+      host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + EmployeeNumber.caption());
+    }
+  }
 }
 
-bool TEmployee::RegularPunch() { return true; }
+// The first row of SDQuery7 is the latest punch of today, the last row the earliest.
+void TEmployee::showLastActivity() {
+  TTHMain& host = *THMain;
+  th::db::Query& punches = query(7);
+  const th::SystemTime now = th::clock().now();
+  const th::SystemTime starting = punches.field("STARTING").asDateTime();
+  const int64_t elapsedMs = msBetween(starting, now);
 
-void TEmployee::ProcessPunch() { THMain->LogEventQuiet("[PUN] Punch Requested"); }
+  LastActivity1.setTag(1);
+  LastActivity1.setCaption(host.txt(39) + ":  ");
+  LastActivity1A.setCaption(punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
+                            punches.field("PATH").asString());
+  LastActivity2.setCaption(host.txt(40) + ":  ");
+  std::string line = th::formatTime("hh:nn", starting) + " / " + clockText(elapsedMs);
+
+  const double exactMinutes = static_cast<double>(elapsedMs) / 60000.0;
+  const double minutes = std::round(exactMinutes);  // to the nearest whole minute
+  const int64_t plants = punches.field("PLANTS").asInteger();
+  const double minSpeed = punches.field("MMINSPEED").asFloat(), maxSpeed = punches.field("MMAXSPEED").asFloat();
+  const double minTime = punches.field("MMINTIME").asFloat(), maxTime = punches.field("MMAXTIME").asFloat();
+  std::string rating;
+  int rate = 0;
+  if (plants != 0 && minSpeed != 0 && maxSpeed != 0) {
+    const double perHundred = exactMinutes * 100.0 / static_cast<double>(plants);  // minutes per 100 plants
+    if (minSpeed > perHundred) rating = " / Fast", rate = 1;
+    else if (maxSpeed >= perHundred) rating = " / Good", rate = 0;
+    else rating = " / Slow", rate = 2;
+  } else if (minTime != 0 && maxTime != 0) {
+    if (minTime > minutes) rating = " / Fast", rate = 1;
+    else if (minutes > 1.3 * maxTime) rating = " / Very Slow", rate = 2;
+    else if (maxTime < minutes) rating = " / Slow", rate = 2;
+    else rating = " / Good", rate = 0;
+  }
+  LastActivity2A.setCaption(line + rating);
+  LastActivity1A.setTag(rate);
+
+  punches.last();
+  LastActivity2A.setCaption(th::formatTime("hh:nn", punches.field("STARTING").asDateTime()) + " / " +
+                            LastActivity2A.caption());
+  host.LogEventQuiet("[EMP] Last Activity 1: " + host::trim(LastActivity1.caption()) + " " +
+                     host::trim(LastActivity1A.caption()));
+  host.LogEventQuiet("[EMP] Last Activity 2: " + host::trim(LastActivity2.caption()) + " " +
+                     host::trim(LastActivity2A.caption()));
+}
+
+// Not found by number: no worker row, a worker who must use the fingerprint reader, or one who is
+// not active. The four digits stay until a cancel key or the inactivity time-out.
+void TEmployee::workerNotFound() {
+  TTHMain& host = *THMain;
+  th::db::Query& status = query(10);
+  status.setLine(4, "0" + th::sql::integer(EmployeeNumber.tag()));
+  host.RunQuery("ERR-P11", status, 2);
+  if (status.eof()) {
+    host.LogEvent(host.txt(28));
+    host.LogMainEvents("[WORKER NOT FOUND    ]  W#" + EmployeeNumber.caption());
+  } else if (status.field("EMPLOYEE").asInteger() == EmployeeNumber.tag()) {
+    if (status.field("STATUS").asInteger() == 1) {
+      host.LogEvent(host.txt(26));
+      host.LogMainEvents("[WORKER NOT SCANNED  ]  W#" + EmployeeNumber.caption());
+    } else {
+      host.LogEvent(host.txt(27));
+      host.LogMainEvents("[WORKER NOT ACTIVE   ]  W#" + EmployeeNumber.caption());
+    }
+  }
+  PlayBadTone();
+}
+
+bool TEmployee::RegularPunch() {
+  TTHMain& host = *THMain;
+  th::db::Query& worker = query(1);
+  th::db::Query& access = query(27);
+  const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : EmployeeNumber.tag();
+  access.setLine(9, "0" + th::sql::integer(number));
+  host.RunQuery("ERR-P08", access, 3);
+  const bool supervisor =
+      access.recordCount() > 0 && worker.active() && host::trim(worker.field("PASSWORD").asString()).size() >= 2;
+  access.close();
+  if (!supervisor) return true;
+
+  host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
+  ClockMode.setCaption(mode::Password);
+  ClockMode.invalidate();
+  host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+  Password.setCaption("");
+  KeyboardFlush();
+  DrawPassElements();
+  Password.setCaption("");
+  KeyboardFlush();
+  return false;
+}

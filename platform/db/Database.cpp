@@ -153,6 +153,24 @@ Connection& Database::connection() {
   return *conn_;
 }
 
+void Database::transaction(const std::function<void()>& fn) {
+  Connection& c = connection();
+  c.begin();
+  trace("begin " + databaseName_);
+  try {
+    fn();
+    c.commit();
+  } catch (...) {
+    try {
+      if (conn_.get() == &c) c.rollback();  // fn may have dropped the connection
+    } catch (const DbError&) {
+    }
+    trace("rollback " + databaseName_);
+    throw;
+  }
+  trace("commit " + databaseName_);
+}
+
 std::string Database::driverName() const {
   if (conn_) return conn_->driver();
   try {

@@ -54,6 +54,9 @@ class Database : public Component {
 
   // The open connection, connecting on demand (queries use this).
   Connection& connection();
+  // Runs fn as one transaction of the connection: committed when fn returns, rolled back when it
+  // throws (the exception goes on).
+  void transaction(const std::function<void()>& fn);
   // The driver of the current connection or, unconnected, of the settings entry ("" when unknown).
   std::string driverName() const;
 

@@ -28,6 +28,11 @@ class Connection {
   virtual const char* driver() const = 0;
   // Runs one statement. Parameters (only the layer's own generated statements use them) bind in order.
   virtual ResultSet run(const std::string& sql, const std::vector<Value>& params, bool wantRows) = 0;
+  // One transaction: the statements run between begin() and commit() take effect together, or not at
+  // all after rollback(). Outside of one every statement commits by itself.
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
 };
 
 // The embedded database: folder with kwx2.db, vantrell.db and ax.db attached as KWX2, VANTRELL and

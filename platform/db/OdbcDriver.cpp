@@ -82,6 +82,13 @@ class OdbcConnection final : public Connection {
   }
   const char* driver() const override { return "odbc"; }
 
+  void begin() override {
+    if (!ok(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+      throw DbError("odbc: " + diag(SQL_HANDLE_DBC, dbc_));
+  }
+  void commit() override { endTransaction(SQL_COMMIT); }
+  void rollback() override { endTransaction(SQL_ROLLBACK); }
+
   ResultSet run(const std::string& sqlText, const std::vector<Value>& params, bool wantRows) override {
     SQLHSTMT st;
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) throw DbError("odbc: " + diag(SQL_HANDLE_DBC, dbc_));
@@ -192,6 +199,13 @@ class OdbcConnection final : public Connection {
     }
     if (bin) return Value(Blob(data.begin(), data.end()));
     return Value(std::move(data));
+  }
+
+  void endTransaction(SQLSMALLINT how) {
+    SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_, how);
+    std::string m = ok(r) ? "" : diag(SQL_HANDLE_DBC, dbc_);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!m.empty()) throw DbError("odbc: " + m);
   }
 
   SQLHENV env_ = SQL_NULL_HENV;

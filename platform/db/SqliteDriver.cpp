@@ -128,6 +128,12 @@ class SqliteConnection final : public Connection {
     return rs;
   }
 
+  void begin() override { exec("BEGIN IMMEDIATE"); }
+  void commit() override { exec("COMMIT"); }
+  void rollback() override {
+    if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  }
+
   sqlite3* handle() { return db_; }
 
  private:

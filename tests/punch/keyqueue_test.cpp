@@ -192,7 +192,8 @@ TEST(PunchKeys, AWorkerBadgeInModeEmployeeGivesTheFourDigitsBeforeTheLastOne) {
   ASSERT_EQ(d.keys.size(), 2u);
   EXPECT_EQ(d.keys[0], (std::pair<uint16_t, th::ShiftState>{49, th::ssShift}));
   EXPECT_EQ(d.keys[1], (std::pair<uint16_t, th::ShiftState>{0, 0}));
-  EXPECT_TRUE(t.played().empty());
+  // The demo site has no worker 1234.
+  EXPECT_EQ(t.played(), (std::vector<std::string>{"BadTone.wav"}));
 }
 
 TEST(PunchKeys, AScannerPressingShiftInsideTheBadgeReadsTheSameNumber) {
