@@ -126,7 +126,6 @@ class TEmployee : public th::Form {
   void CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift);
   bool RegularPunch();
   void ProcessPunch();
-
   // Writes the punches held on the terminal (the database refused them), oldest first, each taken
   // out of the journal once its row is in; stops at the first that fails again. Cheap when none is
   // held; does nothing when called again from inside itself.
@@ -141,6 +140,7 @@ class TEmployee : public th::Form {
   // Stores the checklists held on the terminal, oldest first, once their punch is recorded, with
   // record numbers of that moment; stops at the first that fails again. Cheap when none is held.
   void ReplayChecklistJournal();
+
   // --- check-in and the seconds timer
   void TimerCheckinTimer();
   void TimerSecondsTimer();
@@ -292,14 +292,14 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  void showLastActivity();
+  void workerNotFound();
+  // Arms the replay timer while punches are held (made on first use).
+  void armJournalReplay(bool held);
+  bool replaying_ = false;
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.
   bool handingOn_ = false;
   bool closing_ = false;
 };
-  void showLastActivity();
-  void workerNotFound();
-  // Arms the replay timer while punches are held (made on first use).
-  void armJournalReplay(bool held);
-  bool replaying_ = false;
