@@ -45,8 +45,8 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (debug) Memo1.addLine("------formkeydown2 end");
 }
 
-// --- the entry steps whose handling comes with the activity, location, bin, SKU, quantity, checklist
-// and password entries: each logs the key it was handed.
+// --- the entry steps whose handling comes with the activity, location, bin, SKU, quantity and
+// password entries: each logs the key it was handed.
 
 namespace {
 void logKey(const char* tag, uint16_t key, th::ShiftState shift) {
@@ -62,8 +62,6 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) { logKey("[BIN]"
 void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) { logKey("[SKU]", key, shift); }
 void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) { logKey("[PRT]", key, shift); }
 void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) { logKey("[QTY]", key, shift); }
-void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) { logKey("[CCL]", key, shift); }
-void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) { logKey("[LST]", key, shift); }
 // The password's digits never reach a log.
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   logKey("[PWD]", keypadDigit(key, shift) >= 0 ? 0 : key, shift);
