@@ -1,13 +1,17 @@
 // Key to dispatch on the punch screen: a key delivered to the front form goes through the key queue
 // (timers restarted, queued, handed on) to the mode dispatcher. Measured in a mode without a section
 // (nothing but the queue and the dispatch) and in idle mode Employee with a key it only logs.
+// A worker's punch: from the last digit of his number to the committed current row.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdlib.h>
 
 #include "host/Host.h"
 #include "host/Program.h"
+#include "platform/db/Database.h"
+#include "platform/db/Driver.h"
 #include "platform/db/Embedded.h"
 #include "platform/db/Query.h"
 #include "platform/sys/Clock.h"
@@ -17,12 +21,15 @@
 
 namespace {
 
+std::string g_benchDb;  // the embedded database folder of the benchmark terminal
+
 // One terminal for every benchmark: the host on a bare embedded database and the punch screen.
 TEmployee& punchScreenForBench() {
   static TEmployee* e = [] {
     char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
     std::string root = mkdtemp(tmpl);
     std::string db = root + "/db";
+    g_benchDb = db;
     std::filesystem::create_directories(db);
     th::db::createEmbeddedDatabase(db, false, th::clock().now());
     th::SiteSettings::install({{"root", root},
@@ -58,7 +65,54 @@ void BM_KeyToDispatchIdleIgnoredKey(benchmark::State& s) {
   dispatchKeys(s, mode::Employee, 55);
 }
 
+// A first punch of worker 5000 each time: identification, default activity and location, the row with
+// its lookups, the thank-you screen, the current row's transaction. The designed 3 s wait that follows
+// runs on a virtual clock and is not part of the figure, which ends at the commit of the current row.
+void BM_LastDigitToCommittedRow(benchmark::State& state) {
+  TEmployee& e = punchScreenForBench();
+  // What the start-up's connection stage does.
+  THMain->ClockDatabase.setDatabaseName(THMain->FDatabaseName);
+  auto credentials = th::db::siteCredentials(THMain->FDatabaseName);
+  THMain->ClockDatabase.setCredentials(credentials.user, credentials.password);
+  auto direct = th::db::openSqlite(g_benchDb, [] { return th::clock().now(); });
+  static bool seeded = false;
+  if (!seeded) {
+    for (const char* row :
+         {"INSERT INTO KWX2.EMPLOYEE (EMPLOYEE, STATUS, FIRSTNAME, LASTNAME, DEFAULTACTIVITY) VALUES (5000, 1, 'Bench', "
+          "'Worker', 100)",
+          "INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, DEFAULTLOCATION) VALUES (100, 'Start of day', '900')",
+          "INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (101, 100)",
+          "INSERT INTO KWX2.PERIOD (CATEGORY, NAME, FISCALYEAR, WEEKNO, STARTDATE, ENDDATE) VALUES ('WKS', 'Week', 2026, "
+          "1, '2000-01-01', '2099-12-31')"})
+      direct->run(row, {}, false);
+    seeded = true;
+  }
+  th::VirtualClock virtualClock(th::clock().now());
+  th::setClock(&virtualClock);
+  std::chrono::steady_clock::time_point committed{};
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("commit", 0) == 0) committed = std::chrono::steady_clock::now();
+  });
+  for (auto _ : state) {
+    direct->run("DELETE FROM KWX2.WORKDATA WHERE EMPLOYEE = 5000", {}, false);
+    e.ClockMode.setCaption(mode::Employee);
+    e.EmployeeNumber.setCaption("");
+    for (uint16_t key : {53, 48, 48}) th::app().keyDown(key, 0);
+    committed = {};
+    const auto start = std::chrono::steady_clock::now();
+    th::app().keyDown(48, 0);
+    if (committed == std::chrono::steady_clock::time_point{}) {
+      state.SkipWithError("the punch was not committed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(committed - start).count());
+  }
+  th::db::setTraceHook(nullptr);
+  th::setClock(nullptr);
+}
+
 }  // namespace
 
 BENCHMARK(BM_KeyToDispatch);
 BENCHMARK(BM_KeyToDispatchIdleIgnoredKey);
+BENCHMARK(BM_LastDigitToCommittedRow)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -27,18 +27,25 @@ std::runtime_error ioError(const std::string& what, const std::string& path) {
   return std::runtime_error("punch journal: " + what + " " + path + ": " + std::strerror(errno));
 }
 
-// Writes all of text to fd and forces it to the disk.
-void writeDurably(int fd, const std::string& text, const std::string& path) {
+// Opens the file with the flags, writes all of text and forces it to the disk.
+void writeDurably(const std::string& path, int flags, const std::string& text) {
+  int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) throw ioError("cannot open", path);
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ioError("cannot write", path);
+    if (n <= 0) {
+      ::close(fd);
+      throw ioError("cannot write", path);
+    }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) throw ioError("cannot flush", path);
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!flushed) throw ioError("cannot flush", path);
 }
 
 // A new or renamed entry of a folder is only durable once the folder itself is flushed.
@@ -53,8 +60,6 @@ void syncFolder(const std::string& file) {
 void appendLine(const std::string& path, const std::string& line) {
   th::makeDirs(std::filesystem::path(path).parent_path().string());
   const bool existed = std::filesystem::exists(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw ioError("cannot open", path);
   // A line cut short by a power failure stays a line of its own, so it cannot take this row with it.
   std::string text = line + "\n";
   if (existed) {
@@ -66,13 +71,7 @@ void appendLine(const std::string& path, const std::string& line) {
     }
     if (last != '\n') text = "\n" + text;
   }
-  try {
-    writeDurably(fd, text, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  writeDurably(path, O_APPEND | O_CREAT, text);
   if (!existed) syncFolder(path);
 }
 
@@ -112,11 +111,13 @@ bool startsWordAt(const std::string& s, size_t i, const char* word) {
 
 }  // namespace
 
-PunchJournal PunchJournal::forDatabase(const std::string& databaseName) {
+PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const std::string& kind) {
   std::string name;
-  for (char c : databaseName)
-    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
-  return PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\Punches-" + name + ".jsonl"));
+  for (char c : databaseName) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    name += (std::isalnum(u) || c == '-' || c == '_') ? static_cast<char>(std::toupper(u)) : '_';
+  }
+  return PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\" + kind + "-" + name + ".jsonl"));
 }
 
 void PunchJournal::append(const HeldPunch& row) { appendLine(path_, toJson(row).dump()); }
@@ -137,25 +138,13 @@ std::vector<std::string> PunchJournal::lines() const {
 
 void PunchJournal::rewrite(const std::vector<std::string>& keep) {
   if (keep.empty()) {
-    // Truncate in place: an empty journal is the common state.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw ioError("cannot open", path_);
-    ::fsync(fd);
-    ::close(fd);
+    writeDurably(path_, O_TRUNC, "");  // in place: an empty journal is the common state
     return;
   }
   std::string text;
   for (const auto& l : keep) text += l + "\n";
   const std::string tmp = path_ + ".new";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw ioError("cannot open", tmp);
-  try {
-    writeDurably(fd, text, tmp);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  writeDurably(tmp, O_CREAT | O_TRUNC, text);
   if (::rename(tmp.c_str(), path_.c_str()) != 0) throw ioError("cannot replace", path_);
   syncFolder(path_);
 }

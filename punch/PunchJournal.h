@@ -24,9 +24,9 @@ struct HeldPunch {
 class PunchJournal {
  public:
   explicit PunchJournal(std::string path) : path_(std::move(path)) {}
-  // The journal of one database on this terminal: "C:\Tallyhorn\Journal\Punches-<database>.jsonl"
-  // (the name's characters other than letters, digits, "-" and "_" written as "_").
-  static PunchJournal forDatabase(const std::string& databaseName);
+  // A journal of one database on this terminal: "C:\Tallyhorn\Journal\<kind>-<database>.jsonl" (the
+  // name's characters other than letters, digits, "-" and "_" written as "_").
+  static PunchJournal forDatabase(const std::string& databaseName, const std::string& kind = "Punches");
   const std::string& path() const { return path_; }
 
   // Appends one row and forces it to the disk before returning; throws std::runtime_error when the
