@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Keys.h"
-#include "tests/punch/ChecklistFixture.h"
+#include "tests/punch/checklist_fixture.h"
 
 namespace th::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/sys/Process.h"
 #include "punch/PunchJournal.h"
 #include "tests/platform/mail/Loopback.h"
-#include "tests/punch/ChecklistFixture.h"
+#include "tests/punch/checklist_fixture.h"
 
 namespace th::test {
 namespace {
