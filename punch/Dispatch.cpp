@@ -45,8 +45,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (debug) Memo1.addLine("------formkeydown2 end");
 }
 
-// --- the entry steps whose handling comes with the activity, location, bin, SKU, quantity and
-// password entries: each logs the key it was handed.
+// --- the password entry, whose handling comes with it: logs the key it was handed.
 
 namespace {
 void logKey(const char* tag, uint16_t key, th::ShiftState shift) {
@@ -56,12 +55,6 @@ void logKey(const char* tag, uint16_t key, th::ShiftState shift) {
 }
 }  // namespace
 
-void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) { logKey("[ACT]", key, shift); }
-void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) { logKey("[LOC]", key, shift); }
-void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) { logKey("[BIN]", key, shift); }
-void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) { logKey("[SKU]", key, shift); }
-void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) { logKey("[PRT]", key, shift); }
-void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) { logKey("[QTY]", key, shift); }
 // The password's digits never reach a log.
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   logKey("[PWD]", keypadDigit(key, shift) >= 0 ? 0 : key, shift);

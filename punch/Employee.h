@@ -280,6 +280,34 @@ class TEmployee : public th::Form {
   void traceKey(uint16_t key, th::ShiftState shift);
   void paintStandIn(const std::string& painter);
 
+  // --- what the steps of the keypad dialogue share
+  // SDQuery2 on the row of the activity entered: painters and lookups move its current row.
+  th::db::Query& activityRow();
+  // The activity's location rules (SDQuery36) for this worker and terminal; false when the
+  // terminal's clock group is malformed (logged, bad tone).
+  bool prepareLocationRules();
+  // The paths that may be chosen (SDQuery37) by the rules; false when a rule's text is malformed.
+  bool prepareLocationList();
+  // Before a step goes back to Location: the rules and paths again unless they are this
+  // transaction's and open.
+  void ensureLocationList();
+  // The lines of SDQuery42 for the machines or range of the checklist SDQuery47 stands on; false
+  // when its reference does not end in a lookup group.
+  bool prepareChecklistBins();
+  // Questions of the checklist SDQuery47 stands on, for the checklist mode.
+  void loadChecklist();
+  // The last answer given (or a checklist without questions): main-event line, good tone, the punch.
+  void completeChecklist();
+  // Completes a checklist without questions once the step that loaded it has switched to it.
+  void completeWhenShown(std::uint64_t loading, int passes);
+  // A checklist activity: the worker's checklists lead to the choice, the bin or the questions.
+  void checklistRoute();
+  // A configuration text that cannot be used: logged once, bad tone; the entry is refused.
+  void configurationProblem(const std::string& tag, const std::string& what);
+  // The items of the SKU's root in the slots; the number of items listed.
+  int listSkuItems(const std::string& root, bool longList, int first);
+  std::string locationListFor_;  // worker, activity and day the path list was prepared for
+
   // The entry steps and menus the dispatcher hands keys to.
   void sectionActivity(uint16_t& key, th::ShiftState shift);
   void sectionLocation(uint16_t& key, th::ShiftState shift);

@@ -153,3 +153,22 @@ INSERT INTO KWX2.EMPLOYEECHECKLISTS (EMPLOYEE, CHKID) VALUES (1034, 13), (1031, 
 INSERT INTO KWX2.SKILL (EMPLOYEE, ACTIVITY, SKILL) VALUES (1034, 180, 1), (1031, 180, 1), (1030, 180, 1);
 -- Every forklift booking is reported to the packhouse lead.
 UPDATE KWX2.ACTIVITY SET ALERT1 = 'packhouse.lead@northrange.example' WHERE ACTIVITY = 180;
+
+-- Activities that walk the keypad dialogue's other entries at terminal 101: a bin after a path of the
+-- terminal's own range, an SKU at the packhouse, and an SKU after a general path that the terminal's
+-- location rule asks for although the activity itself asks for none.
+INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, ACTIVITYTYPE, STATUS, FINGERPRINTREQ, QUERYLOCATION, QUERYPARTIAL,
+  QUERYQUANTITY, QUERYBIN, QUERYSKU, DEFAULTLOCATION, UNITS, ALTLONGNAME, RESTRICTCLOCK, QUALITY_ROLE, CATEGORY) VALUES
+ (172, 'Crate filling', 1, 1, 0, 1, 0, 0, 1, 0, '900', NULL, 'Llenado de cajas', 1, 0, 4),
+ (174, 'Case labelling', 1, 1, 0, 0, 0, 0, 0, 1, '950', NULL, 'Etiquetado', 0, 0, 4),
+ (176, 'Repacking', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Reempaque', 0, 0, 4);
+INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (101, 172), (101, 174), (101, 176);
+INSERT INTO KWX2.ACTIVITYLOCATIONS (LOCATIONTYPE, LOCATIONKEY, ACTIVITY, QUERYLOCATION, DEFAULTLOCATION, SUB900,
+  VALIDLOCATIONS, QUERYBIN, QUERYSKU) VALUES
+ (1, 101, 176, 1, '950', 0, NULL, 0, 1);
+INSERT INTO KWX2.SKILL (EMPLOYEE, ACTIVITY, SKILL)
+SELECT EMPLOYEE, ACTIVITY, 1 FROM KWX2.EMPLOYEE, KWX2.ACTIVITY
+WHERE ACTIVITY IN (172, 174, 176) AND EMPLOYEE < 1100;
+INSERT INTO AX.INVENTTABLE (DATAAREAID, ITEMID, ITEMNAME, RECID) VALUES
+ ('NRG', '4020-01', 'Long cucumber single', 4), ('NRG', '4020-02', 'Long cucumber 12 pack', 5),
+ ('NRG', '4020-03', 'Long cucumber 16 pack', 6), ('NRG', '4020-04', 'Mini cucumber 6 pack', 7);

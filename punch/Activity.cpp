@@ -1,0 +1,254 @@
+// Mode Activity: the worker types the three-digit number of one of the activities listed for him. The
+// activity's rules lead on to a location, a part of the path, a quantity, a bin, an SKU, a checklist
+// or straight to the punch. The location rules and the path list prepared here serve the later steps.
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "punch/Dialog.h"
+#include "punch/Employee.h"
+#include "punch/PaintSupport.h"
+#include "punch/ScreenPainter.h"
+
+using namespace punch::dialog;
+using punch::paint::fieldInt;
+using punch::paint::fieldText;
+
+namespace {
+
+// What the path list was prepared for: a list of another worker, activity or day is stale.
+std::string listKey(const TEmployee& e) {
+  return trimmed(e.EmployeeNumber) + "/" + trimmed(e.ActivityNumber) + "/" +
+         th::formatTime("yyyymmdd", th::clock().now());
+}
+
+}  // namespace
+
+th::db::Query& TEmployee::activityRow() {
+  th::db::Query& q = query(2);
+  if (!q.active()) THMain->RunQuery("ERR-P07A", q, 2);
+  const std::string number = trimmed(ActivityNumber);
+  if (th::sql::isDigits(number) && number.size() <= 9) q.locate({"ACTIVITY"}, {std::stoll(number)});
+  return q;
+}
+
+void TEmployee::configurationProblem(const std::string& tag, const std::string& what) {
+  THMain->LogEvent(tag + "Configuration Problem: " + what);
+  PlayBadTone();
+}
+
+bool TEmployee::prepareLocationRules() {
+  TTHMain& h = *THMain;
+  th::db::Query& rules = query(36);
+  const std::string worker = "0" + th::sql::digits(trimmed(EmployeeNumber));
+  const std::string activity = "0" + th::sql::digits(trimmed(ActivityNumber));
+  const std::string clock = "0" + h.clockSql();
+  rules.setLine(3, clock);
+  rules.setLine(6, clock);
+  rules.setLine(11, worker);
+  rules.setLine(13, activity);
+  rules.setLine(25, clock);
+  rules.setLine(27, activity);
+  rules.setLine(39, clock);
+  rules.setLine(41, activity);
+  rules.setLine(53, activity);
+  rules.setLine(57, clock);
+  h.RunQuery("ERR-LOCNS", rules, 2);
+  const std::string group = host::trim(fieldText(rules, "CLOCKGROUP"));
+  if (!group.empty() && !configNumber(group)) {
+    configurationProblem("[ACT] ", "clock group of terminal " + h.FClockNumber + " (KWX2.LUTS group 34) is not a number: '" +
+                                       group + "'");
+    return false;
+  }
+  return true;
+}
+
+bool TEmployee::prepareLocationList() {
+  TTHMain& h = *THMain;
+  th::db::Query& rules = query(36);
+  th::db::Query& paths = query(37);
+  const std::string activity = trimmed(ActivityNumber);
+
+  // Configuration texts become numbers before they reach a line; a malformed one refuses the entry.
+  const std::string phase = host::trim(fieldText(rules, "CLOCKPHASE"));
+  if (!phase.empty() && !configNumber(phase)) {
+    configurationProblem("[ACT] ", "greenhouse and phase of terminal " + h.FClockNumber +
+                                       " (VANTRELL.LUTS group 34) is not a number: '" + phase + "'");
+    return false;
+  }
+  const std::string valid = host::trim(fieldText(rules, "VALIDLOCATIONS"));
+  std::vector<int64_t> validPaths;
+  if (!valid.empty()) {
+    std::vector<std::string> rejected;
+    validPaths = th::sql::intList(valid, &rejected);
+    if (!rejected.empty()) {
+      configurationProblem("[ACT] ", "valid locations of activity " + activity + " are not a list of paths: '" + valid + "'");
+      return false;
+    }
+  }
+  std::optional<Range> range;
+  const std::string rangeText = host::trim(fieldText(rules, "VALIDRANGE"));
+  if (fieldInt(activityRow(), "RESTRICTCLOCK", 0) == 1 && !rangeText.empty()) {
+    range = parseRange(rangeText);
+    if (!range) {
+      configurationProblem("[ACT] ", "path range of terminal " + h.FClockNumber +
+                                         " (VANTRELL.LUTS group 6) is not two three-digit paths: '" + rangeText + "'");
+      return false;
+    }
+  }
+
+  paths.setLine(27, "0" + h.clockSql());
+  for (int line : {31, 32, 33}) paths.setLine(line, "");
+  if (fieldInt(rules, "SUB900", 0) == 0) paths.setLine(31, "AND (PATH >= 850)");
+  if (!valid.empty()) paths.setLine(32, "AND ((PATH < 850) OR (PATH IN (0," + th::sql::list(validPaths) + ")))");
+  if (range)
+    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(range->lo) +
+                          ") and (PATH <= " + th::sql::integer(range->hi) + ")))");
+  h.RunQuery("ERR-LOCLIST", paths, 2);
+  locationListFor_ = listKey(*this);
+  return true;
+}
+
+void TEmployee::ensureLocationList() {
+  if (query(37).active() && locationListFor_ == listKey(*this)) return;
+  THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + trimmed(ActivityNumber));
+  if (prepareLocationRules()) prepareLocationList();
+}
+
+void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  if (isCancelKey(key)) {
+    if (trimmed(ActivityNumber).empty()) {
+      h.LogEventQuiet("[ACT] Activity Number Entry Cancelled");
+      h.LogEventQuiet("[ACT] ----------------------------------------");
+      h.LogEventQuiet("");
+      ResetTallyhorn();
+    } else {
+      clear(ActivityNumber);
+      clear(ActivityDescription);
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(ActivityNumber, d, 3);
+  TransactionStart = th::clock().now();
+
+  const std::string number = trimmed(ActivityNumber);
+  if (number.size() != 3) return;
+  h.LogEventQuiet("[ACT] Activity Number Entered: [" + number + "]");
+  h.RunQuery("ERR-P04A", query(1), 2);
+  th::db::Query& activities = query(2);
+  h.RunQuery("ERR-P07A", activities, 2);
+  const bool found = th::sql::isDigits(number) && activities.locate({"ACTIVITY"}, {std::stoll(number)});
+  if (!found) {
+    h.LogEventQuiet("[ACT] Activity Number Not Found [" + number + "]");
+    PlayBadTone();
+    ActivityDescription.setCaption(h.txt(44));
+    ActivityDescription.invalidate();
+    return;
+  }
+  h.LogEventQuiet("[ACT] Activity Number Found [" + number + " / " + fieldText(activities, "NAME") + "]");
+  PlayGoodTone();
+  static const char* alternatives[] = {"ALTLONGNAME", "ALTLONGNAME2", "ALTLONGNAME3"};
+  const int64_t language = fieldInt(query(1), "CLOCKLANG", 0);
+  std::string name;
+  if (language >= 1 && language <= 3) name = fieldText(activities, alternatives[language - 1]);
+  if (host::trim(name).empty()) name = fieldText(activities, "NAME");
+  ActivityDescription.setCaption(name);
+  ActivityDescription.invalidate();
+
+  if (!prepareLocationRules()) return;
+  th::db::Query& rules = query(36);
+  if (fieldInt(rules, "QUERYLOCATION", 0) == 0) {
+    Location.setCaption(fieldText(rules, "DEFAULTLOCATION"));
+    Location.invalidate();
+  }
+
+  const auto asks = [&](const char* column) { return fieldInt(activities, column, 0) == 1; };
+  const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
+  if (fieldInt(activities, "QUALITY_ROLE", 0) == 3) {
+    checklistRoute();
+  } else if (fieldInt(rules, "QUERYLOCATION", 0) == 1) {
+    if (!prepareLocationList()) return;
+    setMode("[ACT] ", mode::Location);
+    DrawLocationElements();
+  } else if (asks("QUERYPARTIAL")) {
+    showLabel(Partial);
+    setMode("[ACT] ", mode::Partial);
+    DrawPartialElements();
+  } else if (asks("QUERYQUANTITY")) {
+    showLabel(Quantity);
+    setMode("[ACT] ", mode::Quantity);
+    DrawQuantityElements();
+  } else if (eitherAsks("QUERYBIN")) {
+    setMode("[ACT] ", mode::Bin);
+    DrawBinElements();
+  } else if (eitherAsks("QUERYSKU")) {
+    setMode("[ACT] ", mode::SKU);
+    DrawSKUElements();
+  } else {
+    ProcessPunch();
+  }
+}
+
+void TEmployee::checklistRoute() {
+  TTHMain& h = *THMain;
+  h.LogEventQuiet("[ACT] <<< " + mode());
+  ChooseChecklist.setCaption("");
+  ChooseChecklistText.setCaption(h.txt(53));
+  ChooseChecklistDescription.setCaption("");
+
+  th::db::Query& lists = query(47);
+  // The worker's language picks the name column TEXTLANG1 .. TEXTLANG10; any other language reads
+  // the first, instead of naming a column that does not exist.
+  int64_t language = fieldInt(query(1), "CLOCKLANG", 0);
+  if (language < 0 || language > 9) language = 0;
+  lists.setLine(3, "    TEXTLANG" + th::sql::integer(language + 1) + " TEXTLANG,");
+  lists.setLine(14, "0" + th::sql::digits(trimmed(EmployeeNumber)));
+  h.RunQuery("ERR-CL", lists, 2);
+
+  const int count = lists.recordCount();
+  const auto enter = [&](const std::string& next) {
+    ClockMode.setCaption(next);
+    ClockMode.invalidate();
+  };
+  if (count == 0) {
+    ChooseChecklistDescription.setCaption("No Checklists Available");
+    h.LogEventQuiet("[ACT] Checklist activity selected but no checklists assigned to this worker?");
+    enter(mode::ChooseChecklist);
+    h.LogEventQuiet("[ACT] >>> " + mode());
+    DrawChooseChecklistElements();
+    return;
+  }
+  if (count > 1) {
+    enter(mode::ChooseChecklist);
+    h.LogEventQuiet("[ACT] " + std::to_string(count) + " Checklists Available");
+    h.LogEventQuiet("[ACT] >>> " + mode());
+    DrawChooseChecklistElements();
+    return;
+  }
+  lists.first();
+  ChooseChecklist.setCaption(fieldText(lists, "SORTORDER"));
+  ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
+  const std::string refnum = host::trim(fieldText(lists, "REFNUM"));
+  if (refnum.empty() || refnum == "SIMPLE") {
+    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
+                         &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
+                         &LocationText, &LocationDescription})
+      hideLabel(*l);
+    punch::ScreenPainter(*this).ClearLabels(1);
+    th::app().processMessages();
+    enter(mode::Checklist);
+    h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Not Required");
+    h.LogEventQuiet("[ACT] >>> " + mode());
+    loadChecklist();
+    DrawChecklistElements();
+    return;
+  }
+  if (!prepareChecklistBins()) return;
+  punch::ScreenPainter(*this).ClearLabels(1);
+  th::app().processMessages();
+  enter(mode::Bin);
+  h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Required");
+  h.LogEventQuiet("[ACT] >>> " + mode());
+  DrawBinElements();
+}

@@ -1,0 +1,263 @@
+// Mode Bin: a three-digit bin, cart or machine number within the configured range or list (for a
+// checklist activity the machine the checklist is about). Mode SKU: the four-digit root of an item,
+// then the index of one of the root's items listed on screen.
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "punch/Dialog.h"
+#include "punch/Employee.h"
+#include "punch/PaintSupport.h"
+#include "punch/ScreenLayout.h"
+#include "punch/ScreenPainter.h"
+
+using namespace punch::dialog;
+using punch::paint::fieldInt;
+using punch::paint::fieldText;
+
+namespace {
+
+const std::string kBinGroupLine = "  GROUPTYPE=176";
+const std::string kBinLookupLine = "  and LOOKUP=0";
+
+void setLineIfDifferent(th::db::Query& q, std::size_t index, const std::string& text) {
+  if (q.lines().size() <= index || q.lines()[index] != text) q.setLine(index, text);
+}
+
+// SDQuery47 on the checklist chosen (its number is the caption of ChooseChecklist).
+th::db::Query& chosenChecklist(TEmployee& e) {
+  th::db::Query& q = e.query(47);
+  const std::string chosen = trimmed(e.ChooseChecklist);
+  if (q.active() && configNumber(chosen)) q.locate({"SORTORDER"}, {std::stoll(chosen)});
+  return q;
+}
+
+std::string refnumPrefix(const th::db::Query& checklists) {
+  return host::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
+}
+
+}  // namespace
+
+bool TEmployee::prepareChecklistBins() {
+  th::db::Query& bins = query(42);
+  const std::string refnum = host::trim(fieldText(query(47), "REFNUM"));
+  const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
+  if (!th::sql::isDigits(group, 3)) {
+    configurationProblem("[BIN] ", "checklist reference '" + refnum + "' does not end in a lookup group");
+    return false;
+  }
+  const std::string prefix = refnum.substr(0, 4);
+  setLineIfDifferent(bins, 5, "  GROUPTYPE=" + th::sql::digits(group));
+  setLineIfDifferent(bins, 6,
+                     prefix == "FORK" || prefix == "PALL" ? "  and LOOKUP >=0" : "  and LOOKUP=0" + THMain->clockSql());
+  return true;
+}
+
+void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  if (isCancelKey(key)) {
+    if (!trimmed(Bin).empty()) {
+      clear(Bin);
+      return;
+    }
+    h.LogEventQuiet("[BIN] <<< " + mode());
+    for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
+    if (!ChooseChecklist.caption().empty()) {
+      for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
+      punch::ScreenPainter(*this).ClearLabels(1);
+      th::app().processMessages();
+      clear(ChooseChecklist);
+      clear(ChooseChecklistDescription);
+      ClockMode.setCaption(mode::ChooseChecklist);
+      h.LogEventQuiet("[BIN] >>> " + mode());
+      DrawChooseChecklistElements();
+    } else {
+      for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
+      clear(Location);
+      clear(LocationDescription);
+      ClockMode.setCaption(mode::Location);
+      h.LogEventQuiet("[BIN] >>> " + mode());
+      ensureLocationList();
+      DrawLocationElements();
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Bin, d, 3);
+
+  const std::string bin = trimmed(Bin);
+  if (bin.size() != 3) return;
+  th::db::Query& activity = activityRow();
+  const bool checklist = fieldInt(activity, "QUALITY_ROLE", 0) == 3;
+  th::db::Query& bins = query(42);
+  if (!checklist) {
+    // A bin of its own: never the group and lookup a checklist's machines left on the lines.
+    setLineIfDifferent(bins, 5, kBinGroupLine);
+    setLineIfDifferent(bins, 6, kBinLookupLine);
+  }
+  const std::string prefix = checklist ? refnumPrefix(chosenChecklist(*this)) : "";
+  const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;
+  int64_t lo = 100, hi = 300;
+  h.RunQuery("ERR-BIN", bins, 2);
+  const std::string rangeText = host::trim(fieldText(bins, "RESPONSE"));
+  if (!rangeText.empty()) {
+    const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
+    if (byRange) {
+      const std::optional<Range> range = parseRange(rangeText);
+      if (!range) {
+        configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
+                                           host::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+        return;
+      }
+      lo = range->lo;
+      hi = range->hi;
+    } else if (prefix == "FORK" || prefix == "PALL") {
+      lo = hi = bins.locate({"LOOKUP"}, {number}) ? number : -1;
+    }
+  }
+  if (number < lo || number > hi) {
+    PlayBadTone();
+    return;
+  }
+  if (checklist) {
+    const std::string machine = fieldText(bins, "RESPONSE");
+    if (prefix == "ELEC") BinDescription.setCaption("E-Cart #" + bin);
+    if (prefix == "PICK") BinDescription.setCaption("P-Cart #" + bin);
+    if (prefix == "FORK") BinDescription.setCaption("Forklift: " + machine);
+    if (prefix == "PALL") BinDescription.setCaption("Pallet Jack: " + machine);
+  }
+  showLabel(BinDescription);
+  PlayGoodTone();
+
+  if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
+    passTransition(*this, Partial, mode::Partial);
+  } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {
+    passTransition(*this, Quantity, mode::Quantity);
+    DrawQuantityElements();
+  } else if (checklist) {
+    h.LogEventQuiet("[BIN] <<< " + mode());
+    ClockMode.invalidate();
+    loadChecklist();
+    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
+                         &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
+                         &LocationText, &LocationDescription})
+      hideLabel(*l);
+    punch::ScreenPainter(*this).ClearLabels(1);
+    th::app().processMessages();
+    ClockMode.setCaption(mode::Checklist);
+    h.LogEventQuiet("[BIN] >>> " + mode());
+    DrawChecklistElements();
+  } else {
+    ProcessPunch();
+  }
+}
+
+int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
+  th::db::Query& items = query(39);
+  items.first();
+  for (int i = 0; i < first && !items.eof(); ++i) items.next();
+  const int W = Panel1.width(), H = Panel1.height();
+  const int size = punch::listFont(H, 4);
+  const std::string& face = THMain->FClockFont;
+  long double x = 0.065L * W, y = 0.36L * H;
+  int k = 1;
+  for (; k <= 27 && !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; ++k, items.next()) {
+    if (k == 13) x = 0.5L * W, y = 0.36L * H;
+    if (k == 25) x = W, y = H;  // past the panel's edge: listed, not seen
+    const int index = k - 1;
+    const std::string number =
+        root + "." + (longList && index < 10 ? "0" + std::to_string(index) : std::to_string(index));
+    const int top = punch::roundEven(y), left = punch::roundEven(x), height = punch::frac(0.07L, H);
+    th::Label& n = slotNumber(k);
+    th::Label& t = slotText(k);
+    n.setCaption(number);
+    n.setWordWrap(false);
+    punch::paint::lay(n, left, top, punch::frac(0.1L, W), height,
+                      {.size = size, .face = &face, .setColor = true, .color = punch::paint::kWhite});
+    t.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
+    t.setWordWrap(false);
+    punch::paint::lay(t, punch::roundEven(x + 0.1L * W), top, punch::frac(0.8L, W), height,
+                      {.size = size, .face = &face, .setColor = true, .color = punch::paint::kSilver});
+    y += 0.035L * H;
+  }
+  punch::ScreenPainter(*this).ClearLabels(k);
+  return k - 1;
+}
+
+void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  punch::ScreenPainter painter(*this);
+  if (isCancelKey(key)) {
+    if (trimmed(SKU).empty()) {
+      h.LogEventQuiet("[SKU] <<< " + mode());
+      for (th::Label* l : {&SKU, &SKUDescription, &Location, &LocationDescription}) clear(*l);
+      ClockMode.setCaption(mode::Location);
+      ClockMode.invalidate();
+      h.LogEventQuiet("[SKU] >>> " + mode());
+      ensureLocationList();
+      DrawLocationElements();
+    } else {
+      clear(SKU);
+      painter.ClearLabels(1);
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(SKU, d, 7);
+
+  std::string sku = trimmed(SKU);
+  if (sku.size() < 4) {
+    painter.ClearLabels(1);
+    return;
+  }
+  if (sku.size() == 4) {
+    sku += ".";
+    SKU.setCaption(sku);
+    SKU.invalidate();
+  }
+
+  const std::string root = sku.substr(0, 4);
+  th::db::Query& items = query(39);
+  items.setLine(12, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
+  h.RunQuery("ERR-SKU", items, 2);
+  int first = 0;
+  for (items.first(); !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
+  if (items.eof()) {
+    PlayBadTone();
+    clear(SKU);
+    return;
+  }
+  int count = 0;
+  for (; !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
+  const bool longList = count >= 11;
+  const int listed = listSkuItems(root, longList, first);
+  if (listed == 1 && sku.size() == 5) {
+    sku += "0";  // a root with a single item needs no index
+    SKU.setCaption(sku);
+    SKU.invalidate();
+  }
+
+  const auto complete = [&] { return (sku.size() == 6 && !longList) || (sku.size() == 7 && longList); };
+  const std::string index = sku.size() > 5 ? sku.substr(5) : "";
+  if (complete() && (!th::sql::isDigits(index) || std::stoi(index) > listed - 1)) {
+    sku = sku.substr(0, 5);
+    SKU.setCaption(sku);
+    SKU.invalidate();
+    PlayBadTone();
+  }
+  if (!complete()) return;
+
+  items.first();
+  for (int i = 0; i < first + std::stoi(index); ++i) items.next();
+  SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
+  showLabel(SKUDescription);
+  PlayGoodTone();
+  th::db::Query& activity = activityRow();
+  if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
+    passTransition(*this, Partial, mode::Partial);
+  } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {
+    passTransition(*this, Quantity, mode::Quantity);
+    DrawQuantityElements();
+  } else {
+    ProcessPunch();
+  }
+}

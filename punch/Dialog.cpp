@@ -1,0 +1,62 @@
+#include "punch/Dialog.h"
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "punch/Employee.h"
+
+namespace punch::dialog {
+
+bool ignoredKey(uint16_t key) { return key == 47 || key == 106 || key == 151; }
+
+int typedDigit(uint16_t key, th::ShiftState shift) { return shift == 0 ? keypadDigit(key, shift) : -1; }
+
+std::string trimmed(const th::Label& l) { return host::trim(l.caption()); }
+
+void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst) {
+  std::string text = (trimFirst ? trimmed(l) : l.caption()) + char('0' + digit);
+  l.setCaption(text.substr(0, max));
+  l.invalidate();
+}
+
+void clear(th::Label& l) {
+  l.setCaption("");
+  l.invalidate();
+}
+
+void clearAndHide(th::Label& l) {
+  l.setCaption("");
+  l.setVisible(false);
+  l.invalidate();
+}
+
+void hideLabel(th::Label& l) {
+  l.setVisible(false);
+  l.invalidate();
+}
+
+void showLabel(th::Label& l) {
+  l.setVisible(true);
+  l.invalidate();
+}
+
+std::optional<Range> parseRange(const std::string& text) {
+  const std::string t = host::trim(text);
+  if (t.size() < 3) return std::nullopt;
+  const std::string lo = t.substr(0, 3), hi = t.substr(t.size() - 3);
+  if (!th::sql::isDigits(lo, 3) || !th::sql::isDigits(hi, 3)) return std::nullopt;
+  return Range{std::stoll(lo), std::stoll(hi)};
+}
+
+bool configNumber(const std::string& text) { return text.size() <= 9 && th::sql::isDigits(text); }
+
+void passTransition(TEmployee& e, th::Label& entry, const std::string& next) {
+  TTHMain& h = *THMain;
+  e.ClockMode.setCaption(mode::Transition);
+  h.LogEventQuiet(e.ClockMode.caption());
+  showLabel(entry);
+  e.ClockMode.setCaption(next);
+  e.ClockMode.invalidate();
+  h.LogEventQuiet(e.ClockMode.caption());
+}
+
+}  // namespace punch::dialog

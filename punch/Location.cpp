@@ -1,0 +1,139 @@
+// Mode Location: the worker types the three-digit path from the list the activity step prepared.
+// Mode Partial: one key 1 to 4, the quarters of the path the work covered.
+#include "platform/db/Sql.h"
+#include "punch/Dialog.h"
+#include "punch/Employee.h"
+#include "punch/PaintSupport.h"
+
+using namespace punch::dialog;
+using punch::paint::fieldInt;
+using punch::paint::fieldText;
+
+void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  if (isCancelKey(key)) {
+    if (trimmed(Location).empty()) {
+      h.LogEventQuiet("[KEY] Backspace");
+      h.LogEventQuiet("[LOC] << " + mode());
+      for (th::Label* l : {&Location, &LocationDescription, &LocationText}) clearAndHide(*l);
+      for (th::Label* l : {&ActivityDescription, &ActivityNumber, &ActivityText}) clear(*l);
+      ClockMode.setCaption(mode::Activity);
+      ClockMode.invalidate();
+      h.LogEventQuiet("[LOC] >>> " + mode());
+      DrawActivityElements();
+    } else {
+      for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Location, d, 3);
+
+  const std::string location = trimmed(Location);
+  if (location.size() != 3) return;
+  th::db::Query& paths = query(37);
+  const bool found = paths.active() && th::sql::isDigits(location) && paths.locate({"PATH"}, {std::stoll(location)});
+  if (!found) {
+    h.LogEventQuiet("[LOC] Location Not Found [" + location + "]");
+    PlayBadTone();
+    LocationDescription.setCaption(h.txt(74));
+    LocationDescription.invalidate();
+    return;
+  }
+  std::string label = fieldText(paths, "PATHLABEL");
+  if (label.empty()) label = "Path " + location;
+  LocationDescription.setCaption(label);
+  showLabel(LocationDescription);
+  h.LogEventQuiet("[LOC] Location Found: " + location + " / " + label);
+  PlayGoodTone();
+
+  th::db::Query& activity = activityRow();
+  th::db::Query& rules = query(36);
+  const auto asks = [&](const char* column) { return fieldInt(activity, column, 0) == 1; };
+  const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
+  if (asks("QUERYPARTIAL")) {
+    h.LogEventQuiet("[LOC] <<< " + mode());
+    showLabel(Partial);
+    ClockMode.setCaption(mode::Partial);
+    ClockMode.invalidate();
+    h.LogEventQuiet("[LOC] >>> " + mode());
+    DrawPartialElements();
+  } else if (asks("QUERYQUANTITY")) {
+    h.LogEventQuiet("[LOC] <<< " + mode());
+    showLabel(Quantity);
+    ClockMode.setCaption(mode::Quantity);
+    ClockMode.invalidate();
+    h.LogEventQuiet("[LOC] >>> " + mode());
+    DrawQuantityElements();
+  } else if (eitherAsks("QUERYBIN") || fieldInt(activity, "QUALITY_ROLE", 0) == 3) {
+    setMode("[LOC] ", mode::Bin);
+    DrawBinElements();
+  } else if (eitherAsks("QUERYSKU")) {
+    setMode("[LOC] ", mode::SKU);
+    DrawSKUElements();
+  } else {
+    ProcessPunch();
+  }
+}
+
+namespace {
+const char* quarterText(char digit) {
+  switch (digit) {
+    case '1': return "One-Quarter Path";
+    case '2': return "Half Path";
+    case '3': return "Three-Quarter Path";
+    case '4': return "Full Path";
+    default: return "";
+  }
+}
+}  // namespace
+
+void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  if (isCancelKey(key)) {
+    if (Partial.caption().empty()) {
+      clearAndHide(Partial);
+      clearAndHide(PartialDescription);
+      if (fieldInt(activityRow(), "QUERYLOCATION", 0) == 0) {
+        // Back to the activity with its number still entered: the next key looks it up again.
+        for (const std::string* m : {&mode::Transition, &mode::Activity}) {
+          ClockMode.setCaption(*m);
+          h.LogEventQuiet(ClockMode.caption());
+        }
+        ClockMode.invalidate();
+        DrawActivityElements();
+      } else {
+        h.LogEventQuiet("[PRT] <<< " + mode());
+        clear(Location);
+        clear(LocationDescription);
+        ClockMode.setCaption(mode::Location);
+        ClockMode.invalidate();
+        h.LogEventQuiet("[PRT] >>> " + mode());
+        ensureLocationList();
+        DrawLocationElements();
+      }
+    } else {
+      clear(Partial);
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 1 && d <= 4) appendDigit(Partial, d, 3, false);
+
+  const std::string part = trimmed(Partial);
+  if (part.size() != 1) {
+    PlayBadTone();
+    return;
+  }
+  PartialDescription.setCaption(quarterText(part[0]));
+  showLabel(PartialDescription);
+  PlayGoodTone();
+  if (fieldInt(activityRow(), "QUERYQUANTITY", 0) == 1) {
+    passTransition(*this, Partial, mode::Quantity);
+    BackImage.invalidate();
+    // The quantity screen is painted here too, as from the activity and location steps.
+    DrawQuantityElements();
+  } else {
+    ProcessPunch();
+  }
+}

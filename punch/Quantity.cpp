@@ -1,0 +1,58 @@
+// Mode Quantity: three digits (5 pieces are typed 0, 0, 5), shown with the activity's unit; the last
+// step before the punch.
+#include "punch/Dialog.h"
+#include "punch/Employee.h"
+#include "punch/PaintSupport.h"
+
+using namespace punch::dialog;
+using punch::paint::fieldInt;
+using punch::paint::fieldText;
+
+void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
+  TTHMain& h = *THMain;
+  if (ignoredKey(key)) return;
+  if (isCancelKey(key)) {
+    if (!Quantity.caption().empty()) {
+      clear(Quantity);
+      return;
+    }
+    clearAndHide(Quantity);
+    clearAndHide(QuantityDescription);
+    th::db::Query& activity = activityRow();
+    if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
+      ClockMode.setCaption(mode::Transition);
+      h.LogEventQuiet(ClockMode.caption());
+      for (th::Label* l : {&Partial, &PartialDescription}) {
+        clear(*l);
+        showLabel(*l);
+      }
+      ClockMode.setCaption(mode::Partial);
+      ClockMode.invalidate();
+      h.LogEventQuiet(ClockMode.caption());
+    } else if (fieldInt(activity, "QUERYLOCATION", 0) == 1) {
+      h.LogEventQuiet("[QTY] <<< " + mode());
+      clear(Location);
+      clear(LocationDescription);
+      ClockMode.setCaption(mode::Location);
+      ClockMode.invalidate();
+      h.LogEventQuiet("[QTY] >>> " + mode());
+      ensureLocationList();
+      DrawLocationElements();
+    } else {
+      ClockMode.setCaption(mode::Activity);
+      ClockMode.invalidate();
+      h.LogEventQuiet(ClockMode.caption());
+      DrawActivityElements();
+    }
+    return;
+  }
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Quantity, d, 3, false);
+
+  const std::string quantity = trimmed(Quantity);
+  if (quantity.size() != 3) return;
+  QuantityDescription.setCaption(quantity + " " + fieldText(activityRow(), "UNITS"));
+  showLabel(QuantityDescription);
+  PlayGoodTone();
+  BackImage.invalidate();
+  ProcessPunch();
+}

@@ -1,0 +1,176 @@
+// Mode Activity: the activity number looked up in the worker's list, its name in his language, and
+// the route its rules and the location rules give.
+#include <gtest/gtest.h>
+
+#include "tests/punch/dialog_fixture.h"
+
+namespace th::test {
+namespace {
+
+struct Route {
+  const char* what;
+  const char* activity;  // columns of the activity
+  const char* rule;      // a location rule of terminal 101 for it ("" = none): QUERYLOCATION, QUERYBIN, QUERYSKU
+  const std::string& mode;
+};
+
+TEST(DialogActivity, TheRulesRouteToTheFirstStepThatIsAsked) {
+  const Route routes[] = {
+      {"nothing asked", "", "", mode::Activity},
+      {"location", "QUERYLOCATION = 1, QUERYPARTIAL = 1, QUERYQUANTITY = 1, QUERYBIN = 1, QUERYSKU = 1", "",
+       mode::Location},
+      {"part of the path before quantity", "QUERYPARTIAL = 1, QUERYQUANTITY = 1, QUERYBIN = 1", "", mode::Partial},
+      {"quantity before bin", "QUERYQUANTITY = 1, QUERYBIN = 1, QUERYSKU = 1", "", mode::Quantity},
+      {"bin before SKU", "QUERYBIN = 1, QUERYSKU = 1", "", mode::Bin},
+      {"SKU", "QUERYSKU = 1", "", mode::SKU},
+      {"checklist before everything", "QUALITY_ROLE = 3, QUERYLOCATION = 1, QUERYPARTIAL = 1", "",
+       mode::ChooseChecklist},
+      {"the terminal's rule asks for the location", "", "1, 0, 0", mode::Location},
+      {"the terminal's rule asks for none", "QUERYLOCATION = 1", "0, 0, 0", mode::Activity},
+      {"the terminal's rule asks for a bin", "", "0, 1, 0", mode::Bin},
+      {"the terminal's rule asks for an SKU", "", "0, 0, 1", mode::SKU},
+  };
+  DialogTerminal t;
+  int activity = 300;
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.what);
+    ++activity;
+    t.addActivity(activity, r.activity);
+    if (*r.rule)
+      t.sql("INSERT INTO KWX2.ACTIVITYLOCATIONS (LOCATIONTYPE, LOCATIONKEY, ACTIVITY, QUERYLOCATION, QUERYBIN, QUERYSKU,"
+            " DEFAULTLOCATION, SUB900, VALIDLOCATIONS) VALUES (1, 101, " +
+            std::to_string(activity) + ", " + r.rule + ", '950', 1, '0')");
+    const int punches = t.punches();
+    t.enterActivity(1001);
+    t.type(std::to_string(activity));
+    EXPECT_TRUE(t.logHas("[ACT] Activity Number Found [" + std::to_string(activity) + " / Activity " +
+                         std::to_string(activity) + "]"));
+    if (r.mode == mode::Activity) {
+      EXPECT_EQ(t.punches(), punches + 1);
+    } else {
+      EXPECT_EQ(t.e().mode(), r.mode);
+      EXPECT_TRUE(t.logHas("<<< MODE: Activity"));
+    }
+    t.e().ResetTallyhorn();
+  }
+}
+
+TEST(DialogActivity, ALocationRuleThatAsksForNoneGivesItsDefaultLocation) {
+  DialogTerminal t;
+  t.addActivity(320, "QUERYLOCATION = 1");
+  t.sql("INSERT INTO KWX2.ACTIVITYLOCATIONS (LOCATIONTYPE, LOCATIONKEY, ACTIVITY, QUERYLOCATION, DEFAULTLOCATION,"
+        " SUB900, VALIDLOCATIONS, QUERYBIN, QUERYSKU) VALUES (0, 1001, 320, 0, '950', 1, '0', 0, 0)");
+  t.enterActivity(1001);
+  t.typeToPunch("320");  // nothing else is asked: the punch gets the default location
+  EXPECT_EQ(t.punches(), 1);
+  EXPECT_EQ(t.atPunch["Location"], "950");
+}
+
+TEST(DialogActivity, TheNameIsShownInTheWorkersLanguageWithTheNameAsFallback) {
+  struct Case {
+    int worker, language;
+    const char* shown;
+  } cases[] = {{1011, 0, "Harvest"}, {1001, 1, "Cosecha"}, {1002, 2, "Harvest"}, {1003, 3, "Cosecha tres"}};
+  DialogTerminal t;
+  t.sql("UPDATE KWX2.ACTIVITY SET ALTLONGNAME3 = 'Cosecha tres' WHERE ACTIVITY = 110");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worker);
+    t.sql("UPDATE KWX2.EMPLOYEE SET CLOCKLANG = " + std::to_string(c.language) +
+          " WHERE EMPLOYEE = " + std::to_string(c.worker));
+    t.enterActivity(c.worker);
+    t.type("110");
+    EXPECT_EQ(t.e().ActivityDescription.caption(), c.shown);
+    EXPECT_EQ(t.e().mode(), mode::Location);
+    t.e().ResetTallyhorn();
+  }
+}
+
+TEST(DialogActivity, ANumberNotInTheListStaysWithItsTextUntilCancelled) {
+  DialogTerminal t;
+  t.enterActivity(1001);
+  t.type("18");  // the forklift is no activity of this worker
+  EXPECT_EQ(t.e().ActivityNumber.caption(), "18");
+  t.type("0");
+  EXPECT_EQ(t.e().ActivityDescription.caption(), "Activity Not Found");
+  EXPECT_EQ(t.badTones(), 1);
+  EXPECT_TRUE(t.logHas("[ACT] Activity Number Not Found [180]"));
+  t.type("1");  // the three digits stay and are looked up again
+  t.typeKey('3', th::ssShift);
+  EXPECT_EQ(t.e().ActivityNumber.caption(), "180");
+  EXPECT_EQ(t.badTones(), 3);
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+
+  t.cancel();  // clears the entry
+  EXPECT_EQ(t.e().ActivityNumber.caption(), "");
+  EXPECT_EQ(t.e().ActivityDescription.caption(), "");
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  for (uint16_t hot : {47, 106, 151}) t.typeKey(hot);
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  t.cancel();  // ends the transaction
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_TRUE(t.logHas("[ACT] Activity Number Entry Cancelled"));
+}
+
+TEST(DialogActivity, ACheckListActivityWithoutChecklistsOffersNone) {
+  DialogTerminal t;
+  t.allow(1001, 180);
+  t.enterActivity(1001);
+  t.type("180");
+  EXPECT_EQ(t.e().mode(), mode::ChooseChecklist);
+  EXPECT_EQ(t.e().ChooseChecklistDescription.caption(), "No Checklists Available");
+  EXPECT_TRUE(t.logHas("[ACT] Checklist activity selected but no checklists assigned to this worker?"));
+}
+
+TEST(DialogActivity, ASingleMachineChecklistAsksForTheMachineAndSeveralAreOffered) {
+  DialogTerminal t;
+  t.enterActivity(1030);  // the forklift check only
+  t.type("180");
+  EXPECT_EQ(t.e().mode(), mode::Bin);
+  EXPECT_EQ(t.e().ChooseChecklist.caption(), "101");
+  EXPECT_EQ(t.e().ChooseChecklistDescription.caption(), "Forklift pre-use check");
+  EXPECT_EQ(t.e().query(42).lines().at(5), "  GROUPTYPE=176");
+  EXPECT_EQ(t.e().query(42).lines().at(6), "  and LOOKUP >=0");
+  EXPECT_TRUE(t.logHas("[ACT] Only One Checklist Available, Bin Required"));
+  t.e().ResetTallyhorn();
+
+  t.enterActivity(1034);  // the forklift and the picking-cart checks
+  t.type("180");
+  EXPECT_EQ(t.e().mode(), mode::ChooseChecklist);
+  EXPECT_TRUE(t.logHas("[ACT] 2 Checklists Available"));
+}
+
+// Configuration text never reaches a statement as it stands: a malformed value refuses the entry with
+// one log line and the bad tone, and no query fails (no retries, no end of the program).
+TEST(DialogActivity, MalformedConfigurationRefusesTheEntryWithoutAFailingQuery) {
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* logged;
+  } cases[] = {
+      {"clock group", "UPDATE KWX2.LUTS SET RESPONSE = 'one' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
+       "clock group of terminal 101 (KWX2.LUTS group 34) is not a number: 'one'"},
+      {"greenhouse", "UPDATE VANTRELL.LUTS SET RESPONSE = '1 2' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
+       "(VANTRELL.LUTS group 34) is not a number: '1 2'"},
+      {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '950);DROP' WHERE ACTIVITY = 110",
+       "valid locations of activity 110 are not a list of paths: '950);DROP'"},
+      {"path range", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-140' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "(VANTRELL.LUTS group 6) is not two three-digit paths: '1O1-140'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogTerminal t;
+    t.sql("UPDATE KWX2.ACTIVITY SET RESTRICTCLOCK = 1 WHERE ACTIVITY = 110");
+    t.sql(c.change);
+    t.enterActivity(1001);
+    t.type("110");
+    EXPECT_EQ(t.e().mode(), mode::Activity);
+    EXPECT_EQ(t.logCount("[ACT] Configuration Problem: "), 1);
+    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_EQ(t.badTones(), 1);
+    EXPECT_FALSE(t.logHas("ERR-LOC"));
+    EXPECT_FALSE(t.logHas("FAILED QUERY"));
+  }
+}
+
+}  // namespace
+}  // namespace th::test
