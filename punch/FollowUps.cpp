@@ -11,7 +11,6 @@
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/mail/Mail.h"
-#include "platform/sys/Paths.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
@@ -52,15 +51,10 @@ std::string line(const th::db::Query& q, std::size_t index) {
   return index < q.lines().size() ? q.lines()[index] : "";
 }
 
-// The journal of checklists that could not be stored, beside the punch journal: each held row is
-// the insert as it was to run (or the answers, when the punch itself was not recorded).
+// The journal of checklists the database did not take, beside the punch journal: each held row is
+// the insert with its record numbers as offsets, under the moment of its punch.
 punch::PunchJournal checklistJournal(const std::string& databaseName) {
-  std::string name;
-  for (char c : databaseName)
-    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
-                ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                : '_';
-  return punch::PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\Checklists-" + name + ".jsonl"));
+  return punch::PunchJournal::forDatabase(databaseName, "Checklists");
 }
 
 // The record numbers written as offsets ("#5") replaced by first + offset; quoted text is left alone.
