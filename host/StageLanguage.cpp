@@ -103,6 +103,11 @@ void stageCorporateLogo(TTHMain& h) {
     throw CorporateLogoError("Corporate Tallyhorn Logo (#4) of VANTRELL.LOGOS is not a PNG picture (" +
                              std::to_string(data.size()) + " bytes)");
   }
+  // The picture keeps the image's own draw settings (a logo with a transparent ground blends).
+  const th::Bitmap32& designed = h.CorporateBG.picture();
+  logo.drawMode = designed.drawMode;
+  logo.masterAlpha = designed.masterAlpha;
+  logo.resampler = designed.resampler;
   h.CorporateBG.setPicture(logo);
   h.Image321.picture().draw(th::Rect{8, 8, 336, 172}, th::Rect{0, 0, logo.width(), logo.height()}, logo);
   h.Image321.invalidate();

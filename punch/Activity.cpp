@@ -108,6 +108,17 @@ bool TEmployee::prepareLocationList() {
   return true;
 }
 
+void TEmployee::backToLocation(const std::string& tag) {
+  THMain->LogEventQuiet(tag + "<<< " + mode());
+  clear(Location);
+  clear(LocationDescription);
+  ClockMode.setCaption(mode::Location);
+  ClockMode.invalidate();
+  THMain->LogEventQuiet(tag + ">>> " + mode());
+  ensureLocationList();
+  DrawLocationElements();
+}
+
 void TEmployee::ensureLocationList() {
   if (query(37).active() && locationListFor_ == listKey(*this)) return;
   THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + trimmed(ActivityNumber));
@@ -231,12 +242,7 @@ void TEmployee::checklistRoute() {
   ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
   const std::string refnum = host::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {
-    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
-                         &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
-                         &LocationText, &LocationDescription})
-      hideLabel(*l);
-    punch::ScreenPainter(*this).ClearLabels(1);
-    th::app().processMessages();
+    hideForChecklist(*this);
     enter(mode::Checklist);
     h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Not Required");
     h.LogEventQuiet("[ACT] >>> " + mode());

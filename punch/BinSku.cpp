@@ -60,9 +60,9 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
       clear(Bin);
       return;
     }
-    h.LogEventQuiet("[BIN] <<< " + mode());
     for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
     if (!ChooseChecklist.caption().empty()) {
+      h.LogEventQuiet("[BIN] <<< " + mode());
       for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
       punch::ScreenPainter(*this).ClearLabels(1);
       th::app().processMessages();
@@ -73,12 +73,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
       DrawChooseChecklistElements();
     } else {
       for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
-      clear(Location);
-      clear(LocationDescription);
-      ClockMode.setCaption(mode::Location);
-      h.LogEventQuiet("[BIN] >>> " + mode());
-      ensureLocationList();
-      DrawLocationElements();
+      backToLocation("[BIN] ");
     }
     return;
   }
@@ -137,12 +132,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
     h.LogEventQuiet("[BIN] <<< " + mode());
     ClockMode.invalidate();
     loadChecklist();
-    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText,
-                         &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
-                         &LocationText, &LocationDescription})
-      hideLabel(*l);
-    punch::ScreenPainter(*this).ClearLabels(1);
-    th::app().processMessages();
+    hideForChecklist(*this);
     ClockMode.setCaption(mode::Checklist);
     h.LogEventQuiet("[BIN] >>> " + mode());
     DrawChecklistElements();
@@ -189,13 +179,9 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   punch::ScreenPainter painter(*this);
   if (isCancelKey(key)) {
     if (trimmed(SKU).empty()) {
-      h.LogEventQuiet("[SKU] <<< " + mode());
-      for (th::Label* l : {&SKU, &SKUDescription, &Location, &LocationDescription}) clear(*l);
-      ClockMode.setCaption(mode::Location);
-      ClockMode.invalidate();
-      h.LogEventQuiet("[SKU] >>> " + mode());
-      ensureLocationList();
-      DrawLocationElements();
+      clear(SKU);
+      clear(SKUDescription);
+      backToLocation("[SKU] ");
     } else {
       clear(SKU);
       painter.ClearLabels(1);

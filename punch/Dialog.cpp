@@ -2,7 +2,9 @@
 
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
 #include "punch/Employee.h"
+#include "punch/ScreenPainter.h"
 
 namespace punch::dialog {
 
@@ -48,6 +50,15 @@ std::optional<Range> parseRange(const std::string& text) {
 }
 
 bool configNumber(const std::string& text) { return text.size() <= 9 && th::sql::isDigits(text); }
+
+void hideForChecklist(TEmployee& e) {
+  for (th::Label* l : {&e.ChooseChecklist, &e.ChooseChecklistText, &e.ChooseChecklistDescription, &e.Bin, &e.BinText,
+                       &e.BinDescription, &e.ActivityNumber, &e.ActivityText, &e.ActivityDescription, &e.Location,
+                       &e.LocationText, &e.LocationDescription})
+    hideLabel(*l);
+  punch::ScreenPainter(e).ClearLabels(1);
+  th::app().processMessages();
+}
 
 void passTransition(TEmployee& e, th::Label& entry, const std::string& next) {
   TTHMain& h = *THMain;

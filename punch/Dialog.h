@@ -34,6 +34,10 @@ std::optional<Range> parseRange(const std::string& text);
 // A number of the configuration as the database reads it into an INTEGER: 1 to 9 digits.
 bool configNumber(const std::string& text);
 
+// Before a checklist's questions: the entries of the other steps hidden, the list slots parked, and
+// pending messages run.
+void hideForChecklist(TEmployee& e);
+
 // A step that leads on to Partial or Quantity passes through "MODE: Transition"; both captions are
 // logged bare. `entry` (the next step's label) is made visible in between.
 void passTransition(TEmployee& e, th::Label& entry, const std::string& next);

@@ -291,6 +291,8 @@ class TEmployee : public th::Form {
   // Before a step goes back to Location: the rules and paths again unless they are this
   // transaction's and open.
   void ensureLocationList();
+  // A cancel key's way back to Location: the entry cleared, the path list of this activity shown.
+  void backToLocation(const std::string& tag);
   // The lines of SDQuery42 for the machines or range of the checklist SDQuery47 stands on; false
   // when its reference does not end in a lookup group.
   bool prepareChecklistBins();

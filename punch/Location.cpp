@@ -51,19 +51,19 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   th::db::Query& rules = query(36);
   const auto asks = [&](const char* column) { return fieldInt(activity, column, 0) == 1; };
   const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
-  if (asks("QUERYPARTIAL")) {
+  // The next entry's label shows before the mode changes, as the step leads on.
+  const auto enter = [&](th::Label& entry, const std::string& next) {
     h.LogEventQuiet("[LOC] <<< " + mode());
-    showLabel(Partial);
-    ClockMode.setCaption(mode::Partial);
+    showLabel(entry);
+    ClockMode.setCaption(next);
     ClockMode.invalidate();
     h.LogEventQuiet("[LOC] >>> " + mode());
+  };
+  if (asks("QUERYPARTIAL")) {
+    enter(Partial, mode::Partial);
     DrawPartialElements();
   } else if (asks("QUERYQUANTITY")) {
-    h.LogEventQuiet("[LOC] <<< " + mode());
-    showLabel(Quantity);
-    ClockMode.setCaption(mode::Quantity);
-    ClockMode.invalidate();
-    h.LogEventQuiet("[LOC] >>> " + mode());
+    enter(Quantity, mode::Quantity);
     DrawQuantityElements();
   } else if (eitherAsks("QUERYBIN") || fieldInt(activity, "QUALITY_ROLE", 0) == 3) {
     setMode("[LOC] ", mode::Bin);
@@ -104,14 +104,7 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
         ClockMode.invalidate();
         DrawActivityElements();
       } else {
-        h.LogEventQuiet("[PRT] <<< " + mode());
-        clear(Location);
-        clear(LocationDescription);
-        ClockMode.setCaption(mode::Location);
-        ClockMode.invalidate();
-        h.LogEventQuiet("[PRT] >>> " + mode());
-        ensureLocationList();
-        DrawLocationElements();
+        backToLocation("[PRT] ");
       }
     } else {
       clear(Partial);

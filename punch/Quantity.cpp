@@ -30,14 +30,7 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
       ClockMode.invalidate();
       h.LogEventQuiet(ClockMode.caption());
     } else if (fieldInt(activity, "QUERYLOCATION", 0) == 1) {
-      h.LogEventQuiet("[QTY] <<< " + mode());
-      clear(Location);
-      clear(LocationDescription);
-      ClockMode.setCaption(mode::Location);
-      ClockMode.invalidate();
-      h.LogEventQuiet("[QTY] >>> " + mode());
-      ensureLocationList();
-      DrawLocationElements();
+      backToLocation("[QTY] ");
     } else {
       ClockMode.setCaption(mode::Activity);
       ClockMode.invalidate();

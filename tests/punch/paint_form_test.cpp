@@ -32,12 +32,15 @@ void prepareQueries(TEmployee& e) {
   e.query(25).setLine(3, "01001");
   e.query(26).setLine(3, "0110");
   e.query(47).setLines(
-      {"SELECT 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM", "FROM SYSIBM.SYSDUMMY1"});
+      {"SELECT 1001 AS EMPLOYEE, 1 AS CHKID, 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM",
+       "FROM SYSIBM.SYSDUMMY1"});
   e.query(42).setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and", "  GROUPTYPE=0",
                         "  and LOOKUP >=0", "ORDER BY SORTORDER"});
-  e.query(44).setLines({"SELECT 'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
-                        "1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1 UNION ALL",
-                        "SELECT 'Forklift daily check', 1, 'Horn works?', 2, 'No' FROM SYSIBM.SYSDUMMY1"});
+  e.query(44).setLines({"SELECT 1 AS CG, 1 AS CL, 1 AS QSORT, 'Equipment' AS CHECKLISTGROUP_NAME,",
+                        "'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
+                        "1 AS CA, 1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1 UNION ALL",
+                        "SELECT 1, 1, 1, 'Equipment', 'Forklift daily check', 1, 'Horn works?', 2, 2, 'No'",
+                        "FROM SYSIBM.SYSDUMMY1"});
   e.query(43).setLines({"SELECT 1 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
   openPunchLookUps(e);
 }
