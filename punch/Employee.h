@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "punch/ScreenPainter.h"
 
 class TEmployee;
 
@@ -158,6 +159,9 @@ class TEmployee : public th::Form {
   void DrawChooseChecklistElements();
   void DrawChecklistElements();
   void DrawSuperElements();
+  void ClearLabels(int first);
+  // The painters of every screen, working on this form's components by name.
+  punch::ScreenPainter Painter{*this};
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
@@ -278,7 +282,6 @@ class TEmployee : public th::Form {
   void endBadge();
   void serviceKey(uint16_t key);
   void traceKey(uint16_t key, th::ShiftState shift);
-  void paintStandIn(const std::string& painter);
 
   // --- what the steps of the keypad dialogue share
   // SDQuery2 on the row of the activity entered: painters and lookups move its current row.
