@@ -1,0 +1,100 @@
+// Key to repaint in the keypad dialogue at 1920 x 1080 over the embedded demo site: the third digit
+// of an activity (looked up, its location rules and this week's paths read, the location list
+// painted), and the cancel key on an empty location (the activity list painted again).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/Host.h"
+#include "host/Program.h"
+#include "platform/db/Database.h"
+#include "platform/db/Embedded.h"
+#include "platform/db/Query.h"
+#include "platform/sys/Settings.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+
+namespace {
+
+// One punch screen on a demo root of its own, worker 1001 in mode Activity.
+struct Dialog {
+  std::string root;
+  TEmployee* screen = nullptr;
+
+  Dialog() {
+    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    const std::string settings = th::db::makeDemoRoot(root, th::clock().now());
+    th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
+    th::db::registerComponents();
+    std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
+    host::setCommandLine(args);
+    THMain = new TTHMain(args);
+    THMain->FClockState = "NORMAL";
+    THMain->ClockDatabase.setDatabaseName("DEMO");
+    const auto cred = th::db::siteCredentials("DEMO");
+    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
+    screen = new TEmployee();
+    screen->MenuChoice.setCaption("");  // shown without the first show's lookups
+    screen->setBounds(0, 0, 1920, 1080);
+    screen->show();
+    TEmployee& e = *screen;
+    e.EmployeeNumber.setCaption("1001");
+    e.EmployeeNumber.setTag(1001);
+    e.query(1).setLine(13, "01001");
+    e.query(2).setLine(7, "01001");
+    e.query(2).setLine(17, "101");
+  }
+  ~Dialog() {
+    delete screen;
+    THMain->ClockDatabase.disconnect();
+    delete THMain;
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  void key(uint16_t k) { th::app().keyDown(k, 0); }
+  // Mode Activity with "11" typed: the next key completes harvest (110).
+  void beforeThirdDigit() {
+    screen->ActivityNumber.setCaption("11");
+    screen->ClockMode.setCaption(mode::Activity);
+  }
+};
+
+Dialog& dialog() {
+  static Dialog d;
+  return d;
+}
+
+void BM_KeyToLocationList(benchmark::State& state) {
+  Dialog& d = dialog();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.beforeThirdDigit();
+    state.ResumeTiming();
+    d.key('0');
+  }
+  if (d.screen->mode() != mode::Location) state.SkipWithError("the third digit did not reach the location step");
+  state.SetLabel("1920x1080");
+}
+
+void BM_KeyToActivityList(benchmark::State& state) {
+  Dialog& d = dialog();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.beforeThirdDigit();
+    d.key('0');  // to mode Location, the location list painted
+    state.ResumeTiming();
+    d.key(8);  // Backspace on the empty location: back to the activity list
+  }
+  if (d.screen->mode() != mode::Activity) state.SkipWithError("the cancel key did not go back to the activities");
+  state.SetLabel("1920x1080");
+}
+
+}  // namespace
+
+BENCHMARK(BM_KeyToLocationList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToActivityList)->Unit(benchmark::kMillisecond);
