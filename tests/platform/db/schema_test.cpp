@@ -113,7 +113,7 @@ TEST_F(SchemaTest, DemoSiteTakesThePunchInsertAndKeepsOneCurrentRowPerWorker) {
 TEST_F(SchemaTest, DemoSiteAnswersTheStartUpLookups) {
   start(test::localTime(2026, 12, 16, 9, 0, 0), true);
   EXPECT_EQ(scalar("SELECT RESPONSE FROM KWX2.LUTS WHERE GROUPTYPE=2 AND LOOKUP=101"), "TH-NORTH-101");
-  EXPECT_EQ(scalar("select count(*) activities from kwx2.tallyhornactivity where clock=101"), "12");
+  EXPECT_EQ(scalar("select count(*) activities from kwx2.tallyhornactivity where clock=101"), "15");
   EXPECT_EQ(scalar("select a.sortorder, b.response from kwx2.luts a, kwx2.luts b where a.grouptype=33 and b.grouptype=27 "
                    "and coalesce(integer(a.response),0)=b.lookup and a.lookup=101"),
             "2");
