@@ -122,7 +122,11 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
   showLabel(PartialDescription);
   PlayGoodTone();
   if (fieldInt(activityRow(), "QUERYQUANTITY", 0) == 1) {
-    passTransition(*this, Partial, mode::Quantity);
+    // The quantity is typed where the part of the path stood: the quantity's label shows instead,
+    // so the digits typed are seen (the part stays in its caption for the punch).
+    hideLabel(PartialDescription);
+    hideLabel(Partial);
+    passTransition(*this, Quantity, mode::Quantity);
     BackImage.invalidate();
     // The quantity screen is painted here too, as from the activity and location steps.
     DrawQuantityElements();

@@ -136,6 +136,8 @@ TEST(DialogPartial, OnlyTheKeysOneToFourAreAPartOfThePath) {
   EXPECT_EQ(t.e().PartialDescription.caption(), "Half Path");
   EXPECT_EQ(t.e().mode(), mode::Quantity);  // harvest asks for a quantity next
   EXPECT_TRUE(t.logHas("MODE: Transition"));
+  EXPECT_TRUE(t.e().Quantity.visible());  // typed where the part stood
+  EXPECT_FALSE(t.e().Partial.visible());
 }
 
 TEST(DialogPartial, EachQuarterHasItsText) {
