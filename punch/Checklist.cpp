@@ -197,7 +197,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   } else if (questions < answers) {
     PlayBadTone();
     Checklist.setCaption("");
-    h.LogEventQuiet("[LST] More Answers Than Questions ??!!");
+    h.LogEventQuiet("[LST] More Answers Than Questions ?" "?!!");
     DrawChecklistElements();
   } else {
     DrawChecklistElements();

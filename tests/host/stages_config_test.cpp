@@ -230,7 +230,9 @@ TEST(StagePunchInScope, PhasesNamedByTheListAreInScope) {
     s.h().runStage(330);
     EXPECT_EQ(s.caption("cxLabel60"), c.shown) << c.scope;
     EXPECT_TRUE(s.t.reports().empty()) << c.scope;
-    if (c.ignored) EXPECT_EQ(s.t.logCount("...Tallyhorn Punch-In Scope Entry Ignored: [" + std::string(c.ignored) + "]"), 1);
+    if (c.ignored) {
+      EXPECT_EQ(s.t.logCount("...Tallyhorn Punch-In Scope Entry Ignored: [" + std::string(c.ignored) + "]"), 1);
+    }
   }
 }
 

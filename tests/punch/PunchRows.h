@@ -15,8 +15,8 @@ struct TestWorker {
   int status = 1;
   int defaultActivity = 0;  // 0: none (NULL)
   int presentation = 0;
-  std::string account;      // VANTRELL account, "" for none
-  std::string password;
+  std::string account{};    // VANTRELL account, "" for none
+  std::string password{};
   int team = 0, shift = 0;  // 0: no current team / shift row
 };
 

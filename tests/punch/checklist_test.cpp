@@ -108,7 +108,9 @@ TEST(Checklist, CancelStepsBackOneAnswerThenToTheActivities) {
   for (th::Label* l : {&e.Checklist, &e.ChooseChecklist, &e.ChooseChecklistDescription, &e.Bin, &e.BinDescription,
                        &e.ActivityNumber}) {
     EXPECT_EQ(l->caption(), "") << l->name();
-    if (l != &e.ActivityNumber) EXPECT_FALSE(l->visible()) << l->name();
+    if (l != &e.ActivityNumber) {
+      EXPECT_FALSE(l->visible()) << l->name();
+    }
   }
   EXPECT_TRUE(t.logHas("[LST] <<< MODE: Checklist"));
   EXPECT_TRUE(t.logHas("[LST] >>> MODE: Activity"));
