@@ -7,7 +7,6 @@
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/PaintSupport.h"
-#include "punch/ScreenPainter.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;
@@ -251,7 +250,7 @@ void TEmployee::checklistRoute() {
     return;
   }
   if (!prepareChecklistBins()) return;
-  punch::ScreenPainter(*this).ClearLabels(1);
+  ClearLabels(1);
   th::app().processMessages();
   enter(mode::Bin);
   h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Required");

@@ -8,7 +8,6 @@
 #include "punch/Employee.h"
 #include "punch/PaintSupport.h"
 #include "punch/ScreenLayout.h"
-#include "punch/ScreenPainter.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;
@@ -64,7 +63,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
     if (!ChooseChecklist.caption().empty()) {
       h.LogEventQuiet("[BIN] <<< " + mode());
       for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
-      punch::ScreenPainter(*this).ClearLabels(1);
+      ClearLabels(1);
       th::app().processMessages();
       clear(ChooseChecklist);
       clear(ChooseChecklistDescription);
@@ -169,14 +168,13 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
                       {.size = size, .face = &face, .setColor = true, .color = punch::paint::kSilver});
     y += 0.035L * H;
   }
-  punch::ScreenPainter(*this).ClearLabels(k);
+  ClearLabels(k);
   return k - 1;
 }
 
 void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
-  punch::ScreenPainter painter(*this);
   if (isCancelKey(key)) {
     if (trimmed(SKU).empty()) {
       clear(SKU);
@@ -184,7 +182,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
       backToLocation("[SKU] ");
     } else {
       clear(SKU);
-      painter.ClearLabels(1);
+      ClearLabels(1);
     }
     return;
   }
@@ -192,7 +190,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
 
   std::string sku = trimmed(SKU);
   if (sku.size() < 4) {
-    painter.ClearLabels(1);
+    ClearLabels(1);
     return;
   }
   if (sku.size() == 4) {

@@ -4,7 +4,6 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
-#include "punch/ScreenPainter.h"
 
 namespace punch::dialog {
 
@@ -56,7 +55,7 @@ void hideForChecklist(TEmployee& e) {
                        &e.BinDescription, &e.ActivityNumber, &e.ActivityText, &e.ActivityDescription, &e.Location,
                        &e.LocationText, &e.LocationDescription})
     hideLabel(*l);
-  punch::ScreenPainter(e).ClearLabels(1);
+  e.ClearLabels(1);
   th::app().processMessages();
 }
 
@@ -68,6 +67,9 @@ void passTransition(TEmployee& e, th::Label& entry, const std::string& next) {
   e.ClockMode.setCaption(next);
   e.ClockMode.invalidate();
   h.LogEventQuiet(e.ClockMode.caption());
+  // The quantity step shows its own screen whichever step leads to it, so the worker never types
+  // the quantity over the remains of the screen before.
+  if (next == mode::Quantity) e.DrawQuantityElements();
 }
 
 }  // namespace punch::dialog
