@@ -8,52 +8,24 @@
 #include <fstream>
 #include <string>
 
-#include "host/Host.h"
-#include "host/Program.h"
-#include "platform/db/Database.h"
-#include "platform/db/Embedded.h"
+#include "bench/BenchTerminal.h"
 #include "platform/db/Query.h"
-#include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
-#include "punch/Employee.h"
 
 namespace {
 
-// One punch screen on a demo root of its own, worker 1001 in mode Activity.
+// The benchmark terminal's punch screen with worker 1001 in mode Activity.
 struct Dialog {
-  std::string root;
   TEmployee* screen = nullptr;
 
   Dialog() {
-    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    const std::string settings = th::db::makeDemoRoot(root, th::clock().now());
-    th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
-    th::db::registerComponents();
-    std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
-    host::setCommandLine(args);
-    THMain = new TTHMain(args);
-    THMain->FClockState = "NORMAL";
-    THMain->ClockDatabase.setDatabaseName("DEMO");
-    const auto cred = th::db::siteCredentials("DEMO");
-    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
-    screen = new TEmployee();
-    screen->MenuChoice.setCaption("");  // shown without the first show's lookups
-    screen->setBounds(0, 0, 1920, 1080);
-    screen->show();
+    screen = benchTerminal().screen;
     TEmployee& e = *screen;
     e.EmployeeNumber.setCaption("1001");
     e.EmployeeNumber.setTag(1001);
     e.query(1).setLine(13, "01001");
     e.query(2).setLine(7, "01001");
     e.query(2).setLine(17, "101");
-  }
-  ~Dialog() {
-    delete screen;
-    THMain->ClockDatabase.disconnect();
-    delete THMain;
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   void key(uint16_t k) { th::app().keyDown(k, 0); }

@@ -12,49 +12,24 @@
 #include <memory>
 #include <string>
 
-#include "host/Host.h"
-#include "host/Program.h"
-#include "platform/db/Database.h"
-#include "platform/db/Embedded.h"
+#include "bench/BenchTerminal.h"
 #include "platform/db/Query.h"
-#include "platform/sys/Settings.h"
-#include "punch/Employee.h"
 #include "punch/PaintBackground.h"
 #include "punch/PaintTiles.h"
 #include "punch/ScreenPainter.h"
 
 namespace {
 
-// One terminal for every benchmark: a drive root with the demo site, the host and the punch screen.
+// The painters of the benchmark terminal's punch screen, with the queries and captions as the mode
+// sections leave them for worker 1001 and activity 110.
 struct Site {
-  std::string root;
   TEmployee* screen = nullptr;
   std::unique_ptr<punch::ScreenPainter> painter;
 
   Site() {
-    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    const std::string settings = th::db::makeDemoRoot(root, th::clock().now());
-    th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
-    th::db::registerComponents();
-    std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
-    host::setCommandLine(args);
-    THMain = new TTHMain(args);
-    THMain->ClockDatabase.setDatabaseName("DEMO");
-    const auto cred = th::db::siteCredentials("DEMO");
-    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
-    screen = new TEmployee();
-    screen->setBounds(0, 0, 1920, 1080);
+    screen = benchTerminal().screen;
     painter = std::make_unique<punch::ScreenPainter>(*screen);
     prepare();
-  }
-  ~Site() {
-    painter.reset();
-    delete screen;
-    THMain->ClockDatabase.disconnect();
-    delete THMain;
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   // The queries and captions as the mode sections leave them for worker 1001 and activity 110.
@@ -75,9 +50,11 @@ struct Site {
     e.query(25).setLine(3, "01001");
     e.query(26).setLine(3, "0110");
     e.query(47).setLines(
-        {"SELECT 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM", "FROM SYSIBM.SYSDUMMY1"});
-    e.query(44).setLines({"SELECT 'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
-                          "1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
+        {"SELECT 1001 AS EMPLOYEE, 1 AS CHKID, 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM",
+       "FROM SYSIBM.SYSDUMMY1"});
+    e.query(44).setLines({"SELECT 1 AS CG, 1 AS CL, 1 AS QSORT, 'Equipment' AS CHECKLISTGROUP_NAME,",
+                          "'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
+                          "1 AS CA, 1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
     for (int n : {1, 25, 26}) THMain->RunQuery("ERR-BENCH", e.query(n), 2);
     // A photograph of the worker, 260 x 292 as a PNG, so the thank-you screen decodes one.
     th::Bitmap32 portrait(260, 292);
@@ -107,7 +84,7 @@ void paint(benchmark::State& state, const std::function<void(punch::ScreenPainte
   Site& s = site();
   fn(*s.painter);  // the first paint sizes and places everything
   for (auto _ : state) fn(*s.painter);
-  state.SetLabel("1920x1080");
+  state.SetLabel(std::to_string(s.screen->Panel1.width()) + "x" + std::to_string(s.screen->Panel1.height()));
 }
 
 void BM_PaintIdle(benchmark::State& st) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdlib.h>
 
+#include "bench/BenchTerminal.h"
 #include "host/Host.h"
 #include "host/Program.h"
 #include "platform/db/Database.h"
@@ -21,32 +22,7 @@
 
 namespace {
 
-std::string g_benchDb;  // the embedded database folder of the benchmark terminal
-
-// One terminal for every benchmark: the host on a bare embedded database and the punch screen.
-TEmployee& punchScreenForBench() {
-  static TEmployee* e = [] {
-    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
-    std::string root = mkdtemp(tmpl);
-    std::string db = root + "/db";
-    g_benchDb = db;
-    std::filesystem::create_directories(db);
-    th::db::createEmbeddedDatabase(db, false, th::clock().now());
-    th::SiteSettings::install({{"root", root},
-                               {"databases", {{"DEMO", {{"driver", "sqlite"}, {"path", db}}}}},
-                               {"credentials", nlohmann::json::array({{{"key", "*"}, {"user", "u"}, {"password", "p"}}})}});
-    th::db::registerComponents();
-    std::vector<std::string> args{"tallyworks", "101", "DEMO", "DESKTOP"};
-    host::setCommandLine(args);
-    THMain = new TTHMain(args);
-    THMain->FClockState = "NORMAL";
-    auto* screen = new TEmployee();
-    screen->MenuChoice.setCaption("");  // shown without the first show's lookups
-    screen->show();
-    return screen;
-  }();
-  return *e;
-}
+TEmployee& punchScreenForBench() { return *benchTerminal().screen; }
 
 void dispatchKeys(benchmark::State& state, const std::string& mode, uint16_t key) {
   TEmployee& e = punchScreenForBench();
@@ -70,20 +46,12 @@ void BM_KeyToDispatchIdleIgnoredKey(benchmark::State& s) {
 // runs on a virtual clock and is not part of the figure, which ends at the commit of the current row.
 void BM_LastDigitToCommittedRow(benchmark::State& state) {
   TEmployee& e = punchScreenForBench();
-  // What the start-up's connection stage does.
-  THMain->ClockDatabase.setDatabaseName(THMain->FDatabaseName);
-  auto credentials = th::db::siteCredentials(THMain->FDatabaseName);
-  THMain->ClockDatabase.setCredentials(credentials.user, credentials.password);
-  auto direct = th::db::openSqlite(g_benchDb, [] { return th::clock().now(); });
+  auto direct = th::db::openSqlite(benchTerminal().dbFolder, [] { return th::clock().now(); });
   static bool seeded = false;
   if (!seeded) {
     for (const char* row :
          {"INSERT INTO KWX2.EMPLOYEE (EMPLOYEE, STATUS, FIRSTNAME, LASTNAME, DEFAULTACTIVITY) VALUES (5000, 1, 'Bench', "
-          "'Worker', 100)",
-          "INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, DEFAULTLOCATION) VALUES (100, 'Start of day', '900')",
-          "INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (101, 100)",
-          "INSERT INTO KWX2.PERIOD (CATEGORY, NAME, FISCALYEAR, WEEKNO, STARTDATE, ENDDATE) VALUES ('WKS', 'Week', 2026, "
-          "1, '2000-01-01', '2099-12-31')"})
+          "'Worker', 100)"})
       direct->run(row, {}, false);
     seeded = true;
   }

@@ -1,0 +1,50 @@
+#pragma once
+// One terminal for the whole benchmark run (the form globals allow one host and one punch screen): the
+// demo site in a drive root of its own, the host form connected as the start-up leaves it, and the
+// punch screen shown at 1920 x 1080 in idle mode.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "host/Program.h"
+#include "platform/db/Database.h"
+#include "platform/db/Embedded.h"
+#include "platform/sys/Settings.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+
+struct BenchTerminal {
+  std::string root;
+  std::string dbFolder;
+  TEmployee* screen = nullptr;
+};
+
+inline BenchTerminal& benchTerminal() {
+  static BenchTerminal* t = [] {
+    auto* b = new BenchTerminal;
+    th::screen().width = 1920;
+    th::screen().height = 1080;
+    char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
+    b->root = ::mkdtemp(tmpl);
+    b->dbFolder = b->root + "/db";
+    const std::string settings = th::db::makeDemoRoot(b->root, th::clock().now());
+    th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
+    th::db::registerComponents();
+    std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
+    host::setCommandLine(args);
+    THMain = new TTHMain(args);
+    THMain->FClockState = "NORMAL";
+    THMain->ClockDatabase.setDatabaseName(THMain->FDatabaseName);
+    const auto cred = th::db::siteCredentials(THMain->FDatabaseName);
+    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
+    b->screen = new TEmployee();
+    Employee = b->screen;
+    b->screen->MenuChoice.setCaption("");  // shown without the first show's lookups
+    b->screen->setBounds(0, 0, 1920, 1080);
+    b->screen->show();
+    return b;
+  }();
+  return *t;
+}
