@@ -312,4 +312,6 @@ void TEmployee::ReplayPunchJournal() {
     host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.starting);
     host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.starting);
   }
+  // Checklists held with these punches can go in now that their punches are.
+  ReplayChecklistJournal();
 }

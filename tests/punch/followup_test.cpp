@@ -167,9 +167,8 @@ TEST(ChecklistAnswers, TheAnswersOfAHeldPunchFollowItIntoTheDatabase) {
 
   t.e().ReplayChecklistJournal();  // its punch is still held
   EXPECT_TRUE(t.stored().empty());
-  t.sql(held.workdata);
-  punches.removeOldest();
-  t.e().ReplayChecklistJournal();
+  t.e().ReplayPunchJournal();  // the punch goes in, and its answers follow
+  EXPECT_TRUE(punches.empty());
   const auto rows = t.stored();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][0], "103400005");
