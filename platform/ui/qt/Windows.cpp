@@ -42,6 +42,9 @@ class FormWindow final : public QRasterWindow {
   }
 
   void resizeEvent(QResizeEvent*) override {
+    // A window not yet placed (a full-screen window without a window manager, say) reports an
+    // empty size first; the form keeps the size it has until the real one comes.
+    if (width() <= 0 || height() <= 0) return;
     if (form_.width() != width() || form_.height() != height())
       form_.setBounds(form_.left(), form_.top(), width(), height());
   }
@@ -74,10 +77,14 @@ class QtWindows final : public WindowSystem {
     w->setTitle(QString::fromStdString(f.caption()));
     const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
     if (full) {
+      // Without a window manager (a kiosk's bare X server) nobody else sizes a full-screen window.
+      if (QScreen* sc = w->screen()) w->setGeometry(sc->geometry());
       w->showFullScreen();
     } else {
       w->setFlag(Qt::FramelessWindowHint, !options_.desktop && f.borderStyle() == BorderStyle::None);
       w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
+      // A borderless window (the kiosk's start-up screen) stands where the form says.
+      if (!options_.desktop && f.borderStyle() == BorderStyle::None) w->setPosition(f.left(), f.top());
       if (f.windowState() == WindowState::Minimized)
         w->showMinimized();
       else
