@@ -36,9 +36,7 @@ inline BenchTerminal& benchTerminal() {
     host::setCommandLine(args);
     THMain = new TTHMain(args);
     THMain->FClockState = "NORMAL";
-    THMain->ClockDatabase.setDatabaseName(THMain->FDatabaseName);
-    const auto cred = th::db::siteCredentials(THMain->FDatabaseName);
-    THMain->ClockDatabase.setCredentials(cred.user, cred.password);
+    THMain->ConfigureConnection();
     b->screen = new TEmployee();
     Employee = b->screen;
     b->screen->MenuChoice.setCaption("");  // shown without the first show's lookups

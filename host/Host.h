@@ -56,6 +56,8 @@ class TTHMain : public th::Form {
   // --- database
   void RunQuery(const std::string& errorTxt, th::db::Query& query, int runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
+  // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
+  void ConfigureConnection();
   // The clock number as it stands on a query line; a clock number that is not digits never reaches
   // a statement (it throws).
   std::string clockSql() const;

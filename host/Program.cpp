@@ -19,6 +19,12 @@ std::vector<uint8_t> g_lastFrame;
 const std::vector<std::string>& commandLine() { return g_args; }
 void setCommandLine(std::vector<std::string> args) { g_args = std::move(args); }
 
+th::Form* makeStandInForm(const std::string& name) {
+  auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
+  f->bindEvents();
+  return f;
+}
+
 void registerCrashReporting() {
   markGuiThread();
   th::CrashReporter& reporter = th::crashReporter();

@@ -7,6 +7,7 @@
 
 namespace th {
 struct CrashReport;
+class Form;
 }
 
 namespace host {
@@ -20,6 +21,9 @@ bool onGuiThread();
 
 void ExceptionNotifyHandler(th::CrashReport& report);
 void CustomWebFieldsHandler(const th::CrashReport& report, std::map<std::string, std::string>& fields);
+
+// A form that has no behaviour of its own yet: a plain, hidden stand-in so its global exists.
+th::Form* makeStandInForm(const std::string& name);
 
 // Wires the crash reporter to this program: the hooks, the log and screenshot providers, the GUI
 // dispatch point and the hang watchdog.

@@ -93,6 +93,14 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
   LogEventDebug("RunQuery() Finished");
 }
 
+void TTHMain::ConfigureConnection() {
+  ClockDatabase.disconnect();
+  ClockDatabase.setLoginPrompt(false);
+  ClockDatabase.setDatabaseName(FDatabaseName);
+  const th::db::Credentials c = th::db::siteCredentials(FDatabaseName);
+  ClockDatabase.setCredentials(c.user, c.password);
+}
+
 void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
   std::string user = host::trim(userName).empty() ? "CLOCK" : userName;
   LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));

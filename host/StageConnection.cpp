@@ -46,11 +46,7 @@ void stageDatabaseConnection(TTHMain& h) {
     q.setDatabaseName(h.FDatabaseName);
   }
   h.LogEvent("Setting Database Credentials");
-  h.ClockDatabase.disconnect();
-  h.ClockDatabase.setLoginPrompt(false);
-  h.ClockDatabase.setDatabaseName(h.FDatabaseName);
-  th::db::Credentials c = th::db::siteCredentials(h.FDatabaseName);
-  h.ClockDatabase.setCredentials(c.user, c.password);
+  h.ConfigureConnection();
   h.LogEvent("Attempting Connection to " + h.FSiteCode);
   h.RunQuery("NETWORK-FAILED-A", h.query(1), 0);
   h.LogEvent("Connected to " + h.FSiteCode);

@@ -13,15 +13,6 @@
 #include "platform/ui/Windows.h"
 #include "punch/Employee.h"
 
-namespace {
-// Forms that have no behaviour of their own yet: plain, hidden stand-ins so every global exists.
-th::Form* standIn(const std::string& name) {
-  auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
-  f->bindEvents();
-  return f;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   host::setCommandLine(args);
@@ -42,15 +33,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   Employee = new TEmployee();
-  Attendance = standIn("Attendance");
-  SuperMenu = standIn("SuperMenu");
-  PathActivity = standIn("PathActivity");
-  EmpDetail = standIn("EmpDetail");
-  Map = standIn("Map");
-  THMediaPlayer = standIn("THMediaPlayer");
-  Pack = standIn("Pack");
-  ScaleStatus = standIn("ScaleStatus");
-  TOV = standIn("TOV");
+  Attendance = host::makeStandInForm("Attendance");
+  SuperMenu = host::makeStandInForm("SuperMenu");
+  PathActivity = host::makeStandInForm("PathActivity");
+  EmpDetail = host::makeStandInForm("EmpDetail");
+  Map = host::makeStandInForm("Map");
+  THMediaPlayer = host::makeStandInForm("THMediaPlayer");
+  Pack = host::makeStandInForm("Pack");
+  ScaleStatus = host::makeStandInForm("ScaleStatus");
+  TOV = host::makeStandInForm("TOV");
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();

@@ -24,12 +24,6 @@ std::vector<std::string> readLines(const std::string& path) {
   return out;
 }
 
-th::Form* standIn(const std::string& name) {
-  auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
-  f->bindEvents();
-  return f;
-}
-
 std::string valueText(const th::db::Value& v) {
   if (v.isNull()) return "";
   if (v.isInteger()) return std::to_string(v.integer());
@@ -109,9 +103,7 @@ TTHMain& HostTerminal::createHost() {
   auto* h = new TTHMain(args);
   th::app().setMainForm(h);
   // What the start-up's connection stage does, so that queries run before (or without) the stages.
-  h->ClockDatabase.setDatabaseName(h->FDatabaseName);
-  auto cred = th::db::siteCredentials(h->FDatabaseName);
-  h->ClockDatabase.setCredentials(cred.user, cred.password);
+  h->ConfigureConnection();
   if (options_.standIns) {
     const std::pair<th::Form**, const char*> globals[] = {
         {&Employee, "Employee"},           {&Attendance, "Attendance"}, {&SuperMenu, "SuperMenu"},
@@ -120,7 +112,7 @@ TTHMain& HostTerminal::createHost() {
         {&TOV, "TOV"}};
     for (auto [global, name] : globals) {
       if (*global) continue;
-      *global = standIn(name);
+      *global = host::makeStandInForm(name);
       forms_.push_back(*global);
     }
   }
