@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
 #include "punch/Employee.h"
+#include "supervisor/Menu.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
     th::app().run();
     return 0;
   }
-  Employee = new TEmployee();
+  auto* punch = new TEmployee();
+  Employee = punch;
+  supervisor::attachMenu(*punch);
   Attendance = host::makeStandInForm("Attendance");
   SuperMenu = host::makeStandInForm("SuperMenu");
   PathActivity = host::makeStandInForm("PathActivity");

@@ -45,24 +45,14 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (debug) Memo1.addLine("------formkeydown2 end");
 }
 
-// --- the password entry, whose handling comes with it: logs the key it was handed.
-
-namespace {
-void logKey(const char* tag, uint16_t key, th::ShiftState shift) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s Key [%03u]%s", tag, static_cast<unsigned>(key), shift ? " (modified)" : "");
-  THMain->LogEventQuiet(buf);
-}
-}  // namespace
-
-// The password's digits never reach a log.
-void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
-  logKey("[PWD]", keypadDigit(key, shift) >= 0 ? 0 : key, shift);
-}
+// --- the supervisor menu, hung on the screen by the supervisor functions when they are linked.
 
 void TEmployee::sectionSupervisor(uint16_t& key, th::ShiftState shift) {
-  if (Supervisor.keyDown)
+  if (Supervisor.keyDown) {
     Supervisor.keyDown(key, shift);
-  else
-    logKey("[SUP]", key, shift);
+    return;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[SUP] Key [%03u]%s", static_cast<unsigned>(key), shift ? " (modified)" : "");
+  THMain->LogEventQuiet(buf);
 }

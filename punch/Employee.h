@@ -260,6 +260,10 @@ class TEmployee : public th::Form {
   th::Image& SupervisorCornerImage = component<th::Image>("SupervisorCornerImage");
   th::Image& BackImage = component<th::Image>("BackImage");
 
+  // The supervisor's rights: SUBMODULE rows of module 1000 for his account.
+  th::db::Query& SupervisorRights = component<th::db::Query>("SDQuery30");
+  static constexpr int SupervisorRights_Account = 3;
+
   th::Timer& TimerSeconds = component<th::Timer>("TimerSeconds");
   th::Timer& TimerInactivity = component<th::Timer>("TimerInactivity");
   th::Timer& TimerScreenSaver = component<th::Timer>("TimerScreenSaver");

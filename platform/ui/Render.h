@@ -11,6 +11,7 @@ namespace th {
 
 class Form;
 class Control;
+struct Font;
 
 // A bitmap of the form's client size.
 Bitmap32 renderForm(const Form& form);
@@ -18,5 +19,12 @@ Bitmap32 renderForm(const Form& form);
 void renderForm(const Form& form, Bitmap32& into);
 // The front form as PNG bytes; empty when no form is visible.
 std::vector<uint8_t> screenshotPng();
+
+// Text written on a bitmap as a canvas writes a clipped text: `clip` is filled with `brush`, then the
+// text is drawn with its top-left corner at (x, y) in the font's colour, cut at the rectangle.
+void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::string& text, const Font& font,
+              Argb brush);
+// The width in pixels the text takes in the font.
+int textWidth(const std::string& text, const Font& font);
 
 }  // namespace th

@@ -193,6 +193,26 @@ Bitmap32 renderForm(const Form& form) {
   return b;
 }
 
+void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::string& text, const Font& font,
+              Argb brush) {
+  qt::ensureGuiApplication();
+  if (target.empty() || clip.width() <= 0 || clip.height() <= 0) return;
+  QPainter p(&target.impl().image);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(qrect(clip), qcolor(brush));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setClipRect(qrect(clip));
+  p.setFont(qfont(font));
+  p.setPen(qcolor(font.color));
+  p.drawText(QRect(x, y, std::max(1, clip.right - x), std::max(1, clip.bottom - y)),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
+}
+
+int textWidth(const std::string& text, const Font& font) {
+  qt::ensureGuiApplication();
+  return QFontMetrics(qfont(font)).horizontalAdvance(QString::fromStdString(text));
+}
+
 std::vector<uint8_t> screenshotPng() {
   Form* f = app().activeForm();
   if (!f) return {};

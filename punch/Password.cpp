@@ -1,0 +1,112 @@
+// Mode Password: a supervisor types his password (at most 7 digits, shown as asterisks) to reach the
+// supervisor menu with his rights, skips it with an Enter-type key to punch as a worker, or cancels.
+// The digits stay in the hidden Password label and are compared in memory: no log line, trace or
+// screen ever shows them, and a failed attempt is logged without them.
+#include <chrono>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
+#include "punch/Employee.h"
+
+namespace {
+
+constexpr size_t kPasswordLength = 7;
+
+bool isSkipKey(uint16_t key, th::ShiftState shift) {
+  return key == th::vk::Return || key == 10 || key == 61 || key == th::vk::Separator ||
+         (key == th::vk::numpad(6) && shift == th::ssAlt);
+}
+
+// A CHAR column comes padded with blanks; the password is what stands before them.
+std::string storedPassword(const th::db::Query& worker) {
+  if (!worker.active() || worker.eof()) return {};
+  auto f = worker.findField("PASSWORD");
+  if (!f || f->isNull()) return {};
+  std::string p = f->asString();
+  while (!p.empty() && p.back() == ' ') p.pop_back();
+  return p;
+}
+
+}  // namespace
+
+void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
+  TTHMain& host = *THMain;
+  const auto clearEntry = [this] {
+    Password.setCaption("");
+    Password.invalidate();
+    PasswordDisplay.setCaption("");
+    PasswordDisplay.invalidate();
+  };
+  if (isCancelKey(key)) {
+    if (Password.caption().empty()) {
+      host.LogEventQuiet("[PWD] Password Entry Cancelled");
+      host.LogEventQuiet("[PWD] ----------------------------------------");
+      host.LogEventQuiet("");
+      ResetTallyhorn();
+    } else {
+      host.LogEventQuiet("[PWD] Password Entry Cleared");
+      clearEntry();
+    }
+    return;
+  }
+  if (isSkipKey(key, shift)) {
+    host.LogEventQuiet("[PWD] Password Entry Skipped");
+    clearEntry();
+    Password.setVisible(false);
+    PasswordDisplay.setVisible(false);
+    setMode("[PWD] ", mode::Activity);
+    DrawActivityElements();
+    return;
+  }
+  const int digit = keypadDigit(key, shift);
+  if (digit >= 0) {
+    Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
+    Password.invalidate();
+  }
+  PasswordDisplay.setCaption(std::string(host::trim(Password.caption()).size(), '*'));
+  PasswordDisplay.invalidate();
+
+  th::db::Query& worker = query(1);
+  const std::string stored = storedPassword(worker);
+  const std::string& typed = Password.caption();
+  if (!typed.empty() && typed == stored) {
+    host.LogEventQuiet("[PWD] Password Entered Successfully");
+    PlayGoodTone();
+    MenuUser.setCaption(worker.field("VANTRELL_ACCOUNT").asString());
+    const th::SystemTime now = th::clock().now();
+    host.LogAccess(MenuUser.caption(), "Supervisor Functions",
+                   std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+    TransactionStart = now;
+    SupervisorRights.setLine(SupervisorRights_Account, th::sql::text(MenuUser.caption()));
+    host.RunQuery("ERR-GSO", SupervisorRights, 2);
+    FSubmodule100000 = FSubmodule100001 = FSubmodule100002 = 0;
+    for (SupervisorRights.first(); !SupervisorRights.eof(); SupervisorRights.next()) {
+      const int64_t right = SupervisorRights.field("SUBMODULE").asInteger();
+      if (right == 100000) FSubmodule100000 = 1;
+      if (right == 100001) FSubmodule100001 = 1;
+      if (right == 100002) FSubmodule100002 = 1;
+    }
+    host.LogEventQuiet("[PWD] <<< " + mode());
+    clearEntry();
+    for (th::Label* l : {&Password, &PasswordText, &PasswordDisplay}) {
+      l->setVisible(false);
+      l->invalidate();
+    }
+    MenuChoice.setCaption("");
+    // The activity map's next load starts from today.
+    if (Map)
+      if (auto* help = dynamic_cast<th::Control*>(Map->findComponent("HelpPanel"))) help->setTag(1);
+    ClockMode.setCaption(mode::Supervisor);
+    ClockMode.invalidate();
+    host.LogEventQuiet("[SUP] >>> " + mode());
+    DrawSuperElements();
+    return;
+  }
+  if (!typed.empty() && typed.size() >= stored.size()) {
+    host.LogEventQuiet("[PWD] Password Not Accepted");
+    PlayBadTone();
+    clearEntry();
+  }
+}

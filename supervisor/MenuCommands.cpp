@@ -1,0 +1,60 @@
+// The dispatch of complete menu codes and the steps their commands share.
+#include <chrono>
+
+#include "platform/ui/Render.h"
+#include "supervisor/Menu.h"
+
+namespace supervisor {
+
+void Menu::run(const MenuCommand& cmd) {
+  // One case per command; a view plugs in by replacing its notAvailable(cmd) with its opener.
+  switch (cmd.command) {
+    case Command::Attendance: return notAvailable(cmd);
+    case Command::SplitSummary: return notAvailable(cmd);
+    case Command::PathHistory: return notAvailable(cmd);
+    case Command::OwnHistory: return notAvailable(cmd);
+    case Command::WorkerHistory: return notAvailable(cmd);
+    case Command::DivisionHistory: return notAvailable(cmd);
+    case Command::DailySummary: return notAvailable(cmd);
+    case Command::ActivityMap: return notAvailable(cmd);
+    case Command::TrainingMedia: return notAvailable(cmd);
+    case Command::TeamPunch: return notAvailable(cmd);
+    case Command::StatusScreen: return notAvailable(cmd);
+    case Command::QuickRestart: return notAvailable(cmd);
+    case Command::SystemRestart: return notAvailable(cmd);
+    case Command::Shutdown: return notAvailable(cmd);
+    case Command::DebugPanel: return notAvailable(cmd);
+    default: return;
+  }
+}
+
+void Menu::notAvailable(const MenuCommand& cmd) {
+  THMain->LogEventQuiet("[SUP] Menu Command [" + cmd.code + "] " + commandName(cmd.command) +
+                        ": Not Available On This Terminal");
+  DrawSuperElements();
+  commandBox(commandBoxX(cmd.command), "Not Available");
+}
+
+void Menu::logAccess(const std::string& action) {
+  const th::SystemTime now = th::clock().now();
+  THMain->LogAccess(s_.MenuUser.caption(), action,
+                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+  TransactionStart = now;
+}
+
+namespace {
+constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192);
+}  // namespace
+
+void Menu::commandBox(int x, const std::string& text) {
+  th::Image& display = s_.BackImageDisplay;
+  th::Bitmap32& bitmap = display.picture();
+  const Scale sc = scale();
+  const int y = s_.Panel1.tag();
+  bitmap.fillRect(sc.rect(x, y, 820, y + 50), kMoneyGreen);
+  th::Font font{.name = THMain->FClockFont, .size = itemFont(), .style = 0, .color = th::clWhite};
+  th::textRect(bitmap, sc.inset(x, y, 820, y + 50), sc.x(x + 11), sc.y(y + 5), text, font, th::clGreen);
+  display.invalidate();
+}
+
+}  // namespace supervisor

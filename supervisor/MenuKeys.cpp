@@ -1,0 +1,165 @@
+// The keys of mode Supervisor: each extends or shortens the typed code, or leaves; a code that
+// changed is checked (worker and activity lookups) and handed to its command; then the menu is
+// painted again.
+#include <memory>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Keys.h"
+#include "supervisor/Menu.h"
+
+namespace supervisor {
+
+namespace {
+
+bool beginsWith91(const std::string& code) { return code.rfind("91", 0) == 0; }
+
+bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == 151; }
+
+bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == 10 || key == 61; }
+
+bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
+
+}  // namespace
+
+Menu::Menu(TEmployee& screen)
+    : s_(screen),
+      MenuItems(screen.query(28)),
+      WorkerLookup(screen.query(25)),
+      ActivityLookup(screen.query(26)) {}
+
+Menu& attachMenu(TEmployee& screen) {
+  auto menu = std::make_shared<Menu>(screen);
+  screen.Supervisor.keyDown = [menu](uint16_t& key, th::ShiftState shift) { menu->keyDown(key, shift); };
+  screen.Supervisor.draw = [menu] { menu->DrawSuperElements(); };
+  return *menu;
+}
+
+void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
+  TTHMain& host = *THMain;
+  const std::string code = host::trim(s_.MenuChoice.caption());
+  s_.MenuChoice.setCaption(code);
+
+  if (s_.HelpPanel.visible()) {
+    host.LogEventQuiet("[SUP] Hiding Help Panel");
+    s_.HelpPanel.setVisible(false);
+    return;
+  }
+  if (isHelpKey(key) && beginsWith91(code) && code.size() >= 3) {
+    showHelp();
+    return;
+  }
+  if ((isCancelKey(key) && code.empty()) || isLeaveKey(key)) {
+    host.LogEventQuiet("[SUP] Supervisor Functions Cancelled");
+    host.LogEventQuiet("[SUP] ----------------------------------------");
+    host.LogEventQuiet("");
+    s_.ResetTallyhorn();
+    return;
+  }
+  if (shift == th::ssAlt) {
+    DrawSuperElements();
+    return;
+  }
+  if (isCancelKey(key)) {
+    s_.MenuChoice.setCaption(shortenCode(code));
+    DrawSuperElements();
+    return;
+  }
+  if (code == "91") MenuValidKeys = s_.MenuValid.caption();
+  if (beginsWith91(code) && code.size() >= 3) s_.MenuValid.setCaption(MenuValidKeys);
+
+  const int digit = keypadDigit(key, shift);
+  const char typed = digit >= 0 ? static_cast<char>('0' + digit) : '\0';
+  const std::string next =
+      digit >= 0 && s_.MenuValid.caption().find(typed) != std::string::npos ? extendCode(code, typed) : code;
+  // A key that neither extends, shortens nor leaves only repaints: a complete code does not run again.
+  if (next == code) {
+    DrawSuperElements();
+    return;
+  }
+  s_.MenuChoice.setCaption(next);
+  validate(next);
+
+  MenuCommand cmd;
+  cmd.code = next;
+  cmd.command = routeOf(next, {.workerFound = found(WorkerLookup), .activityFound = found(ActivityLookup)});
+  switch (cmd.command) {
+    case Command::None:
+      if (next.size() >= kMaxCode) {
+        s_.PlayBadTone();
+        s_.MenuChoice.setCaption("");
+      }
+      DrawSuperElements();
+      return;
+    case Command::RepaintOnly:
+      DrawSuperElements();
+      return;
+    case Command::RefuseWorker:
+      refuse("Worker Not Found", next, next.substr(0, next[0] == '4' ? 2 : 6));
+      return;
+    case Command::RefuseActivity:
+      refuse("Activity Not Found", next, next.substr(0, 3));
+      return;
+    case Command::SwitchStatusView:
+      s_.MenuChoice.setCaption("91" + next.substr(4, 1) + "0");
+      DrawSuperElements();
+      return;
+    default:
+      break;
+  }
+
+  // The command runs from its own item, read afresh; a code whose item is gone, or whose item lacks
+  // the parameters the command reads, is refused.
+  const std::optional<MenuItem> item = findItem(commandItem(cmd.command, next));
+  const std::string back = next.substr(0, next.size() - 1);
+  if (!item) {
+    refuse("Menu Item Not Found", next, back);
+    return;
+  }
+  if (needsParameter(cmd.command) && host::trim(item->text.parameter.value_or("")).empty()) {
+    refuse("Menu Item Has No Parameters", next, back);
+    return;
+  }
+  cmd.item = *item;
+  if (next[0] == '3') cmd.path = std::stoi(next.substr(2, 3));
+  if (next[0] == '4' && next.size() == 6) cmd.worker = std::stoi(next.substr(2, 4));
+  if (next[0] == '6') {
+    cmd.activity = std::stoi(next.substr(3, 3));
+    cmd.worker = std::stoi(next.substr(6, 4));
+    cmd.metric = next[10] - '0';
+  }
+  run(cmd);
+}
+
+// The worker and activity the code has just completed are looked up for the painter and the routes.
+void Menu::validate(const std::string& code) {
+  TTHMain& host = *THMain;
+  if (code[0] == '6' && code.size() == 6) {
+    ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(code.substr(3, 3)));
+    host.RunQuery("ERR-LA", ActivityLookup, 2);
+  } else if ((code[0] == '6' && code.size() == 10) || (code[0] == '4' && code.size() == 6)) {
+    WorkerLookup.setLine(WorkerLookup_Worker, th::sql::digits(code.substr(code.size() - 4)));
+    host.RunQuery("ERR-LW", WorkerLookup, 2);
+  }
+}
+
+void Menu::refuse(const std::string& why, const std::string& code, const std::string& keep) {
+  THMain->LogEventQuiet("[SUP] " + why + ": [" + code + "]");
+  s_.PlayBadTone();
+  s_.MenuChoice.setCaption(keep);
+  DrawSuperElements();
+}
+
+void Menu::showHelp() {
+  THMain->LogEventQuiet("[SUP] Showing Help Panel");
+  th::Panel& help = s_.HelpPanel;
+  help.setTop((s_.Panel1.height() - help.height()) / 2);
+  help.setLeft((s_.Panel1.width() - help.width()) / 2);
+  // The view captions live with the status screen; the return and help captions where designed.
+  for (const char* name : {"cxLabel62", "cxLabel48"})
+    if (auto* l = dynamic_cast<th::Label*>(s_.findComponent(name))) l->setVisible(true);
+  help.setVisible(true);
+  help.invalidate();
+}
+
+}  // namespace supervisor
