@@ -155,8 +155,9 @@ void Menu::showHelp() {
   th::Panel& help = s_.HelpPanel;
   help.setTop((s_.Panel1.height() - help.height()) / 2);
   help.setLeft((s_.Panel1.width() - help.width()) / 2);
-  // The view captions live with the status screen; the return and help captions where designed.
-  for (const char* name : {"cxLabel62", "cxLabel48"})
+  // The nine view captions, the return caption and "Help", where the status screen has placed them.
+  for (const char* name : {"cxLabel59", "cxLabel60", "cxLabel61", "cxLabel58", "cxLabel57", "cxLabel56", "cxLabel51",
+                           "cxLabel52", "cxLabel53", "cxLabel62", "cxLabel48"})
     if (auto* l = dynamic_cast<th::Label*>(s_.findComponent(name))) l->setVisible(true);
   help.setVisible(true);
   help.invalidate();

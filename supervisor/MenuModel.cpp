@@ -132,7 +132,7 @@ int64_t commandItem(Command c, const std::string& code) {
 
 bool needsParameter(Command c) {
   return c == Command::SplitSummary || c == Command::DailySummary || c == Command::ActivityMap ||
-         c == Command::TrainingMedia || c == Command::TeamPunch;
+         c == Command::TeamPunch;
 }
 
 int commandBoxX(Command c) { return c == Command::Attendance ? 251 : 276; }

@@ -74,7 +74,8 @@ struct Lookups {
 Command routeOf(const std::string& code, const Lookups& found);
 // The LOOKUP of the menu item a command runs from (its parameters are that row's).
 int64_t commandItem(Command c, const std::string& code);
-// Commands whose item must carry parameters after ";".
+// Commands whose item must carry parameters after ";" (a training item names its media number in its
+// last three characters instead).
 bool needsParameter(Command c);
 // Where the command box starts (reference x).
 int commandBoxX(Command c);
