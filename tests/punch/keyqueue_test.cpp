@@ -303,7 +303,7 @@ TEST(PunchKeys, TheKeyTraceNeverEchoesAPassword) {
     EXPECT_EQ(line.find("] 4"), std::string::npos) << line;
   }
   EXPECT_FALSE(t.logHas("[PWD] Key [052]"));
-  EXPECT_TRUE(t.logHas("[PWD] Key [000]"));
+  EXPECT_FALSE(t.logHas("4711"));
   // In other modes the trace shows the key.
   t.setMode(mode::Activity);
   t.typeDigits("4");
