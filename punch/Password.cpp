@@ -69,6 +69,8 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   PasswordDisplay.invalidate();
 
   th::db::Query& worker = query(1);
+  // A check-in may have closed the connection, and every query with it, since the identification.
+  if (!worker.active()) host.RunQuery("ERR-P04", worker, 2);
   const std::string stored = storedPassword(worker);
   const std::string& typed = Password.caption();
   if (!typed.empty() && typed == stored) {

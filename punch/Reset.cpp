@@ -21,6 +21,8 @@ void TEmployee::ResetTallyhorn() {
     th::sys::desktop().movePointer(left() + Panel1.width(), top() + Panel1.height());
   }
   PaintBox1.setTag(0);
+  // The supervisor's help panel lies over the punch screen; it must not stay over the idle screen.
+  HelpPanel.setVisible(false);
 
   // Each form on its own: one that fails to show or hide does not keep the others up.
   auto guarded = [](th::Form* f, bool show) {

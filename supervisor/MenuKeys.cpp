@@ -24,9 +24,9 @@ bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
 
 Menu::Menu(TEmployee& screen)
     : s_(screen),
-      MenuItems(screen.query(28)),
-      WorkerLookup(screen.query(25)),
-      ActivityLookup(screen.query(26)) {}
+      MenuItems(screen.component<th::db::Query>("SDQuery28")),
+      WorkerLookup(screen.component<th::db::Query>("SDQuery25")),
+      ActivityLookup(screen.component<th::db::Query>("SDQuery26")) {}
 
 Menu& attachMenu(TEmployee& screen) {
   auto menu = std::make_shared<Menu>(screen);

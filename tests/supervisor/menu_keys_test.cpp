@@ -37,7 +37,9 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
     ASSERT_EQ(t.e().mode(), mode::Supervisor);
     t.keys(c.keys);
     EXPECT_EQ(t.e().mode(), c.mode);
-    if (t.e().mode() == mode::Supervisor) EXPECT_EQ(t.code(), c.code);
+    if (t.e().mode() == mode::Supervisor) {
+      EXPECT_EQ(t.code(), c.code);
+    }
     EXPECT_EQ(t.badTones(), 0);
   }
 }
@@ -63,6 +65,11 @@ TEST(MenuKeys, ModifiedKeysAndTheHelpKey) {
   t.keys("5");  // any key only hides the panel
   EXPECT_FALSE(t.e().HelpPanel.visible());
   EXPECT_EQ(t.code(), "911");
+  // The inactivity reset does not leave the panel over the idle screen.
+  t.typeKey(th::vk::Multiply);
+  t.pass(200001);
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_FALSE(t.e().HelpPanel.visible());
 }
 
 TEST(MenuKeys, TheCodeNeverPassesTwelveDigits) {

@@ -30,7 +30,9 @@ TEST(Password, TheEntryIsComparedWhenItIsAsLongAsTheStoredPassword) {
     t.login(c.typed);
     EXPECT_EQ(t.e().mode() == mode::Supervisor, c.menu);
     EXPECT_EQ(t.badTones(), c.badTones);
-    if (!c.menu) EXPECT_EQ(t.e().PasswordDisplay.caption(), c.stars);
+    if (!c.menu) {
+      EXPECT_EQ(t.e().PasswordDisplay.caption(), c.stars);
+    }
     for (const std::string& line : t.dailyLog()) EXPECT_EQ(line.find(c.typed), std::string::npos) << line;
     EXPECT_EQ(t.logCount("[PWD] Password Not Accepted"), c.badTones);
   }
@@ -39,7 +41,9 @@ TEST(Password, TheEntryIsComparedWhenItIsAsLongAsTheStoredPassword) {
 TEST(Password, TheRightPasswordGivesTheMenuWithTheAccountsRightsAndAnAccessRow) {
   SupervisorTerminal t;
   t.sql("DELETE FROM VANTRELL.MODULEACCESS WHERE MODULE = 1000 AND SUBMODULE = 100001");
-  t.login();
+  t.login("");
+  t.host().ClockDatabase.disconnect();  // a check-in between the number and the password
+  t.typeDigits("4321");
   TEmployee& e = t.e();
   ASSERT_EQ(e.mode(), mode::Supervisor);
   EXPECT_EQ(e.MenuUser.caption(), "MGARCIA");
