@@ -18,6 +18,9 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
       {"0", "", "MODE: Supervisor"},          // no item 0: the digit is not offered
       {"79", "7", "MODE: Supervisor"},        // no item 79
       {"917<", "91", "MODE: Supervisor"},      // three digits lose one
+      {"9111", "9111", "MODE: Supervisor"},    // a status view takes the digits of the views
+      {"91112", "9120", "MODE: Supervisor"},   // ... and another view digit switches the view
+      {"9111<", "91", "MODE: Supervisor"},     // a status view goes back to "91"
       {"6110", "611000", "MODE: Supervisor"},  // a first activity digit 0: every activity
       {"6110<", "611", "MODE: Supervisor"},    // ... and its zeros go as a whole
       {"6111100", "6111100000", "MODE: Supervisor"},  // a first worker digit 0: every worker
@@ -30,15 +33,16 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
       {"911*E", "911", "MODE: Supervisor"},    // ... except that under help it only hides the panel
       {"911*E<", "91", "MODE: Supervisor"},
   };
+  SupervisorTerminal t;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    SupervisorTerminal t;
     t.login();
     ASSERT_EQ(t.e().mode(), mode::Supervisor);
     t.keys(c.keys);
     EXPECT_EQ(t.e().mode(), c.mode);
     if (t.e().mode() == mode::Supervisor) {
       EXPECT_EQ(t.code(), c.code);
+      t.keys("E");
     }
     EXPECT_EQ(t.badTones(), 0);
   }

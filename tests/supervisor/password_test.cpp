@@ -23,18 +23,20 @@ TEST(Password, TheEntryIsComparedWhenItIsAsLongAsTheStoredPassword) {
       {"a password padded with blanks as a CHAR column stores it", "4321   ", "4321", true, 0, ""},
       {"a stored password of eight digits is never matched", "12345678", "12345678", false, 0, "*******"},
   };
+  SupervisorTerminal t;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SupervisorTerminal t;
+    const int tones = t.badTones(), refusals = t.logCount("[PWD] Password Not Accepted");
     t.setPassword(c.stored);
     t.login(c.typed);
     EXPECT_EQ(t.e().mode() == mode::Supervisor, c.menu);
-    EXPECT_EQ(t.badTones(), c.badTones);
+    EXPECT_EQ(t.badTones() - tones, c.badTones);
     if (!c.menu) {
       EXPECT_EQ(t.e().PasswordDisplay.caption(), c.stars);
     }
     for (const std::string& line : t.dailyLog()) EXPECT_EQ(line.find(c.typed), std::string::npos) << line;
-    EXPECT_EQ(t.logCount("[PWD] Password Not Accepted"), c.badTones);
+    EXPECT_EQ(t.logCount("[PWD] Password Not Accepted") - refusals, c.badTones);
+    t.e().ResetTallyhorn();
   }
 }
 
