@@ -132,7 +132,10 @@ void TEmployee::TimerCheckinTimer() {
     host::ClosesQuery closes(BellSchedule);
     BellSchedule.setLine(BellSchedule_Clock, h.clockSql());
     h.RunQuery("ERROR-NETWORK-FAILED-C", BellSchedule, 2);
-    BellsToday.clear();
+    // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
+    // has only the bells after the server's time.
+    const std::string nowText = th::formatTime("hh:nn:ss", th::clock().now());
+    std::erase_if(BellsToday, [&](const Bell& b) { return b.time > nowText || b.time <= lastTickTime_; });
     for (; !BellSchedule.eof(); BellSchedule.next()) {
       const std::string time = th::formatTime("hh:nn:ss", BellSchedule.field("BELLTIME").asDateTime());
       if (BellsToday.empty() || BellsToday.back().time != time)
@@ -167,6 +170,7 @@ void TEmployee::TimerCheckinTimer() {
   CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.label("cxLabel27").caption()));
   if (h.FFingerprintExpected && query(7).tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
 
+  const std::string numberBefore = h.clockSql();
   try {
     host::discoverNetwork(log);
   } catch (const std::exception& e) {
@@ -214,8 +218,12 @@ void TEmployee::TimerCheckinTimer() {
   CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_LOG");
   h.RunQuery("ERR-M03", CheckInRow, 1);
   log("Deleting CheckIn From Tallyhorn Current");
-  CheckInCurrentDelete.setLine(CheckInCurrentDelete_Clock, h.clockSql());
-  h.RunQuery("ERR-M04", CheckInCurrentDelete, 1);
+  // A clock renumbered just now leaves no row under its old number either.
+  for (const std::string& number : {numberBefore, h.clockSql()}) {
+    CheckInCurrentDelete.setLine(CheckInCurrentDelete_Clock, number);
+    h.RunQuery("ERR-M04", CheckInCurrentDelete, 1);
+    if (number == h.clockSql()) break;
+  }
   log("Adding CheckIn To Tallyhorn Current");
   CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
   h.RunQuery("ERR-M05", CheckInRow, 1);
