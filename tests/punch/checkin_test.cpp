@@ -93,17 +93,17 @@ TEST(CheckIn, WritesTheTerminalsRowsEveryIntervalWithTheNetworkSkipped) {
 
 TEST(CheckIn, LoadsTheIdleSummaryOfTheDefaultPathsAndShowsDateAndTime) {
   CheckInTerminal c;
-  // Worker 1001 at path 105 of the terminal's greenhouse and phase since 06:00.
+  // Worker 1001 at path 115 of the terminal's greenhouse and phase since 06:00.
   c->sql("DELETE FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE = 1001");
   c->sql("INSERT INTO KWX2.WORKDATA_CURRENT (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, GREENHOUSE, PHASE, PATH) "
-         "VALUES (1001, '2026-12-16 06:00:00', '2026-12-16', 110, 1, 12, 105)");
+         "VALUES (1001, '2026-12-16 06:00:00', '2026-12-16', 110, 1, 12, 115)");
   c->host().FDefaultGreenhouse = 1;
   c->host().FDefaultPhase = 12;
   c->start();
   TEmployee& e = c->e();
-  EXPECT_EQ(e.IdleSummary.tag(), 1);
-  EXPECT_EQ(e.IdleSummary.lines()[TEmployee::IdleSummary_Paths], "101,102,103,104,105,106,107,108,109,110");
-  EXPECT_NE(e.memoLine(1).caption().find("P105-"), std::string::npos) << e.memoLine(1).caption();
+  EXPECT_EQ(e.IdleSummary.tag(), 2);  // the painter found more than eight workers: two columns
+  EXPECT_EQ(e.IdleSummary.lines()[TEmployee::IdleSummary_Paths], "111,112,113,114,115,116,117,118,119,120");
+  EXPECT_NE(e.memoLine(1).caption().find("P115-"), std::string::npos) << e.memoLine(1).caption();
   EXPECT_NE(e.memoLine(1).caption().find("1h30m"), std::string::npos) << e.memoLine(1).caption();
   c->pass(1200);
   EXPECT_EQ(e.txtDate.caption(), "Wed Dec 16");
