@@ -36,39 +36,41 @@ void todayOnPanel(TTHMain& h) {
   h.label("cxLabel13").setCaption(th::formatTime("hh:nn:ss", now));
 }
 
-void walkAdapters(TTHMain& h, th::sys::Machine& m) {
+void walkAdapters(const StageLog& log, th::sys::Machine& m) {
+  TTHMain& h = log.h;
   HiddenWhileWalking hidden(h);
-  th::sys::AdapterList list = m.adapters();  // an operating-system failure ends the start-up here
+  th::sys::AdapterList list = m.adapters();  // an operating-system failure ends the walk here
   if (list.status == th::sys::AdapterList::Status::NotSupported) {
-    h.LogEvent("EXCEPTION: GetAdaptersInfo is not supported by the operating system running on the local computer.");
+    log(log.checkIn ? "EXCEPTION: GetAdaptersInfo Not Supported By OS"
+                    : "EXCEPTION: GetAdaptersInfo is not supported by the operating system running on the local computer.");
     return;
   }
   if (list.status == th::sys::AdapterList::Status::NoData) {
-    h.LogEvent("EXCEPTION No network adapter on the local computer.");
+    log(log.checkIn ? "EXCEPTION: No Local Network Adapter Data" : "EXCEPTION No network adapter on the local computer.");
     return;
   }
   if (list.adapters.empty()) {
-    h.LogEvent("EXCEPTION: No network adapter on the local computer.");
+    log(log.checkIn ? "EXCEPTION: No Local Network Adapter " : "EXCEPTION: No network adapter on the local computer.");
     return;
   }
   for (const auto& a : list.adapters) {
-    h.LogEvent(separatorLine());
-    h.LogEvent("Description: " + a.description);
-    h.LogEvent("Name: " + a.name);
-    h.LogEvent("MAC address: " + a.macText());
-    h.LogEvent("IP address: " + a.ipAddress);
-    h.LogEvent("Gateway: " + a.gateway);
-    h.LogEvent(std::string("DHCP Enabled: ") + (a.dhcpEnabled ? "1" : "0"));
-    h.LogEvent("DHCP Server: " + a.dhcpServer);
-    h.LogEvent(std::string("Have WINS: ") + (a.haveWins ? "True" : "False"));
-    h.LogEvent("Primary WINS: " + a.primaryWins);
-    h.LogEvent("Secondary WINS: " + a.secondaryWins);
+    log(separatorLine());
+    log("Description: " + a.description);
+    log("Name: " + a.name);
+    log("MAC address: " + a.macText());
+    log("IP address: " + a.ipAddress);
+    log("Gateway: " + a.gateway);
+    log(std::string("DHCP Enabled: ") + (a.dhcpEnabled ? "1" : "0"));
+    log("DHCP Server: " + a.dhcpServer);
+    log(std::string("Have WINS: ") + (a.haveWins ? "True" : "False"));
+    log("Primary WINS: " + a.primaryWins);
+    log("Secondary WINS: " + a.secondaryWins);
     if (isTerminalAdapter(a)) {
       h.label("cxLabel41").setCaption(adapterCaption(a));
       h.label("cxLabel43").setCaption(interfaceCaption(a));
       h.label("cxLabel45").setCaption(a.gateway);
     }
-    h.LogEvent("End of adapter definition.");
+    log(log.checkIn ? "End Of Adapter Definition" : "End of adapter definition.");
   }
 }
 }  // namespace
@@ -103,11 +105,12 @@ std::optional<std::string> clockNumberFromComputerName(const std::string& comput
   return number;
 }
 
-void stageNetworkDiscovery(TTHMain& h) {
-  h.LogEvent(separatorLine());
-  h.LogEvent("Beginning Network Discovery");
+void discoverNetwork(const StageLog& log) {
+  TTHMain& h = log.h;
+  log(separatorLine());
+  log(log.checkIn ? "Beginning Network Re-Discovery" : "Beginning Network Discovery");
   if (h.FSkipNetwork) {
-    h.LogEvent("Skipping netowrk determination");
+    log("Skipping netowrk determination");
     h.label("cxLabel41").setCaption("NETWORK CARD");
     h.label("cxLabel43").setCaption("127.0.0.1 local");
     h.label("cxLabel45").setCaption("127.0.0.1");
@@ -119,22 +122,22 @@ void stageNetworkDiscovery(TTHMain& h) {
     todayOnPanel(h);
   } else {
     th::sys::Machine& m = th::sys::machine();
-    walkAdapters(h, m);
-    h.LogEvent(separatorLine());
-    h.LogEvent("Expected Interface: " + h.label("cxLabel43").caption());
-    h.LogEvent(separatorLine());
+    walkAdapters(log, m);
+    log(separatorLine());
+    log("Expected Interface: " + h.label("cxLabel43").caption());
+    log(separatorLine());
 
     th::Label& domain = h.label("cxLabel47");
     th::Label& computer = h.label("cxLabel49");
     domain.setCaption(th::sys::netParam(1, m));
     computer.setCaption(th::sys::netParam(0, m));
-    h.LogEvent("Domain Name: " + domain.caption());
-    h.LogEvent("Computer Name: " + computer.caption());
+    log("Domain Name: " + domain.caption());
+    log("Computer Name: " + computer.caption());
 
     if (auto number = clockNumberFromComputerName(computer.caption())) {
-      h.LogEvent("OLD TALLYHORN NUMBER: " + h.FClockNumber);
+      log("OLD TALLYHORN NUMBER: " + h.FClockNumber);
       h.FClockNumber = *number;
-      h.LogEvent("NEW TALLYHORN NUMBER: " + h.FClockNumber);
+      log("NEW TALLYHORN NUMBER: " + h.FClockNumber);
       h.label("cxLabel3").setCaption(h.FClockNumber);
       h.setCaption("Tallyhorn " + h.FClockNumber);
       h.FClockName = "TH-" + h.FSiteCode + "-" + h.FClockNumber;
@@ -142,20 +145,22 @@ void stageNetworkDiscovery(TTHMain& h) {
 
     th::Label& user = h.label("cxLabel51");
     if (auto name = m.userName()) user.setCaption(*name);  // unknown: the label keeps what it had
-    h.LogEvent("Username: " + user.caption());
+    log("Username: " + user.caption());
 
     th::Label& cpu = h.label("cxLabel53");
     cpu.setCaption(processorCaption(m.processorBrand()));
-    h.LogEvent("CPU: " + cpu.caption());
+    log("CPU: " + cpu.caption());
 
     th::Label& memory = h.label("cxLabel55");
     memory.setCaption(memoryCaption(m.memory().totalPhysical, m.processCount()));
-    h.LogEvent("Memory/Processes: " + memory.caption());
+    log("Memory/Processes: " + memory.caption());
 
     todayOnPanel(h);
-    h.LogEvent(separatorLine());
+    log(separatorLine());
   }
-  h.LogEvent("Network Discovery Complete");
+  log(log.checkIn ? "Network Re-Discovery Complete" : "Network Discovery Complete");
 }
+
+void stageNetworkDiscovery(TTHMain& h) { discoverNetwork(StageLog{h}); }
 
 }  // namespace host

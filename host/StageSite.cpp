@@ -70,8 +70,9 @@ void stageDefaultPhase(TTHMain& h) {
   h.LogEvent("...Default " + ph + ": " + std::to_string(h.FDefaultPhase) + "/" + h.FDefaultPhaseName);
 }
 
-void stageDefaultPaths(TTHMain& h) {
-  h.LogEvent("Determining Default Tallyhorn Paths...");
+void readDefaultPaths(const StageLog& log) {
+  TTHMain& h = log.h;
+  log.event("Determining Default Tallyhorn Paths...");
   h.FDefaultPaths.clear();
   th::db::Query& q = h.query(22);
   ClosesQuery closes(q);
@@ -79,12 +80,14 @@ void stageDefaultPaths(TTHMain& h) {
   q.setLine(3, "0" + h.clockSql());
   h.RunQuery("ERR-STP", q, 2);
   if (q.eof()) {
-    h.LogEvent("...Default Tallyhorn Paths Not Found - No Summary");
+    log("...Default Tallyhorn Paths Not Found - No Summary");
     return;
   }
   h.FDefaultPaths = q.field("RESPONSE").asString();
-  h.LogEvent("...Default TallyHorn Paths: " + h.FDefaultPaths);
+  log("...Default TallyHorn Paths: " + h.FDefaultPaths);
 }
+
+void stageDefaultPaths(TTHMain& h) { readDefaultPaths(StageLog{h}); }
 
 void stagePunchInScope(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Punch-In Scope...");
@@ -135,17 +138,17 @@ void stageActivities(TTHMain& h) {
   h.ExceptionWarning("No Activities", h.FClockState + ": Tallyhorn Activities NOT CONFIGURED");
 }
 
-void stageAttendanceOption(TTHMain& h) {
-  h.LogEvent("Determining Default Attendance Options...");
-  th::db::Query& q = h.query(18);
+void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::string& errorTag) {
+  TTHMain& h = log.h;
+  log("Determining Default Attendance Options...");
   ClosesQuery closes(q);
-  openClockLookup(h, q, "ERR-S11");
+  openClockLookup(h, q, errorTag);
   h.FAttendanceMode = 2;
   th::Label& attendance = h.label("cxLabel65");
   if (q.eof()) {
     attendance.setCaption("Unassigned");
-    h.LogEvent("...Default Attendence Options NOT CONFIGURED");
-    h.LogEvent("...Attendence Functions ENABLED BY DEFAULT");
+    log.event("...Default Attendence Options NOT CONFIGURED");
+    log.event("...Attendence Functions ENABLED BY DEFAULT");
     return;
   }
   const std::string text = q.field("RESPONSE").asString();
@@ -154,8 +157,10 @@ void stageAttendanceOption(TTHMain& h) {
   h.FAttendanceMode = static_cast<int>(q.field("SORTORDER").asInteger());
   const char* prefix = h.FAttendanceMode == 0 ? "(Login Only) " : h.FAttendanceMode == 1 ? "(One Screen) " : "(Browse All) ";
   attendance.setCaption(prefix + name);
-  h.LogEvent("..." + attendance.caption());
+  log("..." + attendance.caption());
 }
+
+void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.query(18), "ERR-S11"); }
 
 void stageScoopLine(TTHMain& h) {
   if (h.label("cxLabel39").caption().find("PACK1") == std::string::npos) return;

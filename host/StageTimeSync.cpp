@@ -18,8 +18,9 @@ bool twoDigits(const std::string& s, size_t at, int& out) {
   return true;
 }
 
-void notAvailable(TTHMain& h) {
-  h.LogEvent("Time Options Not Available");
+void notAvailable(const StageLog& log) {
+  TTHMain& h = log.h;
+  log("Time Options Not Available");
   for (const char* n : {"cxLabel16", "cxLabel15", "cxLabel34", "cxLabel35", "cxLabel36"}) h.label(n).setCaption("N/A");
 }
 
@@ -46,64 +47,69 @@ std::string spanText(int64_t ms) {
   return buf;
 }
 
-void stageServerTimeSync(TTHMain& h) {
-  std::lock_guard<std::recursive_mutex> lock(h.TimeSyncLock);
-  h.LogEvent(std::string(40, '-'));
-  h.LogEvent("Reviewing Server Time Sync Configuration");
+void reviewServerTime(const StageLog& log, const std::string& errorTag) {
+  TTHMain& h = log.h;
+  log(log.checkIn ? std::string(45, '>') : std::string(40, '-'));
+  log("Reviewing Server Time Sync Configuration");
   th::db::Query& q = h.query(2);
   ClosesQuery closes(q);
-  openClockLookup(h, q, "ERR-S04");
+  openClockLookup(h, q, errorTag);
 
   const th::SystemTime local = th::clock().now();
-  if (q.eof()) return notAvailable(h);
+  if (q.eof()) return notAvailable(log);
   const th::SystemTime server = q.field("SERVERTIME").asDateTime();
   const std::string response = q.field("RESPONSE").asString();
-  if (server < local - std::chrono::hours(24 * 7)) return notAvailable(h);
+  if (server < local - std::chrono::hours(24 * 7)) return notAvailable(log);
   const std::optional<TimeSyncRequest> request = parseTimeSync(response);
   if (!request) {
     // A text that is not "+hh:nn:ss..." counts as no time-sync row rather than as a zero offset.
-    h.LogEvent("Time Sync Response Not Usable: [" + response + "]");
-    return notAvailable(h);
+    log("Time Sync Response Not Usable: [" + response + "]");
+    return notAvailable(log);
   }
 
   h.label("cxLabel16").setCaption(th::formatTime("yyyy-mmm-dd", server));
   h.label("cxLabel15").setCaption(th::formatTime("hh:nn:ss", server));
   h.label("cxLabel34").setCaption(response);
-  h.LogEvent("Server Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", server));
-  h.LogEvent("Local  Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", local));
-  h.LogEvent(" Adjustment: " + response);
+  log("Server Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", server));
+  log("Local  Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", local));
+  log((log.checkIn ? "Adjustment: " : " Adjustment: ") + response);
 
   h.FServerSkewMs = request->skewMs;
   const th::SystemTime target = server + milliseconds(h.FServerSkewMs);
   th::Label& calculated = h.label("cxLabel36");
   calculated.setCaption(th::formatTime("hh:nn:ss", target));
-  h.LogEvent("Recommended: " + calculated.caption());
+  log("Recommended: " + calculated.caption());
 
   th::Label& skew = h.label("cxLabel35");
   if (!request->sync) {
     skew.setCaption("Server Time Synchronization Not Requested");
-    h.LogEvent(skew.caption());
+    log(skew.caption());
     return;
   }
-  h.LogEvent("Time Synchronization Requested");
+  log("Time Synchronization Requested");
   const th::SystemTime localWholeSecond = std::chrono::floor<std::chrono::seconds>(local);
   const int64_t diff = std::chrono::duration_cast<milliseconds>(target - local).count();
   skew.setCaption((target > localWholeSecond ? "+" : "-") + spanText(diff));
   const std::string& shown = skew.caption();
   if (shown.compare(shown.size() - 8, 8, "00:00:00") == 0) {
     skew.setCaption("Tallyhorn Time Matches Server Time");
-    h.LogEvent(skew.caption());
+    log(skew.caption());
     return;
   }
   skew.setCaption("Clock Adjustment Needed");
-  h.LogEvent(skew.caption());
+  log(skew.caption());
   h.FNewLocalTime = th::toLocal(target);
   if (target < local + std::chrono::hours(24) && target > local - std::chrono::hours(24)) {
-    h.LogEvent("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");
+    log("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");
     std::string error;
-    if (!th::sys::setSystemTime(target, error)) h.LogEvent("...System Time Not Set: " + error);
-    h.LogEvent("<New Time: " + th::formatTime("hh:nn:ss", th::clock().now()) + ">");
+    if (!th::sys::setSystemTime(target, error)) log("...System Time Not Set: " + error);
+    log("<New Time: " + th::formatTime("hh:nn:ss", th::clock().now()) + ">");
   }
+}
+
+void stageServerTimeSync(TTHMain& h) {
+  std::lock_guard<std::recursive_mutex> lock(h.TimeSyncLock);
+  reviewServerTime(StageLog{h}, "ERR-S04");
 }
 
 }  // namespace host

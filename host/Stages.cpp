@@ -6,6 +6,15 @@
 namespace host {
 ClosesQuery::~ClosesQuery() { q_.close(); }
 
+void StageLog::operator()(const std::string& text) const {
+  if (checkIn)
+    h.LogEventQuiet("[CHK] " + text);
+  else
+    h.LogEvent(text);
+}
+
+void StageLog::event(const std::string& text) const { h.LogEvent(checkIn ? "[CHK] " + text : text); }
+
 void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag) {
   q.close();
   q.setLine(3, h.clockSql());

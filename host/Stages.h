@@ -39,6 +39,28 @@ void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag);
 
 // --- pieces shared with the check-in
 
+// How a stage that the check-in repeats writes its lines: at start-up each goes to the screen memo;
+// the check-in writes them to the daily log only, each after its tag "[CHK] ", except the lines the
+// start-up screen would also show as an event (event()).
+struct StageLog {
+  TTHMain& h;
+  bool checkIn = false;
+  void operator()(const std::string& text) const;  // an ordinary line
+  void event(const std::string& text) const;       // a line shown on the screen in both
+};
+
+// The network adapters, computer and domain name, user, processor and memory on the status panel, and
+// the clock number taken from a computer named after it. An operating-system failure of the adapter
+// list throws std::system_error (the adapter labels are shown again first).
+void discoverNetwork(const StageLog& log);
+// The server's time and the time-sync row of the clock on the status panel, the clock set where the
+// row asks for it. The caller holds the lock that keeps the screens from being composed meanwhile.
+void reviewServerTime(const StageLog& log, const std::string& errorTag);
+// The attendance option of the clock from `q` (its line 3 the clock number): FAttendanceMode, cxLabel65.
+void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::string& errorTag);
+// FDefaultPaths of the clock (the list of paths of the idle summary; empty when none is set).
+void readDefaultPaths(const StageLog& log);
+
 // An adapter is the terminal's when it has a gateway, is not loopback and the gateway is not a
 // link-local one.
 bool isTerminalAdapter(const th::sys::NetworkAdapter& a);

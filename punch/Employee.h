@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/Host.h"
 #include "platform/db/Query.h"
@@ -145,6 +146,29 @@ class TEmployee : public th::Form {
   // --- check-in and the seconds timer
   void TimerCheckinTimer();
   void TimerSecondsTimer();
+  // The queries of the check-in and their lines (the check-in row: one value per odd line).
+  th::db::Query& BellSchedule = component<th::db::Query>("SDQuery4");
+  static constexpr int BellSchedule_Clock = 26;
+  th::db::Query& CheckInRow = component<th::db::Query>("SDQuery15");
+  struct CheckInLine {
+    static constexpr int Table = 0, Clock = 3, ClockMode = 7, Fingerprint = 9, StartKind = 11, Minutes = 13,
+                         Status = 15, Interface = 17, Fan1 = 19, Fan2 = 21, CaseTemp = 23, CpuTemp = 25,
+                         Revision = 27, Cpu = 29, Ram = 31, RamFree = 33, PageFile = 35, UptimeHours = 37,
+                         Processes = 39, NetName = 41, Workgroup = 43;
+  };
+  th::db::Query& CheckInCurrentDelete = component<th::db::Query>("SDQuery20");
+  static constexpr int CheckInCurrentDelete_Clock = 3;
+  th::db::Query& UpdateCheck = component<th::db::Query>("SDQuery32");
+  th::db::Query& AttendanceOption = component<th::db::Query>("SDQuery35");
+  th::db::Query& IdleSummary = component<th::db::Query>("SDQuery48");
+  static constexpr int IdleSummary_Greenhouse = 21, IdleSummary_Phase = 23, IdleSummary_Paths = 25;
+  // Today's bells from the last check-in, earliest first; a bell leaves the list when it rings.
+  struct Bell {
+    std::string time;  // "hh:nn:ss"
+    std::string comments;
+    std::vector<std::pair<int, int>> zones;  // state, delay in ms
+  };
+  std::vector<Bell> BellsToday;
 
   // --- painters
   void DrawMainElements();
@@ -339,4 +363,10 @@ class TEmployee : public th::Form {
   // running) is queued and handed on after it, once.
   bool handingOn_ = false;
   bool closing_ = false;
+
+  // The seconds timer's last tick ("yyyy-mm-dd" and "hh:nn:ss"): a bell rings when the clock passes
+  // its time between two ticks, however long the tick before was held up.
+  std::string lastTickDay_, lastTickTime_;
+  void ringBell(const Bell& bell);
+  void showNextBell();
 };

@@ -19,7 +19,7 @@ INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODI
  (27, 2, 2, '2:All boards', 'Attendance option', CURRENT TIMESTAMP, 'DEMO'),
  (33, 101, 2, '2', 'Attendance option of the clock', CURRENT TIMESTAMP, 'DEMO'),
  (28, 0, 0, 'BIOMETRICS', 'Fingerprints off', CURRENT TIMESTAMP, 'DEMO'),
- (210, 101, 0, '101,102,103,104,105,106,107,108,109,110', 'Default paths', CURRENT TIMESTAMP, 'DEMO'),
+ (210, 101, 0, '111,112,113,114,115,116,117,118,119,120', 'Default paths (the crop care rows)', CURRENT TIMESTAMP, 'DEMO'),
  (9, 1, 0, 'Seasonal', 'Classification', CURRENT TIMESTAMP, 'DEMO'),
  (9, 2, 0, 'Permanent', 'Classification', CURRENT TIMESTAMP, 'DEMO'),
  (9, 3, 0, 'Supervisor', 'Classification', CURRENT TIMESTAMP, 'DEMO'),

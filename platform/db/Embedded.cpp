@@ -218,6 +218,8 @@ std::string makeDemoRoot(const std::string& root, SystemTime today) {
         {"databases", {{"DEMO", {{"driver", "sqlite"}, {"path", dbDir}}}}},
         {"credentials", nlohmann::json::array({{{"key", "*"}, {"user", "clock"}, {"password", pw}}})},
         {"alias", {{"connect", "DEMO"}, {"visible", "DEMO"}}},
+        // The bells ring on a recording output: each write is a line of this file.
+        {"digitalOutput", {{"backend", "recording"}, {"file", abs + "/bells.txt"}}},
     };
     std::ofstream out(settings);
     out << j.dump(2) << "\n";

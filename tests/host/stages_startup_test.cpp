@@ -91,7 +91,7 @@ TEST(StartUp, DemoSiteRunsEveryStageOnceAndHandsOver) {
   EXPECT_EQ(s.caption("cxLabel60"), "GROW     HARV     PROP     ");
   EXPECT_NE(s.caption("cxLabel63"), "Unassigned");
   EXPECT_EQ(s.caption("cxLabel65"), "(Browse All) All boards");
-  EXPECT_EQ(s.h().FDefaultPaths, "101,102,103,104,105,106,107,108,109,110");
+  EXPECT_EQ(s.h().FDefaultPaths, "111,112,113,114,115,116,117,118,119,120");
   EXPECT_EQ(s.caption("cxLabel49"), "TH101");
   for (int n = 1; n <= 22; ++n) EXPECT_FALSE(s.h().query(n).active()) << "SDQuery" << n;
   s.t.snapshot(s.h(), "startup-screen");

@@ -274,9 +274,10 @@ TEST(PunchKeys, ServiceKeys) {
   t.start();
   t.setMode(mode::Activity);
   t.host().FLastCheckIn = th::clock().now();
+  const int checkIns = t.logCount("[CHK] TimerCheckIn Complete");
   t.typeKey('C', th::ssShift);
-  EXPECT_LE(t.host().FLastCheckIn, th::clock().now() - std::chrono::hours(23));
   EXPECT_TRUE(t.logHas("[KEY] Keyboard C/Force Check-In"));
+  EXPECT_EQ(t.logCount("[CHK] TimerCheckIn Complete"), checkIns + 1);  // inside the interval, forced
   t.typeKey('F', th::ssShift);
   EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Bypassed");
 

@@ -154,7 +154,7 @@ TEST(PunchJournal, TheJournalOutlivesARestartAndIsWrittenBeforeTheNextIdentifica
   again->show();
   t.pass(60);
   ASSERT_EQ(again->mode(), mode::Employee);
-  EXPECT_EQ(h.rowsOf2001(), "0");
+  EXPECT_EQ(h.rowsOf2001(), "1");  // the check-in of the launch wrote it
 
   t.typeDigits("2001");
   // Written with its own time first, so the worker is found punched in (no second first punch).

@@ -44,7 +44,9 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
   }
   EXPECT_TRUE(t.logHas("[EMP] TimerInactivity Triggered"));
   EXPECT_TRUE(t.logHas("[EMP] >>> MODE: Reset"));
-  // Idle is reset again every 125 s.
+  // Idle is reset again every 125 s, counted from the check-in due at 07:40, whose queries hold the count.
+  t.pass(15000);
+  ASSERT_EQ(t.logCount("[CHK] TimerCheckIn Complete"), 2);  // the launch's and this one
   const int before = t.logCount("[EMP] TimerInactivity Triggered");
   t.pass(125000);
   EXPECT_EQ(t.logCount("[EMP] TimerInactivity Triggered"), before + 1);
