@@ -211,6 +211,7 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
 
   host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
   th::db::Query& MatchUpdate = component<th::db::Query>("FingerprintMatchUpdate");
+  MatchUpdate.setDatabaseName(host.FDatabaseName);
   MatchUpdate.setLine(MatchUpdateLines::LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
   MatchUpdate.setLine(MatchUpdateLines::Clock, "CLOCK=" + host.clockSql());
   MatchUpdate.setLine(MatchUpdateLines::Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
