@@ -218,6 +218,8 @@ std::string makeDemoRoot(const std::string& root, SystemTime today) {
         {"databases", {{"DEMO", {{"driver", "sqlite"}, {"path", dbDir}}}}},
         {"credentials", nlohmann::json::array({{{"key", "*"}, {"user", "clock"}, {"password", pw}}})},
         {"alias", {{"connect", "DEMO"}, {"visible", "DEMO"}}},
+        // Fingers for a terminal started with FINGERPRINT: lines written to this pipe (th-fingersample).
+        {"fingerprint", {{"reader", "simulated"}, {"pipe", abs + "/fingerprint"}}},
     };
     std::ofstream out(settings);
     out << j.dump(2) << "\n";
