@@ -340,6 +340,7 @@ class TEmployee : public th::Form {
   // PUNCHESTODAY of the worker n (validated digits) in the terminal's punch-in scope; log tag.
   int64_t punchesTodayOf(const std::string& n, const std::string& tag);
   // The fingerprint search and what a match leads to.
+  void fingerprintScan(const th::dev::FingerprintTemplate& live);
   std::string fingerprintCandidates();
   void fingerprintPunch(int64_t worker);
   void logFingerprintSearch(const std::string& worker, const std::string& finger, int tested, int64_t elapsedMs,

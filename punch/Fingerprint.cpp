@@ -118,20 +118,25 @@ void TEmployee::FPGetTemplate1Error(int code) {
 }
 
 void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
-  TTHMain& host = *THMain;
   restartInactivity(SearchInactivityMs);
   // Keys that arrive while the search and its punch run are held and handed on after it, in order.
   const bool nested = handingOn_;
-  handingOn_ = true;
-  struct AtEnd {
-    TEmployee& e;
-    bool nested;
-    ~AtEnd() {
-      e.handingOn_ = nested;
-      if (THMain->FFingerprintExpected && e.query(7).tag() == 0 && e.startFingerprintCapture) e.startFingerprintCapture();
-    }
-  } atEnd{*this, nested};
+  {
+    struct Hold {
+      bool& flag;
+      bool was;
+      ~Hold() { flag = was; }
+    } hold{handingOn_, nested};
+    handingOn_ = true;
+    fingerprintScan(live);
+  }
+  // The next scan counts only after a good quality report.
+  if (THMain->FFingerprintExpected && query(7).tag() == 0 && startFingerprintCapture) startFingerprintCapture();
+  if (!nested) handKeysOn();
+}
 
+void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
+  TTHMain& host = *THMain;
   if (FPGetTemplate1.tag() != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
 
   host.LogMainEvents("[                    ]");
