@@ -176,6 +176,39 @@ TEST(Fingerprint, AMatchIsCountedOnItsTemplateAndOversizedTemplatesAreSkipped) {
   t.pass(3500);
 }
 
+// A key pressed while the search waits for the database is held: after a miss it is the first key
+// of the next entry; after a match the identification that follows discards it, as it discards every
+// key pending when a number is complete.
+TEST(Fingerprint, AKeyPressedWhileTheSearchWaitsIsHeldUntilItEnds) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});  // punched in, no shift: on to mode Activity
+  t.enrol(2001, fingerOf(2001));
+  std::vector<std::pair<uint16_t, std::string>> handled;
+  t.e().keyObserver = [&](uint16_t key, th::ShiftState) { handled.emplace_back(key, t.e().mode()); };
+  auto scanWithKey = [&](const FingerprintTemplate& finger) {
+    handled.clear();
+    t.breakDatabase(1);  // the candidate query waits for the database to come back
+    t.reader.deliver(0, th::dev::shiftedFinger(finger, 3, -2));
+    th::app().postKey(53);
+    t.pass(30000);
+  };
+
+  scanWithKey(fingerOf(9999));
+  EXPECT_EQ(t.lastSearch()[3], "0");
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{53, mode::Employee}}));
+  EXPECT_EQ(t.e().EmployeeNumber.caption(), "5");
+
+  t.e().ResetTallyhorn();
+  scanWithKey(fingerOf(2001));
+  EXPECT_EQ(t.lastSearch()[0], "2001");
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{0, mode::Employee}}));
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  EXPECT_EQ(t.e().EmployeeNumber.caption(), "2001");
+  EXPECT_EQ(t.failedConnects(), 1);  // this search, too, waited for the database
+  EXPECT_TRUE(t.reports().empty());
+}
+
 // What the scan of a matched worker leads to, by his punches and his shift.
 TEST(Fingerprint, TheScanDecidesThePunch) {
   struct Case {
