@@ -110,6 +110,13 @@ TEST(Fingerprint, OnlyAGoodSampleOnTheIdleScreenIsSearched) {
   t.pass(3500);
   EXPECT_EQ(t.e().mode(), mode::Employee);
   EXPECT_TRUE(t.reader.capturing());
+
+  // A scanner fault is shown; the capture stays stopped until the screen next returns to idle.
+  t.reader.deliverError(4);
+  t.pass(10);
+  EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Error");
+  EXPECT_EQ(t.mainLog().back().substr(21), "[SCAN ERROR          ]");
+  EXPECT_FALSE(t.reader.capturing());
   EXPECT_TRUE(t.reports().empty());
 }
 
