@@ -49,11 +49,6 @@ std::string searchResult(int tested, int64_t ms) {
   return buf;
 }
 
-int secondOfDay(th::SystemTime t) {
-  const th::LocalTime lt = th::toLocal(t);
-  return lt.hour * 3600 + lt.minute * 60 + lt.second;
-}
-
 // A location as configuration gives it: only digits become a path (else ProcessPunch takes 900).
 std::string pathOrEmpty(const std::string& text) {
   const std::string t = host::trim(text);
@@ -334,11 +329,16 @@ void TEmployee::fingerprintPunch(int64_t worker) {
     // Without a current shift there is no end to pass: he goes on as by number.
     host.LogEventQuiet("[SCN] Shift Decision: No Current Shift");
   } else {
-    const th::SystemTime finish = Shift.field("FINISH").asDateTime();
+    // The end as a time of day, read from its text: no date or time zone comes into it.
+    const std::string finish = Shift.field("FINISH").asString();
     const int64_t overnight = Shift.field("FINISH24").asInteger();
     host.LogEventQuiet("[SCN] Shift Decision (Now -> Shift End): " + th::formatTime("hh:nn:ss", now) + " -> " +
-                       th::formatTime("hh:nn:ss", finish) + " [24hr: " + std::to_string(overnight) + "]");
-    const int at = secondOfDay(now), end = secondOfDay(finish);
+                       finish + " [24hr: " + std::to_string(overnight) + "]");
+    const th::LocalTime local = th::toLocal(now);
+    const int at = local.hour * 3600 + local.minute * 60 + local.second;
+    int h = 0, m = 0, sec = 0;
+    std::sscanf(finish.c_str(), "%d:%d:%d", &h, &m, &sec);
+    const int end = h * 3600 + m * 60 + sec;
     punchOut = overnight == 1 ? (at < 4 * 3600 && at > end) : at > end;
   }
   if (!punchOut) {
