@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/Host.h"
 #include "platform/db/Query.h"
+#include "platform/devices/Fingerprint.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "punch/ScreenPainter.h"
@@ -191,6 +193,14 @@ class TEmployee : public th::Form {
   SupervisorLink Supervisor;
   // Starts a fingerprint capture on entering idle (set by the fingerprint identification).
   std::function<void()> startFingerprintCapture;
+  // --- fingerprint identification: the reader's capture component, its events and the verifier
+  void FPGetTemplate1SampleQuality(int quality);
+  void FPGetTemplate1SampleReady(const th::dev::FingerprintSample& sample);
+  void FPGetTemplate1Done(const th::dev::FingerprintTemplate& live);
+  void FPGetTemplate1Error(int code);
+  th::dev::FingerprintCapture FPGetTemplate1;
+  std::unique_ptr<th::dev::FingerprintVerifier> FVerifier;
+
   // Sees every key the dispatcher receives, before the section of the mode (tests, diagnostics).
   std::function<void(uint16_t key, th::ShiftState shift)> keyObserver;
 
@@ -355,6 +365,14 @@ class TEmployee : public th::Form {
   void identifyWorker();
   void showLastActivity();
   void workerNotFound();
+  // PUNCHESTODAY of the worker n (validated digits) in the terminal's punch-in scope; log tag.
+  int64_t punchesTodayOf(const std::string& n, const std::string& tag);
+  // The fingerprint search and what a match leads to.
+  void fingerprintScan(const th::dev::FingerprintTemplate& live);
+  std::string fingerprintCandidates();
+  void fingerprintPunch(int64_t worker);
+  void logFingerprintSearch(const std::string& worker, const std::string& finger, int tested, int64_t elapsedMs,
+                            bool matched);
   // Arms the replay timer while punches are held (made on first use).
   void armJournalReplay(bool held);
   bool replaying_ = false;

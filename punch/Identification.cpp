@@ -136,30 +136,10 @@ void TEmployee::identifyWorker() {
   th::db::Query& biometrics = query(12);
   host.RunQuery("ERR-P01", biometrics, 2);
 
-  host.LogEventQuiet("[EMP] Checking Tallyhorn Scope");
-  th::db::Query& scope = query(18);
-  scope.setLine(3, host.clockSql());
-  host.RunQuery("ERR-P02", scope, 2);
-  std::string scopeList;  // empty: no scope
-  if (!scope.eof()) {
-    const std::string response = scope.field("RESPONSE").asString();
-    if (!host::trim(response).empty()) {
-      std::vector<std::string> rejected;
-      scopeList = th::sql::list(th::sql::intList(response, &rejected));
-      for (const auto& r : rejected) host.LogEventQuiet("[EMP] Punch-In Scope Entry Ignored: " + r);
-    }
-  }
-
-  host.LogEventQuiet("[EMP] Checking Punches Today");
-  th::db::Query& today = query(9);
-  today.setLine(20, "EMPLOYEE=0" + n);
-  today.setLine(29, "EMPLOYEE=0" + n);
-  today.setLine(32, scopeList.empty() ? "" : "AND PHASE IN");
-  today.setLine(33, scopeList.empty() ? "" : "(" + scopeList + ")");
-  host.RunQuery("ERR-P03", today, 2);
+  const int64_t punchesToday = punchesTodayOf(n, "[EMP] ");
 
   th::db::Query& worker = query(1);
-  if (today.field("PUNCHESTODAY").asInteger() < 1) {
+  if (punchesToday < 1) {
     host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
     worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
   } else {
@@ -167,7 +147,8 @@ void TEmployee::identifyWorker() {
     worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
   }
   const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
-  if (rule) {
+  // A worker the reader has just identified meets the rule: his number is not refused for it.
+  if (rule && ClockMode.tag() != 1) {
     host.LogEventQuiet("[EMP] Biometrics ENABLED");
     worker.setLine(6,
                    "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
@@ -290,6 +271,36 @@ void TEmployee::identifyWorker() {
       host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + EmployeeNumber.caption());
     }
   }
+}
+
+// Whether the worker is punched in: 1 or more when his latest punch of the last 16 hours lies in the
+// terminal's punch-in scope and is not of the out type. The scope and the punches of the worker n
+// (validated digits) are left in SDQuery18 and SDQuery9.
+int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) {
+  TTHMain& host = *THMain;
+  host.LogEventQuiet(tag + "Checking Tallyhorn Scope");
+  th::db::Query& scope = query(18);
+  scope.setLine(3, host.clockSql());
+  host.RunQuery("ERR-P02", scope, 2);
+  std::string scopeList;  // empty: no scope
+  if (!scope.eof()) {
+    const std::string response = scope.field("RESPONSE").asString();
+    if (!host::trim(response).empty()) {
+      std::vector<std::string> rejected;
+      scopeList = th::sql::list(th::sql::intList(response, &rejected));
+      for (const auto& r : rejected) host.LogEventQuiet(tag + "Punch-In Scope Entry Ignored: " + r);
+    }
+  }
+
+  host.LogEventQuiet(tag + "Checking Punches Today");
+  th::db::Query& today = query(9);
+  today.setLine(20, "EMPLOYEE=0" + n);
+  today.setLine(29, "EMPLOYEE=0" + n);
+  today.setLine(32, scopeList.empty() ? "" : "AND PHASE IN");
+  today.setLine(33, scopeList.empty() ? "" : "(" + scopeList + ")");
+  host.RunQuery("ERR-P03", today, 2);
+
+  return today.field("PUNCHESTODAY").asInteger();
 }
 
 // The first row of SDQuery7 is the latest punch of today, the last row the earliest.

@@ -51,9 +51,8 @@ void TEmployee::FormCreate() {
     q->setDatabaseName(host.FDatabaseName);
   }
 
-  // The fingerprint reader's library needs nothing of this thread here; its capture component comes
-  // with the fingerprint identification.
   host.LogEvent("[EMP] Loading Fingerprint Scanner Driver");
+  if (host.FFingerprintExpected) th::dev::fingerprintReader().initialise();
 
   // The design pictures: a black background until the site's picture loads, and the tiles.
   {
@@ -226,8 +225,6 @@ void TEmployee::FormClose(th::CloseAction& action) {
 }
 
 void TEmployee::FormDestroy() {}
-
-void TEmployee::FormActivate() {}
 
 void TEmployee::PaintBox1Paint() {
   const bool debug = DEBUGPanel.visible();

@@ -220,6 +220,8 @@ std::string makeDemoRoot(const std::string& root, SystemTime today) {
         {"alias", {{"connect", "DEMO"}, {"visible", "DEMO"}}},
         // The bells ring on a recording output: each write is a line of this file.
         {"digitalOutput", {{"backend", "recording"}, {"file", abs + "/bells.txt"}}},
+        // Fingers for a terminal started with FINGERPRINT: lines written to this pipe (th-fingersample).
+        {"fingerprint", {{"reader", "simulated"}, {"pipe", abs + "/fingerprint"}}},
     };
     std::ofstream out(settings);
     out << j.dump(2) << "\n";

@@ -1,0 +1,360 @@
+// Fingerprint identification on the idle screen. A capture runs while the screen is idle; a good
+// sample is searched one by one against the candidate templates (by the typed prefix, all active
+// workers after a miss, else those matched lately at this or a nearby clock). A match is counted on
+// its template and leads to the punch: in, out at the shift's end, or on by the number path.
+#include <chrono>
+#include <cstdio>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/Clock.h"
+#include "punch/Employee.h"
+
+namespace {
+
+// SDQuery8, the candidate templates.
+struct CandidateLines {
+  static constexpr std::size_t Filter = 2, Order = 3;
+};
+// FingerprintMatchUpdate, the count and place of a match.
+struct MatchUpdateLines {
+  static constexpr std::size_t LastScan = 2, Clock = 3, Row = 4;
+};
+// SDQuery14, one row per search.
+struct SearchLogLines {
+  static constexpr std::size_t Employee = 3, Finger = 5, Tested = 7, Elapsed = 9, Status = 11, Modifier = 13,
+                               Version = 15;
+};
+// SDQuery13, the worker's current shift.
+struct ShiftLines {
+  static constexpr std::size_t Worker = 4;
+};
+// SDQuery7, SDQuery16 and SDQuery2: the worker's punches today, his defaults, his activity list.
+constexpr std::size_t PunchesToday_Worker = 49, Defaults_Worker = 3, ActivityList_Worker = 7;
+
+const char* const Progress[] = {">....", ".>...", "..>..", "...>.", "....>", "....<", "...<.", "..<..", ".<...", "<...."};
+
+const std::string ActiveWorkers = "WHERE (EMPLOYEE IN (SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE STATUS=1))";
+
+constexpr int SearchInactivityMs = 90000;
+
+int64_t msSince(th::SystemTime from) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(th::clock().now() - from).count();
+}
+
+// "<tested-seconds>", the seconds with three decimals.
+std::string searchResult(int tested, int64_t ms) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "<%d-%.3f>", tested, static_cast<double>(ms) / 1000.0);
+  return buf;
+}
+
+// A location as configuration gives it: only digits become a path (else ProcessPunch takes 900).
+std::string pathOrEmpty(const std::string& text) {
+  const std::string t = host::trim(text);
+  return th::sql::isDigits(t) ? t : "";
+}
+
+}  // namespace
+
+// Every activation: the verifier is made again; without it the reader counts as missing.
+void TEmployee::FormActivate() {
+  if (!FPGetTemplate1.events.onDone) {
+    FPGetTemplate1.events.onSampleQuality = [this](int q) { FPGetTemplate1SampleQuality(q); };
+    FPGetTemplate1.events.onSampleReady = [this](const th::dev::FingerprintSample& s) { FPGetTemplate1SampleReady(s); };
+    FPGetTemplate1.events.onDone = [this](const th::dev::FingerprintTemplate& t) { FPGetTemplate1Done(t); };
+    FPGetTemplate1.events.onError = [this](int code) { FPGetTemplate1Error(code); };
+    // A new capture waits for a good quality report before its scan counts.
+    startFingerprintCapture = [this] {
+      FPGetTemplate1.run();
+      FPGetTemplate1.setTag(1);
+    };
+  }
+  th::db::Query& driverFlag = query(7);
+  FVerifier.reset();
+  try {
+    FVerifier = th::dev::fingerprintReader().createVerifier();
+  } catch (const std::exception&) {
+    FVerifier.reset();
+  }
+  driverFlag.setTag(FVerifier ? 0 : 1);
+}
+
+void TEmployee::FPGetTemplate1SampleQuality(int quality) {
+  TTHMain& host = *THMain;
+  if (txtStatus.caption() != host.txt(1)) return;
+  if (quality >= th::dev::QualityGood && quality <= th::dev::QualityNoCentralRegion) {
+    LastActivity1.setCaption(host.txt(11 + quality));
+    LastActivity1.invalidate();
+  }
+  FPGetTemplate1.setTag(quality);
+}
+
+void TEmployee::FPGetTemplate1SampleReady(const th::dev::FingerprintSample& sample) {
+  const th::dev::FingerprintPicture p = sample.picture(cxImage1.width(), cxImage1.height());
+  if (p.width <= 0 || p.height <= 0) return;
+  th::Bitmap32 picture(p.width, p.height);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t g = p.grey[static_cast<size_t>(y * p.width + x)];
+      picture.setPixel(x, y, th::argb(g, g, g));
+    }
+  cxImage1.setPicture(picture);
+  cxImage1.invalidate();
+}
+
+void TEmployee::FPGetTemplate1Error(int code) {
+  TTHMain& host = *THMain;
+  host.LogMainEvents("[SCAN ERROR          ]");
+  host.LogEventQuiet("[SCN] Fingerprint Scan Error");
+  LastActivity1.setCaption(host.txt(21));
+  LastActivity1.setVisible(true);
+  LastActivity1.invalidate();
+}
+
+void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
+  restartInactivity(SearchInactivityMs);
+  // Keys that arrive while the search and its punch run are held and handed on after it, in order.
+  const bool nested = handingOn_;
+  {
+    struct Hold {
+      bool& flag;
+      bool was;
+      ~Hold() { flag = was; }
+    } hold{handingOn_, nested};
+    handingOn_ = true;
+    fingerprintScan(live);
+  }
+  // The next scan counts only after a good quality report.
+  if (THMain->FFingerprintExpected && query(7).tag() == 0 && startFingerprintCapture) startFingerprintCapture();
+  if (!nested) handKeysOn();
+}
+
+void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
+  TTHMain& host = *THMain;
+  if (FPGetTemplate1.tag() != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
+
+  host.LogMainEvents("[                    ]");
+  host.LogMainEvents("[FINGERPRINT SCANNED ]");
+  host.LogEventQuiet("[SCN] Fingerprint Scanned");
+  const th::SystemTime searchStart = th::clock().now();
+  int tested = 0;
+  host.LogEventQuiet("[SCN] " + host.txt(19));
+  txtStatus.setCaption(host.txt(19));
+  txtStatus.invalidate();
+
+  th::db::Query& Candidates = query(8);
+  Candidates.setLine(CandidateLines::Filter, fingerprintCandidates());
+  Candidates.setLine(CandidateLines::Order, "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
+  host.RunQuery("ERR-FP01", Candidates, 3);
+  EmployeeNumber.setCaption("");
+  EmployeeNumber.setTag(0);
+  EmployeeNumber.invalidate();
+  LastActivity2.setCaption(Progress[0]);
+  LastActivity2.setVisible(true);
+  LastActivity2.invalidate();
+  host.LogEventQuiet("[SCN] Searching for Match");
+
+  bool matched = false;
+  for (; Candidates.active() && !Candidates.eof(); Candidates.next()) {
+    ++tested;
+    LastActivity2.setCaption(Progress[tested % 10]);
+    LastActivity2.invalidate();
+    const th::db::Blob blob = Candidates.field("FINGERTEMPLATE").asBlob();
+    if (blob.size() > th::dev::MaxStoredTemplateBytes) {
+      host.LogEventQuiet("[SCN] Fingerprint Template Too Large, Skipped: W#" + Candidates.field("EMPLOYEE").asString() +
+                         "-F#" + Candidates.field("FINGER").asString() + " (" + std::to_string(blob.size()) +
+                         " bytes)");
+      continue;
+    }
+    th::dev::FingerprintTemplate stored(th::dev::MaxStoredTemplateBytes, 0);
+    std::copy(blob.begin(), blob.end(), stored.begin());
+    if (FVerifier->verify(stored, live)) {
+      matched = true;
+      break;
+    }
+  }
+
+  if (!matched) {
+    host.LogMainEvents("[NO MATCH FOUND      ]");
+    host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
+    EmployeeNumber.setCaption("?");
+    EmployeeNumber.setTag(0);
+    EmployeeNumber.setVisible(true);
+    EmployeeNumber.invalidate();
+    txtStatus.setCaption(host.txt(1));
+    txtStatus.invalidate();
+    LastActivity1.setCaption(host.txt(20));
+    LastActivity1.invalidate();
+    LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
+    LastActivity2.invalidate();
+    ClockMode.setTag(0);
+    logFingerprintSearch("0000", "-1", tested, msSince(searchStart), false);
+    return;
+  }
+
+  const int64_t worker = Candidates.field("EMPLOYEE").asInteger();
+  const int64_t finger = Candidates.field("FINGER").asInteger();
+  const std::string w = th::sql::integer(worker), f = th::sql::integer(finger);
+  char count[8];
+  std::snprintf(count, sizeof count, "%04d", tested % 10000);
+  host.LogMainEvents(std::string("[MATCHED: ") + count + " TESTED]  W#" + w);
+  host.LogEventQuiet(std::string("[SCN] Found Match: [") + count + " TESTED]  W#" + w);
+  ClockMode.setTag(1);
+  EmployeeNumber.setTag(static_cast<int>(worker));
+  EmployeeNumber.setCaption(std::to_string(EmployeeNumber.tag()));
+  EmployeeNumber.setFontColor(th::clWhite);
+  EmployeeNumber.setVisible(true);
+  EmployeeNumber.invalidate();
+  LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
+  LastActivity2.invalidate();
+
+  host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
+  th::db::Query& MatchUpdate = component<th::db::Query>("FingerprintMatchUpdate");
+  MatchUpdate.setDatabaseName(host.FDatabaseName);
+  MatchUpdate.setLine(MatchUpdateLines::LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
+  MatchUpdate.setLine(MatchUpdateLines::Clock, "CLOCK=" + host.clockSql());
+  MatchUpdate.setLine(MatchUpdateLines::Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
+  try {
+    MatchUpdate.execute();
+  } catch (const std::exception& e) {
+    host.LogEventQuiet(std::string("[SCN] Fingerprint LastScan Update Failed: ") + e.what());
+  }
+  host.LogEventQuiet("[SCN] Logging Fingerprint Statistics");
+  logFingerprintSearch("0" + w, f, tested, msSince(searchStart), true);
+  fingerprintPunch(worker);
+}
+
+// The filter of the candidate templates, by what EmployeeNumber shows at the scan.
+std::string TEmployee::fingerprintCandidates() {
+  TTHMain& host = *THMain;
+  const std::string typed = host::trim(EmployeeNumber.caption());
+  if (typed == "?") return ActiveWorkers;
+  if (!typed.empty()) {
+    // The numbers that begin with the typed digits: "12" gives 1200 to 1299.
+    const std::string prefix = typed.substr(0, 4);
+    if (th::sql::isDigits(prefix)) {
+      int64_t scale = 1;
+      for (size_t i = prefix.size(); i < 4; ++i) scale *= 10;
+      const int64_t lo = std::stoll(prefix) * scale;
+      return ActiveWorkers + " AND ((EMPLOYEE >= " + th::sql::integer(lo) + ") AND (EMPLOYEE <= " +
+             th::sql::integer(lo + scale - 1) + "))";
+    }
+    host.LogEventQuiet("[SCN] Typed Number Not Used: " + typed);
+  }
+  return ActiveWorkers + " AND (DATE(LASTSCAN) > CURRENT DATE - 30 DAYS) AND (ABS(CLOCK - " + host.clockSql() +
+         ") < 50)";
+}
+
+void TEmployee::logFingerprintSearch(const std::string& worker, const std::string& finger, int tested,
+                                     int64_t elapsedMs, bool matched) {
+  TTHMain& host = *THMain;
+  th::db::Query& SearchLog = query(14);
+  SearchLog.setLine(SearchLogLines::Employee, worker);
+  SearchLog.setLine(SearchLogLines::Finger, finger);
+  SearchLog.setLine(SearchLogLines::Tested, th::sql::integer(tested));
+  SearchLog.setLine(SearchLogLines::Elapsed, th::sql::integer(elapsedMs));
+  SearchLog.setLine(SearchLogLines::Status, matched ? "1" : "0");
+  SearchLog.setLine(SearchLogLines::Modifier, th::sql::text(host.FClockNumber));
+  SearchLog.setLine(SearchLogLines::Version, th::sql::text(host::trim(host.FVersion.substr(0, 5))));
+  try {
+    SearchLog.execute();
+  } catch (const std::exception& e) {
+    host.LogEventQuiet(std::string("[SCN] Fingerprint Statistics Not Logged: ") + e.what());
+  }
+}
+
+// The punch a match leads to: in when he is not punched in, out once his shift has ended, else on
+// through the number path as if he had typed his number.
+void TEmployee::fingerprintPunch(int64_t worker) {
+  TTHMain& host = *THMain;
+  const std::string n = th::sql::integer(worker);
+  const std::string caption = EmployeeNumber.caption();
+  th::db::Query& Activities = query(2);
+  uint16_t handOver = 0;  // the number path's key
+
+  const int64_t punchesToday = punchesTodayOf(n, "[SCN] ");
+  th::db::Query& Punches = query(7);
+  Punches.setLine(PunchesToday_Worker, "EMPLOYEE = 0" + n);
+  host.RunQuery("ERR-P06", Punches, 2);
+
+  if (punchesToday < 1) {
+    const th::SystemTime now = th::clock().now();
+    const bool recent = Punches.active() && !Punches.eof() &&
+                        Punches.field("STARTING").asDateTime() > now - std::chrono::hours(8);
+    const int64_t activityType = recent ? Punches.field("ACTIVITYTYPE").asInteger() : 0;
+    if (recent && activityType == 2) {
+      Punches.close();
+      host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
+      host.LogEventQuiet("[SCN] Processing Return Punch Protocol");
+      ActivityNumber.setTag(1);
+      ActivityNumber.setCaption("901");
+      Location.setCaption("900");
+      Quantity.setCaption("0");
+      Partial.setCaption("0");
+      Activities.setLine(ActivityList_Worker, "0" + n);
+      ProcessPunch();
+    } else if (recent && activityType == 1) {
+      host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
+      host.LogEventQuiet("[SCN] Processing Repeat Punch Protocol");
+      FormKeyDown2(handOver, 0);
+    } else {
+      Punches.close();
+      host.LogEventQuiet("[SCN] First Punch Protocol");
+      host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
+      th::db::Query& Defaults = query(16);
+      Defaults.setLine(Defaults_Worker, "0" + n);
+      host.RunQuery("ERR-APIS", Defaults, 2);
+      Quantity.setCaption("0");
+      ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
+      Location.setCaption(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
+      Defaults.close();
+      ActivityNumber.setTag(1);
+      Partial.setCaption("0");
+      Activities.setLine(ActivityList_Worker, "0" + n);
+      ProcessPunch();
+    }
+    return;
+  }
+
+  Punches.close();
+  host.LogMainEvents("[REGULAR SCAN        ]  W#" + n);
+  host.LogEventQuiet("[SCN] Worker Previously Punched");
+  th::db::Query& Shift = query(13);
+  Shift.setLine(ShiftLines::Worker, "0" + n);
+  host.RunQuery("ERR-SLUP", Shift, 2);
+  const th::SystemTime now = th::clock().now();
+  bool punchOut = false;
+  if (!Shift.active() || Shift.eof()) {
+    // Without a current shift there is no end to pass: he goes on as by number.
+    host.LogEventQuiet("[SCN] Shift Decision: No Current Shift");
+  } else {
+    // The end as a time of day, read from its text: no date or time zone comes into it.
+    const std::string finish = Shift.field("FINISH").asString();
+    const int64_t overnight = Shift.field("FINISH24").asInteger();
+    host.LogEventQuiet("[SCN] Shift Decision (Now -> Shift End): " + th::formatTime("hh:nn:ss", now) + " -> " +
+                       finish + " [24hr: " + std::to_string(overnight) + "]");
+    const th::LocalTime local = th::toLocal(now);
+    const int at = local.hour * 3600 + local.minute * 60 + local.second;
+    int h = 0, m = 0, sec = 0;
+    std::sscanf(finish.c_str(), "%d:%d:%d", &h, &m, &sec);
+    const int end = h * 3600 + m * 60 + sec;
+    punchOut = overnight == 1 ? (at < 4 * 3600 && at > end) : at > end;
+  }
+  if (!punchOut) {
+    host.LogMainEvents("[REG SCAN CONTINUES  ]  W#" + n);
+    FormKeyDown2(handOver, 0);
+    return;
+  }
+  host.LogMainEvents("[AUTO PUNCHOUT SCAN  ]  W#" + n);
+  Quantity.setCaption("0");
+  th::db::Query& OutActivity = query(19);
+  OutActivity.close();
+  host.RunQuery("ERR-APOS", OutActivity, 2);
+  ActivityNumber.setCaption(th::sql::integer(OutActivity.field("ACTIVITY").asInteger()));
+  Location.setCaption(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
+  ActivityNumber.setTag(1);
+  Partial.setCaption("0");
+  Activities.setLine(ActivityList_Worker, "0" + n);
+  ProcessPunch();
+}

@@ -1,0 +1,289 @@
+// Identification by fingerprint on the idle screen: the quality gate, the candidate filters, what a
+// match and a miss leave in the database, and the punch a scan decides.
+#include <gtest/gtest.h>
+
+#include "platform/devices/Fingerprint.h"
+#include "tests/punch/PunchRows.h"
+
+namespace th::test {
+namespace {
+
+using th::dev::FingerprintTemplate;
+
+FingerprintTemplate fingerOf(int worker) { return th::dev::syntheticFinger(static_cast<uint32_t>(worker) * 10 + 1); }
+
+// Installed before the punch screen exists: its first activation makes the verifier.
+struct ReaderDouble {
+  th::dev::SimulatedFingerprintReader reader;
+  ReaderDouble() { th::dev::setFingerprintReader(&reader); }
+  ~ReaderDouble() { th::dev::setFingerprintReader(nullptr); }
+};
+
+class ScanTerminal : public ReaderDouble, public PunchTerminal {
+ public:
+  explicit ScanTerminal(std::string now = "2026-12-16 07:30:00")
+      : PunchTerminal({"101", "DEMO", "DESKTOP", "FINGERPRINT"}) {
+    sql("DELETE FROM KWX2.FINGERPRINTS");  // only the fingers a test enrols
+    setNow(now);
+    start();
+  }
+  // An enrolled finger; lastScan "" for one never matched.
+  void enrol(int worker, const FingerprintTemplate& t, const std::string& lastScan = "2026-12-15 10:00:00",
+             const std::string& scans = "0", int clock = 101, int finger = 1) {
+    sql("INSERT INTO KWX2.FINGERPRINTS (EMPLOYEE, FINGER, FINGERTEMPLATE, SCANS, LASTSCAN, MODIFIER, CLOCK) VALUES (" +
+        std::to_string(worker) + ", " + std::to_string(finger) + ", X'" + th::dev::toHex(t) + "', " + scans + ", " +
+        (lastScan.empty() ? "NULL" : "'" + lastScan + "'") + ", 'ENROL', " + std::to_string(clock) + ")");
+  }
+  // The worker's finger on the glass, a little off its enrolled place.
+  void touch(const FingerprintTemplate& t, int quality = 0) {
+    reader.deliver(quality, th::dev::shiftedFinger(t, 3, -2));
+    pass(10);
+  }
+  // The thank-you line as the worker sees it during the punch's wait.
+  std::string thankYouOfNextScan() {
+    auto seen = std::make_shared<std::string>();
+    auto& ev = e().FPGetTemplate1.events;
+    auto ready = ev.onSampleReady;
+    // Looks again at every pass of the loop until the punch shows its thank-you line.
+    auto look = std::make_shared<std::function<void(int)>>();
+    *look = [this, seen, look](int passes) {
+      if (e().mode() == mode::Punch && !e().ThankYouInfo.caption().empty())
+        *seen = e().ThankYouInfo.caption();
+      else if (passes > 0)
+        th::app().post([look, passes] { (*look)(passes - 1); });
+    };
+    ev.onSampleReady = [ready, look](const th::dev::FingerprintSample& s) {
+      ready(s);
+      (*look)(1000);
+    };
+    e().FPGetTemplate1.run();
+    touch(fingerOf(2001));
+    ev.onSampleReady = ready;
+    return *seen;
+  }
+  std::vector<std::string> lastSearch() {
+    auto r = rows("SELECT EMPLOYEE, FINGER, SCANS, STATUS, MODIFIER, CLOCKVERSION FROM KWX2.FINGERPRINT_LOG "
+                  "ORDER BY ROWID DESC");
+    return r.empty() ? std::vector<std::string>{} : r[0];
+  }
+  int searches() const {
+    int n = 0;
+    for (const auto& l : mainLog())
+      if (l.find("[FINGERPRINT SCANNED ]") != std::string::npos) ++n;
+    return n;
+  }
+};
+
+TEST(Fingerprint, TheIdleScreenShowsWhetherAReaderIsThere) {
+  {
+    PunchTerminal t({"101", "DEMO", "DESKTOP", "FINGERPRINT"});  // this platform has no reader library
+    t.start();
+    EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Driver Not Found");
+    EXPECT_EQ(t.e().query(7).tag(), 1);
+  }
+  ScanTerminal t;
+  EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Active");
+  EXPECT_TRUE(t.reader.capturing());
+}
+
+TEST(Fingerprint, OnlyAGoodSampleOnTheIdleScreenIsSearched) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  t.enrol(2001, fingerOf(2001));
+
+  t.touch(fingerOf(2001), th::dev::QualityTooDark);
+  EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Quality: Too Dark");
+  EXPECT_EQ(t.searches(), 0);
+  EXPECT_TRUE(t.reader.capturing());  // the next finger is read
+
+  // A finger while the status line shows anything but "System Normal" is not searched.
+  t.e().txtStatus.setCaption("Recording Information");
+  t.touch(fingerOf(2001));
+  EXPECT_EQ(t.searches(), 0);
+  EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Quality: Too Dark");
+  EXPECT_TRUE(t.reader.capturing());
+
+  t.e().txtStatus.setCaption("System Normal");
+  t.touch(fingerOf(2001));
+  EXPECT_EQ(t.searches(), 1);
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[AUTO PUNCHIN SCAN   ]  W#2001"));
+  t.pass(3500);
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_TRUE(t.reader.capturing());
+
+  // A scanner fault is shown; the capture stays stopped until the screen next returns to idle.
+  t.reader.deliverError(4);
+  t.pass(10);
+  EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Error");
+  EXPECT_EQ(t.mainLog().back().substr(21), "[SCAN ERROR          ]");
+  EXPECT_FALSE(t.reader.capturing());
+  EXPECT_TRUE(t.reports().empty());
+}
+
+TEST(Fingerprint, TypedDigitsNarrowTheCandidatesAndAMissWidensTheNext) {
+  ScanTerminal t;
+  for (int w : {2001, 2050, 2101, 2200}) addWorker(t, {.number = w, .defaultActivity = 110});
+  addWorker(t, {.number = 2300, .status = 0});
+  t.enrol(2001, fingerOf(2001));
+  t.enrol(2050, fingerOf(2050));
+  t.enrol(2101, fingerOf(2101), "2026-12-15 10:00:00", "0", 140);  // last matched 39 clocks away
+  t.enrol(2200, fingerOf(2200), "2026-12-15 10:00:00", "0", 151);  // 50 clocks away: not nearby
+  t.enrol(2300, fingerOf(2300));                                    // not active
+  const FingerprintTemplate stranger = fingerOf(9999);
+
+  struct Case {
+    std::string typed;
+    std::string tested;  // candidates tried for a finger nobody enrolled
+  };
+  for (const Case& c : std::vector<Case>{{"", "3"}, {"2", "4"}, {"20", "2"}, {"205", "1"}, {"21", "1"}}) {
+    SCOPED_TRACE("typed " + c.typed);
+    t.e().ResetTallyhorn();
+    t.typeDigits(c.typed);
+    t.touch(stranger);
+    EXPECT_EQ(t.lastSearch(), (std::vector<std::string>{"0", "-1", c.tested, "0", "101", "7.15"}));
+    EXPECT_EQ(t.e().EmployeeNumber.caption(), "?");
+    EXPECT_EQ(t.e().LastActivity1.caption(), "Match Not Found");
+  }
+  EXPECT_NE(t.e().query(8).lines()[2].find("AND ((EMPLOYEE >= 2100) AND (EMPLOYEE <= 2199))"), std::string::npos);
+
+  // After a miss every active worker is a candidate, also one never matched here.
+  t.touch(fingerOf(2200));
+  EXPECT_EQ(t.lastSearch()[0], "2200");
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2200), "[AUTO PUNCHIN SCAN   ]  W#2200"));
+  t.pass(3500);
+  EXPECT_TRUE(t.reports().empty());
+}
+
+TEST(Fingerprint, AMatchIsCountedOnItsTemplateAndOversizedTemplatesAreSkipped) {
+  ScanTerminal t("2026-12-16 07:30:00");
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  addWorker(t, {.number = 2002, .defaultActivity = 110});
+  FingerprintTemplate oversized = fingerOf(2001);
+  oversized.resize(1500, 0);
+  t.enrol(2002, oversized, "2026-12-16 07:00:00", "3");  // tried first: the latest match here
+  t.enrol(2001, fingerOf(2001), "2026-12-15 10:00:00", "NULL", 105, 2);
+  t.enrol(2001, fingerOf(1234), "2026-12-15 09:00:00", "5", 105, 3);
+  t.pass(1500);  // the match time has whole seconds and more
+
+  t.touch(fingerOf(2001));
+  EXPECT_EQ(t.lastSearch(), (std::vector<std::string>{"2001", "2", "2", "1", "101", "7.15"}));
+  EXPECT_EQ(rowOf(t, {"SCANS", "LASTSCAN", "CLOCK"}, "FROM KWX2.FINGERPRINTS WHERE EMPLOYEE=2001 AND FINGER=2"),
+            (std::map<std::string, std::string>{{"SCANS", "1"}, {"LASTSCAN", "2026-12-16 07:30:01"}, {"CLOCK", "101"}}));
+  EXPECT_EQ(rowOf(t, {"SCANS", "LASTSCAN"}, "FROM KWX2.FINGERPRINTS WHERE FINGER=3"),
+            (std::map<std::string, std::string>{{"SCANS", "5"}, {"LASTSCAN", "2026-12-15 09:00:00"}}));
+  EXPECT_EQ(rowOf(t, {"SCANS"}, "FROM KWX2.FINGERPRINTS WHERE EMPLOYEE=2002")["SCANS"], "3");
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[MATCHED: 0002 TESTED]  W#2001"));
+  const auto daily = t.dailyLog();
+  bool skipped = false;
+  for (const auto& l : daily) {
+    skipped = skipped || l.find("[SCN] Fingerprint Template Too Large, Skipped: W#2002-F#1 (1500 bytes)") != std::string::npos;
+    EXPECT_EQ(l.find(th::dev::toHex(fingerOf(2001)).substr(0, 16)), std::string::npos) << "a template in the log";
+  }
+  EXPECT_TRUE(skipped);
+  t.pass(3500);
+}
+
+// A key pressed while the search waits for the database is held: after a miss it is the first key
+// of the next entry; after a match the identification that follows discards it, as it discards every
+// key pending when a number is complete.
+TEST(Fingerprint, AKeyPressedWhileTheSearchWaitsIsHeldUntilItEnds) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});  // punched in, no shift: on to mode Activity
+  t.enrol(2001, fingerOf(2001));
+  std::vector<std::pair<uint16_t, std::string>> handled;
+  t.e().keyObserver = [&](uint16_t key, th::ShiftState) { handled.emplace_back(key, t.e().mode()); };
+  auto scanWithKey = [&](const FingerprintTemplate& finger) {
+    handled.clear();
+    t.breakDatabase(1);  // the candidate query waits for the database to come back
+    t.reader.deliver(0, th::dev::shiftedFinger(finger, 3, -2));
+    th::app().postKey(53);
+    t.pass(30000);
+  };
+
+  scanWithKey(fingerOf(9999));
+  EXPECT_EQ(t.lastSearch()[3], "0");
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{53, mode::Employee}}));
+  EXPECT_EQ(t.e().EmployeeNumber.caption(), "5");
+
+  t.e().ResetTallyhorn();
+  scanWithKey(fingerOf(2001));
+  EXPECT_EQ(t.lastSearch()[0], "2001");
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{0, mode::Employee}}));
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  EXPECT_EQ(t.e().EmployeeNumber.caption(), "2001");
+  EXPECT_EQ(t.failedConnects(), 1);  // this search, too, waited for the database
+  EXPECT_TRUE(t.reports().empty());
+}
+
+// What the scan of a matched worker leads to, by his punches and his shift.
+TEST(Fingerprint, TheScanDecidesThePunch) {
+  struct Case {
+    const char* name;
+    std::string now;
+    std::vector<TestPunch> punches;
+    int shift;              // 0: no current shift row
+    bool scope;             // the terminal's punch-in scope leaves out the worker's phase
+    std::string event;      // the scan's main event
+    int recorded;           // activity of the punch the scan records, 0 for none
+    std::string modeAfter;  // once the punch's wait is over
+  };
+  const std::vector<Case> cases = {
+      {"out for 2 hours: return punch", "2026-12-16 07:30:00", {{.worker = 2001, .starting = "2026-12-16 05:30:00", .activity = 200}},
+       9, false, "[RETURN PUNCH        ]  W#2001", 901, mode::Employee},
+      {"out for 9 hours: first punch", "2026-12-16 15:00:00", {{.worker = 2001, .starting = "2026-12-16 06:00:00", .activity = 200}},
+       9, false, "[AUTO PUNCHIN SCAN   ]  W#2001", 110, mode::Employee},
+      {"in, shift over a second ago", "2026-12-16 16:00:01", {{.worker = 2001, .starting = "2026-12-16 07:00:00"}},
+       9, false, "[AUTO PUNCHOUT SCAN  ]  W#2001", 200, mode::Employee},
+      {"in, shift not over", "2026-12-16 15:59:00", {{.worker = 2001, .starting = "2026-12-16 07:00:00"}},
+       9, false, "[REG SCAN CONTINUES  ]  W#2001", 0, mode::Activity},
+      {"night shift, after its end", "2026-12-17 02:30:00", {{.worker = 2001, .starting = "2026-12-16 20:00:00"}},
+       10, false, "[AUTO PUNCHOUT SCAN  ]  W#2001", 200, mode::Employee},
+      {"night shift, next morning", "2026-12-17 05:00:00", {{.worker = 2001, .starting = "2026-12-16 20:00:00"}},
+       10, false, "[REG SCAN CONTINUES  ]  W#2001", 0, ""},
+      {"in, no current shift", "2026-12-16 23:00:00", {{.worker = 2001, .starting = "2026-12-16 17:00:00"}},
+       0, false, "[REG SCAN CONTINUES  ]  W#2001", 0, mode::Activity},
+      {"in outside the scope: repeat punch-in", "2026-12-16 09:00:00", {{.worker = 2001, .starting = "2026-12-16 07:00:00"}},
+       9, true, "[REPEAT PUNCHIN      ]  W#2001", 0, mode::Activity},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanTerminal t(c.now);
+    // Biometrics on: by number alone a worker with a finger enrolled must use the reader.
+    t.sql("UPDATE KWX2.LUTS SET SORTORDER = 1 WHERE GROUPTYPE = 28 AND LOOKUP = 0");
+    t.sql("INSERT INTO KWX2.SHIFT (SHIFT, LONGNAME, START, FINISH, FINISH24) VALUES (9, 'Day', '07:00:00', '16:00:00', 0), "
+          "(10, 'Night', '18:00:00', '02:00:00', 1)");
+    if (c.scope) t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, RESPONSE) VALUES (37, 101, '31,32')");
+    addWorker(t, {.number = 2001, .defaultActivity = 110, .shift = c.shift});
+    t.enrol(2001, fingerOf(2001));
+    for (const TestPunch& p : c.punches) addPunch(t, p);
+    const int before = std::stoi(t.rows("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001")[0][0]);
+
+    const std::string thankYou = t.thankYouOfNextScan();
+    const auto events = mainEventsOf(t, 2001);
+    EXPECT_TRUE(anyStartsWith(events, c.event)) << (events.empty() ? "" : events.back());
+    EXPECT_FALSE(anyStartsWith(events, "[WORKER NOT SCANNED  ]"));
+    if (c.recorded) {
+      EXPECT_EQ(thankYou.rfind("(Auto) ", 0), 0u) << thankYou;
+      t.pass(3500);
+      const auto punch = rowOf(t, {"ACTIVITY", "MODIFIER"}, "FROM KWX2.WORKDATA WHERE EMPLOYEE=2001 ORDER BY ROWID DESC");
+      EXPECT_EQ(punch, (std::map<std::string, std::string>{{"ACTIVITY", std::to_string(c.recorded)}, {"MODIFIER", "CLOCK+F"}}));
+    } else {
+      EXPECT_FALSE(anyStartsWith(events, "[AUTO PUNCH"));
+      if (!c.modeAfter.empty()) {
+        EXPECT_EQ(t.e().mode(), c.modeAfter);
+      }
+      t.pass(3500);
+      if (c.modeAfter == mode::Activity) {
+        EXPECT_EQ(std::stoi(t.rows("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001")[0][0]), before);
+      }
+    }
+    if (!c.modeAfter.empty()) {
+      EXPECT_EQ(t.e().ClockMode.tag(), c.modeAfter == mode::Activity ? 1 : 0);
+    }
+    EXPECT_TRUE(t.reports().empty());
+  }
+}
+
+}  // namespace
+}  // namespace th::test
