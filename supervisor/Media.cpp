@@ -128,7 +128,9 @@ void TTHMediaPlayer::Timer2Timer() {
       NoticeNumber.setCaption("Playing Media File #" + number.substr(number.size() - 3));
       NoticeTitle.setCaption(text("MEDIATITLE"));
       NoticeFile.setCaption(text("MEDIAFILENAME"));
-      NoticeChange.setCaption("Last Modified by " + text("MODIFIER") + " on " + text("MODIFIED"));
+      std::string modifier = text("MODIFIER");  // a fixed-width name, blanks after it
+      while (!modifier.empty() && modifier.back() == ' ') modifier.pop_back();
+      NoticeChange.setCaption("Last Modified by " + modifier + " on " + text("MODIFIED"));
       Panel1.setVisible(true);
       th::app().processMessages();
       [[fallthrough]];
