@@ -227,11 +227,11 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
 // --- keys -------------------------------------------------------------------------------------------
 
 // A key that comes while the code panel slides (its pauses let messages run) waits its turn.
-void TPack::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+void TPack::FormKeyDown(uint16_t& key, th::ShiftState) {
   const uint16_t k = key;
   key = 0;
   if (handling_) {
-    pendingKeys_.emplace_back(k, shift);
+    pendingKeys_.push_back(k);
     return;
   }
   handling_ = true;
@@ -242,15 +242,15 @@ void TPack::FormKeyDown(uint16_t& key, th::ShiftState shift) {
       p.pendingKeys_.clear();
     }
   } done{*this};
-  handleKey(k, shift);
+  handleKey(k);
   while (!pendingKeys_.empty()) {
-    auto [next, s] = pendingKeys_.front();
+    const uint16_t next = pendingKeys_.front();
     pendingKeys_.pop_front();
-    handleKey(next, s);
+    handleKey(next);
   }
 }
 
-void TPack::handleKey(uint16_t key, th::ShiftState shift) {
+void TPack::handleKey(uint16_t key) {
   namespace vk = th::vk;
   const int state = Choices.tag();
   const bool open = state == ChoicesToOpen || state == ChoicesOpen;
@@ -283,7 +283,6 @@ void TPack::handleKey(uint16_t key, th::ShiftState shift) {
   } else if (key == vk::Subtract) {
     moveScoops(-1);
   }
-  (void)shift;
   stepChoices();
 }
 

@@ -94,7 +94,7 @@ class TPack : public th::Form {
   th::Label& history(int row, bool right) const;
 
  private:
-  void handleKey(uint16_t key, th::ShiftState shift);
+  void handleKey(uint16_t key);
   void stepChoices();
   void slideChoicesIn();
   void slideChoicesOut();
@@ -111,7 +111,7 @@ class TPack : public th::Form {
   int line_ = 0;
   int clicks_ = 0;
   bool handling_ = false;
-  std::deque<std::pair<uint16_t, th::ShiftState>> pendingKeys_;
+  std::deque<uint16_t> pendingKeys_;
   std::mt19937 random_{std::random_device{}()};
 };
 

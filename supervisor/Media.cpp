@@ -75,7 +75,7 @@ TTHMediaPlayer::~TTHMediaPlayer() {
 // nothing is set here.
 void TTHMediaPlayer::FormCreate() {
   setKeyPreview(true);
-  setBounds(left(), top(), 1024, 768);
+  setBounds((th::screen().width - 1024) / 2, (th::screen().height - 768) / 2, 1024, 768);
   Panel1.setVisible(true);
   Panel1.setTag(0);
   Panel1.setBounds(0, StripDown, 1024, 768);
@@ -179,7 +179,7 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
     HelpPanel.setVisible(false);
     return;
   }
-  if (k == vk::Multiply || k == 42 || k == vk::Help) {
+  if (k == vk::Multiply || k == vk::Print || k == vk::Help) {
     HelpPanel.setBounds((1024 - HelpPanel.width()) / 2, (768 - HelpPanel.height()) / 2, HelpPanel.width(),
                         HelpPanel.height());
     HelpPanel.setVisible(true);

@@ -116,6 +116,16 @@ TEST_F(ScoopLineScreen, CodeSequencesOpenCloseAndLeaveTheSkuAsItWas) {
   }
 }
 
+TEST_F(ScoopLineScreen, AKeyPressedWhileThePanelSlidesInIsHandledAfterIt) {
+  th::app().post([] { th::app().postKey(vk::Return); });  // arrives during the slide's first pause
+  t.typeKey(vk::Return);
+  t.pass(10);
+  EXPECT_FALSE(p.Choices.visible());
+  EXPECT_EQ(p.Choices.tag(), TPack::ChoicesClosed);
+  EXPECT_FALSE(p.ChoicesInput.visible());
+  EXPECT_EQ(p.Variety.caption(), "No SKU");
+}
+
 TEST_F(ScoopLineScreen, WithoutASkuTheScreenSaysSoInGrey) {
   t.keys({vk::Return, vk::digit(1), vk::Return});
   EXPECT_EQ(p.Variety.caption(), "No SKU");
