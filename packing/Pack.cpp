@@ -202,8 +202,14 @@ void TPack::Timer1Timer() {
 }
 
 void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
-  // Off the four lines the query keeps the activity it had.
-  if (line_) RoleOperator.setLine(RoleOperator_Activity, "0" + std::to_string(roleActivity(role)));
+  // Off the four lines no activity names the role: nobody is shown rather than another line's crew.
+  if (!line_) {
+    user.setCaption(nobody);
+    user.setFontColor(Grey);
+    user.setTag(0);
+    return;
+  }
+  RoleOperator.setLine(RoleOperator_Activity, "0" + std::to_string(roleActivity(role)));
   try {
     RoleOperator.close();
     RoleOperator.open();

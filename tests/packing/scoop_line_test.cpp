@@ -44,6 +44,14 @@ TEST(ScoopLineOperators, EachRoleShowsTheWorkerWhoseLatestPunchTodayIsOnItsActiv
   }
 }
 
+TEST(ScoopLineOperators, ATerminalOffTheFourLinesShowsNobodyInAnyRole) {
+  ScoopLineTerminal t("101");
+  t.punch(1041, 813, 30);  // line 26's scaler
+  t.openScoopLine();
+  EXPECT_EQ(t.pack().User1.caption(), "No Scaler");
+  EXPECT_EQ(t.pack().User5.caption(), "No Closer");
+}
+
 TEST(ScoopLineOperators, LinesSeenFromTheOtherSideMirrorThePreviewAndPostviewScales) {
   for (auto [line, preview, postview] : {std::tuple{"26", 684, 0}, {"27", 0, 684}, {"28", 684, 0}, {"29", 0, 684}}) {
     ScoopLineTerminal t(line);
