@@ -136,8 +136,9 @@ class TTHMain : public th::Form {
   void runStage(int step);
   // After the last stage: the start-up time, then the punch screen.
   void finishStartup();
-  // The scoop-line screen's test feed (set by that screen).
+  // The scoop-line screen's test feed (set by that screen) and the trim and closer readings it makes up.
   std::function<void()> onTimer4;
+  int Scale1Value = 0, Scale2Value = 0, Scale6Value = 0;
 
   // Whether the debug SQL trace runs (debug mode), and its file.
   bool sqlTraceActive() const { return traceActive_; }

@@ -11,8 +11,11 @@
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
+#include "packing/Pack.h"
+#include "packing/ScaleStatus.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
+#include "supervisor/Media.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -41,9 +44,9 @@ int main(int argc, char** argv) {
   PathActivity = host::makeStandInForm("PathActivity");
   EmpDetail = host::makeStandInForm("EmpDetail");
   Map = host::makeStandInForm("Map");
-  THMediaPlayer = host::makeStandInForm("THMediaPlayer");
-  Pack = host::makeStandInForm("Pack");
-  ScaleStatus = host::makeStandInForm("ScaleStatus");
+  new TTHMediaPlayer();
+  new TPack();
+  new TScaleStatus();
   TOV = host::makeStandInForm("TOV");
   THMain->show();
   th::crashReporter().startHangWatchdog();

@@ -166,6 +166,9 @@ void TEmployee::EmployeeScreen() {
   TTHMain& host = *THMain;
   setMode("[EMP] ", mode::Employee);
   host.LogEventDebug("EmployeeScreen() Started.");
+  // The scoop line's screens give way to the idle screen.
+  for (th::Form* f : {Pack, ScaleStatus})
+    if (f) f->hide();
   ClearFields();
 
   if (!host.FFingerprintExpected) {

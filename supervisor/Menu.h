@@ -70,6 +70,7 @@ class Menu {
  private:
   // The dispatch of a complete, checked code: one case per command, each one call.
   void run(const MenuCommand& cmd);
+  void openTraining(const MenuCommand& cmd);
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);
   void validate(const std::string& code);

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "platform/ui/Render.h"
+#include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 
 namespace supervisor {
@@ -17,7 +18,7 @@ void Menu::run(const MenuCommand& cmd) {
     case Command::DivisionHistory: return notAvailable(cmd);
     case Command::DailySummary: return notAvailable(cmd);
     case Command::ActivityMap: return notAvailable(cmd);
-    case Command::TrainingMedia: return notAvailable(cmd);
+    case Command::TrainingMedia: return openTraining(cmd);
     case Command::TeamPunch: return notAvailable(cmd);
     case Command::StatusScreen: return notAvailable(cmd);
     case Command::QuickRestart: return notAvailable(cmd);
@@ -26,6 +27,13 @@ void Menu::run(const MenuCommand& cmd) {
     case Command::DebugPanel: return notAvailable(cmd);
     default: return;
   }
+}
+
+void Menu::openTraining(const MenuCommand& cmd) {
+  DrawSuperElements();
+  commandBox(276, "Playing");
+  s_.PlayGoodTone();
+  OpenTrainingMedia(cmd.code);
 }
 
 void Menu::notAvailable(const MenuCommand& cmd) {

@@ -154,9 +154,28 @@ void Control::applyDesign(PropertyReader& r) {
 }
 
 bool Control::bindEvent(const std::string& event, Form& form, const std::string& handler) {
-  if (event != "OnKeyDown") return false;
-  onKeyDown = form.handler<KeyHandler>(handler);
+  if (event == "OnKeyDown") onKeyDown = form.handler<KeyHandler>(handler);
+  else if (event == "OnClick") onClick = form.handler<NotifyHandler>(handler);
+  else if (event == "OnDblClick") onDblClick = form.handler<NotifyHandler>(handler);
+  else return false;
   return true;
+}
+
+void Control::click() {
+  if (onClick) app().dispatch(name() + ".OnClick", onClick);
+}
+
+void Control::dblClick() {
+  if (onDblClick) app().dispatch(name() + ".OnDblClick", onDblClick);
+}
+
+Control* Control::controlAt(int x, int y) {
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    Control* c = *it;
+    const Rect& b = c->bounds_;
+    if (c->visible_ && x >= b.left && x < b.right && y >= b.top && y < b.bottom) return c->controlAt(x - c->left(), y - c->top());
+  }
+  return this;
 }
 
 void readFont(PropertyReader& r, const std::string& key, Font& font) {

@@ -79,6 +79,12 @@ class Control : public Component, public Bindable {
   // Keys given to this control when it is the form's active control.
   KeyHandler onKeyDown;
   virtual void keyDown(uint16_t& key, ShiftState shift);
+  // A click (or double click) of the pointer on the control, through the dispatch point.
+  NotifyHandler onClick, onDblClick;
+  void click();
+  void dblClick();
+  // The front-most visible control under the point (this control's client coordinates), or this.
+  Control* controlAt(int x, int y);
 
   // Design: left, top, width, height, visible, color, align, tag; subclasses add theirs.
   virtual void applyDesign(PropertyReader& r);

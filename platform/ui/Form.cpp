@@ -222,7 +222,16 @@ void Form::applyDesign(PropertyReader& r) {
                          {{"normal", WindowState::Normal}, {"minimized", WindowState::Minimized},
                           {"maximized", WindowState::Maximized}});
   r.get("keyPreview", keyPreview_);
+  r.get("alphaBlend", alphaBlend_);
+  int a = alphaBlendValue_;
+  if (r.get("alphaBlendValue", a)) {
+    if (a < 0 || a > 255) r.fail("alphaBlendValue", "expected 0-255");
+    alphaBlendValue_ = a;
+  }
 }
+
+bool Form::setAlphaBlend(bool on) { return change(alphaBlend_, on); }
+bool Form::setAlphaBlendValue(int v) { return change(alphaBlendValue_, std::clamp(v, 0, 255)); }
 
 Component* Form::findComponent(const std::string& name) const {
   auto it = byName_.find(lower(name));

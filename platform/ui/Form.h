@@ -61,6 +61,12 @@ class Form : public Control {
   bool setBorderStyle(BorderStyle b);
   WindowState windowState() const { return windowState_; }
   bool setWindowState(WindowState w);
+  // Translucency of the whole window: alphaBlendValue 0 (invisible) to 255 (opaque), applied only
+  // while alphaBlend is on.
+  bool alphaBlend() const { return alphaBlend_; }
+  bool setAlphaBlend(bool on);
+  int alphaBlendValue() const { return alphaBlendValue_; }
+  bool setAlphaBlendValue(int v);  // clamped to 0..255
   bool keyPreview() const { return keyPreview_; }
   void setKeyPreview(bool k) { keyPreview_ = k; }
   Control* activeControl() const { return activeControl_; }
@@ -111,6 +117,8 @@ class Form : public Control {
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
   WindowState windowState_ = WindowState::Normal;
   bool keyPreview_ = false;
+  bool alphaBlend_ = false;
+  int alphaBlendValue_ = 255;
   Control* activeControl_ = nullptr;
   bool destroyed_ = false;
   bool showOnBind_ = false;

@@ -23,6 +23,7 @@ constexpr int Up = 38;
 constexpr int Right = 39;
 constexpr int Down = 40;
 constexpr int Select = 41;
+constexpr int Print = 42;
 constexpr int Execute = 43;
 constexpr int Snapshot = 44;  // Print Screen
 constexpr int Insert = 45;

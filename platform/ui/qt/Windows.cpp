@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
@@ -41,6 +42,10 @@ class FormWindow final : public QRasterWindow {
     app().keyDown(static_cast<uint16_t>(k.code), s);
   }
 
+  // The pointer: a click goes to the front-most control under it that takes clicks.
+  void mousePressEvent(QMouseEvent* e) override { pointer(*e, false); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { pointer(*e, true); }
+
   void resizeEvent(QResizeEvent*) override {
     // A window not yet placed (a full-screen window without a window manager, say) reports an
     // empty size first; the form keeps the size it has until the real one comes.
@@ -59,9 +64,25 @@ class FormWindow final : public QRasterWindow {
   }
 
  private:
+  void pointer(const QMouseEvent& e, bool dbl) {
+    if (e.button() != Qt::LeftButton) return;
+    const QPoint p = e.position().toPoint();
+    for (Control* c = form_.controlAt(p.x(), p.y()); c; c = c->parent()) {
+      if (dbl ? !c->onDblClick : !c->onClick) continue;
+      dbl ? c->dblClick() : c->click();
+      return;
+    }
+  }
+
   Form& form_;
   Bitmap32 picture_;
 };
+
+// Opacity of a translucent form's window.
+void applyOpacity(QWindow& w, const Form& f) {
+  const double o = f.alphaBlend() ? f.alphaBlendValue() / 255.0 : 1.0;
+  if (w.opacity() != o) w.setOpacity(o);
+}
 
 class QtWindows final : public WindowSystem {
  public:
@@ -75,6 +96,7 @@ class QtWindows final : public WindowSystem {
     auto& w = windows_[&f];
     if (!w) w = std::make_unique<FormWindow>(f);
     w->setTitle(QString::fromStdString(f.caption()));
+    applyOpacity(*w, f);
     const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
     if (full) {
       // Without a window manager (a kiosk's bare X server) nobody else sizes a full-screen window.
@@ -104,6 +126,7 @@ class QtWindows final : public WindowSystem {
   void formChanged(Form& f) override {
     if (auto* w = find(f)) {
       if (w->title().toStdString() != f.caption()) w->setTitle(QString::fromStdString(f.caption()));
+      applyOpacity(*w, f);
       if (!w->isExposed()) return;
       if (w->width() != f.width() || w->height() != f.height()) {
         if (w->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {

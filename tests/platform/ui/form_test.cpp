@@ -185,6 +185,33 @@ TEST_F(Forms, KeyHandlerCanSwallowTheKeyBeforeTheActiveControl) {
   EXPECT_EQ(memo, (std::vector<int>{50}));
 }
 
+TEST_F(Forms, AClickGoesToTheFrontMostControlUnderThePointerAndOpacityStaysInRange) {
+  Form f("Clicks", json::parse(R"({"width": 200, "height": 100, "alphaBlend": true, "alphaBlendValue": 40,
+    "components": [
+      {"name": "Back", "kind": "Image", "align": "client", "OnDblClick": "BackDblClick"},
+      {"name": "Box", "kind": "Panel", "left": 10, "top": 10, "width": 80, "height": 50},
+      {"name": "Hit", "kind": "Label", "parent": "Box", "left": 5, "top": 5, "width": 20, "height": 20,
+       "OnClick": "HitClick"}]})"));
+  std::vector<std::string> log;
+  f.on("HitClick", [&] { log.push_back("hit"); });
+  f.on("BackDblClick", [&] { log.push_back("back"); });
+  f.bindEvents();
+  EXPECT_EQ(f.controlAt(20, 20)->name(), "Hit");
+  EXPECT_EQ(f.controlAt(60, 20)->name(), "Box");
+  EXPECT_EQ(f.controlAt(150, 80)->name(), "Back");
+  f.controlAt(20, 20)->click();
+  f.controlAt(150, 80)->dblClick();
+  f.controlAt(150, 80)->click();  // no click handler: nothing
+  EXPECT_EQ(log, (std::vector<std::string>{"hit", "back"}));
+  EXPECT_TRUE(f.alphaBlend());
+  EXPECT_EQ(f.alphaBlendValue(), 40);
+  f.setAlphaBlendValue(300);
+  EXPECT_EQ(f.alphaBlendValue(), 255);
+  f.setAlphaBlendValue(-5);
+  EXPECT_EQ(f.alphaBlendValue(), 0);
+  EXPECT_THROW(Form("Bad", json::parse(R"({"alphaBlendValue": 256})")), std::runtime_error);
+}
+
 TEST_F(Forms, EveryEmbeddedFormLoads) {
   ASSERT_FALSE(embeddedFormNames().empty());
   for (const auto& name : embeddedFormNames()) {

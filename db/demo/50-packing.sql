@@ -1,0 +1,53 @@
+-- The scoop packing line 27 and its terminal 27 (build/tallyworks 27 DEMO DESKTOP; the "*" key opens
+-- the line's screen), its SKUs and this morning's crew; the training items of the supervisor menu.
+
+-- Terminal 27 is configured as terminal 101 is, with the scoop line as its special feature.
+INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER)
+SELECT GROUPTYPE, 27, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER FROM KWX2.LUTS
+WHERE LOOKUP = 101 AND GROUPTYPE IN (114, 29, 181, 34, 37, 33, 210);
+INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (2, 27, 0, 'TH-PACK-27', 'Clock name', CURRENT TIMESTAMP, 'DEMO'),
+ (113, 27, 0, 'PACK1 Scoop line 27', 'Special features', CURRENT TIMESTAMP, 'DEMO');
+INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER)
+SELECT GROUPTYPE, 27, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER FROM VANTRELL.LUTS WHERE LOOKUP = 101;
+
+-- The roles of line 27: 821 trimmer 1, 822 trimmer 2, 823 scaler, 824 bagger, 825 closer.
+INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, ACTIVITYTYPE, STATUS, FINGERPRINTREQ, QUERYLOCATION, QUERYPARTIAL,
+  QUERYQUANTITY, QUERYBIN, QUERYSKU, DEFAULTLOCATION, UNITS, ALTLONGNAME, RESTRICTCLOCK, QUALITY_ROLE, CATEGORY) VALUES
+ (821, 'Line 27 trimmer 1', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Línea 27 recortador 1', 0, 0, 3),
+ (822, 'Line 27 trimmer 2', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Línea 27 recortador 2', 0, 0, 3),
+ (823, 'Line 27 scaler', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Línea 27 pesador', 0, 0, 3),
+ (824, 'Line 27 bagger', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Línea 27 embolsador', 0, 0, 3),
+ (825, 'Line 27 closer', 1, 1, 0, 0, 0, 0, 0, 0, '950', NULL, 'Línea 27 cerrador', 0, 0, 3);
+INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) SELECT 27, ACTIVITY FROM KWX2.ACTIVITY;
+
+-- The line's crew: four of the five roles are taken this morning (nobody closes yet).
+INSERT INTO KWX2.EMPLOYEE (EMPLOYEE, STATUS, PRESENTATION, DEFAULTSTATION, VANTRELL_ACCOUNT, FIRSTNAME, LASTNAME,
+  PASSWORD, CLOCKLANG, DEFAULTACTIVITY, DIVISION, WORKERPOSITION) VALUES
+ (1041, 1, 1, '27', NULL, 'Nadia', 'Petrova', NULL, 0, 100, 2, 'Scaler'),
+ (1042, 1, 1, '27', NULL, 'Carlos', 'Mendez', NULL, 1, 100, 2, 'Trimmer'),
+ (1043, 1, 1, '27', NULL, 'Amara', 'Okafor', NULL, 0, 100, 2, 'Trimmer'),
+ (1044, 1, 1, '27', NULL, 'Ben', 'Walsh', NULL, 0, 100, 2, 'Bagger');
+INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, TIMETYPE, STATION, MODIFIED, MODIFIER)
+WITH CREW(EMPLOYEE, ACT) AS (VALUES (1041, 823), (1042, 821), (1043, 822), (1044, 824))
+SELECT EMPLOYEE, CURRENT TIMESTAMP - 40 MINUTES, CURRENT DATE, ACT, 0, 27, CURRENT TIMESTAMP - 40 MINUTES, 'CLOCK'
+FROM CREW;
+
+-- SKUs packed on the scoop lines; the scoop line shows the scale 3 limits and the pieces per case.
+INSERT INTO KWX2.SKU (SKUNUMBER, SKUNAME, SCALE1_MIN, SCALE1_MAX, SCALE2_MIN, SCALE2_MAX, SCALE3_MIN, SCALE3_MAX,
+  SCALE4_MIN, SCALE4_MAX, SCALE5_MIN, SCALE5_MAX, SCALE6_MIN, SCALE6_MAX, PKG_PERCASE) VALUES
+ (411, 'Cherry tomato 250 g', 240, 270, 240, 270, 240, 270, 240, 270, 250, 262.5, 240, 270, 12),
+ (421, 'Snack cucumber 400 g', 380, 430, 380, 430, 380, 430, 380, 430, 400, 420, 380, 430, 10),
+ (432, 'Mini peppers 500 g', 480, 540, 480, 540, 480, 540, 480, 540, 500, 525, 480, 540, 8);
+
+-- Training media and the menu items that play them (a RESPONSE ends in the media number).
+INSERT INTO KWX2.MEDIAFILES (MEDIANUMBER, MEDIATITLE, MEDIAFILENAME, MEDIAFILETYPE, MODIFIED, MODIFIER, COMMENTS) VALUES
+ (7, 'Forklift safety refresher', 'Training\Forklift-Safety-2026.mp4', 1, CURRENT TIMESTAMP - 20 DAYS, 'MGARCIA', NULL),
+ (12, 'Hand hygiene in the packhouse', 'Training\Hand-Hygiene.mp4', 1, CURRENT TIMESTAMP - 65 DAYS, 'QA', NULL);
+-- The site's training tier (700, 710) holds the forklift refresher; crew training is a tier of its own.
+UPDATE KWX2.LUTS SET RESPONSE = 'Forklift safety;007' WHERE GROUPTYPE = 101 AND LOOKUP = 711;
+INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (101, 720, 0, 'Crew training', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
+ (101, 721, 0, 'Hand hygiene;012', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO');
+INSERT INTO VANTRELL.MODULEACCESS (MODULE, USERNAME, SUBMODULE) VALUES
+ (-10, 'MGARCIA', 720), (-10, 'MGARCIA', 721);

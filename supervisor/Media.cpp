@@ -1,0 +1,213 @@
+// The training media screen and the menu item that opens it. The notice's slides and waits run on
+// the form's timers, so the bells, the other timers and the punch screen's inactivity go on meanwhile.
+#include "supervisor/Media.h"
+
+#include <chrono>
+
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Keys.h"
+#include "punch/Employee.h"
+
+namespace {
+bool beginsWith71(const std::string& s) { return s.rfind("71", 0) == 0; }
+}  // namespace
+
+bool OpenTrainingMedia(const std::string& code) {
+  TEmployee& e = *punchScreen();
+  TTHMain& host = *THMain;
+  th::db::Query& MenuItems = e.component<th::db::Query>("SDQuery28");
+  constexpr std::size_t MenuItems_Worker = 10;
+  th::db::Query& Worker = e.component<th::db::Query>("SDQuery1");
+
+  auto refuse = [&](const std::string& why) {
+    host.LogEventQuiet("[SUP] Training item " + code + " refused: " + why);
+    e.PlayBadTone();
+    e.MenuChoice.setCaption(code.substr(0, 2));
+    e.DrawSuperElements();
+    return false;
+  };
+
+  long long worker = e.EmployeeNumber.tag();
+  if (Worker.active() && !Worker.eof()) worker = Worker.field("EMPLOYEE").asInteger();
+  const std::string workerLine = "0" + th::sql::integer(worker);
+  if (MenuItems.lines().at(MenuItems_Worker) != workerLine) MenuItems.setLine(MenuItems_Worker, workerLine);
+  host.RunQuery("ERR-M12", MenuItems, 2);
+  long long lookup = 0;
+  if (!host::toWholeNumber(code, lookup) || !MenuItems.locate({"LOOKUP"}, {th::db::Value(lookup)}))
+    return refuse("not on the menu");
+  const std::string response = MenuItems.field("RESPONSE").asString();
+  // The media number is the last three characters of the item's parameters.
+  std::string tail = response;
+  while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+  tail = tail.size() >= 3 ? tail.substr(tail.size() - 3) : "";
+  if (!th::sql::isDigits(tail, 3)) return refuse("no media number in \"" + response + "\"");
+
+  const auto now = th::clock().now();
+  host.LogAccess(e.MenuUser.caption(), "Training: " + response,
+                 std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+  TransactionStart = now;
+  e.txtStatus.setTag(std::stoi(tail));
+
+  if (!THMediaPlayer) new TTHMediaPlayer();
+  if (auto* media = dynamic_cast<TTHMediaPlayer*>(THMediaPlayer))
+    media->ReturnCaption.setCaption(beginsWith71(code) ? "Return to Supervisor Functions" : "Return to Tallyhorn");
+  THMediaPlayer->show();
+  return true;
+}
+
+TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
+  THMediaPlayer = this;
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  on("FormDestroy", th::NotifyHandler([this] { FormDestroy(); }));
+  on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
+  on("Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); }));
+  bindEvents();
+}
+
+TTHMediaPlayer::~TTHMediaPlayer() {
+  if (THMediaPlayer == this) THMediaPlayer = nullptr;
+}
+
+// Floating-point exceptions are masked on this platform from the start (the process default), so
+// nothing is set here.
+void TTHMediaPlayer::FormCreate() {
+  setKeyPreview(true);
+  setBounds((th::screen().width - 1024) / 2, (th::screen().height - 768) / 2, 1024, 768);
+  Panel1.setVisible(true);
+  Panel1.setTag(0);
+  Panel1.setBounds(0, StripDown, 1024, 768);
+  NoticeTitle.setTop(676);
+  NoticeNumber.setTop(697);
+  NoticeFile.setTop(718);
+  NoticeChange.setTop(739);
+  MediaFile.close();
+  MediaFile.setDatabaseName(THMain->FQueryDatabaseName);
+}
+
+void TTHMediaPlayer::FormShow() {
+  Timer1.setEnabled(false);
+  Timer2.setEnabled(false);
+  Panel1.setTag(1);
+  TEmployee* e = punchScreen();
+  MediaFile.setLine(MediaFile_Number, th::sql::integer(e ? e->txtStatus.tag() : 0));
+  // A media list that cannot be read leaves the notice empty; the screen stays usable.
+  mediaRead_ = false;
+  try {
+    MediaFile.open();
+    mediaRead_ = !MediaFile.eof();
+  } catch (const std::exception& ex) {
+    THMain->LogEventQuiet(std::string("[SUP] Media file not read: ") + ex.what());
+  }
+  th::app().processMessages();
+  Timer1.setEnabled(true);
+}
+
+void TTHMediaPlayer::Timer1Timer() {
+  Timer1.setEnabled(false);
+  th::app().processMessages();
+  schedule(Notice::Start, 1000);
+}
+
+void TTHMediaPlayer::schedule(Notice next, int ms) {
+  notice_ = next;
+  Timer2.setEnabled(false);
+  Timer2.setInterval(ms);
+  Timer2.setEnabled(true);
+}
+
+void TTHMediaPlayer::Timer2Timer() {
+  Timer2.setEnabled(false);
+  switch (notice_) {
+    case Notice::Start: {
+      Panel1.setTop(StripDown);
+      auto text = [this](const char* field) { return mediaRead_ ? MediaFile.field(field).asString() : std::string(); };
+      const std::string number = "000" + std::to_string(punchScreen() ? punchScreen()->txtStatus.tag() : 0);
+      NoticeNumber.setCaption("Playing Media File #" + number.substr(number.size() - 3));
+      NoticeTitle.setCaption(text("MEDIATITLE"));
+      NoticeFile.setCaption(text("MEDIAFILENAME"));
+      std::string modifier = text("MODIFIER");  // a fixed-width name, blanks after it
+      while (!modifier.empty() && modifier.back() == ' ') modifier.pop_back();
+      NoticeChange.setCaption("Last Modified by " + modifier + " on " + text("MODIFIED"));
+      Panel1.setVisible(true);
+      th::app().processMessages();
+      [[fallthrough]];
+    }
+    case Notice::SlideIn:
+      if (Panel1.top() > 0) {
+        Panel1.setTop(Panel1.top() - SlideStep);
+        schedule(Notice::SlideIn, SlideStepMs);
+      } else {
+        schedule(Notice::Stand, NoticeMs);
+      }
+      return;
+    case Notice::Stand:
+    case Notice::SlideOut:
+      if (Panel1.top() < StripDown) {
+        Panel1.setTop(Panel1.top() + SlideStep);
+        schedule(Notice::SlideOut, SlideStepMs);
+      } else {
+        schedule(Notice::Tail, TailMs);
+      }
+      return;
+    case Notice::Tail:
+      Panel1.setVisible(false);
+      if (TEmployee* e = punchScreen()) {
+        // The screen now waits for a key without a time limit.
+        e->TimerInactivity.setEnabled(false);
+        e->txtStatus.setCaption("Playing Media File");
+      }
+      // The file's type is read, but no type starts a player.
+      if (mediaRead_) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
+      Panel1.setTag(0);
+      return;
+  }
+}
+
+void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
+  namespace vk = th::vk;
+  const uint16_t k = key;
+  key = 0;
+  if (TEmployee* e = punchScreen()) {
+    e->TimerInactivity.setEnabled(false);
+    e->TimerInactivity.setEnabled(true);
+  }
+  if (busy()) return;
+  if (HelpPanel.visible()) {
+    HelpPanel.setVisible(false);
+    return;
+  }
+  if (k == vk::Multiply || k == vk::Print || k == vk::Help) {
+    HelpPanel.setBounds((1024 - HelpPanel.width()) / 2, (768 - HelpPanel.height()) / 2, HelpPanel.width(),
+                        HelpPanel.height());
+    HelpPanel.setVisible(true);
+    return;
+  }
+  // Play, rewind, pause and fast forward are named on the help panel but play nothing; Esc is no
+  // return key here.
+  if (k == vk::Back || k == vk::Decimal || k == vk::Delete) returnToMenu();
+}
+
+void TTHMediaPlayer::returnToMenu() {
+  TEmployee* e = punchScreen();
+  Panel1.setVisible(true);
+  th::app().processMessages();
+  if (!e) {
+    hide();
+    return;
+  }
+  if (beginsWith71(e->MenuChoice.caption())) {
+    e->MenuChoice.setCaption(e->MenuChoice.caption().substr(0, 2));
+    e->DrawSuperElements();
+    e->bringToFront();
+    th::app().processMessages();
+    hide();
+  } else {
+    e->MenuChoice.setCaption("");
+    e->ResetTallyhorn();
+    hide();
+    th::app().processMessages();
+  }
+}

@@ -1,0 +1,161 @@
+// The training media screen as a supervisor meets it: a training item of the menu shows the notice
+// of its media file for five seconds, then the screen waits for a return key, which goes back to the
+// menu for items under "71" and to the idle screen for the others.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Keys.h"
+#include "supervisor/Media.h"
+#include "supervisor/Menu.h"
+#include "tests/punch/PunchRows.h"
+#include "tests/punch/PunchTerminal.h"
+
+using th::test::PunchTerminal;
+namespace vk = th::vk;
+
+namespace {
+
+// The demo supervisor (1100, MGARCIA) logged in, in the menu with a training item typed.
+class TrainingMedia : public ::testing::Test {
+ protected:
+  TrainingMedia() : t({"101", "DEMO", "DESKTOP"}, [this] { t.adopt(new TTHMediaPlayer()); }) {
+    t.start();
+    t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (101, 79, 0, 'More'),"
+          " (101, 791, 0, 'Missing file;099'), (101, 792, 0, 'No number;abc'), (101, 793, 0, 'Loading bay;012')");
+    t.sql("INSERT INTO VANTRELL.MODULEACCESS (MODULE, USERNAME, SUBMODULE) VALUES (-10, 'MGARCIA', 79),"
+          " (-10, 'MGARCIA', 791), (-10, 'MGARCIA', 792), (-10, 'MGARCIA', 793)");
+  }
+
+  // What the menu has done when the third digit of a training item is typed.
+  bool choose(const std::string& code) {
+    TEmployee& e = t.e();
+    e.setMode("[SUP] ", mode::Supervisor);
+    e.EmployeeNumber.setTag(1100);
+    e.MenuUser.setCaption("MGARCIA");
+    e.MenuChoice.setCaption(code);
+    return OpenTrainingMedia(code);
+  }
+  TTHMediaPlayer& media() { return *dynamic_cast<TTHMediaPlayer*>(THMediaPlayer); }
+  // From the show to the end of the notice: 25 ms, 1 s, 20 slide steps, 5 s, 20 steps, 1 s.
+  void sitThroughTheNotice() { t.pass(25 + 1000 + 21 * 25 + 5000 + 21 * 25 + 1000 + 50); }
+
+  PunchTerminal t;
+};
+
+TEST_F(TrainingMedia, TheNoticeShowsTheFileForFiveSecondsThenTheScreenWaitsForAKey) {
+  ASSERT_TRUE(choose("711"));
+  TTHMediaPlayer& m = media();
+  EXPECT_EQ(&t.front(), &m);
+  EXPECT_EQ(t.e().txtStatus.tag(), 7);
+  EXPECT_TRUE(m.busy());
+  EXPECT_EQ(t.value("SELECT ACTION FROM VANTRELL.MODLOG ORDER BY LOGSTAMP DESC FETCH FIRST 1 ROWS ONLY"),
+            "Training: Forklift safety;007");
+
+  t.pass(25 + 1000 + 10 * 25);  // half-way in
+  EXPECT_EQ(m.NoticeNumber.caption(), "Playing Media File #007");
+  EXPECT_EQ(m.NoticeTitle.caption(), "Forklift safety refresher");
+  EXPECT_EQ(m.NoticeFile.caption(), "Training\\Forklift-Safety-2026.mp4");
+  EXPECT_EQ(m.NoticeChange.caption().rfind("Last Modified by MGARCIA on 2026-11-26 ", 0), 0u) << m.NoticeChange.caption();
+  EXPECT_GT(m.Panel1.top(), 0);
+  EXPECT_LT(m.Panel1.top(), 100);
+  t.pass(11 * 25);
+  EXPECT_EQ(m.Panel1.top(), 0);
+  t.snapshot(m, "notice");
+  t.pass(4900);
+  EXPECT_EQ(m.Panel1.top(), 0);
+  EXPECT_TRUE(m.busy());
+  t.pass(200 + 21 * 25 + 1000);
+  EXPECT_EQ(m.Panel1.top(), 100);
+  EXPECT_FALSE(m.busy());
+  EXPECT_FALSE(m.Panel1.visible());
+  EXPECT_FALSE(t.e().TimerInactivity.enabled());
+  EXPECT_EQ(t.e().txtStatus.caption(), "Playing Media File");
+}
+
+TEST_F(TrainingMedia, ItemsUnder71ReturnToTheMenuAndAllOthersToTheIdleScreen) {
+  struct Case {
+    std::string code;
+    std::string returnCaption;
+    std::string menuAfter;
+    std::string modeAfter;
+  };
+  for (const Case& c : {Case{"711", "Return to Supervisor Functions", "71", mode::Supervisor},
+                        Case{"721", "Return to Tallyhorn", "", mode::Employee},
+                        Case{"793", "Return to Tallyhorn", "", mode::Employee}}) {
+    ASSERT_TRUE(choose(c.code)) << c.code;
+    EXPECT_EQ(media().ReturnCaption.caption(), c.returnCaption) << c.code;
+    sitThroughTheNotice();
+    t.typeKey(vk::Back);
+    EXPECT_FALSE(media().visible()) << c.code;
+    EXPECT_EQ(&t.front(), &t.e()) << c.code;
+    EXPECT_EQ(t.e().MenuChoice.caption(), c.menuAfter) << c.code;
+    EXPECT_EQ(t.e().mode(), c.modeAfter) << c.code;
+  }
+}
+
+TEST_F(TrainingMedia, KeysDuringTheNoticeAreIgnoredAndEscNeverReturns) {
+  ASSERT_TRUE(choose("721"));
+  for (uint16_t k : {vk::Back, vk::Delete, vk::Decimal, vk::Multiply}) {
+    t.pass(900);
+    t.typeKey(k);
+    EXPECT_TRUE(media().visible());
+    EXPECT_FALSE(media().HelpPanel.visible());
+  }
+  sitThroughTheNotice();
+  for (uint16_t k : {vk::Escape, vk::Return, vk::numpad(5), vk::Home, vk::Left, vk::Right}) {
+    t.typeKey(k);
+    EXPECT_TRUE(media().visible()) << k;
+  }
+  EXPECT_TRUE(t.e().TimerInactivity.enabled());  // the first key starts the punch screen's clock again
+  t.typeKey(vk::Multiply);
+  EXPECT_TRUE(media().HelpPanel.visible());
+  EXPECT_EQ(media().HelpPanel.left(), (1024 - 396) / 2);
+  t.snapshot(media(), "help");
+  t.typeKey(vk::Delete);  // only hides the help
+  EXPECT_FALSE(media().HelpPanel.visible());
+  EXPECT_TRUE(media().visible());
+  t.typeKey(vk::Delete);
+  EXPECT_FALSE(media().visible());
+}
+
+TEST_F(TrainingMedia, AnItemWithoutAMediaNumberIsRefused) {
+  EXPECT_FALSE(choose("792"));
+  EXPECT_FALSE(media().visible());
+  EXPECT_EQ(t.e().MenuChoice.caption(), "79");
+  EXPECT_EQ(t.played().back(), "BadTone.wav");
+}
+
+TEST_F(TrainingMedia, AMissingOrUnreadableMediaRowShowsEmptyValuesAndTheScreenStaysUsable) {
+  ASSERT_TRUE(choose("791"));
+  sitThroughTheNotice();
+  EXPECT_EQ(media().NoticeNumber.caption(), "Playing Media File #099");
+  EXPECT_EQ(media().NoticeTitle.caption(), "");
+  EXPECT_EQ(media().NoticeChange.caption(), "Last Modified by  on ");
+  t.typeKey(vk::Back);
+  EXPECT_FALSE(media().visible());
+
+  t.sql("DROP TABLE KWX2.MEDIAFILES");
+  ASSERT_TRUE(choose("721"));
+  sitThroughTheNotice();
+  EXPECT_EQ(media().NoticeNumber.caption(), "Playing Media File #012");
+  EXPECT_EQ(media().NoticeFile.caption(), "");
+  t.typeKey(vk::Back);
+  EXPECT_FALSE(media().visible());
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+}
+
+}  // namespace
+
+// The whole road: the supervisor's number, her password and the item's three digits.
+TEST(TrainingMediaFromTheMenu, TheItemsDigitsOpenTheNoticeWithThePlayingBox) {
+  PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&t] { t.adopt(new TTHMediaPlayer()); });
+  supervisor::attachMenu(t.e());
+  th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
+  t.start();
+  t.typeDigits("1100");
+  t.typeDigits("4321");
+  ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+  t.typeDigits("711");
+  EXPECT_EQ(&t.front(), THMediaPlayer);
+  EXPECT_EQ(t.e().txtStatus.tag(), 7);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Training: Forklift safety;007'"), "1");
+}
