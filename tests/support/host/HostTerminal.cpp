@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "tests/support/host/HostTerminal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
