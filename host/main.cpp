@@ -11,6 +11,7 @@
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
+#include "packing/TOV.h"
 #include "punch/Employee.h"
 
 int main(int argc, char** argv) {
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   THMediaPlayer = host::makeStandInForm("THMediaPlayer");
   Pack = host::makeStandInForm("Pack");
   ScaleStatus = host::makeStandInForm("ScaleStatus");
-  TOV = host::makeStandInForm("TOV");
+  // The grading station is made when the idle screen's "*" key opens it.
+  punchScreen()->Packing.createGradingStation = packing::makeGradingStation;
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();

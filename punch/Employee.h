@@ -85,6 +85,13 @@ struct SupervisorLink {
   std::function<void()> draw;                                         // DrawSuperElements
 };
 
+// The packing stations the idle screen's "*" key opens (set by the program when their library is
+// linked). Empty: the station is not available on this build.
+struct PackingLink {
+  std::function<th::Form*()> createGradingStation;  // a new grading-station form for the global TOV
+  std::function<void()> showScoopLine;             // shows the scoop-line screen
+};
+
 class TEmployee : public th::Form {
  public:
   TEmployee();
@@ -165,6 +172,7 @@ class TEmployee : public th::Form {
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
+  PackingLink Packing;
   // Starts a fingerprint capture on entering idle (set by the fingerprint identification).
   std::function<void()> startFingerprintCapture;
   // Sees every key the dispatcher receives, before the section of the mode (tests, diagnostics).
@@ -325,6 +333,8 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  // The "*" key of the idle screen: the packing station the special-features text names.
+  void openPackingStation();
   void showLastActivity();
   void workerNotFound();
   // Arms the replay timer while punches are held (made on first use).
