@@ -37,7 +37,12 @@ std::string groupedNumber(double v, int decimals) {
   std::string s = ec == std::errc() ? std::string(buf, end) : "0";
   size_t point = s.find('.');
   if (point == std::string::npos) point = s.size();
-  for (int i = static_cast<int>(point) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  std::string grouped;
+  for (size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) grouped += ',';
+    grouped += s[i];
+  }
+  s = grouped + s.substr(point);
   // A value that rounds to zero shows no sign.
   const bool negative = v < 0 && s.find_first_not_of("0.,") != std::string::npos;
   return negative ? "-" + s : s;

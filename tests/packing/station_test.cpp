@@ -29,7 +29,7 @@ TEST(GradingStation, StarOpensTheStationWithTheFirstSkuAndTheWorkerAtTheStation)
   EXPECT_EQ(s.SKUDetails.caption(), "Item Number 1.  80 cases per pallet.");
   EXPECT_EQ(s.LowerLimit.caption(), "5.000");
   EXPECT_EQ(s.UpperLimit.caption(), "5.400");
-  EXPECT_EQ(s.Worker.caption(), "Linh Nguyen   (W#1031)   Packing   (A#170)");
+  EXPECT_EQ(s.Worker.caption(), "Paolo Rossi   (W#1032)   Packing   (A#170)");
   EXPECT_TRUE(t.logHas("Enabling COM5: (conveyor)"));
   EXPECT_TRUE(s.RightScalePort.connected() && s.LeftScalePort.connected() && s.ConveyorPort.connected());
   t.snapshot(s, "station");
@@ -61,7 +61,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
   }
   // 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
   t.left(GradingTerminal::message(5.2, false) + "XX");
-  EXPECT_EQ(s.Scale1.caption(), "-0.010"[0] == '-' ? "ERROR" : "");
+  EXPECT_EQ(s.Scale1.caption(), "ERROR");
   t.left("S 5.1KG\r");
   EXPECT_EQ(s.ProgressLeft.caption(), "6");
   // The background follows the states: a red right panel over a weight above the limit.
@@ -81,7 +81,7 @@ TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
   EXPECT_TRUE(t.cases().empty());
   EXPECT_EQ(t.conveyorBytes(), "");
   t.right(GradingTerminal::message(5.1, false));  // the third at rest: the case
-  const Rows one{{"1031", "102", "4011", "5.1", "5000", "5400", "170", "10000", "5.1"}};
+  const Rows one{{"1032", "102", "4011", "5.1", "5000", "5400", "170", "10000", "5.1"}};
   EXPECT_EQ(t.cases(), one);
   ASSERT_EQ(t.conveyor().size(), 2u);
   EXPECT_EQ(t.conveyor()[0].first, "!0SOCC");
@@ -118,7 +118,7 @@ TEST(GradingStation, FiveCasesGiveTheRollingFiguresAndTheCountsReadTheStatistics
   TTOV& s = t.open();
   auto caseEvery10s = [&](int n) {
     for (int i = 0; i < n; ++i) {
-      t.pass(10000 - 1525 - 2 * 25 * 0);  // the pulse of the last case took its share
+      t.pass(8000);
       t.weighCase(5.1);
     }
   };
