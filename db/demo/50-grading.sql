@@ -8,8 +8,13 @@ INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODI
  (113, 102, 0, 'Velmacot TOV', 'Special features', CURRENT TIMESTAMP, 'DEMO'),
  (34, 102, 0, '1', 'Clock group and phase', CURRENT TIMESTAMP, 'DEMO'),
  (33, 102, 2, '2', 'Attendance option of the clock', CURRENT TIMESTAMP, 'DEMO'),
+ (37, 102, 0, '11,12,13', 'Punch-in scope', CURRENT TIMESTAMP, 'DEMO'),
+ (210, 102, 0, '101,102,103', 'Default paths', CURRENT TIMESTAMP, 'DEMO'),
  (89, 1, 0, 'Velmacot TOV', 'Scale system', CURRENT TIMESTAMP, 'DEMO');
 INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (6, 102, 0, '101-140', 'Path range of the clock', CURRENT TIMESTAMP, 'DEMO'),
+ (33, 102, 0, '1', 'First attendance screen of the station', CURRENT TIMESTAMP, 'DEMO'),
+ (34, 102, 0, '12', 'Default phase of the clock', CURRENT TIMESTAMP, 'DEMO'),
  (112, 102, 0, '+00:00:00 SERVER TIME', 'Time sync (off)', CURRENT TIMESTAMP, 'DEMO'),
  (179, 102, 0, 'NRG', 'AX data area of the clock', CURRENT TIMESTAMP, 'DEMO');
 INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (102, 170), (102, 210);
