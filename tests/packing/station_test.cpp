@@ -48,6 +48,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
       {GradingTerminal::message(4.8, false), "4.800", "- 0.200", 0},
       {GradingTerminal::message(5.5, true), "5.500", "+ 0.100", 1},
       {GradingTerminal::message(-0.01, false), "-0.010", "", 0},
+      {GradingTerminal::message(5.2, false) + "\n", "5.200", "Ok     ", 2},
       {"S  ERROR KG \r", "ERROR", "- 5.000", 0},
   };
   for (const Case& c : cases) {
@@ -59,7 +60,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     EXPECT_EQ(s.PaintedLeftState, c.state);
     EXPECT_EQ(s.Scale1.tag(), c.bytes[11] == 'M' ? 1 : 0);
   }
-  // 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
+  // 14 bytes are still one message; 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
   t.left(GradingTerminal::message(5.2, false) + "XX");
   EXPECT_EQ(s.Scale1.caption(), "ERROR");
   t.left("S 5.1KG\r");
