@@ -167,6 +167,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   runConveyor(true);
 
   // The row: every value through a literal helper, the weight as a plain decimal of three places.
+  bool filled = false;
   try {
     CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(worker));
     CaseRow.setLine(CaseRowLines::Scale, host.clockSql());
@@ -177,23 +178,29 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
     CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(activity));
     CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(IntervalRing.back()));
     CaseRow.setLine(CaseRowLines::Target, "0" + packing::shortestDecimal(sku.targetWeight));
+    filled = true;
     CaseRow.execute();
   } catch (const std::exception& e) {
     host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-    host.LogEventQuiet("[TOV] Failed Query:\n\n" + host::trim(CaseRow.sql()));
-    punch::HeldPunch held;
-    held.employee = worker;
-    held.activity = activity;
-    held.station = std::stoll(host.clockSql());
-    held.starting = th::formatTime("yyyy-mm-dd hh:nn:ss", now);
-    held.workdata = punch::withMoment(CaseRow.sql(), now);
-    held.event = "SKU " + std::to_string(sku.number) + " " + weightText;
-    try {
-      punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading").append(held);
-      host.LogMainEvents("[CASE HELD           ]  " + held.event);
-    } catch (const std::exception& again) {
-      host.LogMainEvents("[CASE NOT RECORDED   ]  " + held.event);
-      host.LogEventQuiet(std::string("[TOV] CASE NOT RECORDED, NOT HELD: ") + again.what());
+    const std::string event = "SKU " + std::to_string(sku.number) + " " + weightText;
+    if (!filled) {
+      host.LogMainEvents("[CASE NOT RECORDED   ]  " + event);  // a value no statement can hold
+    } else {
+      host.LogEventQuiet("[TOV] Failed Query:\n\n" + host::trim(CaseRow.sql()));
+      punch::HeldPunch held;
+      held.employee = worker;
+      held.activity = activity;
+      held.station = std::stoll(host.clockSql());
+      held.starting = th::formatTime("yyyy-mm-dd hh:nn:ss", now);
+      held.workdata = punch::withMoment(CaseRow.sql(), now);
+      held.event = event;
+      try {
+        punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading").append(held);
+        host.LogMainEvents("[CASE HELD           ]  " + held.event);
+      } catch (const std::exception& again) {
+        host.LogMainEvents("[CASE NOT RECORDED   ]  " + held.event);
+        host.LogEventQuiet(std::string("[TOV] CASE NOT RECORDED, NOT HELD: ") + again.what());
+      }
     }
   }
 
