@@ -6,10 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
+#include "platform/sys/Clock.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Design.h"
@@ -113,6 +115,7 @@ void SerialPort::fetch() {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n <= 0) break;
     inbox_.append(buf, static_cast<size_t>(n));
+    lastByteMs_ = clock().monotonicMs();
   }
 }
 
@@ -162,20 +165,35 @@ void SerialPort::setRTS(bool on) {
 bool SerialPort::poll() {
   wakePending_.store(false);
   const int n = waiting();
-  if (n <= 0 || !onRxChar) return false;
+  if (n <= 0 || !onRxChar) {
+    holding_.store(false);
+    return false;
+  }
+  if (clock().monotonicMs() - lastByteMs_ < rxGapMs) {
+    holding_.store(true);
+    return false;
+  }
+  holding_.store(false);
   onRxChar(n);
+  if (!inbox_.empty()) holding_.store(true);
   return true;
 }
 
-// Wakes the loop when bytes arrive, so they are handled at once rather than at the next timer; the
-// loop's pass itself delivers them (poll), so a test on the virtual clock sees them deterministically.
+// Wakes the loop when bytes arrive, and again while they wait for the line to go quiet, so they are
+// handled at once rather than at the next timer; the loop's pass itself delivers them (poll), so a
+// test on the virtual clock sees them deterministically. Until the loop has polled, the device is
+// left alone (its bytes would wake this thread at once, again and again).
 void SerialPort::watch() {
   for (;;) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    int r = ::poll(p, 2, wakePending_.load() ? 5 : 500);
+    const bool pending = wakePending_.load();
+    const bool holding = holding_.load();
+    pollfd p[2] = {{pending ? -1 : fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    const int timeout = pending ? 5 : holding ? std::max(1, rxGapMs) : 500;
+    const int r = ::poll(p, 2, timeout);
     if (r < 0 && errno != EINTR) return;
     if (p[1].revents) return;
-    if ((p[0].revents & POLLIN) && !wakePending_.exchange(true)) app().post([] {});
+    if (pending) continue;
+    if (((p[0].revents & POLLIN) || (r == 0 && holding)) && !wakePending_.exchange(true)) app().post([] {});
     if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ::poll(nullptr, 0, 20);  // the far end went away
   }
 }
@@ -193,6 +211,7 @@ void registerSerialPorts() {
       r.get("stopBits", c->stopBits);
       r.get("dtr", c->dtr);
       r.get("rts", c->rts);
+      r.get("rxGapMs", c->rxGapMs);
       int tag = 0;
       if (r.get("tag", tag)) c->setTag(tag);
       r.finish();

@@ -5,8 +5,9 @@
 // the handler reads them. The port closes when it is freed with its form.
 //
 // Design: {"name", "kind": "ComPort", "port": "COM3", "baudRate": 38400, "dataBits": 8,
-//          "parity": "none|odd|even", "stopBits": 1|2, "dtr": false, "rts": false, "tag"}.
+//          "parity": "none|odd|even", "stopBits": 1|2, "dtr": false, "rts": false, "rxGapMs": 0, "tag"}.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +37,9 @@ class SerialPort : public Component {
   Parity parity = Parity::None;
   int stopBits = 1;
   bool dtr = false, rts = false;  // raised when the port opens
+  // OnRxChar waits until no byte has come for this long, so a message that arrives in pieces is
+  // handed on whole (0: at once).
+  int rxGapMs = 0;
 
   // The device the site settings give for the port name; "" when none is configured.
   static std::string deviceFor(const std::string& portName);
@@ -63,11 +67,13 @@ class SerialPort : public Component {
   void watch();
   void fetch();        // moves what the device holds into the input buffer
   std::string inbox_;  // received, not yet read
+  int64_t lastByteMs_ = 0;
   int fd_ = -1;
   int stopPipe_[2] = {-1, -1};
   int poller_ = 0;
   std::thread watcher_;
-  std::atomic<bool> wakePending_{false};
+  std::atomic<bool> wakePending_{false};  // the watcher woke the loop; the loop has not polled since
+  std::atomic<bool> holding_{false};      // bytes wait in the input buffer for the line to go quiet
 };
 
 // Registers the kind "ComPort" for the form loader.

@@ -91,14 +91,15 @@ std::string GradingTerminal::message(double kg, bool moving) {
   return buf;
 }
 
+// The scale ports hand a message on once the line has been quiet for 20 ms.
 void GradingTerminal::right(const std::string& bytes) {
   rightScale.send(bytes);
-  pass(0);
+  pass(20);
 }
 
 void GradingTerminal::left(const std::string& bytes) {
   leftScale.send(bytes);
-  pass(0);
+  pass(20);
 }
 
 void GradingTerminal::weighCase(double kg) {

@@ -63,6 +63,11 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
   // 14 bytes are still one message; 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
   t.left(GradingTerminal::message(5.2, false) + "XX");
   EXPECT_EQ(s.Scale1.caption(), "ERROR");
+  // A message that arrives in two pieces is handed on whole.
+  t.leftScale.send("S   5.0");
+  t.pass(5);
+  t.left("50KG \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.050");
   t.left("S 5.1KG\r");
   EXPECT_EQ(s.ProgressLeft.caption(), "6");
   // The background follows the states: a red right panel over a weight above the limit.
@@ -73,7 +78,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
 TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
   GradingTerminal t;
   TTOV& s = t.open();
-  t.pass(8000);  // ten seconds since the station opened
+  t.pass(7880);  // ten seconds since the station opened when the sixth message (20 ms each) is in
   t.right(GradingTerminal::message(-0.01, false));  // armed
   t.right(GradingTerminal::message(5.1, true));
   t.right(GradingTerminal::message(5.1, true));
