@@ -135,10 +135,11 @@ std::string SerialPort::read(int count) {
 void SerialPort::write(const std::string& text) {
   if (fd_ < 0) throw SerialError(port + ": not open");
   size_t done = 0;
+  int stalls = 0;  // a device that takes nothing for a second is given up on
   while (done < text.size()) {
     ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
+    if (n < 0 && errno == EAGAIN && ++stalls <= 10) {
       pollfd p{fd_, POLLOUT, 0};
       ::poll(&p, 1, 100);
       continue;
