@@ -13,6 +13,7 @@
 #include "platform/ui/Windows.h"
 #include "packing/Pack.h"
 #include "packing/ScaleStatus.h"
+#include "packing/TOV.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
 #include "supervisor/Media.h"
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
   new TTHMediaPlayer();
   new TPack();
   new TScaleStatus();
-  TOV = host::makeStandInForm("TOV");
+  // The grading station is made when the idle screen's "*" key opens it.
+  punchScreen()->Packing.createGradingStation = packing::makeGradingStation;
+  punchScreen()->Packing.showScoopLine = ShowScoopLine;
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();

@@ -88,6 +88,13 @@ struct SupervisorLink {
   std::function<void()> draw;                                         // DrawSuperElements
 };
 
+// The packing stations the idle screen's "*" key opens (set by the program when their library is
+// linked). Empty: the station is not available on this build.
+struct PackingLink {
+  std::function<th::Form*()> createGradingStation;  // a new grading-station form for the global TOV
+  std::function<void()> showScoopLine;             // shows the scoop-line screen
+};
+
 class TEmployee : public th::Form {
  public:
   TEmployee();
@@ -191,6 +198,7 @@ class TEmployee : public th::Form {
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
+  PackingLink Packing;
   // Starts a fingerprint capture on entering idle (set by the fingerprint identification).
   std::function<void()> startFingerprintCapture;
   // --- fingerprint identification: the reader's capture component, its events and the verifier
@@ -363,6 +371,8 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  // The "*" key of the idle screen: the packing station the special-features text names.
+  void openPackingStation();
   void showLastActivity();
   void workerNotFound();
   // PUNCHESTODAY of the worker n (validated digits) in the terminal's punch-in scope; log tag.

@@ -6,6 +6,7 @@
 
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -29,6 +30,11 @@ const char* modifierName(uint16_t key) {
 }
 
 bool isShiftCommand(uint16_t key) { return key == 67 || key == 69 || key == 70 || key == 81; }
+
+// "*": keypad multiply, code 47, the OEM code 151, or Shift+8 on the main row.
+bool isStarKey(uint16_t key, th::ShiftState shift) {
+  return key == th::vk::Multiply || key == th::vk::Help || key == 151 || (key == th::vk::digit(8) && (shift & th::ssShift));
+}
 
 // An elapsed time as a time of day "hh:nn", as the system formats a difference of two moments.
 std::string clockText(int64_t ms) {
@@ -91,6 +97,10 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       ResetTallyhorn();
       return;
     }
+    if (isStarKey(key, shift)) {
+      openPackingStation();
+      return;
+    }
     if (isShiftCommand(key)) return;
     const char* name = modifierName(key);
     if (firstKey && name && key != 0 && key != 27)
@@ -117,6 +127,64 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
   if (std::to_string(EmployeeNumber.tag()).size() != 4) return;
   identifyWorker();
+}
+
+void TEmployee::openPackingStation() {
+  TTHMain& host = *THMain;
+  const std::string features = host.label("cxLabel39").caption();
+  const auto secondsSinceStart = [] {
+    const th::SystemTime now = th::clock().now();
+    const long long s = std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count();
+    TransactionStart = now;
+    return s;
+  };
+  if (features.find("PACK1") != std::string::npos) {
+    host.LogMainEvents("[PACKING SCOOP       ]");
+    if (!Packing.showScoopLine) {
+      // No scoop-line screen on this build: say so rather than cover the idle screen with an empty one.
+      host.LogEventQuiet("[EMP] Scoop Line Screen Not Available: " + features);
+      host.LogEvent(host.txt(46));
+      PlayBadTone();
+      return;
+    }
+    host.RunQuery("ERR-M10", query(1), 0);
+    host.LogEventQuiet("");
+    host.LogEventQuiet("SWITCHING TALLYHORN MODE");
+    host.LogEventQuiet("Loading " + features);
+    host.LogEventQuiet("");
+    LastActivity1.setCaption("Loading " + features);
+    LastActivity1.invalidate();
+    PlayGoodTone();
+    EmployeeNumber.setCaption("");
+    EmployeeNumber.setTag(0);
+    EmployeeNumber.invalidate();
+    host.LogAccess("CLOCK", features, secondsSinceStart());
+    TimerInactivity.setEnabled(false);
+    Packing.showScoopLine();
+    return;
+  }
+  if (features == "Velmacot TOV" && (TOV || Packing.createGradingStation)) {
+    host.LogMainEvents("[PACKING TOV         ]");
+    for (th::Timer* t : {&TimerInactivity, &TimerSeconds, &TimerCheckin, &TimerScreenSaver}) t->setEnabled(false);
+    host.RunQuery("ERR-M10", query(1), 0);
+    host.LogEventQuiet("");
+    host.LogEventQuiet("SWITCHING TALLYHORN MODE");
+    host.LogEvent("Loading " + features);
+    host.LogEventQuiet("");
+    th::app().processMessages();
+    PlayGoodTone();
+    EmployeeNumber.setCaption("");
+    EmployeeNumber.setTag(0);
+    EmployeeNumber.invalidate();
+    host.LogAccess("CLOCK", features, secondsSinceStart());
+    // The station takes the terminal over for the rest of the run; the punch screen's timers stay off.
+    if (!TOV) TOV = Packing.createGradingStation();
+    TOV->show();
+    TOV->bringToFront();
+    return;
+  }
+  host.LogEvent(host.txt(46));
+  PlayBadTone();
 }
 
 void TEmployee::identifyWorker() {

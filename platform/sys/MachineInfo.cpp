@@ -391,6 +391,7 @@ MemoryStatus LinuxMachine::memory() {
     std::getline(in, unitText);
     if (key == "MemAvailable:") { m.availablePhysical = kb * 1024; break; }
   }
+  m.availablePageFile = m.availablePhysical + uint64_t(si.freeswap) * (si.mem_unit ? si.mem_unit : 1);
   return m;
 }
 

@@ -38,6 +38,7 @@ struct MemoryStatus {
   uint64_t totalPhysical = 0;      // bytes
   uint64_t availablePhysical = 0;  // bytes
   uint64_t totalPageFile = 0;      // bytes: physical memory and swap, what can be committed
+  uint64_t availablePageFile = 0;  // bytes: available physical memory and free swap
 };
 
 class Machine {
@@ -112,7 +113,7 @@ class FakeMachine : public Machine {
   std::string computer = "TH101", domain = "WORKGROUP";
   std::optional<std::string> user = std::string("clock");
   std::string brand = "Test Processor";
-  MemoryStatus memoryStatus{512ull << 20, 256ull << 20, 1024ull << 20};
+  MemoryStatus memoryStatus{512ull << 20, 256ull << 20, 1024ull << 20, 768ull << 20};
   int processes = 42;
   int64_t uptime = 3'600'000;
   VersionFacts facts;

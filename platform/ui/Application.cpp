@@ -147,9 +147,46 @@ bool Application::processMessages() {
     keyDown(k.key, k.shift);
     any = true;
   }
+  std::vector<int> ids;
+  for (const auto& p : pollers_) ids.push_back(p.first);
+  for (int id : ids) {
+    auto it = std::find_if(pollers_.begin(), pollers_.end(), [id](const auto& p) { return p.first == id; });
+    if (it == pollers_.end()) continue;
+    auto poll = it->second;  // the poller may remove itself
+    bool ran = false;
+    dispatch("poller", [&] { ran = poll(); });
+    any = any || ran;
+  }
   if (WindowSystem* ws = windows_.load()) ws->processEvents();
+  if (depth_ == 1 && !released_.empty()) {
+    freeReleased();
+    any = true;
+  }
   lastActivity_.store(clock().monotonicMs());
   return any;
+}
+
+int Application::addPoller(std::function<bool()> poll) {
+  pollers_.emplace_back(nextPoller_, std::move(poll));
+  return nextPoller_++;
+}
+
+void Application::removePoller(int id) {
+  pollers_.erase(std::remove_if(pollers_.begin(), pollers_.end(), [id](const auto& p) { return p.first == id; }),
+                 pollers_.end());
+}
+
+void Application::release(Form* f) {
+  if (std::find(released_.begin(), released_.end(), f) == released_.end()) released_.push_back(f);
+}
+
+void Application::freeReleased() {
+  while (!released_.empty()) {
+    Form* f = released_.front();
+    released_.erase(released_.begin());
+    f->fireDestroy();
+    delete f;  // its destructor takes it out of every list here
+  }
 }
 
 void Application::blockUntil(int64_t deadlineMs) {
@@ -234,6 +271,7 @@ void Application::addForm(Form* f) {
 }
 
 void Application::removeForm(Form* f) {
+  released_.erase(std::remove(released_.begin(), released_.end(), f), released_.end());
   Form* before = activeForm();
   forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
   if (mainForm_ == f) mainForm_ = nullptr;

@@ -79,6 +79,16 @@ class Application {
   void dispatch(const std::string& where, const std::function<void()>& fn);
   void setExceptionHook(ExceptionHook hook);  // empty restores the default
 
+  // Something the loop asks on every pass whether it has input (a serial port's waiting bytes, say);
+  // it runs its handlers itself, through dispatch, and answers whether anything ran. Ids are never
+  // reused; removing one inside a pass is allowed.
+  int addPoller(std::function<bool()> poll);
+  void removePoller(int id);
+
+  // Frees a form once no handler can be running on it any more: at the end of the outermost loop
+  // pass. Its OnDestroy runs just before. A form deleted by other means first is simply dropped.
+  void release(Form* f);
+
   // Monotonic time (th::clock()) of the last loop pass, for the hang watchdog; any thread.
   int64_t lastLoopActivityMs() const { return lastActivity_.load(); }
   // Depth of nested message loops now running (0 outside any wait/run).
@@ -112,7 +122,12 @@ class Application {
   bool hasQueued();
   void blockUntil(int64_t deadlineMs);
 
+  void freeReleased();
+
   std::vector<Timer*> timers_;
+  std::vector<std::pair<int, std::function<bool()>>> pollers_;
+  int nextPoller_ = 1;
+  std::vector<Form*> released_;
   std::vector<Form*> forms_;  // z-order, front first
   Form* mainForm_ = nullptr;
   std::atomic<WindowSystem*> windows_{nullptr};  // read by post() from any thread

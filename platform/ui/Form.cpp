@@ -309,9 +309,13 @@ void Form::close() {
       setWindowState(WindowState::Minimized);
       return;
     case CloseAction::Hide:
+      hide();
+      if (app().mainForm() == this) app().terminate();
+      return;
     case CloseAction::Free:
       hide();
       if (app().mainForm() == this) app().terminate();
+      app().release(this);
       return;
   }
 }

@@ -76,7 +76,9 @@ class Form : public Control {
   bool setVisible(bool v) override;
   void show() { setVisible(true); }
   void hide() { setVisible(false); }
-  // Asks OnClose; unless it answers None the form hides (closing the main form ends the loop).
+  // Asks OnClose; unless it answers None the form hides (closing the main form ends the loop). An
+  // answer of Free also frees it once the loop pass ends (Application::release): its timers and
+  // ports go with it and OnDestroy runs; the code that holds its global clears it there.
   void close();
   void bringToFront();
   bool active() const;

@@ -326,3 +326,14 @@ TEST_F(ScoopCalibration, TheIdleScreenHidesTheOverlay) {
   EXPECT_FALSE(t.overlay().visible());
   EXPECT_FALSE(p.visible());
 }
+
+TEST(ScoopLineOperators, TheIdleScreensStarKeyOpensTheLineOnAPackingTerminal) {
+  ScoopLineTerminal t("27");
+  t.e().Packing.showScoopLine = ShowScoopLine;             // as the program links it
+  t.host().label("cxLabel39").setCaption("PACK1 Scoop line 27");  // as the start-up reads it
+  t.typeKey(vk::Multiply);
+  t.pass(50);
+  EXPECT_TRUE(t.pack().visible());
+  EXPECT_EQ(&t.front(), &t.pack());
+  EXPECT_FALSE(t.e().TimerInactivity.enabled());
+}

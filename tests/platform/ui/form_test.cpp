@@ -212,6 +212,36 @@ TEST_F(Forms, AClickGoesToTheFrontMostControlUnderThePointerAndOpacityStaysInRan
   EXPECT_THROW(Form("Bad", json::parse(R"({"alphaBlendValue": 256})")), std::runtime_error);
 }
 
+// A form that frees itself from its own key handler goes once that handling is over: its timers stop
+// for good, OnDestroy runs (where the program clears the form's global), and the next form is in front.
+TEST_F(Forms, CloseWithFreeDeletesTheFormAfterItsHandlerWithItsTimers) {
+  Form* global = nullptr;
+  Form back("Back", json{{"caption", "Back"}});
+  back.bindEvents();
+  back.show();
+  std::vector<std::string> log;
+  auto* f = new SampleForm();
+  global = f;
+  f->on("FormClose", CloseHandler([](CloseAction& a) { a = CloseAction::Free; }));
+  f->onClose = f->handler<CloseHandler>("FormClose");
+  f->onDestroy = [&] {
+    log.push_back("destroy");
+    global = nullptr;
+  };
+  f->onKeyDown = [&](uint16_t&, ShiftState) {
+    f->close();
+    log.push_back(global ? "still there in its handler" : "gone in its handler");
+  };
+  f->TimerSeconds.setEnabled(true);
+  f->show();
+  term.typeKey(27);
+  EXPECT_EQ(log, (std::vector<std::string>{"still there in its handler", "destroy"}));
+  EXPECT_EQ(global, nullptr);
+  EXPECT_EQ(app().activeForm(), &back);
+  term.pass(1000);  // its timer left the loop with it
+  for (Form* g : app().forms()) EXPECT_NE(g->name(), "Sample");
+}
+
 TEST_F(Forms, EveryEmbeddedFormLoads) {
   ASSERT_FALSE(embeddedFormNames().empty());
   for (const auto& name : embeddedFormNames()) {

@@ -1,5 +1,6 @@
 #include "tests/support/host/HostTerminal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -127,11 +128,19 @@ TTHMain& HostTerminal::host() {
 void HostTerminal::adopt(th::Form* form) { forms_.push_back(form); }
 
 void HostTerminal::destroyForms() {
-  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
+  // A form that freed itself (closed with CloseAction::Free) is no longer among the loop's forms.
+  auto alive = [](th::Form* f) {
+    const auto& all = th::app().forms();
+    return f && f != THMain && std::find(all.begin(), all.end(), f) != all.end();
+  };
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+    if (alive(*it)) delete *it;
   forms_.clear();
   for (auto* g : {&Employee, &Attendance, &SuperMenu, &PathActivity, &EmpDetail, &Map, &THMediaPlayer, &Pack,
-                  &ScaleStatus, &TOV})
+                  &ScaleStatus, &TOV}) {
+    if (alive(*g)) delete *g;  // made by the program itself (the grading station, say)
     *g = nullptr;
+  }
   PunchScreen = PunchScreenLink{};
   if (THMain) {
     THMain->ClockDatabase.disconnect();

@@ -1,0 +1,32 @@
+-- Terminal 102: the grading station of the packhouse (special features "Velmacot TOV"), two scales
+-- and a conveyor on its serial ports. The idle screen's "*" key opens the station.
+INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (2, 102, 0, 'TH-PACK-102', 'Clock name', CURRENT TIMESTAMP, 'DEMO'),
+ (114, 102, 0, 'Tahoma', 'Clock language and font', CURRENT TIMESTAMP, 'DEMO'),
+ (29, 102, 0, '03:00-23:45', 'Reboot and restart times', CURRENT TIMESTAMP, 'DEMO'),
+ (181, 102, 0, 'NO', 'Autoprocessing', CURRENT TIMESTAMP, 'DEMO'),
+ (113, 102, 0, 'Velmacot TOV', 'Special features', CURRENT TIMESTAMP, 'DEMO'),
+ (34, 102, 0, '1', 'Clock group and phase', CURRENT TIMESTAMP, 'DEMO'),
+ (33, 102, 2, '2', 'Attendance option of the clock', CURRENT TIMESTAMP, 'DEMO'),
+ (37, 102, 0, '11,12,13', 'Punch-in scope', CURRENT TIMESTAMP, 'DEMO'),
+ (210, 102, 0, '101,102,103', 'Default paths', CURRENT TIMESTAMP, 'DEMO'),
+ (89, 1, 0, 'Velmacot TOV', 'Scale system', CURRENT TIMESTAMP, 'DEMO');
+INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES
+ (6, 102, 0, '101-140', 'Path range of the clock', CURRENT TIMESTAMP, 'DEMO'),
+ (33, 102, 0, '1', 'First attendance screen of the station', CURRENT TIMESTAMP, 'DEMO'),
+ (34, 102, 0, '12', 'Default phase of the clock', CURRENT TIMESTAMP, 'DEMO'),
+ (112, 102, 0, '+00:00:00 SERVER TIME', 'Time sync (off)', CURRENT TIMESTAMP, 'DEMO'),
+ (179, 102, 0, 'NRG', 'AX data area of the clock', CURRENT TIMESTAMP, 'DEMO');
+INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (102, 170), (102, 210);
+
+INSERT INTO KWX2.SCALE_GROUPS (SCALEGROUP, DESCRIPTION) VALUES (10, 'Tomato cases');
+INSERT INTO KWX2.SCALE_DEFINITIONS (SCALENUM, SCALESYSTEM, SCALEGROUP, DESCRIPTION) VALUES (102, 1, 10, 'Grading line 1');
+-- The two case SKUs of the packhouse and a third graded only here.
+INSERT INTO KWX2.SKU_DEFINITIONS (SKUNUM, SKU_NAME, ITEMNUMBER, UNITSPERPALLET, MIN_ACCEPT, MAX_ACCEPT, WEIGHT_THRESHOLD,
+  MIN_TIME, MAX_TIME, TARGET_WEIGHT2, STATUS) VALUES
+ (4013, 'Vine tomato 6 kg case', 3, 100, 6.000, 6.300, 0.500, 2000, 60000, 6.150, 1);
+INSERT INTO KWX2.SKU_SCALEGROUP (SKUNUM, SCALEGROUP) VALUES (4011, 10), (4012, 10), (4013, 10);
+
+-- The packer at the station this morning.
+INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, TIMETYPE, STATION, GREENHOUSE, MODIFIED, MODIFIER)
+VALUES (1032, TIMESTAMP(CURRENT DATE, '07:00:00'), CURRENT DATE, 170, 0, 102, 1, CURRENT TIMESTAMP, 'DEMO');

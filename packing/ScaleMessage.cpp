@@ -1,0 +1,59 @@
+#include "packing/ScaleMessage.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "host/TextUtil.h"
+
+namespace packing {
+
+ScaleMessage parseScaleMessage(const std::string& text) {
+  ScaleMessage m;
+  const size_t k = text.find('K');
+  m.kPosition = k == std::string::npos ? 0 : static_cast<int>(k) + 1;
+  const std::string unit = text.size() >= 11 ? text.substr(9, 2) : "";
+  m.valid = unit == "KG" || unit == "KN";
+  if (!m.valid) return m;
+  m.moving = text.size() >= 12 && text[11] == 'M';
+  m.weightText = k >= 1 ? host::trim(text.substr(1, k - 1)) : "";
+  m.negative = m.weightText.find('-') != std::string::npos;
+  return m;
+}
+
+std::optional<double> parseDecimal(const std::string& text) {
+  std::string t = host::trim(text);
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  if (t.empty()) return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string groupedNumber(double v, int decimals) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
+  std::string s = ec == std::errc() ? std::string(buf, end) : "0";
+  size_t point = s.find('.');
+  if (point == std::string::npos) point = s.size();
+  std::string grouped;
+  for (size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) grouped += ',';
+    grouped += s[i];
+  }
+  s = grouped + s.substr(point);
+  // A value that rounds to zero shows no sign.
+  const bool negative = v < 0 && s.find_first_not_of("0.,") != std::string::npos;
+  return negative ? "-" + s : s;
+}
+
+std::string shortestDecimal(double v) {
+  if (!std::isfinite(v)) throw std::invalid_argument("not a number");
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (ec != std::errc()) throw std::invalid_argument("number too long");
+  return std::string(buf, end);
+}
+
+}  // namespace packing

@@ -1,0 +1,151 @@
+#pragma once
+// TTOV, the grading station: shown instead of the punch screen on a terminal whose special features
+// name it. Cases are weighed on the right scale (the left one shows a second weight); a stable,
+// in-limit weighing after an empty pan pulses the conveyor through the output controller and
+// becomes a row of kwx2.grading. The station never returns to the punch screen: its exit keys and
+// its idle exit end the program. All of it runs on the GUI thread.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/db/Query.h"
+#include "platform/devices/SerialPort.h"
+#include "platform/sys/Clock.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+
+namespace packing {
+
+// Output-controller commands, written as they are, without a terminator.
+inline const std::string ConveyorFirstPulse = "!0SOCC", ConveyorSecondPulse = "!0SOAA", ConveyorEnd = "!0SODD";
+
+// The SKU being graded, as read from the current row of the SKU list (zeros when there is none).
+struct GradedSku {
+  long long number = 0;
+  std::string name;
+  long long itemNumber = 0;
+  long long unitsPerPallet = 0;
+  double minAccept = 0, maxAccept = 0, weightThreshold = 0, targetWeight = 0;
+  long long minTime = 0, maxTime = 0;
+};
+
+// A new grading-station form (the serial-port kind registered first), for the global TOV.
+th::Form* makeGradingStation();
+
+}  // namespace packing
+
+class TTOV : public th::Form {
+ public:
+  TTOV();
+  ~TTOV() override;
+
+  // --- form events
+  void FormCreate();
+  void FormShow();
+  void FormResize();
+  void FormKeyDown(uint16_t& key, th::ShiftState shift);
+  void FormClose(th::CloseAction& action);
+  void FormDestroy();
+  // The demonstration feed: both scales fed made-up moving weights (never a case).
+  void Scale1Click();
+
+  // --- scales and check-in
+  // Receive events of the left and the right scale; count is the bytes waiting, a negative count
+  // builds a demonstration message instead of reading.
+  void ComPort2RxChar(int count);
+  void ComPort3RxChar(int count);
+  void TimerCheckinTimer();
+
+  static bool IsFloat(const std::string& text);
+
+  // --- state of the scales and the case recording
+  int LeftScaleState = 0, RightScaleState = 0;      // 0 below or negative, 1 above, 2 within the limits
+  int PaintedLeftState = 0, PaintedRightState = 0;  // the pair the background was composed with
+  int CaseArmed = 1;                                // the pan was seen empty since the last case
+  int StableReadings = 0;                           // at-rest messages in a row; -1 while the conveyor runs
+  std::array<int, 5> IntervalRing{};                // last five accepted intervals (ms), oldest first
+  std::array<double, 5> WeightRing{};               // their weights (kg)
+  th::SystemTime LastCaseTime{};
+  int IdleTicks = 0;
+  std::recursive_mutex ConveyorLock;
+
+  // --- components
+  th::Image& StationBackground = component<th::Image>("StationBackground");
+  th::Label& Worker = component<th::Label>("Worker");
+  th::Label& SKUName = component<th::Label>("SKUName");
+  th::Label& SKUDetails = component<th::Label>("SKUDetails");
+  th::Label& LowerLimit = component<th::Label>("LowerLimit");
+  th::Label& UpperLimit = component<th::Label>("UpperLimit");
+  th::Label& Conveyor = component<th::Label>("Conveyor");
+  th::Label& Conveyor2 = component<th::Label>("Conveyor2");
+  th::Label& IdleCountdown = component<th::Label>("CountCaption");
+  th::Label& Counter = component<th::Label>("Counter");
+  th::Label& Scale1 = component<th::Label>("Scale1");
+  th::Label& Scale2 = component<th::Label>("Scale2");
+  th::Label& Scale1d = component<th::Label>("Scale1d");
+  th::Label& Scale2d = component<th::Label>("Scale2d");
+  th::Label& ProgressLeft = component<th::Label>("ProgressLeft");
+  th::Label& ProgressRight = component<th::Label>("ProgressRight");
+  th::Label& CurrentTime = component<th::Label>("CurrentTime");
+  th::Label& CurrentCasesPerHour = component<th::Label>("CurrentCasesPerHour");
+  th::Label& CurrentKgPerHour = component<th::Label>("CurrentKgPerHour");
+  th::Label& CurrentMinPerPallet = component<th::Label>("CurrentMinPerPallet");
+  th::Label& CurrentAvgKg = component<th::Label>("CurrentAvgKg");
+  th::Label& PastHourCasesPerHour = component<th::Label>("cxLabel12");
+  th::Label& PastHourKgPerHour = component<th::Label>("cxLabel13");
+  th::Label& PastHourMinPerPallet = component<th::Label>("cxLabel29");
+  th::Label& PastHourAvgKg = component<th::Label>("cxLabel30");
+  th::Label& TodayCasesPerHour = component<th::Label>("cxLabel16");
+  th::Label& TodayKgPerHour = component<th::Label>("cxLabel17");
+  th::Label& TodayMinPerPallet = component<th::Label>("cxLabel34");
+  th::Label& TodayAvgKg = component<th::Label>("cxLabel35");
+  th::Label& TotalCases = component<th::Label>("cxLabel20");
+  th::Label& TotalPallets = component<th::Label>("cxLabel21");
+  th::Label& TotalHours = component<th::Label>("cxLabel39");
+  th::Label& TotalKg = component<th::Label>("cxLabel40");
+
+  th::Timer& TimerCheckin = component<th::Timer>("TimerCheckin");
+  th::SerialPort& ConveyorPort = component<th::SerialPort>("ComPort1");
+  th::SerialPort& LeftScalePort = component<th::SerialPort>("ComPort2");
+  th::SerialPort& RightScalePort = component<th::SerialPort>("ComPort3");
+
+  th::db::Query& SkuList = component<th::db::Query>("SDQuery1");
+  th::db::Query& CaseRow = component<th::db::Query>("SDQuery2");
+  struct CaseRowLines {
+    static constexpr int Worker = 4, Scale = 6, Sku = 8, Weight = 10, Minimum = 12, Maximum = 14, Activity = 20,
+                         Elapsed = 22, Target = 24;
+  };
+  th::db::Query& Statistics = component<th::db::Query>("SDQuery5");
+  struct StatisticsLines {
+    static constexpr int Scale = 3, Sku = 5, Since = 7;
+  };
+  th::db::Query& StationWorker = component<th::db::Query>("SDQuery6");
+  static constexpr int StationWorker_Station = 5;
+
+  // The SKU the current row of the list stands on.
+  packing::GradedSku currentSku() const;
+  bool pulseRunning() const { return pulsing_; }
+
+ private:
+  void scaleMessage(bool right, int count);
+  void recordCase(const std::string& weightText, double weight);
+  // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
+  void runConveyor(bool forCase);
+  void blinkFor(int lengthMs, bool both);
+  void sendToController(const std::string& command);
+  void exitStation();
+  void stepSku(bool forward);
+  void showSku(bool afterPrevious);
+  void readWorker();
+  void readStatistics(bool pastHour, bool swallowFailure);
+  void composeBackground(bool fromScales, bool rightScale);
+  void layOut();
+  void copyPunchScreenFrame();
+  void spin(th::Label& spinner);
+  void writeCheckInRows();
+  void replayHeldCases();
+  double limit(const th::Label& l) const;
+
+  bool pulsing_ = false;
+};

@@ -1,0 +1,178 @@
+// The grading station's own check-in: the first tick opens the serial ports, every tick counts
+// towards the idle exit (seven ticks without a case end the program), and the other ticks write the
+// terminal's check-in rows through the punch screen's two templates, with the station's values.
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "packing/TOV.h"
+#include "platform/db/Sql.h"
+#include "platform/sys/MachineInfo.h"
+#include "platform/ui/Application.h"
+#include "punch/Employee.h"
+#include "punch/PunchJournal.h"
+
+namespace {
+
+constexpr int kIdleTicksToExit = 7;
+
+// Line numbers of the check-in row template (KWX2.TALLYHORN_LOG and KWX2.TALLYHORN_CURRENT).
+struct CheckInLines {
+  static constexpr int Table = 0, Clock = 3, Param1 = 5, Param2 = 7, Param3 = 9, Param4 = 11, Param5 = 13, Status = 15,
+                       IpAddress = 17, Fan1 = 19, Fan2 = 21, Temp1 = 23, Temp2 = 25, Revision = 27, Cpu = 29, Ram = 31,
+                       RamFree = 33, RamPage = 35, RamPageFree = 37, Processes = 39, NetName = 41, Workgroup = 43;
+};
+constexpr int CurrentDelete_Clock = 3;
+
+std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
+
+// A sensor reading as the row takes it: "0" + its digits, "0" when there is none.
+std::string reading(const std::string& digits, const char* suffix) {
+  return th::sql::isDigits(digits) ? "0" + digits + suffix : std::string("0") + suffix;
+}
+
+}  // namespace
+
+void TTOV::TimerCheckinTimer() {
+  TTHMain& host = *THMain;
+  TimerCheckin.setEnabled(false);
+  TimerCheckin.setInterval(TimerCheckin.tag());
+  TimerCheckin.setEnabled(true);
+
+  struct PortRole {
+    th::SerialPort& port;
+    const char* text;
+    bool controller;
+  };
+  for (const PortRole& p : {PortRole{ConveyorPort, "Enabling COM5: (conveyor)", true},
+                            PortRole{LeftScalePort, "Enabling COM3: (left scale)", false},
+                            PortRole{RightScalePort, "Enabling COM4: (right scale)", false}}) {
+    if (p.port.connected()) continue;
+    host.LogEventQuiet(p.text);
+    try {
+      p.port.open();
+      if (p.controller) {
+        p.port.setRTS(true);
+        p.port.setDTR(true);
+      }
+    } catch (const std::exception& e) {
+      host.LogEventQuiet(std::string("[TOV] ") + e.what());  // tried again on the next tick
+    }
+  }
+
+  ++IdleTicks;
+  IdleCountdown.setCaption(IdleTicks == 1 ? "Count" : "Count-" + std::to_string(kIdleTicksToExit - IdleTicks));
+  IdleCountdown.invalidate();
+  if (IdleTicks >= kIdleTicksToExit) {
+    host.LogEventQuiet("[TOV] Grading Station Idle, Ending");
+    exitStation();
+    return;
+  }
+  replayHeldCases();
+  writeCheckInRows();
+}
+
+// Cases the database refused, oldest first, until one fails again.
+void TTOV::replayHeldCases() {
+  TTHMain& host = *THMain;
+  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading");
+  if (journal.empty()) return;
+  th::db::Query q("GradingJournalQuery");
+  q.setDatabaseName(host.FDatabaseName);
+  for (const punch::HeldPunch& held : journal.rows()) {
+    try {
+      // Already in when the terminal stopped between the insert and taking the row out.
+      q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::text(held.starting) +
+                  ") AND scalenum = " + th::sql::integer(held.station)});
+      q.open();
+      const bool in = !q.eof() && q.field(0).asInteger() > 0;
+      q.close();
+      if (!in) {
+        q.setLines({held.workdata});
+        q.execute();
+      }
+    } catch (const std::exception& e) {
+      host.LogEventQuiet(std::string("[TOV] Held Case Not Recorded Yet: ") + e.what());
+      return;
+    }
+    journal.removeOldest();
+    host.LogMainEvents("[CASE RECORDED       ]  " + held.event);
+  }
+}
+
+void TTOV::writeCheckInRows() {
+  TTHMain& host = *THMain;
+  auto* punch = punchScreen();
+  if (!punch) return;
+  th::db::Query& row = punch->query(15);
+  th::db::Query& deleteCurrent = punch->query(20);
+  const bool debug = punch->debugVisible();
+  auto trace = [&](const char* text) {
+    if (debug) host.LogEventDebug(text);
+  };
+  trace("TimerCheckIn Triggered.");
+  th::sys::Machine& machine = th::sys::machine();
+  auto quoted = [](const std::string& s) { return th::sql::text(s); };
+
+  row.setLine(CheckInLines::Clock, host.clockSql());
+  row.setLine(CheckInLines::Param1, quoted(host.label("cxLabel25").caption()));
+  row.setLine(CheckInLines::Param2, quoted(host.label("cxLabel26").caption()));
+  std::string fingerprint = host.label("cxLabel27").caption();
+  if (fingerprint == "FINGERPRINT" && punch->query(7).tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  row.setLine(CheckInLines::Param3, quoted(fingerprint));
+  row.setLine(CheckInLines::Param4, quoted(host.label("cxLabel28").caption()));
+  row.setLine(CheckInLines::Param5, quoted(host.label("cxLabel29").caption()));
+  row.setLine(CheckInLines::Status, "1");
+
+  trace("TimerCheckIn()...Setting network parameters.");
+  th::sys::AdapterList list;
+  try {
+    list = machine.adapters();
+  } catch (const std::exception& e) {
+    host.LogEvent(std::string("GetAdaptersInfo failed with error #") + e.what());
+    return;
+  }
+  if (list.status == th::sys::AdapterList::Status::NotSupported) {
+    host.LogEvent("GetAdaptersInfo is not supported by the operating system running on the local computer.");
+    return;
+  }
+  if (list.status == th::sys::AdapterList::Status::NoData) {
+    host.LogEvent("No network adapter on the local computer.");
+    return;
+  }
+  for (const th::sys::NetworkAdapter& a : list.adapters) {
+    if (a.gateway == "0.0.0.0") continue;
+    host.label("cxLabel41").setCaption(a.description);
+    host.label("cxLabel43").setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
+    host.label("cxLabel45").setCaption(a.gateway);
+    row.setLine(CheckInLines::IpAddress, quoted((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
+  }
+
+  trace("TimerCheckIn()...Setting temp/fan parameters.");
+  row.setLine(CheckInLines::Fan1, reading(punch->FFan1Speed, ""));
+  row.setLine(CheckInLines::Fan2, reading(punch->FFan2Speed, ""));
+  row.setLine(CheckInLines::Temp1, reading(punch->FCaseTemp, ".0"));
+  row.setLine(CheckInLines::Temp2, reading(punch->FCpuTemp, ".0"));
+  row.setLine(CheckInLines::Revision,
+              quoted(host.label("cxLabel1").caption() + " - " + lastChars(host.label("cxLabel4").caption(), 3)));
+  row.setLine(CheckInLines::Cpu, quoted(host::trim(host::trim(machine.processorBrand()).substr(0, 30))));
+
+  trace("TimerCheckIn()...Setting memory parameters.");
+  const th::sys::MemoryStatus mem = machine.memory();
+  row.setLine(CheckInLines::Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
+  row.setLine(CheckInLines::RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
+  row.setLine(CheckInLines::RamPage, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
+  row.setLine(CheckInLines::RamPageFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
+
+  trace("TimerCheckIn()...Setting process parameters.");
+  row.setLine(CheckInLines::Processes, th::sql::integer(machine.processCount()));
+
+  trace("TimerCheckIn()...Setting workgroup parameters.");
+  row.setLine(CheckInLines::NetName, quoted(th::sys::netParam(0, machine)));
+  row.setLine(CheckInLines::Workgroup, quoted(th::sys::netParam(1, machine)));
+
+  row.setLine(CheckInLines::Table, "INSERT INTO KWX2.TALLYHORN_LOG");
+  host.RunQuery("ERR-M03", row, 1);
+  deleteCurrent.setLine(CurrentDelete_Clock, host.clockSql());
+  host.RunQuery("ERR-M04", deleteCurrent, 1);
+  row.setLine(CheckInLines::Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
+  host.RunQuery("ERR-M05", row, 1);
+}

@@ -1,0 +1,277 @@
+// The two scales: every message is shown and rated against the SKU's limits; on the right scale a
+// stable, in-limit weighing after an empty pan becomes a case: the conveyor pulses, the row goes to
+// kwx2.grading (or is held on the terminal when the database refuses it), the figures move on.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "packing/ScaleMessage.h"
+#include "packing/TOV.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "punch/PunchJournal.h"
+
+using packing::groupedNumber;
+
+namespace {
+
+constexpr int kLongestMessage = 14;
+constexpr int kInvalidSpinnerTag = -10;
+constexpr int kPulseTurnMs = 25;
+
+const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
+
+void setMoving(th::Label& weight, bool moving) {
+  weight.setTag(moving ? 1 : 0);
+  th::FontStyle style = weight.font().style;
+  style = moving ? (style | th::fsUnderline) : (style & ~th::fsUnderline);
+  weight.setFontStyle(style);
+  weight.invalidate();
+}
+
+void setUnderline(th::Label& l, bool on) {
+  th::FontStyle style = l.font().style;
+  l.setFontStyle(on ? (style | th::fsUnderline) : (style & ~th::fsUnderline));
+  l.invalidate();
+}
+
+}  // namespace
+
+bool TTOV::IsFloat(const std::string& text) { return packing::parseDecimal(text).has_value(); }
+
+void TTOV::ComPort2RxChar(int count) { scaleMessage(false, count); }
+void TTOV::ComPort3RxChar(int count) { scaleMessage(true, count); }
+
+void TTOV::spin(th::Label& spinner) {
+  int t = spinner.tag();
+  if (t < 0) {
+    spinner.setTag(t + 1);  // the position of "K" stays a while after an invalid message
+    return;
+  }
+  spinner.setCaption(kSpinner[t % 8]);
+  spinner.setTag((t + 1) % 8);
+  spinner.invalidate();
+}
+
+void TTOV::scaleMessage(bool right, int count) {
+  th::SerialPort& port = right ? RightScalePort : LeftScalePort;
+  th::Label& weightLabel = right ? Scale2 : Scale1;
+  th::Label& deviation = right ? Scale2d : Scale1d;
+  th::Label& spinner = right ? ProgressRight : ProgressLeft;
+  int& state = right ? RightScaleState : LeftScaleState;
+
+  std::string text;
+  if (count < 0) {
+    // Demonstration: a made-up weight, always moving (the remainder of a negative count is never
+    // large enough for the at-rest unit).
+    const double kg = -count / 20.0 - 3;
+    std::string number = groupedNumber(kg, 3);
+    std::string padded = std::string(11, ' ') + number;
+    padded = padded.substr(padded.size() - 9);
+    text = padded + ((count % 5) >= (right ? 2 : 3) ? "KG" : "KGM");
+  } else if (count >= 1 && count <= kLongestMessage) {
+    text = port.read(count);
+  } else {
+    port.read(count);
+    th::app().processMessages();
+    spin(spinner);
+    return;
+  }
+
+  const packing::ScaleMessage m = packing::parseScaleMessage(text);
+  if (!m.valid) {
+    spinner.setCaption(std::to_string(m.kPosition));
+    spinner.setTag(kInvalidSpinnerTag);
+    spinner.invalidate();
+    spin(spinner);
+    return;
+  }
+
+  weightLabel.setCaption(m.weightText);
+  weightLabel.invalidate();
+  double weight = 0;
+  if (!m.negative) {
+    const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
+    weight = packing::parseDecimal(w).value_or(0);
+    const double lower = limit(LowerLimit), upper = limit(UpperLimit);
+    if (weight < lower) {
+      deviation.setCaption("- " + groupedNumber(lower - weight, 3));
+      state = 0;
+    } else if (weight > upper) {
+      deviation.setCaption("+ " + groupedNumber(weight - upper, 3));
+      state = 1;
+    } else {
+      deviation.setCaption("Ok     ");
+      state = 2;
+    }
+  } else {
+    deviation.setCaption("");
+    state = 0;
+  }
+  deviation.invalidate();
+
+  if (!right) setMoving(weightLabel, m.moving);
+  if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
+    PaintedLeftState = LeftScaleState;
+    PaintedRightState = RightScaleState;
+    composeBackground(true, right);
+    invalidate();
+    th::app().processMessages();
+  }
+  if (right) {
+    const packing::GradedSku sku = currentSku();
+    if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
+    setMoving(weightLabel, m.moving);
+    if (m.moving) {
+      if (StableReadings != -1) StableReadings = 0;
+    } else {
+      if (StableReadings != -1) ++StableReadings;
+      if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
+    }
+  }
+  spin(spinner);
+}
+
+void TTOV::recordCase(const std::string& weightText, double weight) {
+  TTHMain& host = *THMain;
+  // What the row says is fixed now: a key pressed while the conveyor runs changes the next case.
+  const packing::GradedSku sku = currentSku();
+  const int worker = Worker.tag();
+  const int activity = StationWorker.tag();
+  const th::SystemTime now = th::clock().now();
+
+  const long long interval = std::chrono::duration_cast<std::chrono::milliseconds>(now - LastCaseTime).count();
+  CurrentTime.setCaption(groupedNumber(interval / 1000.0, 1) + "s");
+  CurrentTime.invalidate();
+  if (sku.minTime <= interval && interval <= sku.maxTime) {
+    std::rotate(IntervalRing.begin(), IntervalRing.begin() + 1, IntervalRing.end());
+    std::rotate(WeightRing.begin(), WeightRing.begin() + 1, WeightRing.end());
+    IntervalRing.back() = static_cast<int>(interval);
+    WeightRing.back() = weight;
+    if (std::all_of(IntervalRing.begin(), IntervalRing.end(), [](int i) { return i != 0; })) {
+      double S = 0, W = 0;
+      for (int i : IntervalRing) S += i;
+      for (double w : WeightRing) W += w;
+      W /= 5;
+      const double casesPerHour = 3600 / (S / 5000);
+      CurrentCasesPerHour.setCaption(groupedNumber(casesPerHour, 1));
+      CurrentKgPerHour.setCaption(groupedNumber(W * casesPerHour, 1));
+      CurrentMinPerPallet.setCaption(
+          sku.unitsPerPallet != 0 ? groupedNumber(60 / (casesPerHour / static_cast<double>(sku.unitsPerPallet)), 2) : "00.00");
+      CurrentAvgKg.setCaption(groupedNumber(W, 3));
+    }
+  }
+
+  runConveyor(true);
+
+  // The row: every value through a literal helper, the weight as a plain decimal of three places.
+  bool filled = false;
+  try {
+    CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(worker));
+    CaseRow.setLine(CaseRowLines::Scale, host.clockSql());
+    CaseRow.setLine(CaseRowLines::Sku, th::sql::integer(sku.number));
+    CaseRow.setLine(CaseRowLines::Weight, th::sql::number(weight, 3));
+    CaseRow.setLine(CaseRowLines::Minimum, "0" + packing::shortestDecimal(sku.minAccept * 1000));
+    CaseRow.setLine(CaseRowLines::Maximum, "0" + packing::shortestDecimal(sku.maxAccept * 1000));
+    CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(activity));
+    CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(IntervalRing.back()));
+    CaseRow.setLine(CaseRowLines::Target, "0" + packing::shortestDecimal(sku.targetWeight));
+    filled = true;
+    CaseRow.execute();
+  } catch (const std::exception& e) {
+    host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
+    const std::string event = "SKU " + std::to_string(sku.number) + " " + weightText;
+    if (!filled) {
+      host.LogMainEvents("[CASE NOT RECORDED   ]  " + event);  // a value no statement can hold
+    } else {
+      host.LogEventQuiet("[TOV] Failed Query:\n\n" + host::trim(CaseRow.sql()));
+      punch::HeldPunch held;
+      held.employee = worker;
+      held.activity = activity;
+      held.station = std::stoll(host.clockSql());
+      held.starting = th::formatTime("yyyy-mm-dd hh:nn:ss", now);
+      held.workdata = punch::withMoment(CaseRow.sql(), now);
+      held.event = event;
+      try {
+        punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading").append(held);
+        host.LogMainEvents("[CASE HELD           ]  " + held.event);
+      } catch (const std::exception& again) {
+        host.LogMainEvents("[CASE NOT RECORDED   ]  " + held.event);
+        host.LogEventQuiet(std::string("[TOV] CASE NOT RECORDED, NOT HELD: ") + again.what());
+      }
+    }
+  }
+
+  LastCaseTime = now;
+  CaseArmed = 0;
+  IdleTicks = 0;
+  IdleCountdown.setCaption("Count");
+  Counter.setTag(Counter.tag() + 1);
+  Counter.setCaption(std::to_string(Counter.tag()));
+  Counter.invalidate();
+  if (Counter.tag() % 10 == 0) readStatistics(true, false);
+  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
+}
+
+void TTOV::sendToController(const std::string& command) {
+  if (!ConveyorPort.connected()) {
+    if (THMain) THMain->LogEventQuiet("[TOV] Conveyor Not Open, Not Sent: " + command);
+    return;
+  }
+  try {
+    ConveyorPort.write(command);
+  } catch (const std::exception& e) {
+    if (THMain) THMain->LogEventQuiet(std::string("[TOV] Conveyor Command Failed: ") + command + ": " + e.what());
+  }
+}
+
+// Lets messages run in turns of 25 ms until the turns add up to more than the length, the labels
+// blinking meanwhile.
+void TTOV::blinkFor(int lengthMs, bool both) {
+  for (int waited = 0; waited <= lengthMs; waited += kPulseTurnMs) {
+    th::app().processMessages();
+    th::app().sleep(kPulseTurnMs);
+    if (th::app().terminated()) return;
+    if (both) setUnderline(Conveyor, !(Conveyor.font().style & th::fsUnderline));
+    setUnderline(Conveyor2, !(Conveyor2.font().style & th::fsUnderline));
+  }
+}
+
+void TTOV::runConveyor(bool forCase) {
+  if (pulsing_) {
+    // One pulse at a time: a key or case arriving while the conveyor runs does not start another.
+    if (THMain) THMain->LogEventQuiet("[TOV] Conveyor Already Running");
+    return;
+  }
+  std::unique_lock<std::recursive_mutex> lock(ConveyorLock, std::defer_lock);
+  if (forCase) lock.lock();
+  struct PulseState {
+    TTOV& s;
+    ~PulseState() {
+      s.pulsing_ = false;
+      s.StableReadings = 0;
+      setUnderline(s.Conveyor, false);
+      setUnderline(s.Conveyor2, false);
+    }
+  } clearAfter{*this};
+  pulsing_ = true;
+  StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
+
+  const int first = Conveyor.tag(), second = Conveyor2.tag();
+  if (first > 0) {
+    setUnderline(Conveyor, true);
+    setUnderline(Conveyor2, true);
+    sendToController(packing::ConveyorFirstPulse);
+    blinkFor(first, true);
+    setUnderline(Conveyor, false);
+  }
+  if (second > 0 && pulsing_) {
+    setUnderline(Conveyor2, true);
+    sendToController(packing::ConveyorSecondPulse);
+    blinkFor(second, false);
+    setUnderline(Conveyor2, false);
+  }
+  if (first + second > 0 && pulsing_ && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+}

@@ -1,0 +1,288 @@
+// The grading station as its operator meets it: "*" on the idle screen of terminal 102, cases
+// placed on the right scale (played through a pseudo-terminal), the conveyor's controller, the rows
+// of kwx2.grading, the figures, the keys and the check-in.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Keys.h"
+#include "tests/packing/GradingTerminal.h"
+
+namespace th::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+bool mainLogHas(const GradingTerminal& t, const std::string& fragment) {
+  for (const auto& l : t.mainLog())
+    if (l.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+TEST(GradingStation, StarOpensTheStationWithTheFirstSkuAndTheWorkerAtTheStation) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  EXPECT_TRUE(s.visible());
+  EXPECT_EQ(t.frontOrNull(), &s);
+  EXPECT_FALSE(t.e().TimerInactivity.enabled() || t.e().TimerCheckin.enabled() || t.e().TimerSeconds.enabled());
+  EXPECT_TRUE(mainLogHas(t, "[PACKING TOV         ]"));
+  EXPECT_TRUE(t.logHas("Loading Velmacot TOV"));
+  EXPECT_EQ(s.SKUName.caption(), "Beefsteak 5 kg case   (Ref: 4011)");
+  EXPECT_EQ(s.SKUDetails.caption(), "Item Number 1.  80 cases per pallet.");
+  EXPECT_EQ(s.LowerLimit.caption(), "5.000");
+  EXPECT_EQ(s.UpperLimit.caption(), "5.400");
+  EXPECT_EQ(s.Worker.caption(), "Paolo Rossi   (W#1032)   Packing   (A#170)");
+  EXPECT_TRUE(t.logHas("Enabling COM5: (conveyor)"));
+  EXPECT_TRUE(s.RightScalePort.connected() && s.LeftScalePort.connected() && s.ConveyorPort.connected());
+  t.snapshot(s, "station");
+}
+
+TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  struct Case {
+    std::string bytes;
+    const char* weight;
+    const char* deviation;
+    int state;
+  } cases[] = {
+      {GradingTerminal::message(5.1, false), "5.100", "Ok     ", 2},
+      {GradingTerminal::message(4.8, false), "4.800", "- 0.200", 0},
+      {GradingTerminal::message(5.5, true), "5.500", "+ 0.100", 1},
+      {GradingTerminal::message(-0.01, false), "-0.010", "", 0},
+      {GradingTerminal::message(5.2, false) + "\n", "5.200", "Ok     ", 2},
+      {"S  ERROR KG \r", "ERROR", "- 5.000", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    t.left(c.bytes);
+    EXPECT_EQ(s.Scale1.caption(), c.weight);
+    EXPECT_EQ(s.Scale1d.caption(), c.deviation);
+    EXPECT_EQ(s.LeftScaleState, c.state);
+    EXPECT_EQ(s.PaintedLeftState, c.state);
+    EXPECT_EQ(s.Scale1.tag(), c.bytes[11] == 'M' ? 1 : 0);
+  }
+  // 14 bytes are still one message; 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
+  t.left(GradingTerminal::message(5.2, false) + "XX");
+  EXPECT_EQ(s.Scale1.caption(), "ERROR");
+  // A message that arrives in two pieces is handed on whole.
+  t.leftScale.send("S   5.0");
+  t.pass(5);
+  t.left("50KG \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.050");
+  t.left("S 5.1KG\r");
+  EXPECT_EQ(s.ProgressLeft.caption(), "6");
+  // The background follows the states: a red right panel over a weight above the limit.
+  t.right(GradingTerminal::message(5.5, false));
+  EXPECT_EQ(s.PaintedRightState, 1);
+}
+
+TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(7880);  // ten seconds since the station opened when the sixth message (20 ms each) is in
+  t.right(GradingTerminal::message(-0.01, false));  // armed
+  t.right(GradingTerminal::message(5.1, true));
+  t.right(GradingTerminal::message(5.1, true));
+  t.right(GradingTerminal::message(5.1, false));
+  t.right(GradingTerminal::message(5.1, false));
+  EXPECT_TRUE(t.cases().empty());
+  EXPECT_EQ(t.conveyorBytes(), "");
+  t.right(GradingTerminal::message(5.1, false));  // the third at rest: the case
+  const Rows one{{"1032", "102", "4011", "5.1", "5000", "5400", "170", "10000", "5.1"}};
+  EXPECT_EQ(t.cases(), one);
+  ASSERT_EQ(t.conveyor().size(), 2u);
+  EXPECT_EQ(t.conveyor()[0].first, "!0SOCC");
+  EXPECT_EQ(t.conveyor()[1].first, "!0SODD");
+  const int64_t pulse = t.conveyor()[1].second - t.conveyor()[0].second;
+  EXPECT_GE(pulse, 1500);
+  EXPECT_LE(pulse, 1550);
+  EXPECT_EQ(s.Counter.caption(), "1");
+  EXPECT_EQ(s.CurrentTime.caption(), "10.0s");
+
+  for (int i = 0; i < 5; ++i) t.right(GradingTerminal::message(5.1, false));  // still on the pan
+  EXPECT_EQ(t.cases().size(), 1u);
+  t.right(GradingTerminal::message(0.3, false));  // at or below the threshold: empty again
+  for (int i = 0; i < 3; ++i) t.right(GradingTerminal::message(5.2, false));
+  EXPECT_EQ(t.cases().size(), 2u);
+  EXPECT_EQ(t.conveyor().size(), 4u);
+}
+
+TEST(GradingStation, AnIntervalOutOfRangeLeavesTheRingsAndRecordsThePreviousInterval) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(3000);
+  t.weighCase(5.1);  // 5 s: accepted
+  t.pass(200000);
+  t.weighCase(5.1);  // above MAX_TIME 60,000
+  const Rows rows = t.cases();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][7], rows[0][7]);
+  EXPECT_EQ(s.IntervalRing, (std::array<int, 5>{0, 0, 0, 0, std::stoi(rows[0][7])}));
+}
+
+TEST(GradingStation, FiveCasesGiveTheRollingFiguresAndTheCountsReadTheStatisticsBack) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  auto caseEvery10s = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      t.pass(8000);
+      t.weighCase(5.1);
+    }
+  };
+  caseEvery10s(4);
+  EXPECT_EQ(s.CurrentCasesPerHour.caption(), "00.0");  // four intervals: not yet
+  caseEvery10s(1);
+  ASSERT_EQ(s.Counter.caption(), "5");
+  const int S = std::accumulate(s.IntervalRing.begin(), s.IntervalRing.end(), 0);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.1f", 3600 / (S / 5000.0));
+  EXPECT_EQ(s.CurrentCasesPerHour.caption(), expected);
+  EXPECT_EQ(s.CurrentAvgKg.caption(), "5.100");
+  // Count 5: today's block and the totals; the past hour is not read yet.
+  EXPECT_EQ(s.TotalCases.caption(), "5");
+  EXPECT_EQ(s.TodayAvgKg.caption(), "5.100");
+  EXPECT_EQ(s.TotalKg.caption(), "26");  // 25.5 rounds to the even whole number as printf does
+  EXPECT_EQ(s.PastHourAvgKg.caption(), "00.000");
+  caseEvery10s(5);
+  EXPECT_EQ(s.PastHourAvgKg.caption(), "5.100");  // count 10
+  EXPECT_EQ(s.TotalCases.caption(), "5");
+  caseEvery10s(5);
+  EXPECT_EQ(s.TotalCases.caption(), "15");  // count 15
+  EXPECT_EQ(s.TotalPallets.caption(), "0.2");
+}
+
+TEST(GradingStation, PulseLengthKeysStayInRangeAndDecideWhatTheControllerIsSent) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  struct Case {
+    int first, second;
+    const char* sent;
+  } cases[] = {
+      {1500, 0, "!0SOCC!0SODD"},
+      {1500, 500, "!0SOCC!0SOAA!0SODD"},
+      {0, 500, "!0SOAA!0SODD"},
+      {0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
+    // Down to 0 with the minus keys, then up with the plus keys; the second length with 3 and 9.
+    for (int i = 0; i < 40; ++i) t.typeKey(th::vk::Subtract);
+    for (int i = 0; i < 12; ++i) t.typeKey(th::vk::numpad(3));
+    for (int i = 0; i < c.first / 50; ++i) t.typeKey(th::vk::Add);
+    for (int i = 0; i < c.second / 50; ++i) t.typeKey(th::vk::numpad(9));
+    EXPECT_EQ(s.Conveyor.caption(), std::to_string(c.first));
+    EXPECT_EQ(s.Conveyor2.caption(), std::to_string(c.second));
+    const std::string before = t.conveyorBytes();
+    t.typeKey(th::vk::Return);
+    EXPECT_EQ(t.conveyorBytes().substr(before.size()), c.sent);
+    EXPECT_EQ(s.Conveyor.font().style & th::fsUnderline, 0);
+  }
+  EXPECT_TRUE(t.cases().empty());  // a manual run records nothing
+  for (int i = 0; i < 201; ++i) t.typeKey(th::vk::Add);
+  EXPECT_EQ(s.Conveyor.caption(), "10000");
+}
+
+TEST(GradingStation, SkuKeysStopAtBothEndsOfTheList) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.typeKey(th::vk::Up);  // already the first
+  EXPECT_EQ(s.SKUName.caption(), "Beefsteak 5 kg case   (Ref: 4011)");
+  t.typeKey(th::vk::Down);
+  t.typeKey(th::vk::numpad(2));
+  EXPECT_EQ(s.SKUName.caption(), "Vine tomato 6 kg case   (Ref: 4013)");
+  EXPECT_EQ(s.LowerLimit.caption(), "6.000");
+  t.typeKey(th::vk::Down);  // the last: nothing changes
+  EXPECT_EQ(s.SKUName.caption(), "Vine tomato 6 kg case   (Ref: 4013)");
+  t.typeKey(th::vk::digit(8));
+  EXPECT_EQ(s.SKUName.caption(), "Cherry 12 x 250 g    (Ref: 4012)");
+  EXPECT_EQ(s.UpperLimit.caption(), "3.200");
+  // Cases are now graded and recorded against that SKU.
+  t.pass(3000);
+  t.weighCase(3.1);
+  ASSERT_EQ(t.cases().size(), 1u);
+  EXPECT_EQ(t.cases()[0][2], "4012");
+}
+
+TEST(GradingStation, StarKeyFollowsTheSpecialFeaturesText) {
+  struct Case {
+    const char* features;
+    uint16_t key;
+    ShiftState shift;
+    bool opens;
+  } cases[] = {
+      {"Velmacot TOV", th::vk::Multiply, 0, true},
+      {"Velmacot TOV", th::vk::digit(8), th::ssShift, true},
+      {"Velmacot TOV", 151, 0, true},
+      {"Processing Velmacot TOV", th::vk::Multiply, 0, false},
+      {"", th::vk::Multiply, 0, false},
+      {"PACK1", th::vk::Multiply, 0, false},  // no scoop-line screen linked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.features) + " key " + std::to_string(c.key));
+    GradingTerminal t;
+    t.start();
+    t.host().label("cxLabel39").setCaption(c.features);
+    t.typeKey(c.key, c.shift);
+    EXPECT_EQ(TOV != nullptr, c.opens);
+    if (c.opens) continue;
+    EXPECT_EQ(t.e().txtStatus.caption(), "Extra Features Not Available");
+    EXPECT_EQ(t.played().back(), "BadTone.wav");
+    EXPECT_EQ(t.frontOrNull(), &t.e());
+  }
+}
+
+TEST(GradingStation, ChecksInWithItsOwnValuesAndEndsTheProgramOnTheSeventhIdleTick) {
+  GradingTerminal t("10");
+  TTOV& s = t.open();  // the first tick, 2 s after opening
+  EXPECT_EQ(s.IdleCountdown.caption(), "Count");
+  const Rows first = t.rows("SELECT CLOCK, PARAM1, STATUS FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 102 AND PARAM1 = 'DEMO'");
+  EXPECT_EQ(first, (Rows{{"102", "DEMO", "1"}}));
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_CURRENT WHERE CLOCK = 102 AND PARAM1 = 'DEMO'"), "1");
+  for (int tick = 2; tick <= 6; ++tick) {
+    t.pass(600000);
+    EXPECT_EQ(s.IdleCountdown.caption(), "Count-" + std::to_string(7 - tick));
+  }
+  // A case starts the count anew.
+  t.weighCase(5.1);
+  EXPECT_EQ(s.IdleCountdown.caption(), "Count");
+  for (int tick = 1; tick <= 6; ++tick) t.pass(600000);
+  EXPECT_NE(TOV, nullptr);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 102 AND PARAM1 = 'DEMO'"), "12");
+  t.pass(600000);  // the seventh tick without a case
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_EQ(TOV, nullptr);  // freed, its global cleared
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 102 AND PARAM1 = 'DEMO'"), "12");
+}
+
+TEST(GradingStation, AnExitDuringThePulseStopsTheConveyorFirst) {
+  GradingTerminal t;
+  t.open();
+  t.pass(3000);
+  int watch = th::app().addPoller([&] {
+    if (t.conveyor().size() == 1) th::app().postKey(th::vk::Escape);
+    return false;
+  });
+  t.weighCase(5.1);
+  th::app().removePoller(watch);
+  EXPECT_EQ(t.conveyorBytes(), "!0SOCC!0SODD");
+  EXPECT_LT(t.conveyor()[1].second - t.conveyor()[0].second, 1500);
+  EXPECT_EQ(t.cases().size(), 1u);  // the case on the belt is still recorded
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_EQ(TOV, nullptr);
+}
+
+TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
+  GradingTerminal t("1");
+  t.open();
+  t.pass(3000);
+  t.sql("ALTER TABLE KWX2.GRADING RENAME TO GRADING_AWAY");
+  t.weighCase(5.1);
+  EXPECT_TRUE(t.logHas("[TOV] Case Not Recorded"));
+  EXPECT_TRUE(mainLogHas(t, "[CASE HELD           ]  SKU 4011 5.100"));
+  t.sql("ALTER TABLE KWX2.GRADING_AWAY RENAME TO GRADING");
+  t.pass(60000);
+  EXPECT_EQ(t.cases().size(), 1u);
+  EXPECT_TRUE(mainLogHas(t, "[CASE RECORDED       ]  SKU 4011 5.100"));
+}
+
+}  // namespace
+}  // namespace th::test
