@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
 #include "punch/Employee.h"
+#include "supervisor/Attendance.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Employee = new TEmployee();
-  Attendance = host::makeStandInForm("Attendance");
+  Attendance = new TAttendance();
   SuperMenu = host::makeStandInForm("SuperMenu");
   PathActivity = host::makeStandInForm("PathActivity");
   EmpDetail = host::makeStandInForm("EmpDetail");

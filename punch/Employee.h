@@ -83,6 +83,7 @@ bool isCancelKey(uint16_t key);
 struct SupervisorLink {
   std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
   std::function<void()> draw;                                         // DrawSuperElements
+  std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
 };
 
 class TEmployee : public th::Form {
@@ -159,6 +160,9 @@ class TEmployee : public th::Form {
   void DrawChooseChecklistElements();
   void DrawChecklistElements();
   void DrawSuperElements();
+  // A supervisor view hands control back: the menu code becomes the view's shortened code and the
+  // menu is painted again (DrawSuperElements).
+  void SupervisorViewReturned(const std::string& menuCode);
   void ClearLabels(int first);
   // The painters of every screen, working on this form's components by name.
   punch::ScreenPainter Painter{*this};
@@ -325,6 +329,7 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  void openAttendanceBoard();
   void showLastActivity();
   void workerNotFound();
   // Arms the replay timer while punches are held (made on first use).
