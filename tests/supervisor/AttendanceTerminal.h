@@ -10,7 +10,8 @@ namespace th::test {
 
 class AttendanceTerminal : public PunchTerminal {
  public:
-  explicit AttendanceTerminal(int attendanceMode = 2) {
+  explicit AttendanceTerminal(int attendanceMode = 2, const std::string& startAt = "")
+      : PunchTerminal({"101", "DEMO", "DESKTOP"}, nullptr, startAt) {
     board_ = new TAttendance();
     Attendance = board_;
     adopt(board_);
