@@ -87,7 +87,6 @@ TEST(AttendanceGrids, NonTrackedHoursBlankUnderFifteenAndTheDaysReadAfreshAfterM
   t.openFromMenu("15", akFourWeeks);
   EXPECT_EQ(cell(g, " 1001 ", "cxGridDBTableView1Column34"), friday);
   EXPECT_EQ(cell(g, " 1018 ", "cxGridDBTableView1Column34"), "");
-  t.snapshot("four-weeks");
   // The view stays open past midnight (a key now and then keeps it), then opens again: a Sunday,
   // Friday now column 27.
   t.pass(60000);
@@ -99,6 +98,7 @@ TEST(AttendanceGrids, NonTrackedHoursBlankUnderFifteenAndTheDaysReadAfreshAfterM
   EXPECT_EQ(g.column("cxGridDBTableView1Column29").caption, "Dec-13 (Sun)");
   EXPECT_EQ(cell(g, " 1001 ", "cxGridDBTableView1Column27"), friday);
   EXPECT_EQ(cell(g, " 1018 ", "cxGridDBTableView1Column27"), "Y");
+  t.snapshot("four-weeks");
 }
 
 TEST(AttendanceGrids, DailySummaryOfTheItemsPhasesWithItsDateKeys) {
