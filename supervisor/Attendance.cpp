@@ -14,14 +14,6 @@ namespace {
 TAttendance* g_attendance = nullptr;
 
 constexpr th::Argb DarkNavy = th::argb(0, 0, 64);
-const char* const DateFormat = "yyyy-mmm-dd (ddd)";
-
-std::string seconds(std::chrono::steady_clock::time_point since) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
-  return buf;
-}
 
 th::SystemTime addDays(th::SystemTime t, int days) {
   th::LocalTime lt = th::toLocal(t);
@@ -61,6 +53,13 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
 }
 
 TAttendance* attendanceForm() { return g_attendance; }
+
+std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+  return buf;
+}
 
 TAttendance::TAttendance() : Form("Attendance") {
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
@@ -110,7 +109,7 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
   if (kind == akDailySummary) {
     const size_t semi = itemResponse.find(';');
     const std::string item = itemResponse.substr(0, semi);
-    cxLabel1.setCaption("Daily Summary     " + item + "     " + th::formatTime(DateFormat, th::clock().now()));
+    cxLabel1.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
@@ -136,6 +135,15 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
     HelpNext.setVisible(true);
   }
   e.txtStatus.setTag(kind);
+  if (kind == akBoard) {
+    // The crew board is counted as a terminal action too, and the check-in waits its full interval.
+    const th::SystemTime now = th::clock().now();
+    THMain->LogAccess("CLOCK", "Attendance Summary",
+                      std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+    TransactionStart = now;
+    e.TimerCheckin.setEnabled(false);
+    e.TimerCheckin.setEnabled(true);
+  }
   show();
 }
 
@@ -241,12 +249,12 @@ AttendanceScreen TAttendance::currentScreen() const {
 }
 
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
-  cxLabel1.setCaption(caption + "     " + th::formatTime(DateFormat, when));
+  cxLabel1.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
 }
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
   cxLabel1.setCaption(s.caption + "     (Searching...)");
-  cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(DateFormat, th::clock().now()));
+  cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
   cxLabel1.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
 }
 
@@ -303,11 +311,7 @@ void TAttendance::showGrid(th::Grid& g, int top, int heightLess) {
 void TAttendance::FormShow2() {
   TTHMain& host = *THMain;
   TEmployee& e = punch();
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(loading_);
+  LoadGuard loading(loading_);
   host.LogEventQuiet("[ATTENDANCE] FormShow Started");
   const auto started = std::chrono::steady_clock::now();
   BoardKeyPressed = false;
@@ -342,7 +346,7 @@ void TAttendance::FormShow2() {
         host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
         const auto query = std::chrono::steady_clock::now();
         host.RunQuery("ERR-A34.1", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + seconds(query));
+        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
         DrawAttendance();
         datedCaption(s.caption, th::clock().now());
         Panel1.setVisible(true);
@@ -405,7 +409,7 @@ void TAttendance::FormShow2() {
     }
   }
   th::app().processMessages();
-  host.LogEventQuiet("[ATTENDANCE] FormShow Finished: " + seconds(started));
+  host.LogEventQuiet("[ATTENDANCE] FormShow Finished: " + elapsedSeconds(started));
 }
 
 void TAttendance::fillDailySummary() {

@@ -4,6 +4,7 @@
 // day's five largest activities. The opener writes the view kind into the punch screen's txtStatus
 // tag and shows the form; the load runs from a one-shot timer once the form has appeared.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "platform/ui/Timer.h"
 
 class TEmployee;
+
+// The date the caption bar shows; with three-letter names it is 17 characters long.
+inline constexpr const char* AttendanceDateFormat = "yyyy-mmm-dd (ddd)";
+// Seconds and milliseconds since a moment, "s.zzz", as the load and draw log lines write them.
+std::string elapsedSeconds(std::chrono::steady_clock::time_point since);
 
 enum AttendanceKind { akBoard = 0, akBoardWithId = 1, akCertifications = 2, akAbsentees = 3, akFourWeeks = 4, akDailySummary = 5 };
 
@@ -157,6 +163,13 @@ class TAttendance : public th::Form {
   void stepDate(bool next);
   void returnToPunchScreen(bool repaintStatus);
   bool moveGridFocus(int delta);
+
+  // Marks a load running; keys and resizes that come meanwhile start no other.
+  struct LoadGuard {
+    bool& flag;
+    explicit LoadGuard(bool& f) : flag(f) { flag = true; }
+    ~LoadGuard() { flag = false; }
+  };
 
   th::SystemTime BoardDate{};
   bool BoardKeyPressed = false;

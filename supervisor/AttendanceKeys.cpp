@@ -11,7 +11,6 @@
 
 namespace {
 
-const char* const DateFormat = "yyyy-mmm-dd (ddd)";
 
 bool isKey(uint16_t key, std::initializer_list<int> codes) {
   for (int c : codes)
@@ -44,6 +43,7 @@ void TAttendance::DrawAttendance() {
     if (r.heading) {
       const std::string team = host::trim(r.name.substr(0, r.name.find("     ")));
       cxLabel1.setCaption(caption + "     (Loading " + team + ")");
+      cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
       name.setCaption(r.name);
       place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
       name.setColor(th::clMaroon);
@@ -88,9 +88,7 @@ void TAttendance::DrawAttendance() {
   Panel1.setVisible(true);
   th::app().processMessages();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  char elapsed[32];
-  std::snprintf(elapsed, sizeof elapsed, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
-  host.LogEventQuiet(std::string("[ATTENDANCE] DrawAttendance Finished: ") + elapsed);
+  host.LogEventQuiet("[ATTENDANCE] DrawAttendance Finished: " + elapsedSeconds(started));
   host.LogAccess(punch().MenuUser.caption(), "Attendance: " + caption, ms);
 }
 
@@ -146,11 +144,7 @@ bool TAttendance::moveGridFocus(int delta) {
 void TAttendance::stepDate(bool next) {
   // One load at a time: a key that comes while the view loads does not start another.
   if (loading_) return;
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(loading_);
+  LoadGuard loading(loading_);
   TTHMain& host = *THMain;
   const th::SystemTime now = th::clock().now();
   th::LocalTime d = th::toLocal(BoardDate);
@@ -167,7 +161,7 @@ void TAttendance::stepDate(bool next) {
   DayWorkers.setLine(DayWorkers_Date, date);
   cxLabel2.setCaption("");
   const std::string title = cxLabel1.caption();
-  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(DateFormat, BoardDate));
+  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, BoardDate));
   // The query runner retries a failing database, a bounded number of times.
   host.RunQuery("ERR-A40", DayActivities, 3);
   fillDailySummary();
@@ -178,11 +172,7 @@ void TAttendance::stepDate(bool next) {
 
 void TAttendance::stepScreen(bool next) {
   if (loading_) return;
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(loading_);
+  LoadGuard loading(loading_);
   TTHMain& host = *THMain;
   host.RunQuery("ERR-A32", Screens, 3);
   Roster.setLine(Roster_TeamList, "-1");
@@ -233,11 +223,7 @@ void TAttendance::FormResize() {
   const int kind = viewKind();
   if (kind != akBoard && kind != akBoardWithId && kind != akAbsentees) return;
   if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(loading_);
+  LoadGuard loading(loading_);
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);

@@ -62,7 +62,9 @@ TEST(AttendanceBoardLayout, TeamsWrapIntoColumnsAndThePlusStartsOne) {
   int wrapped = 0;
   for (const auto& r : b.rows)
     if (!r.heading && r.x == 258) {
-      if (!wrapped) EXPECT_EQ(r.y, 30);
+      if (!wrapped) {
+        EXPECT_EQ(r.y, 30);
+      }
       ++wrapped;
     }
   EXPECT_EQ(wrapped, 7);  // 33 rows from y 194 to 706 in the first column

@@ -71,7 +71,9 @@ TEST(AttendanceGrids, TheDayColumnsRunFromTheSundayFourWeeksBack) {
     ASSERT_FALSE(hours.empty());
     EXPECT_EQ(cell(g, " 1001 ", column(c.today - 1)), hours);
     EXPECT_EQ(cell(g, " 1018 ", column(c.today - 1)), "Y");  // not tracked, but there
-    if (c.today < 35) EXPECT_EQ(cell(g, " 1001 ", column(c.today + 1)), "");  // a day still to come
+    if (c.today < 35) {
+      EXPECT_EQ(cell(g, " 1001 ", column(c.today + 1)), "");  // a day still to come
+    }
   }
 }
 

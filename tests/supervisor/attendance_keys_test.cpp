@@ -72,6 +72,9 @@ TEST(AttendanceKeys, TheReturnShortensTheMenuCodeOrGoesBackToIdle) {
     int repaints = 0;
     t.e().Supervisor.draw = [&] { ++repaints; };
     t.openFromMenu(c.code, c.kind, c.item);
+    if (std::string(c.code) == "11") {
+      EXPECT_TRUE(t.logHas("[LOG] CLOCK/Attendance Summary/"));  // the crew board counts as a terminal action
+    }
     t.e().txtStatus.setCaption("Processing");
     t.typeKey(th::vk::Decimal);
     EXPECT_FALSE(t.a().visible());
