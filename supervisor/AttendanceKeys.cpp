@@ -257,6 +257,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
 }
 
 void TAttendance::Button1Click() {
+  if (!punchScreen()) return;  // the program is ending
   TEmployee& e = punch();
   e.TimerInactivity.setEnabled(false);
   e.TimerInactivity.setEnabled(true);

@@ -139,17 +139,23 @@ double Field::asFloat() const {
                 "' is not a number");
 }
 
+namespace {
+// A date-time cell read as a column of its type reads it; nullopt when it holds no date or time.
+std::optional<SystemTime> timeOf(const Value& v, FieldType type) {
+  if (v.isTime()) return v.time();
+  if (!v.isText()) return std::nullopt;
+  auto s = dt::parse(v.text());
+  if (!s) return std::nullopt;
+  if (type == FieldType::Date) s->kind = dt::Kind::Date;
+  if (type == FieldType::Time) s->kind = dt::Kind::Time;
+  return fromLocal(dt::toLocalTime(*s));
+}
+}  // namespace
+
 SystemTime Field::asDateTime() const {
   const Value& v = value();
   if (v.isNull()) return zeroDate();
-  if (v.isTime()) return v.time();
-  if (v.isText()) {
-    if (auto s = dt::parse(v.text())) {
-      if (type() == FieldType::Date) s->kind = dt::Kind::Date;
-      if (type() == FieldType::Time) s->kind = dt::Kind::Time;
-      return fromLocal(dt::toLocalTime(*s));
-    }
-  }
+  if (auto t = timeOf(v, type())) return *t;
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
                 "' is not a date or time");
 }
@@ -289,17 +295,14 @@ GridValue Query::sourceValue(int row, int column) const {
   const FieldType type = cols_[static_cast<size_t>(column)].type;
   if (v.isNull()) return g;
   if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time || v.isTime()) {
-    Field f(this, column);
-    // Field reads the current row; a grid reads any row, so convert the cell the way Field does.
-    Query& self = const_cast<Query&>(*this);
-    const int keep = self.cur_;
-    self.cur_ = row;
-    try {
-      g.time = f.asDateTime();
+    // As Field::asDateTime reads it; a text that is no date shows as it stands.
+    if (auto t = timeOf(v, type)) {
       g.kind = GridValue::Kind::Time;
-    } catch (const std::exception&) {
+      g.time = *t;
+    } else if (v.isText()) {
+      g.kind = GridValue::Kind::Text;
+      g.text = v.text();
     }
-    self.cur_ = keep;
     return g;
   }
   if (v.isInteger()) {
