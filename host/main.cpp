@@ -17,6 +17,7 @@
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
 #include "supervisor/Media.h"
+#include "supervisor/Attendance.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   auto* punch = new TEmployee();
   Employee = punch;
   supervisor::attachMenu(*punch);
-  Attendance = host::makeStandInForm("Attendance");
+  Attendance = new TAttendance();
   SuperMenu = host::makeStandInForm("SuperMenu");
   PathActivity = host::makeStandInForm("PathActivity");
   EmpDetail = host::makeStandInForm("EmpDetail");

@@ -86,6 +86,7 @@ bool isCancelKey(uint16_t key);
 struct SupervisorLink {
   std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
   std::function<void()> draw;                                         // DrawSuperElements
+  std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
 };
 
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
@@ -192,6 +193,9 @@ class TEmployee : public th::Form {
   void DrawChooseChecklistElements();
   void DrawChecklistElements();
   void DrawSuperElements();
+  // A supervisor view hands control back: the menu code becomes the view's shortened code and the
+  // menu is painted again (DrawSuperElements).
+  void SupervisorViewReturned(const std::string& menuCode);
   void ClearLabels(int first);
   // The painters of every screen, working on this form's components by name.
   punch::ScreenPainter Painter{*this};
@@ -373,6 +377,7 @@ class TEmployee : public th::Form {
   void identifyWorker();
   // The "*" key of the idle screen: the packing station the special-features text names.
   void openPackingStation();
+  void openAttendanceBoard();
   void showLastActivity();
   void workerNotFound();
   // PUNCHESTODAY of the worker n (validated digits) in the terminal's punch-in scope; log tag.

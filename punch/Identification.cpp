@@ -102,6 +102,10 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       return;
     }
     if (isShiftCommand(key)) return;
+    if (key == th::vk::Divide || key == th::vk::Oem2) {
+      openAttendanceBoard();
+      return;
+    }
     const char* name = modifierName(key);
     if (firstKey && name && key != 0 && key != 27)
       host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
@@ -185,6 +189,35 @@ void TEmployee::openPackingStation() {
   }
   host.LogEvent(host.txt(46));
   PlayBadTone();
+}
+
+// The idle "/" key: the team board without a supervisor, where the terminal's attendance option
+// allows it.
+void TEmployee::openAttendanceBoard() {
+  TTHMain& host = *THMain;
+  if (host.FAttendanceMode < 1) {
+    host.LogEventQuiet("[EMP] " + host.txt(47));
+    txtStatus.setCaption(host.txt(47));
+    txtStatus.invalidate();
+    PlayBadTone();
+    return;
+  }
+  txtStatus.setCaption(host.txt(25));
+  txtStatus.invalidate();
+  host.LogMainEvents("[                    ]");
+  host.LogMainEvents("[ATTENDANCE          ]");
+  host.LogEventQuiet("[EMP] Loading Anonymous Attendance");
+  host.LogEventQuiet("[EMP] " + host.txt(25));
+  PlayGoodTone();
+  host.LogEventQuiet("[EMP] ----------------------------------------");
+  host.LogEventQuiet("");
+  restartInactivity(90000);
+  MenuChoice.setCaption("");
+  FSubmodule100001 = host.FAttendanceMode == 1 ? 0 : 1;
+  if (Supervisor.openAttendanceBoard)
+    Supervisor.openAttendanceBoard();
+  else
+    host.LogEventQuiet("[EMP] No Attendance Board In This Program");
 }
 
 void TEmployee::identifyWorker() {

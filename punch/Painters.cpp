@@ -14,6 +14,12 @@ void TEmployee::DrawChooseChecklistElements() { Painter.DrawChooseChecklistEleme
 void TEmployee::DrawChecklistElements() { Painter.DrawChecklistElements(); }
 void TEmployee::ClearLabels(int first) { Painter.ClearLabels(first); }
 
+void TEmployee::SupervisorViewReturned(const std::string& menuCode) {
+  THMain->LogEventQuiet("[SUP] Returned From View: [" + MenuChoice.caption() + "] -> [" + menuCode + "]");
+  MenuChoice.setCaption(menuCode);
+  DrawSuperElements();
+}
+
 void TEmployee::DrawSuperElements() {
   if (Supervisor.draw) Supervisor.draw();
 }

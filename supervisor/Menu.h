@@ -70,6 +70,8 @@ class Menu {
  private:
   // The dispatch of a complete, checked code: one case per command, each one call.
   void run(const MenuCommand& cmd);
+  void openAttendance(const MenuCommand& cmd);
+  void openDailySummary(const MenuCommand& cmd);
   void openTraining(const MenuCommand& cmd);
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "platform/ui/Render.h"
+#include "supervisor/Attendance.h"
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 
@@ -10,13 +11,13 @@ namespace supervisor {
 void Menu::run(const MenuCommand& cmd) {
   // One case per command; a view plugs in by replacing its notAvailable(cmd) with its opener.
   switch (cmd.command) {
-    case Command::Attendance: return notAvailable(cmd);
+    case Command::Attendance: return openAttendance(cmd);
     case Command::SplitSummary: return notAvailable(cmd);
     case Command::PathHistory: return notAvailable(cmd);
     case Command::OwnHistory: return notAvailable(cmd);
     case Command::WorkerHistory: return notAvailable(cmd);
     case Command::DivisionHistory: return notAvailable(cmd);
-    case Command::DailySummary: return notAvailable(cmd);
+    case Command::DailySummary: return openDailySummary(cmd);
     case Command::ActivityMap: return notAvailable(cmd);
     case Command::TrainingMedia: return openTraining(cmd);
     case Command::TeamPunch: return notAvailable(cmd);
@@ -29,7 +30,35 @@ void Menu::run(const MenuCommand& cmd) {
   }
 }
 
+void Menu::openAttendance(const MenuCommand& cmd) {
+  // "11" to "16": the action text of the access row and the board's kind.
+  struct Board {
+    const char* action;
+    int kind;
+  };
+  static const Board boards[] = {{"Attendance Summary", akBoard},          {"Attendance Summary wth ID", akBoardWithId},
+                                 {"Show Certifications", akCertifications}, {"Show Absentees", akAbsentees},
+                                 {"Show Prior Four Weeks", akFourWeeks},    {"Show Prior Four Weeks (All)", akFourWeeks}};
+  if (!attendanceForm()) return notAvailable(cmd);
+  const Board& b = boards[cmd.code.at(1) - '1'];
+  logAccess(b.action);
+  DrawSuperElements();
+  commandBox(commandBoxX(cmd.command), "Processing");
+  s_.PlayGoodTone();
+  attendanceForm()->OpenFromMenu(b.kind);
+}
+
+void Menu::openDailySummary(const MenuCommand& cmd) {
+  if (!attendanceForm()) return notAvailable(cmd);
+  logAccess("Daily Summary: " + cmd.item.text.caption);
+  DrawSuperElements();
+  commandBox(commandBoxX(cmd.command), "Processing");
+  s_.PlayGoodTone();
+  attendanceForm()->OpenFromMenu(akDailySummary, cmd.item.response);
+}
+
 void Menu::openTraining(const MenuCommand& cmd) {
+  if (!THMediaPlayer) return notAvailable(cmd);
   DrawSuperElements();
   commandBox(276, "Playing");
   s_.PlayGoodTone();

@@ -35,12 +35,13 @@ std::unique_ptr<Component> makeQuery(const std::string& name, Form* owner, const
   if (auto f = d.find("fields"); f != d.end()) {
     if (!f->is_array()) throw DbError("Query " + name + ": \"fields\" is not an array");
     for (const auto& e : *f) {
-      checkKeys(e, name, "Query field of", {"name", "type", "size"});
+      checkKeys(e, name, "Query field of", {"name", "type", "size", "calculated"});
       FieldDef def;
       def.name = get<std::string>(e, "name", name, "");
       if (def.name.empty()) throw DbError("Query " + name + ": a field without a name");
       def.type = parseFieldType(get<std::string>(e, "type", name, ""));
       def.size = get<int>(e, "size", name, 0);
+      def.calculated = get<bool>(e, "calculated", name, false);
       q->declareField(std::move(def));
     }
   }

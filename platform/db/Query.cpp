@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
+#include "platform/ui/Form.h"
 
 namespace th::db {
 
@@ -38,6 +40,12 @@ std::string shortest(double d) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, d);
   return std::string(buf, r.ptr);
+}
+
+// One count for every query, so a grid never mistakes one query's rows for another's.
+uint64_t nextGeneration() {
+  static std::atomic<uint64_t> n{0};
+  return ++n;
 }
 
 SystemTime zeroDate() {
@@ -131,17 +139,23 @@ double Field::asFloat() const {
                 "' is not a number");
 }
 
+namespace {
+// A date-time cell read as a column of its type reads it; nullopt when it holds no date or time.
+std::optional<SystemTime> timeOf(const Value& v, FieldType type) {
+  if (v.isTime()) return v.time();
+  if (!v.isText()) return std::nullopt;
+  auto s = dt::parse(v.text());
+  if (!s) return std::nullopt;
+  if (type == FieldType::Date) s->kind = dt::Kind::Date;
+  if (type == FieldType::Time) s->kind = dt::Kind::Time;
+  return fromLocal(dt::toLocalTime(*s));
+}
+}  // namespace
+
 SystemTime Field::asDateTime() const {
   const Value& v = value();
   if (v.isNull()) return zeroDate();
-  if (v.isTime()) return v.time();
-  if (v.isText()) {
-    if (auto s = dt::parse(v.text())) {
-      if (type() == FieldType::Date) s->kind = dt::Kind::Date;
-      if (type() == FieldType::Time) s->kind = dt::Kind::Time;
-      return fromLocal(dt::toLocalTime(*s));
-    }
-  }
+  if (auto t = timeOf(v, type())) return *t;
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
                 "' is not a date or time");
 }
@@ -222,13 +236,22 @@ void Query::open() {
       }
     cols.push_back(std::move(col));
   }
+  size_t calculated = 0;
   for (auto& d : declared_) {
+    if (d.calculated) {
+      cols.push_back(Col{d.name, d.type, d.size});
+      ++calculated;
+      continue;
+    }
     bool found = false;
     for (auto& c : cols) found = found || upper(c.name) == upper(d.name);
     if (!found) throw DbError("query " + name() + ": field " + d.name + " not found in the result");
   }
   cols_ = std::move(cols);
   rows_ = std::move(rs.rows);
+  if (calculated)
+    for (auto& row : rows_) row.resize(cols_.size());
+  generation_ = nextGeneration();
   active_ = true;
   editing_ = false;
   cur_ = 0;
@@ -236,6 +259,69 @@ void Query::open() {
   eof_ = rows_.empty();
   openOn_ = &db;
   db.attach(this);
+  if (calculated && onCalcFields) {
+    calculating_ = true;
+    try {
+      for (cur_ = 0; cur_ < static_cast<int>(rows_.size()); ++cur_) onCalcFields();
+    } catch (...) {
+      calculating_ = false;
+      cur_ = 0;
+      throw;
+    }
+    calculating_ = false;
+    cur_ = 0;
+  }
+}
+
+void Query::setCalculated(const std::string& n, Value v) {
+  if (!calculating_) throw DbError("query " + name() + ": calculated field " + n + " set outside OnCalcFields");
+  const int i = colIndex(n);
+  if (i < 0) throw DbError("query " + name() + ": no field " + n);
+  rows_[static_cast<size_t>(cur_)][static_cast<size_t>(i)] = std::move(v);
+}
+
+bool Query::bindEvent(const std::string& event, Form& form, const std::string& handler) {
+  if (event != "OnCalcFields") return false;
+  onCalcFields = form.handler<NotifyHandler>(handler);
+  return true;
+}
+
+GridValue Query::sourceValue(int row, int column) const {
+  GridValue g;
+  if (!active_ || row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
+      column >= static_cast<int>(cols_.size()))
+    return g;
+  const Value& v = rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  const FieldType type = cols_[static_cast<size_t>(column)].type;
+  if (v.isNull()) return g;
+  if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time || v.isTime()) {
+    // As Field::asDateTime reads it; a text that is no date shows as it stands.
+    if (auto t = timeOf(v, type)) {
+      g.kind = GridValue::Kind::Time;
+      g.time = *t;
+    } else if (v.isText()) {
+      g.kind = GridValue::Kind::Text;
+      g.text = v.text();
+    }
+    return g;
+  }
+  if (v.isInteger()) {
+    g.kind = GridValue::Kind::Integer;
+    g.integer = v.integer();
+  } else if (v.isFloat()) {
+    g.kind = GridValue::Kind::Float;
+    g.real = v.real();
+  } else if (v.isText()) {
+    double d = 0;
+    if ((type == FieldType::Float || type == FieldType::Integer) && parseNumber(v.text(), d)) {
+      g.kind = GridValue::Kind::Float;
+      g.real = d;
+    } else {
+      g.kind = GridValue::Kind::Text;
+      g.text = type == FieldType::String ? rtrim(v.text()) : v.text();
+    }
+  }
+  return g;
 }
 
 void Query::closeFromDatabase() {
@@ -250,6 +336,7 @@ void Query::close() {
   editing_ = false;
   rows_.clear();
   cols_.clear();
+  if (generation_) generation_ = nextGeneration();
   editBuf_.clear();
   changed_.clear();
   cur_ = 0;

@@ -3,12 +3,15 @@
 // declared in the form's design data, a result set read whole on open with navigation, locate, blobs,
 // and edit/post of one row.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/db/Types.h"
 #include "platform/ui/Component.h"
+#include "platform/ui/Design.h"
+#include "platform/ui/Grid.h"
 
 namespace th::db {
 
@@ -19,6 +22,7 @@ struct FieldDef {
   std::string name;
   FieldType type = FieldType::Unknown;
   int size = 0;
+  bool calculated = false;  // not in the result: OnCalcFields sets it for every row fetched
 };
 
 // A handle on one column of a query's current row; reads what the row holds when it is called.
@@ -45,7 +49,7 @@ class Field {
   int col_;
 };
 
-class Query : public Component {
+class Query : public Component, public Bindable, public RowSource {
  public:
   explicit Query(std::string name, Form* owner = nullptr);
   ~Query() override;
@@ -100,6 +104,18 @@ class Query : public Component {
   // The Database this query runs on (found by name, or made from the settings).
   Database& database() const;
 
+  // Computed fields: run once for every row fetched, on that row, and sets the calculated fields
+  // with setCalculated. Design: "OnCalcFields": handler name.
+  std::function<void()> onCalcFields;
+  void setCalculated(const std::string& name, Value v);
+  bool bindEvent(const std::string& event, Form& form, const std::string& handler) override;
+
+  // Rows for a grid.
+  int sourceRowCount() const override { return recordCount(); }
+  int sourceColumn(const std::string& field) const override { return active_ ? colIndex(field) : -1; }
+  GridValue sourceValue(int row, int column) const override;
+  uint64_t sourceGeneration() const override { return generation_; }
+
  private:
   friend class Field;
   friend class Database;
@@ -123,6 +139,8 @@ class Query : public Component {
   std::vector<Value> editBuf_;
   std::vector<bool> changed_;
   Database* openOn_ = nullptr;
+  uint64_t generation_ = 0;
+  bool calculating_ = false;
 };
 
 // The actions of the host's query runner: 0 make sure the connection is open, 1 execute, 2 open if

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/ui/Grid.h"
 #include "platform/ui/Timer.h"
 
 namespace th {
@@ -28,6 +29,20 @@ ComponentFactory controlFactory() {
   };
 }
 
+std::unique_ptr<Component> gridStyleFactory(const std::string& name, Form* owner, const nlohmann::json& design) {
+  auto s = std::make_unique<GridStyle>(name, owner);
+  PropertyReader r(design, "component " + name);
+  r.getColor("color", s->color);
+  r.getColor("textColor", s->textColor);
+  if (r.has("font")) {
+    Font f;
+    readFont(r, "font", f);
+    s->font = f;
+  }
+  r.finish();
+  return s;
+}
+
 void registerBuiltinKinds() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -36,6 +51,8 @@ void registerBuiltinKinds() {
     registerComponentKind("Memo", controlFactory<Memo>());
     registerComponentKind("Image", controlFactory<Image>());
     registerComponentKind("PaintBox", controlFactory<PaintBox>());
+    registerComponentKind("Grid", controlFactory<Grid>());
+    registerComponentKind("GridStyle", gridStyleFactory);
     registerComponentKind("Timer", [](const std::string& name, Form* owner, const nlohmann::json& design) {
       auto t = std::make_unique<Timer>(name, owner);
       PropertyReader r(design, "component " + name);

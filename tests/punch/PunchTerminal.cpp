@@ -4,16 +4,18 @@
 
 namespace th::test {
 
-HostOptions punchHostOptions(std::vector<std::string> args) {
+HostOptions punchHostOptions(std::vector<std::string> args, const std::string& start) {
   HostOptions o;
+  if (!start.empty()) o.terminal.start = start;
   o.args = std::move(args);
   o.createHost = false;
   o.standIns = false;
   return o;
 }
 
-PunchTerminal::PunchTerminal(std::vector<std::string> args, std::function<void()> beforeEmployee)
-    : HostTerminal(punchHostOptions(std::move(args))) {
+PunchTerminal::PunchTerminal(std::vector<std::string> args, std::function<void()> beforeEmployee,
+                             const std::string& start)
+    : HostTerminal(punchHostOptions(std::move(args), start)) {
   createHost();
   if (beforeEmployee) beforeEmployee();
   employee_ = new TEmployee();

@@ -30,9 +30,10 @@ struct PunchDoubles {
 class PunchTerminal : public PunchDoubles, public HostTerminal {
  public:
   // args: the command line after the program's path; `replace` makes a stand-in of that name by the
-  // given factory (a form that fails to hide, say).
+  // given factory (a form that fails to hide, say); `start` the local time the clocks (terminal and
+  // server) and the demo's days start from, when not the fixture's default.
   explicit PunchTerminal(std::vector<std::string> args = {"101", "DEMO", "DESKTOP"},
-                         std::function<void()> beforeEmployee = nullptr);
+                         std::function<void()> beforeEmployee = nullptr, const std::string& start = "");
 
   TEmployee& e() { return *employee_; }
   // Shows the punch screen (first show) and lets the launch timer take it to mode Employee.
@@ -49,6 +50,6 @@ class PunchTerminal : public PunchDoubles, public HostTerminal {
   TEmployee* employee_ = nullptr;
 };
 
-HostOptions punchHostOptions(std::vector<std::string> args);
+HostOptions punchHostOptions(std::vector<std::string> args, const std::string& start = "");
 
 }  // namespace th::test

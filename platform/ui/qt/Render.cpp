@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <cmath>
+#include <optional>
 
 #include "platform/ui/Form.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/qt/Bitmap32Impl.h"
 #include "platform/ui/qt/Gui.h"
 
@@ -64,6 +66,8 @@ class Renderer {
       image(*i, r, cl);
     } else if (auto* b = dynamic_cast<const PaintBox*>(&c)) {
       paintBox(*b, r, cl);
+    } else if (auto* g = dynamic_cast<const Grid*>(&c)) {
+      grid(*g, r, cl);
     } else if (isForm) {
       fill(cl, c.color());
     }
@@ -169,6 +173,129 @@ class Renderer {
     QPainter p(&img());
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(cl.left, cl.top), canvas.impl().image, qrect(inBox));
+  }
+
+  // The look of one cell: a style of the form, else the fallback colours.
+  struct Look {
+    Argb back, text;
+    Font font;
+  };
+  Look look(const Grid& g, const std::string& name, const std::string& fallback, Argb back, Argb text) {
+    const GridStyle* s = g.style(name.empty() ? fallback : name);
+    Look l{s ? s->color : back, s ? s->textColor : text, g.font};
+    if (s && s->font) l.font = *s->font;
+    l.font.color = l.text;
+    return l;
+  }
+
+  static int hflags(HAlign a) {
+    return a == HAlign::Right ? Qt::AlignRight : a == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+  }
+  static int vflags(VAlign a) {
+    return a == VAlign::Top ? Qt::AlignTop : a == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
+  }
+
+  void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, bool lines) {
+    p.fillRect(box, qcolor(l.back));
+    if (lines) {
+      p.setPen(QColor(128, 128, 128));
+      p.drawLine(box.right(), box.top(), box.right(), box.bottom());
+      p.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+    }
+    if (s.empty()) return;
+    p.setFont(qfont(l.font));
+    p.setPen(qcolor(l.text));
+    p.drawText(box.adjusted(2, 1, -3, -1), flags, QString::fromStdString(s));
+  }
+
+  void grid(const Grid& g, const Rect& r, const Rect& cl) {
+    QPainter p(&img());
+    p.setClipRect(qrect(cl));
+    const Look background = look(g, g.backgroundStyle, "", g.color(), g.color());
+    p.fillRect(qrect(r), qcolor(background.back));
+    const std::vector<int> widths = g.columnWidths();
+    const auto& cols = g.columns();
+    const int hh = g.headerHeight(), rh = g.rowHeight();
+    const int footerH = g.footer() ? rh + 2 : 0;
+
+    int x = r.left;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      const int w = widths[i];
+      if (!w) continue;
+      const GridColumn& c = cols[i];
+      const QRect box(x, r.top, w, hh);
+      x += w;
+      if (c.separator) {
+        p.fillRect(box, qcolor(background.back));
+        continue;
+      }
+      const Look l = look(g, c.headerStyle, g.headerStyle, clBtnFace, clBlack);
+      if (!c.rotated) {
+        cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, true);
+        continue;
+      }
+      // Read upwards: the caption starts at the bottom left of the header.
+      cell(p, box, l, "", 0, true);
+      p.save();
+      p.setClipRect(box.adjusted(1, 4, -1, -4).intersected(qrect(cl)));
+      p.translate(box.left() + 1, box.bottom() - 4);
+      p.rotate(-90);
+      p.setFont(qfont(l.font));
+      p.setPen(qcolor(l.text));
+      p.drawText(QRect(0, 0, box.height() - 8, box.width() - 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                 QString::fromStdString(c.caption));
+      p.restore();
+    }
+
+    const auto& rows = g.rows();
+    const int focused = g.focusedRow();
+    int y = r.top + hh;
+    const int bottom = r.bottom - footerH;
+    for (int row = g.topRow(); row < static_cast<int>(rows.size()) && y < bottom; ++row, y += rh) {
+      if (rows[static_cast<size_t>(row)].group) {
+        Look l = look(g, g.groupStyle, "", clBtnFace, clBlack);
+        if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
+        cell(p, QRect(r.left, y, std::max(x - r.left, 1), rh), l, rows[static_cast<size_t>(row)].groupText,
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, true);
+        continue;
+      }
+      std::optional<Argb> brush;
+      if (row != focused && g.rowBrush) brush = g.rowBrush(g, row);
+      int cx = r.left;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        const int w = widths[i];
+        if (!w) continue;
+        const GridColumn& c = cols[i];
+        const QRect box(cx, y, w, rh);
+        cx += w;
+        if (c.separator) {
+          p.fillRect(box, qcolor(background.back));
+          continue;
+        }
+        Look l = row == focused ? look(g, g.selectionStyle, "", clNavy, clWhite)
+                                : look(g, c.style, g.contentStyle, clWhite, clBlack);
+        if (brush) l.back = *brush;
+        cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, true);
+      }
+    }
+
+    if (footerH) {
+      int fx = r.left;
+      const int fy = r.bottom - footerH;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        const int w = widths[i];
+        if (!w) continue;
+        const GridColumn& c = cols[i];
+        const QRect box(fx, fy, w, footerH);
+        fx += w;
+        if (c.separator) {
+          p.fillRect(box, qcolor(background.back));
+          continue;
+        }
+        const Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
+        cell(p, box, l, g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
+      }
+    }
   }
 
   Bitmap32& target_;

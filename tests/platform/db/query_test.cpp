@@ -185,3 +185,37 @@ TEST_F(QueryTest, AQueryUsesTheFormsDatabaseOverAnImplicitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class CalculatedFields : public test::DbFixture {};
+
+// Computed fields: set for every row as it is fetched, read like the others, and read by a grid.
+TEST_F(CalculatedFields, EveryRowGetsItsComputedValuesOnOpen) {
+  exec("INSERT INTO KWX2.TEAM (TEAM, LONGNAME) VALUES (1, 'Harvest A'), (2, 'Crop care')");
+  db::Query q("SDQuery2");
+  q.setDatabaseName("TEST");
+  q.setLines({"SELECT TEAM, LONGNAME FROM KWX2.TEAM ORDER BY TEAM"});
+  q.declareField({"Label", db::FieldType::String, 40, true});
+  q.declareField({"Double", db::FieldType::Float, 0, true});
+  q.onCalcFields = [&] {
+    q.setCalculated("Label", std::to_string(q.field("TEAM").asInteger()) + "-" + q.field("LONGNAME").asString());
+    q.setCalculated("Double", 2.0 * static_cast<double>(q.field("TEAM").asInteger()));
+  };
+  q.open();
+  ASSERT_EQ(q.recordCount(), 2);
+  EXPECT_EQ(q.recNo(), 0);  // back on the first row
+  EXPECT_EQ(q.field("Label").asString(), "1-Harvest A");
+  q.next();
+  EXPECT_EQ(q.field("Label").asString(), "2-Crop care");
+  EXPECT_DOUBLE_EQ(q.field("Double").asFloat(), 4.0);
+  EXPECT_THROW(q.setCalculated("Label", "x"), db::DbError);  // only while the rows are fetched
+  // A grid reads any row and knows when the rows were read again.
+  EXPECT_EQ(q.sourceValue(1, q.sourceColumn("LABEL")).text, "2-Crop care");
+  const uint64_t before = q.sourceGeneration();
+  q.close();
+  EXPECT_EQ(q.sourceRowCount(), 0);
+  EXPECT_NE(q.sourceGeneration(), before);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "platform/ui/Grid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/ui/Form.h"
+
+namespace th {
+
+// ---- formats
+
+std::string formatNumber(double v, const std::string& pattern) {
+  if (std::isnan(v) || std::isinf(v)) return "";
+  const size_t point = pattern.find('.');
+  const std::string intPart = pattern.substr(0, point);
+  int decimals = 0;
+  if (point != std::string::npos)
+    for (size_t i = point + 1; i < pattern.size() && (pattern[i] == '0' || pattern[i] == '#'); ++i) ++decimals;
+  const int minDigits = static_cast<int>(std::count(intPart.begin(), intPart.end(), '0'));
+  const bool thousands = intPart.find(',') != std::string::npos;
+
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
+  std::string digits = buf;
+  bool negative = v < 0;
+  // -0.004 written with two decimals is zero: no sign for it.
+  if (digits.find_first_not_of("0.") == std::string::npos) negative = false;
+  std::string whole = digits.substr(0, digits.find('.'));
+  std::string frac = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
+  while (whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);
+  if (whole == "0" && minDigits == 0) whole.clear();
+  while (static_cast<int>(whole.size()) < minDigits) whole.insert(whole.begin(), '0');
+  if (thousands)
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ",");
+  std::string out = (negative ? "-" : "") + whole;
+  if (decimals > 0) out += "." + frac;
+  return out;
+}
+
+std::string formatGridValue(const GridValue& v, const std::string& format) {
+  switch (v.kind) {
+    case GridValue::Kind::Null: return "";
+    case GridValue::Kind::Text: return v.text;
+    case GridValue::Kind::Time: return formatTime(format.empty() ? "yyyy-mm-dd hh:nn:ss" : format, v.time);
+    case GridValue::Kind::Integer:
+      if (!format.empty()) return formatNumber(static_cast<double>(v.integer), format);
+      return std::to_string(v.integer);
+    case GridValue::Kind::Float: {
+      if (!format.empty()) return formatNumber(v.real, format);
+      char buf[64];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.real == 0 ? 0.0 : v.real);
+      return std::string(buf, r.ptr);
+    }
+  }
+  return "";
+}
+
+// ---- the grid
+
+Grid::Grid(std::string name, Form* owner) : Control(std::move(name), owner) {
+  setColor(clBlack);
+  font.name = "Tahoma";
+  font.size = 8;
+}
+
+void Grid::setDataSource(const std::string& componentName) {
+  if (dataSource_ == componentName) return;
+  dataSource_ = componentName;
+  built_ = nullptr;
+  changed();
+}
+
+const RowSource* Grid::source(const std::string& name) const {
+  if (name.empty() || !form()) return nullptr;
+  return dynamic_cast<const RowSource*>(form()->findComponent(name));
+}
+
+void Grid::rebuild() const {
+  const RowSource* src = source(dataSource_);
+  const uint64_t gen = src ? src->sourceGeneration() : 0;
+  if (src == built_ && gen == generation_) return;
+  built_ = src;
+  generation_ = gen;
+  rows_.clear();
+  focused_ = 0;
+  topRow_ = 0;
+  if (!src) return;
+  const int n = src->sourceRowCount();
+  const GridColumn* group = nullptr;
+  for (const auto& c : columns_)
+    if (c.grouped) group = &c;
+  if (!group) {
+    for (int r = 0; r < n; ++r) rows_.push_back(Row{false, r, {}});
+    return;
+  }
+  // Groups in the order of their texts, rows in source order within each, every group expanded.
+  const int col = src->sourceColumn(group->field);
+  std::vector<std::pair<std::string, int>> keyed;
+  for (int r = 0; r < n; ++r)
+    keyed.emplace_back(col < 0 ? std::string() : formatGridValue(src->sourceValue(r, col), group->format), r);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i].first != keyed[i - 1].first)
+      rows_.push_back(Row{true, keyed[i].second, group->caption + " : " + keyed[i].first});
+    rows_.push_back(Row{false, keyed[i].second, {}});
+  }
+}
+
+const std::vector<Grid::Row>& Grid::rows() const {
+  rebuild();
+  return rows_;
+}
+
+GridValue Grid::value(int row, const std::string& field) const {
+  const auto& rs = rows();
+  if (row < 0 || row >= static_cast<int>(rs.size()) || rs[static_cast<size_t>(row)].group || !built_) return {};
+  const int col = built_->sourceColumn(field);
+  if (col < 0) return {};
+  return built_->sourceValue(rs[static_cast<size_t>(row)].sourceRow, col);
+}
+
+namespace {
+std::string keyText(const GridValue& v) {
+  if (v.isNumber()) return formatNumber(v.number(), "0.######");
+  return formatGridValue(v, "");
+}
+
+// Row index of a lookup source by its key field, taken again when the source is read again.
+struct LookupIndex {
+  uint64_t generation = ~uint64_t(0);
+  std::unordered_map<std::string, int> rows;
+};
+std::map<std::pair<const RowSource*, std::string>, LookupIndex>& lookupIndexes() {
+  static std::map<std::pair<const RowSource*, std::string>, LookupIndex> m;
+  return m;
+}
+}  // namespace
+
+std::string Grid::cellText(int row, const GridColumn& c) const {
+  const auto& rs = rows();
+  if (c.separator || row < 0 || row >= static_cast<int>(rs.size()) || rs[static_cast<size_t>(row)].group) return "";
+  GridValue v = value(row, c.field);
+  if (!c.lookupSource.empty()) {
+    const RowSource* ls = source(c.lookupSource);
+    GridValue found;
+    if (ls) {
+      const int keyCol = ls->sourceColumn(c.lookupKey), resCol = ls->sourceColumn(c.lookupResult);
+      LookupIndex& idx = lookupIndexes()[{ls, c.lookupKey}];
+      if (idx.generation != ls->sourceGeneration()) {
+        idx.rows.clear();
+        idx.generation = ls->sourceGeneration();
+        if (keyCol >= 0)
+          for (int r = ls->sourceRowCount() - 1; r >= 0; --r) idx.rows[keyText(ls->sourceValue(r, keyCol))] = r;
+      }
+      auto it = idx.rows.find(keyText(v));
+      if (it != idx.rows.end() && resCol >= 0) found = ls->sourceValue(it->second, resCol);
+    }
+    v = found;
+  }
+  std::string text = formatGridValue(v, c.format);
+  if (c.displayText) text = c.displayText(text);
+  return text;
+}
+
+std::string Grid::footerText(const GridColumn& c) const {
+  if (!c.footerSum) return "";
+  double sum = 0;
+  const auto& rs = rows();
+  for (size_t i = 0; i < rs.size(); ++i) {
+    if (rs[i].group) continue;
+    GridValue v = value(static_cast<int>(i), c.field);
+    if (v.isNumber()) sum += v.number();
+  }
+  GridValue total;
+  total.kind = GridValue::Kind::Float;
+  total.real = sum;
+  return formatGridValue(total, c.footerFormat.empty() ? c.format : c.footerFormat);
+}
+
+GridColumn& Grid::column(const std::string& name) {
+  for (auto& c : columns_)
+    if (equalsIgnoreCase(c.name, name)) return c;
+  throw std::runtime_error("grid " + this->name() + " has no column \"" + name + "\"");
+}
+
+bool Grid::setCaption(const std::string& columnName, const std::string& caption) {
+  GridColumn& c = column(columnName);
+  if (c.caption == caption) return false;
+  c.caption = caption;
+  changed();
+  return true;
+}
+
+std::vector<int> Grid::columnWidths() const {
+  std::vector<int> w;
+  int total = 0;
+  for (const auto& c : columns_) {
+    w.push_back(c.visible && !c.grouped ? c.width : 0);
+    total += w.back();
+  }
+  if (autoWidth_ && total > 0 && width() > 0) {
+    // Proportional: every shown column keeps its share of the grid's width, the last takes the rest.
+    int used = 0, last = -1;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (!w[i]) continue;
+      w[i] = w[i] * width() / total;
+      used += w[i];
+      last = static_cast<int>(i);
+    }
+    if (last >= 0) w[static_cast<size_t>(last)] += width() - used;
+  }
+  return w;
+}
+
+int Grid::focusedRow() const {
+  const int n = static_cast<int>(rows().size());
+  if (n == 0) return -1;
+  focused_ = std::clamp(focused_, 0, n - 1);
+  return focused_;
+}
+
+int Grid::headerHeight() const {
+  if (headerHeight_ > 0) return headerHeight_;
+  return static_cast<int>(std::lround(font.size * 96.0 / 72.0)) + 8;
+}
+
+int Grid::visibleRowCount() const {
+  const int room = height() - headerHeight() - (footer_ ? rowHeight_ + 2 : 0);
+  return std::max(1, room / std::max(1, rowHeight_));
+}
+
+bool Grid::moveFocus(int delta) {
+  const int n = static_cast<int>(rows().size());
+  if (n == 0) return false;
+  const int to = std::clamp(focusedRow() + delta, 0, n - 1);
+  if (to == focused_) return false;
+  focused_ = to;
+  if (focused_ < topRow_) topRow_ = focused_;
+  if (focused_ >= topRow_ + visibleRowCount()) topRow_ = focused_ - visibleRowCount() + 1;
+  changed();
+  return true;
+}
+
+const GridStyle* Grid::style(const std::string& name) const {
+  if (name.empty() || !form()) return nullptr;
+  return dynamic_cast<const GridStyle*>(form()->findComponent(name));
+}
+
+void Grid::applyDesign(PropertyReader& r) {
+  Control::applyDesign(r);
+  r.get("dataSource", dataSource_);
+  r.get("headerHeight", headerHeight_);
+  r.get("rowHeight", rowHeight_);
+  r.get("footer", footer_);
+  r.get("autoWidth", autoWidth_);
+  readFont(r, "font", font);
+  r.get("background", backgroundStyle);
+  r.get("content", contentStyle);
+  r.get("header", headerStyle);
+  r.get("footerStyle", footerStyle);
+  r.get("selection", selectionStyle);
+  r.get("group", groupStyle);
+  if (const nlohmann::json* cols = r.raw("columns")) {
+    if (!cols->is_array()) r.fail("columns", "expected an array of column objects");
+    for (const auto& e : *cols) {
+      PropertyReader c(e, r.what() + " column");
+      GridColumn col;
+      c.get("name", col.name);
+      c.get("field", col.field);
+      c.get("caption", col.caption);
+      c.get("width", col.width);
+      c.get("visible", col.visible);
+      c.get("separator", col.separator);
+      bool grouped = false;
+      if (c.get("group", grouped)) col.grouped = grouped;
+      c.get("rotated", col.rotated);
+      c.getEnum<HAlign>("alignment", col.alignment,
+                        {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}});
+      c.getEnum<VAlign>("headerLayout", col.headerLayout,
+                        {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
+      c.get("format", col.format);
+      c.get("style", col.style);
+      c.get("headerStyle", col.headerStyle);
+      c.get("footerStyle", col.footerStyle);
+      c.get("footerSum", col.footerSum);
+      c.get("footerFormat", col.footerFormat);
+      c.get("tag", col.tag);
+      c.get("lookupSource", col.lookupSource);
+      c.get("lookupKey", col.lookupKey);
+      c.get("lookupResult", col.lookupResult);
+      c.finish();
+      if (col.name.empty()) c.fail("name", "a column needs a name");
+      columns_.push_back(std::move(col));
+    }
+  }
+}
+
+}  // namespace th

@@ -1,0 +1,148 @@
+#pragma once
+// A read-only grid bound to rows of a data source (a query result, computed fields included): one
+// optional group column whose values make styled group rows, fixed or proportional column widths,
+// hidden and separator columns, captions and formats, named styles per column and for the header,
+// footer, selection and group rows, footer sums, headers written upwards, a display-text hook per
+// column, a per-row brush and a focused row moved by keys. The rows are taken again whenever the
+// source is read afresh. Only platform/ui/qt draws it.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Clock.h"
+#include "platform/ui/Controls.h"
+
+namespace th {
+
+// One cell as a data source gives it.
+struct GridValue {
+  enum class Kind { Null, Integer, Float, Text, Time };
+  Kind kind = Kind::Null;
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;
+  SystemTime time{};
+  bool isNumber() const { return kind == Kind::Integer || kind == Kind::Float; }
+  double number() const { return kind == Kind::Integer ? static_cast<double>(integer) : real; }
+};
+
+// What a grid reads rows from (the database layer's queries are such sources).
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual int sourceRowCount() const = 0;
+  virtual int sourceColumn(const std::string& field) const = 0;  // -1 when the source has no such field
+  virtual GridValue sourceValue(int row, int column) const = 0;
+  // Changes whenever the rows are read again or dropped, so a grid knows to take them again.
+  virtual uint64_t sourceGeneration() const = 0;
+};
+
+// Number and time formats of the system: "0.00", "#0.0", "###,##0.00" (digits after the point, "0"
+// for a digit always written, "," for thousands separators), and the date-time patterns of
+// formatTime ("HH:mm"). A value rounding to zero is written without a sign.
+std::string formatNumber(double v, const std::string& pattern);
+std::string formatGridValue(const GridValue& v, const std::string& format);
+
+// A named style of the form's style repository (background and text colour, optional font).
+class GridStyle : public Component {
+ public:
+  GridStyle(std::string name, Form* owner) : Component(std::move(name), owner) {}
+  const char* kind() const override { return "GridStyle"; }
+  Argb color = clWhite;
+  Argb textColor = clBlack;
+  std::optional<Font> font;
+};
+
+class Grid;
+
+struct GridColumn {
+  std::string name;     // the design name, found by Grid::column
+  std::string field;    // of the grid's source; empty for a separator
+  std::string caption;
+  int width = 50;       // pixels (scaled when the grid fits its columns to its width)
+  bool visible = true;
+  bool separator = false;  // an empty gap in the background style
+  bool grouped = false;    // the group column: its values head the group rows
+  bool rotated = false;    // header text written upwards from its bottom left
+  HAlign alignment = HAlign::Left;
+  VAlign headerLayout = VAlign::Center;
+  std::string format;
+  std::string style, headerStyle, footerStyle;  // GridStyle names; empty = the grid's
+  bool footerSum = false;
+  std::string footerFormat;
+  int tag = 0;
+  // A lookup: the value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this
+  // row's `field`.
+  std::string lookupSource, lookupKey, lookupResult;
+  // Turns the formatted text into what the cell shows.
+  std::function<std::string(const std::string& text)> displayText;
+};
+
+class Grid : public Control {
+ public:
+  Grid(std::string name, Form* owner);
+  const char* kind() const override { return "Grid"; }
+
+  // --- source and rows
+  const std::string& dataSource() const { return dataSource_; }
+  void setDataSource(const std::string& componentName);
+  struct Row {
+    bool group = false;
+    int sourceRow = -1;       // a data row: its row in the source; a group row: its first data row
+    std::string groupText;    // a group row: the group column's text
+  };
+  // The rows shown, group rows included, taken again when the source was read afresh.
+  const std::vector<Row>& rows() const;
+  // The text a cell shows (format and display hook applied); "" for a group row or a separator.
+  std::string cellText(int row, const GridColumn& c) const;
+  GridValue value(int row, const std::string& field) const;  // of the row's source row; Null for a group row
+  // Footer: the sum of the column over every data row, formatted, or "" for a column without a sum.
+  std::string footerText(const GridColumn& c) const;
+
+  // --- columns
+  std::vector<GridColumn>& columns() { return columns_; }
+  const std::vector<GridColumn>& columns() const { return columns_; }
+  GridColumn& column(const std::string& name);  // throws when missing
+  bool setCaption(const std::string& columnName, const std::string& caption);
+  // Pixel widths of the columns as drawn (0 for hidden ones).
+  std::vector<int> columnWidths() const;
+
+  // --- focus (keys move it; nothing wraps)
+  int focusedRow() const;
+  bool moveFocus(int delta);
+  int topRow() const { return topRow_; }
+  int visibleRowCount() const;  // rows that fit between header and footer
+
+  // --- appearance
+  int headerHeight() const;  // 0 in the design = fitted to the captions
+  int rowHeight() const { return rowHeight_; }
+  bool footer() const { return footer_; }
+  bool autoWidth() const { return autoWidth_; }
+  const GridStyle* style(const std::string& name) const;  // nullptr when missing
+  std::string backgroundStyle, contentStyle, headerStyle, footerStyle, selectionStyle, groupStyle;
+  Font font;
+  // A brush for every cell of an unselected data row (nullopt keeps the styles).
+  std::function<std::optional<Argb>(const Grid& grid, int row)> rowBrush;
+
+  // "dataSource", "headerHeight", "rowHeight", "footer", "autoWidth", "font", the style names
+  // ("background", "content", "header", "footerStyle", "selection", "group") and "columns".
+  void applyDesign(PropertyReader& r) override;
+
+ private:
+  void rebuild() const;
+  const RowSource* source(const std::string& name) const;
+
+  std::string dataSource_;
+  std::vector<GridColumn> columns_;
+  int headerHeight_ = 0, rowHeight_ = 17;
+  bool footer_ = false, autoWidth_ = false;
+  mutable std::vector<Row> rows_;
+  mutable uint64_t generation_ = ~uint64_t(0);
+  mutable const RowSource* built_ = nullptr;
+  mutable int focused_ = 0;
+  mutable int topRow_ = 0;
+};
+
+}  // namespace th

@@ -1,0 +1,466 @@
+// TAttendance: opening, loading, the grids' settings and the computed fields of its queries.
+#include "supervisor/Attendance.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "punch/Employee.h"
+
+namespace {
+
+TAttendance* g_attendance = nullptr;
+
+constexpr th::Argb DarkNavy = th::argb(0, 0, 64);
+
+th::SystemTime addDays(th::SystemTime t, int days) {
+  th::LocalTime lt = th::toLocal(t);
+  lt.day += days;
+  // fromLocal normalises the day of the month (mktime does).
+  return th::fromLocal(lt);
+}
+
+}  // namespace
+
+std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
+  std::vector<RosterRow> rows;
+  if (!q.active()) return rows;
+  const std::string today = th::formatTime("yyyy-mm-dd", now);
+  for (q.first(); !q.eof(); q.next()) {
+    RosterRow r;
+    r.employee = static_cast<int>(q.field("EMPLOYEE").asInteger());
+    r.team = static_cast<int>(q.field("TEAM").asInteger());
+    r.fullName = q.field("FullName").asString();
+    r.name = host::trim(q.field("NAME").asString());
+    r.teamName = host::trim(q.field("TEAMNAME").asString());
+    r.ghName = host::trim(q.field("GHNAME").asString());
+    r.modifier = q.field("MODIFIER").asString();
+    r.leaveReason = host::trim(q.field("LEAVEREASON").asString());
+    r.path = q.field("PATH").isNull() ? "" : std::to_string(q.field("PATH").asInteger());
+    r.started = !q.field("STARTING").isNull();
+    r.startText = r.started ? th::formatTime("hh:nn", q.field("STARTING").asDateTime()) : "";
+    if (!q.field("LEAVESTART").isNull() && !q.field("LEAVEEND").isNull()) {
+      const std::string from = q.field("LEAVESTART").asString().substr(0, 10);
+      const std::string to = q.field("LEAVEEND").asString().substr(0, 10);
+      r.onLeave = from <= today && today <= to;
+    }
+    rows.push_back(std::move(r));
+  }
+  q.first();
+  return rows;
+}
+
+TAttendance* attendanceForm() { return g_attendance; }
+
+std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+  return buf;
+}
+
+TAttendance::TAttendance() : Form("Attendance") {
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("Button1Click", th::NotifyHandler([this] { Button1Click(); }));
+  on("FormResize", th::NotifyHandler([this] { FormResize(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
+  on("SDQuery2CalcFields", th::NotifyHandler([this] { SDQuery2CalcFields(); }));
+  on("SDQuery6CalcFields", th::NotifyHandler([this] { SDQuery6CalcFields(); }));
+  on("SDQuery8CalcFields", th::NotifyHandler([this] { SDQuery8CalcFields(); }));
+  bindEvents();
+  g_attendance = this;
+  if (TEmployee* e = punchScreen()) e->Supervisor.openAttendanceBoard = [this] { OpenAnonymous(); };
+}
+
+TAttendance::~TAttendance() {
+  if (g_attendance == this) g_attendance = nullptr;
+  if (TEmployee* e = punchScreen()) e->Supervisor.openAttendanceBoard = nullptr;
+  fireDestroy();
+}
+
+TEmployee& TAttendance::punch() const {
+  TEmployee* e = punchScreen();
+  if (!e) throw std::runtime_error("the attendance boards need the punch screen");
+  return *e;
+}
+
+int TAttendance::viewKind() const { return punch().txtStatus.tag(); }
+
+void TAttendance::restartInactivity() {
+  th::Timer& t = punch().TimerInactivity;
+  t.setEnabled(false);
+  t.setInterval(90000);
+  t.setEnabled(true);
+}
+
+// ---- opening
+
+void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
+  TEmployee& e = punch();
+  HelpUp.setVisible(false);
+  HelpDown.setVisible(false);
+  const bool scrolls = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
+  HelpScrollUp.setVisible(scrolls);
+  HelpScrollDown.setVisible(scrolls);
+  if (kind == akDailySummary) {
+    const size_t semi = itemResponse.find(';');
+    const std::string item = itemResponse.substr(0, semi);
+    cxLabel1.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+    const std::string today = th::sql::date(th::clock().now());
+    DayActivities.setLine(DayActivities_Date, today);
+    DayWorkers.setLine(DayWorkers_Date, today);
+    // The item's phase list ("X21,22") reaches the statement only as numbers.
+    const std::string rest = semi == std::string::npos ? itemResponse : itemResponse.substr(semi + 1);
+    std::vector<std::string> rejected;
+    const std::vector<std::int64_t> phases = th::sql::intList(rest.empty() ? "" : rest.substr(1), &rejected);
+    for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Phase Left Out: " + bad);
+    const std::string list = "(" + th::sql::list(phases) + ")";
+    DayActivities.setLine(DayActivities_Phases, list);
+    DayWorkers.setLine(DayWorkers_Phases, list);
+    HelpPrior.setCaption("View Prior Date");
+    HelpNext.setCaption("View Next Date");
+    HelpPrior.setVisible(true);
+    HelpNext.setVisible(true);
+  } else if (e.FSubmodule100001 == 0) {
+    HelpPrior.setVisible(false);
+    HelpNext.setVisible(false);
+  } else {
+    HelpPrior.setCaption(THMain->txt(9));
+    HelpNext.setCaption(THMain->txt(10));
+    HelpPrior.setVisible(true);
+    HelpNext.setVisible(true);
+  }
+  e.txtStatus.setTag(kind);
+  if (kind == akBoard) {
+    // The crew board is counted as a terminal action too, and the check-in waits its full interval.
+    const th::SystemTime now = th::clock().now();
+    THMain->LogAccess("CLOCK", "Attendance Summary",
+                      std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+    TransactionStart = now;
+    e.TimerCheckin.setEnabled(false);
+    e.TimerCheckin.setEnabled(true);
+  }
+  show();
+}
+
+void TAttendance::OpenAnonymous() {
+  TEmployee& e = punch();
+  for (th::Label* l : {&HelpUp, &HelpScrollUp, &HelpDown, &HelpScrollDown}) l->setVisible(false);
+  HelpPrior.setCaption(THMain->txt(9));
+  HelpNext.setCaption(THMain->txt(10));
+  HelpPrior.setVisible(true);
+  HelpNext.setVisible(true);
+  e.txtStatus.setTag(akBoard);
+  show();
+}
+
+// ---- creation and show
+
+void TAttendance::FormCreate() {
+  setKeyPreview(true);
+  BoardKeyPressed = false;
+  th::Grid* grids[] = {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid};
+  for (int i = 0; i < 3; ++i) {
+    grids[i]->setBounds(4, 1024 * (i + 1), grids[i]->width(), grids[i]->height());
+    grids[i]->setVisible(false);
+  }
+  auto makePool = [this](std::array<th::Label*, PoolSize>& pool, const char* prefix, th::Argb color) {
+    for (int i = 0; i < PoolSize; ++i) {
+      auto l = std::make_unique<th::Label>(std::string(prefix) + std::to_string(i), this);
+      l->setVisible(false);
+      th::Font f;
+      f.name = "Arial Narrow";
+      f.size = 9;
+      f.color = th::clWhite;
+      l->setFont(f);
+      l->setColor(color);
+      l->setLayout(th::VAlign::Center);
+      pool[static_cast<size_t>(i)] = l.get();
+      addComponent(std::move(l), &Panel1);
+    }
+  };
+  makePool(BoardFrameLabels, "BoardFrame", th::clGray);
+  makePool(BoardNameLabels, "BoardName", th::clBlack);
+  makePool(BoardActivityLabels, "BoardActivity", th::clBlack);
+  makePool(BoardPathLabels, "BoardPath", th::clBlack);
+  makePool(BoardTimeLabels, "BoardTime", th::clBlack);
+
+  // Cells and rows the grids show through the form's own rules.
+  for (int n = 1; n <= 50; ++n)
+    CertificationGrid.column("cxGrid1DBTableView1Column" + std::to_string(n)).displayText = certificationCellText;
+  for (int k = 1; k <= 35; ++k)
+    FourWeeksGrid.column("cxGridDBTableView1Column" + std::to_string(k)).displayText = dayCellText;
+  auto blankZero = [](const std::string& t) { return t == "0.00" ? std::string() : t; };
+  for (auto& c : DailySummaryGrid.columns())
+    if (!c.separator && c.field != "HOURSWORKED" && c.field != "FULLNAME" && c.field != "TEAMNAME")
+      c.displayText = blankZero;
+  auto brush = [](const th::Grid& g, int row) -> std::optional<th::Argb> {
+    const th::GridValue v = g.value(row, "NAME");
+    const std::string name = host::trim(v.text);
+    if (name == "Punch Out" || name == "Out Punch") return DarkNavy;
+    if (name == "Not Present") return th::clBlack;
+    return std::nullopt;
+  };
+  CertificationGrid.rowBrush = brush;
+  FourWeeksGrid.rowBrush = brush;
+
+  for (th::db::Query* q : {&Screens, &Roster, &StationRow, &CertificationNames, &CertificationStates, &DailyHours,
+                           &DayActivities, &DayWorkers}) {
+    q->close();
+    q->setDatabaseName(THMain->FDatabaseName);
+  }
+}
+
+void TAttendance::FormShow() {
+  TEmployee& e = punch();
+  BoardKeyPressed = false;
+  DEBUGPanel.setVisible(e.DEBUGPanel.visible());
+  setWindowState(e.windowState());
+  setBorderStyle(e.borderStyle());
+  setBounds(e.left(), e.top(), e.width(), e.height());
+  setCaption(e.caption());
+  for (th::Control* c : std::initializer_list<th::Control*>{&Panel1, &Panel2, &CertificationGrid, &FourWeeksGrid,
+                                                            &DailySummaryGrid, &HelpPanel})
+    c->setVisible(false);
+  if (viewKind() != akDailySummary) cxLabel1.setCaption("");
+  cxLabel1.setBounds(0, 0, width(), 25);
+  cxLabel1.setVisible(true);
+  cxLabel2.setCaption("");
+  cxLabel2.setBounds(0, height() - 25, width(), 25);
+  cxLabel2.setVisible(true);
+  Timer1.setEnabled(true);
+  th::app().processMessages();
+}
+
+void TAttendance::Timer1Timer() {
+  Timer1.setEnabled(false);
+  th::app().processMessages();
+  // Hidden before its time came (a return key, the punch screen's reset): nothing to load for.
+  if (!visible()) return;
+  FormShow2();
+}
+
+AttendanceScreen TAttendance::currentScreen() const {
+  return parseAttendanceScreen(Screens.active() && !Screens.eof() ? Screens.field("RESPONSE").asString() : "");
+}
+
+void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
+  cxLabel1.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
+}
+
+void TAttendance::searchingCaption(const AttendanceScreen& s) {
+  cxLabel1.setCaption(s.caption + "     (Searching...)");
+  cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  cxLabel1.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
+}
+
+void TAttendance::writeRoster(const AttendanceScreen& s) {
+  std::vector<std::string> rejected;
+  const std::string teams = teamListSql(s.teams, &rejected);
+  for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
+  boardTeams_ = s.teams;
+  const bool shift = host::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
+  const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
+  const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
+  const std::vector<std::string> lines = {
+      std::string("SELECT EMPLOYEE,FIRSTNAME,LASTNAME,MAX(ACTIVITY) ACTIVITY,COALESCE(MAX(NAME),'Not Present') NAME,"
+                  "MAX(PATH) PATH,MAX(STARTING) STARTING,") +
+          (shift ? "MAX(SHIFT) TEAM" : "MAX(TEAM) TEAM") +
+          ",MAX(TEAMNAME) TEAMNAME, GHNAME,MODIFIER,leavestart,leaveend,leavereason",
+      "FROM ( SELECT KWX2.EMPLOYEE.EMPLOYEE,FIRSTNAME,LASTNAME,KWX2.ACTIVITY.ACTIVITY,KWX2.ACTIVITY.NAME,PATH,STARTING,",
+      groupColumn + "," + longName +
+          " TEAMNAME, MAX(KWX2.PHASE.SHORTNAME) GHNAME, KWX2.WORKDATA.MODIFIER,leavestart,leaveend,leavereason",
+      "FROM (((((KWX2.EMPLOYEE LEFT OUTER JOIN KWX2.WORKDATA ON (KWX2.EMPLOYEE.EMPLOYEE=KWX2.WORKDATA.EMPLOYEE AND "
+      "STARTDATE=CURRENT DATE))",
+      "LEFT OUTER JOIN KWX2.ACTIVITY ON (KWX2.WORKDATA.ACTIVITY=KWX2.ACTIVITY.ACTIVITY)))",
+      shift ? "LEFT OUTER JOIN KWX2.EMPLOYEESHIFT_V_CURRENT ON KWX2.EMPLOYEE.EMPLOYEE=KWX2.EMPLOYEESHIFT_V_CURRENT.EMPLOYEE)"
+            : "LEFT OUTER JOIN KWX2.EMPLOYEETEAM_V_CURRENT ON KWX2.EMPLOYEE.EMPLOYEE=KWX2.EMPLOYEETEAM_V_CURRENT.EMPLOYEE)",
+      shift ? "LEFT OUTER JOIN KWX2.SHIFT ON KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT = KWX2.SHIFT.SHIFT)"
+            : "LEFT OUTER JOIN KWX2.TEAM ON KWX2.EMPLOYEETEAM_V_CURRENT.TEAM = KWX2.TEAM.TEAM)",
+      "LEFT OUTER JOIN KWX2.PHASE ON KWX2.WORKDATA.PHASE = KWX2.PHASE.PHASE",
+      "WHERE KWX2.EMPLOYEE.STATUS=1 AND " + groupColumn + " IN (",
+      teams,
+      ") GROUP BY KWX2.EMPLOYEE.EMPLOYEE,FIRSTNAME,LASTNAME,KWX2.ACTIVITY.ACTIVITY,KWX2.ACTIVITY.NAME,PATH,STARTING," +
+          groupColumn + "," + longName + ",kwx2.workdata.modifier,leavestart,leaveend,leavereason",
+      "HAVING (STARTING IS NULL) OR STARTING=(SELECT MAX(STARTING)",
+      "FROM KWX2.WORKDATA WD",
+      "WHERE STARTDATE=CURRENT DATE",
+      "AND WD.EMPLOYEE= KWX2.EMPLOYEE.EMPLOYEE)",
+      ") AS DATA",
+      "GROUP BY LASTNAME,FIRSTNAME,EMPLOYEE,GHNAME,modifier,leavestart,leaveend,leavereason",
+      "ORDER BY TEAMNAME,LASTNAME,FIRSTNAME"};
+  for (size_t i = 0; i < lines.size(); ++i) Roster.setLine(i, lines[i]);
+}
+
+void TAttendance::showGrid(th::Grid& g, int top, int heightLess) {
+  th::Grid* all[] = {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid};
+  for (int i = 0; i < 3; ++i)
+    if (all[i] != &g) {
+      all[i]->setBounds(4, 1024 * (i + 1), all[i]->width(), all[i]->height());
+      all[i]->setVisible(false);
+    }
+  g.setBounds(0, top, width(), height() - heightLess);
+  g.setVisible(true);
+  g.invalidate();
+}
+
+void TAttendance::FormShow2() {
+  TTHMain& host = *THMain;
+  TEmployee& e = punch();
+  LoadGuard loading(loading_);
+  host.LogEventQuiet("[ATTENDANCE] FormShow Started");
+  const auto started = std::chrono::steady_clock::now();
+  BoardKeyPressed = false;
+  e.hide();
+
+  // The supervisor's own station when he has one, else this terminal's.
+  std::string station = host.clockSql();
+  if (host::trim(e.MenuChoice.caption()).size() > 1) {
+    th::db::Query& worker = e.query(1);
+    if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
+      const std::string s = host::trim(f->asString());
+      if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
+    }
+  }
+  StationRow.setLine(StationRow_Station, station);
+  host.RunQuery("ERR-A32", Screens, 2);
+  host.RunQuery("ERR-A33", StationRow, 2);
+  Roster.setLine(Roster_TeamList, "-1");
+
+  long long first = 0;
+  const bool haveStation = !StationRow.eof() && host::toWholeNumber(StationRow.field("RESPONSE").asString(), first);
+  if (!haveStation) host.LogEventQuiet("[ATTENDANCE] No Attendance Screen For Station " + station);
+  if (haveStation && Screens.locate({"LOOKUP"}, {th::db::Value(first)})) {
+    const AttendanceScreen s = currentScreen();
+    const int kind = viewKind();
+    switch (kind) {
+      case akBoard:
+      case akBoardWithId:
+      case akAbsentees: {
+        searchingCaption(s);
+        writeRoster(s);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
+        const auto query = std::chrono::steady_clock::now();
+        host.RunQuery("ERR-A34.1", Roster, 2);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
+        DrawAttendance();
+        datedCaption(s.caption, th::clock().now());
+        Panel1.setVisible(true);
+        th::app().processMessages();
+        break;
+      }
+      case akCertifications: {
+        searchingCaption(s);
+        cxLabel2.setCaption(
+            "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
+            "30 Days          Blank = Certification Never Held");
+        writeRoster(s);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+        host.RunQuery("ERR-A34.2", Roster, 2);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+        host.RunQuery("ERR-A35", CertificationStates, 2);
+        host.RunQuery("ERR-A36", CertificationNames, 2);
+        for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
+          const auto n = CertificationNames.field("SORTORDER").asInteger();
+          if (n >= 1 && n <= 50)
+            CertificationGrid.setCaption("cxGrid1DBTableView1Column" + std::to_string(n),
+                                         CertificationNames.field("RESPONSE").asString());
+        }
+        showGrid(CertificationGrid, 32, 62);
+        cxLabel1.setCaption(s.caption);
+        break;
+      }
+      case akFourWeeks: {
+        searchingCaption(s);
+        cxLabel2.setCaption("Y = Non-Tracked Worker Present");
+        writeRoster(s);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+        host.RunQuery("ERR-A34.3", Roster, 2);
+        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+        // Read afresh on every load: the day columns count back from today.
+        DailyHours.close();
+        host.RunQuery("ERR-A38", DailyHours, 2);
+        const th::SystemTime now = th::clock().now();
+        BoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
+        for (int k = 1; k <= 35; ++k)
+          FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
+                                   th::formatTime("mmm-dd (ddd)", addDays(BoardDate, k - 1)));
+        showGrid(FourWeeksGrid, 32, 62);
+        cxLabel1.setCaption(s.caption);
+        break;
+      }
+      case akDailySummary: {
+        BoardDate = th::clock().now();
+        cxLabel2.setCaption("");
+        cxLabel2.setVisible(false);
+        host.RunQuery("ERR-A40", DayActivities, 2);
+        fillDailySummary();
+        host.RunQuery("ERR-A41", DayWorkers, 2);
+        showGrid(DailySummaryGrid, 59, 89);
+        Panel2.setVisible(true);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  th::app().processMessages();
+  host.LogEventQuiet("[ATTENDANCE] FormShow Finished: " + elapsedSeconds(started));
+}
+
+void TAttendance::fillDailySummary() {
+  for (int k = 1; k <= 5; ++k) {
+    long long activity = -1;
+    std::string heading = "N/A";
+    if (!DayActivities.eof()) {
+      activity = DayActivities.field("ACTIVITY").asInteger();
+      heading = std::to_string(activity) + "-" + host::trim(DayActivities.field("NAME").asString());
+      DayActivities.next();
+    }
+    const std::string n = th::sql::integer(activity);
+    DayWorkers.setLine(DayWorkers_Hours(k), n);
+    DayWorkers.setLine(DayWorkers_Paths(k), n);
+    DayWorkers.setLine(DayWorkers_Plants(k), n);
+    ActivityHeadings[static_cast<size_t>(k - 1)]->setCaption(heading);
+  }
+}
+
+// ---- computed fields
+
+void TAttendance::SDQuery2CalcFields() {
+  const std::string last = Roster.field("LASTNAME").asString(), first = Roster.field("FIRSTNAME").asString();
+  const std::string id = viewKind() > 0 ? " " + std::to_string(Roster.field("EMPLOYEE").asInteger()) : std::string();
+  Roster.setCalculated("FullName", id + " " + last + "," + first);
+}
+
+void TAttendance::SDQuery6CalcFields() {
+  double f = DailyHours.field("WORKERTRACKED").asInteger() != 0 ? 1 : -1;
+  if (f < 0 && host::trim(punch().MenuChoice.caption()) == "15") f = 0;
+  const int d = th::toLocal(th::clock().now()).dayOfWeek + 1;  // 1 Sunday .. 7 Saturday
+  for (int k = 1; k <= 35; ++k) {
+    const int j = 27 + d - (k - 1);
+    char hours[16], date[16];
+    std::snprintf(hours, sizeof hours, "HOURS%02d", j < 0 ? 0 : j);
+    std::snprintf(date, sizeof date, "Date%02d", k);
+    const double v = j >= 0 && j <= 35 ? f * DailyHours.field(hours).asFloat() : 0.0;
+    DailyHours.setCalculated(date, v == 0 ? 0.0 : v);
+  }
+}
+
+void TAttendance::SDQuery8CalcFields() {
+  th::db::Query& q = DayWorkers;
+  q.setCalculated("FULLNAME", std::to_string(q.field("EMPLOYEE").asInteger()) + " " + q.field("LASTNAME").asString() +
+                                  "," + q.field("FIRSTNAME").asString());
+  double parts = 0;
+  for (int k = 1; k <= 6; ++k) parts += q.field("ACTIVITY" + std::to_string(k)).asFloat();
+  q.setCalculated("ACTIVITYOTHER", q.field("HOURSWORKED").asFloat() - parts);
+  for (int k = 1; k <= 5; ++k) {
+    const double plants = q.field("PLANTS" + std::to_string(k)).asFloat();
+    const double hours = q.field("ACTIVITY" + std::to_string(k)).asFloat();
+    q.setCalculated("mp100p" + std::to_string(k), plants != 0 ? hours * 60 * 100 / plants : 0.0);
+  }
+}
