@@ -93,11 +93,14 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
     }
     pause(5000);
   } else if (m.compare(0, 7, "STARTUP") == 0) {
+    // Missing configuration at start-up is reported, yet the terminal must start all the same.
+    r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("STARTUP EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
   } else if (m.compare(0, 4, "INIT") == 0) {
+    r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("INIT EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");

@@ -139,6 +139,7 @@ TEST(StartUp, AnUnconfiguredSiteStartsWithItsThreeWarnings) {
                      {"No Scope", "STARTUP: Tallyhorn Punch-In Scope NOT CONFIGURED"},
                      {"No Activities", "STARTUP: Tallyhorn Activities NOT CONFIGURED"}}));
   EXPECT_EQ(s.t.logCount("STARTUP EXCEPTION HANDLING COMPLETE"), 3);
+  EXPECT_FALSE(s.t.terminationRequested()) << "start-up warnings never count towards the automatic end";
   EXPECT_EQ(s.t.value("SELECT CLOCKNAME FROM KWX2.ALERTS"), "Misconfigured");
   EXPECT_EQ(s.caption("cxLabel67"), "English");
   EXPECT_EQ(s.caption("RebootTime"), "03:00");
