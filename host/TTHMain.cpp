@@ -137,11 +137,16 @@ void TTHMain::FormCreate() {
   LogMainEvents(separator);
   LogEvent("...Vantrell Version: v" + version.caption());
 
-  // 6. too few parameters: say so (on stderr in place of a message box) and stop
-  if (paramCount() < 2 || param(1).empty() || param(2).empty()) {
+  // 6. too few parameters, or a clock number that no query can take (digits, or "TH" and digits
+  // which a Tallyhorn computer name renumbers): say so (on stderr in place of a message box) and stop
+  const bool tooFew = paramCount() < 2 || param(1).empty() || param(2).empty();
+  const bool numbered = th::sql::isDigits(FClockNumber) ||
+                        (FClockNumber.compare(0, 2, "TH") == 0 && th::sql::isDigits(FClockNumber.substr(2)));
+  if (tooFew || !numbered) {
     insufficient_ = true;
     LogEvent("");
-    LogEvent("FATAL ERROR: Insufficient parameters to start Tallyhorn");
+    LogEvent(tooFew ? "FATAL ERROR: Insufficient parameters to start Tallyhorn"
+                    : "FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits");
     LogEvent("");
     std::fprintf(stderr,
                  "Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n"

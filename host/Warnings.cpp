@@ -110,10 +110,13 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
       host->LogEventQuiet("EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
-    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns.
+    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns. A failure
+    // before the punch screen took over has ended the start-up: showing the punch screen then would
+    // leave a half-started terminal taking punches.
     if (Employee)
       th::app().post([] {
-        if (Employee && PunchScreen.resetTallyhorn) PunchScreen.resetTallyhorn();
+        const bool startingUp = THMain && (THMain->FClockState == "INIT" || THMain->FClockState == "STARTUP");
+        if (Employee && PunchScreen.resetTallyhorn && !startingUp) PunchScreen.resetTallyhorn();
       });
   }
   {

@@ -78,6 +78,20 @@ TEST(HostCommandLine, TooFewParametersSaysSoAndCloses) {
   EXPECT_TRUE(th::app().terminated());
 }
 
+TEST(HostCommandLine, AClockNumberNoQueryCanTakeIsRefusedLikeTooFewParameters) {
+  for (const char* number : {"1O1", "TH-07", "T07", "101;"}) {
+    HostTerminal t(withArgs({number, "DEMO", "DESKTOP"}));
+    EXPECT_TRUE(t.host().insufficientParameters()) << number;
+    EXPECT_TRUE(t.logHas("FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits")) << number;
+    t.pass(10);
+    EXPECT_TRUE(th::app().terminated()) << number;
+  }
+  for (const char* number : {"101", "th07"}) {
+    HostTerminal t(withArgs({number, "DEMO", "DESKTOP"}));
+    EXPECT_FALSE(t.host().insufficientParameters()) << number;
+  }
+}
+
 TEST(HostCommandLine, MissingBackgroundLeavesItBlackWithTheTranslucentPanels) {
   HostTerminal t;
   EXPECT_TRUE(t.logHas("...Background Image Not Found"));

@@ -209,3 +209,24 @@ TEST(StartUp, DatabaseDownAtConnectionShowsTheCountdownAndConnectsWhenBack) {
   EXPECT_TRUE(Employee->visible());
   EXPECT_FALSE(s.t.terminationRequested());
 }
+
+TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {
+  // "TH" and digits passes the command line for a Tallyhorn computer name to renumber; this
+  // computer's name does not, so the first query stage cannot take the clock number.
+  StageHost s(th::test::HostOptions{.args = {"TH07", "DEMO", "DESKTOP"}});
+  s.doubles.machine.computer = "KIOSK7";
+  int resets = 0;
+  PunchScreen.resetTallyhorn = [&] {
+    ++resets;
+    Employee->show();
+  };
+  s.h().show();
+  s.t.pass(100);
+  ASSERT_EQ(s.t.reports().size(), 1u);
+  EXPECT_TRUE(s.t.logHas("Logging Tallyhorn Startup Indicator"));
+  EXPECT_FALSE(s.t.logHas("Determining Default Language...")) << "the later stages do not run";
+  s.t.pass(100);
+  EXPECT_EQ(resets, 0) << "no reset while the terminal starts";
+  EXPECT_FALSE(Employee->visible());
+  EXPECT_FALSE(s.t.logHas("TallyHorn Startup Complete: "));
+}
