@@ -230,3 +230,20 @@ TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {
   EXPECT_FALSE(Employee->visible());
   EXPECT_FALSE(s.t.logHas("TallyHorn Startup Complete: "));
 }
+
+TEST(StartUp, AWronglyTypedSettingEndsTheStartUpNamingTheKey) {
+  StageHost s(th::test::HostOptions{});
+  int resets = 0;
+  PunchScreen.resetTallyhorn = [&] { ++resets; };
+  s.t.mergeSettings({{"credentials", {{{"key", "*"}, {"user", {"clock", "other"}}, {"password", "pw"}}}}});
+  s.h().show();
+  s.t.pass(100);
+  ASSERT_EQ(s.t.reports().size(), 1u);
+  EXPECT_EQ(s.t.reports()[0].message, "Site settings: setting \"credentials[0].user\" must be a text");
+  EXPECT_TRUE(s.t.logHas("Site Settings Unusable: setting \"credentials[0].user\" must be a text"));
+  EXPECT_FALSE(s.t.logHas("Attempting Connection to DEMO"));
+  EXPECT_FALSE(s.t.logHas("Determining Default GH/PH..."));
+  s.t.pass(100);
+  EXPECT_EQ(resets, 0);
+  EXPECT_FALSE(Employee->visible());
+}
