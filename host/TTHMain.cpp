@@ -364,12 +364,14 @@ void TTHMain::startSqlTrace() {
   traceActive_ = true;
   const std::string path = tracePath();
   const std::string program = programFileName();
+  // Each run's trace stands alone: the workload written at the close is that of this run.
+  std::ofstream(path, std::ios::trunc);
   // The database layer never hands credentials to the trace; the trace writes what it is given.
   th::db::setTraceHook([path, program](const std::string& event) {
     std::string line = th::formatTime("yyyy-mm-dd hh:nn:ss.zzz", th::clock().now());
-    if (event.rfind("execute:", 0) == 0 || event.rfind("open:", 0) == 0) {
-      std::string sql = event.substr(event.find(':') + 1);
-      while (!sql.empty() && sql.front() == ' ') sql.erase(0, 1);
+    const size_t colon = event.find(": ");
+    if ((event.rfind("execute ", 0) == 0 || event.rfind("open ", 0) == 0) && colon != std::string::npos) {
+      const std::string sql = event.substr(colon + 2);
       line += ",\"Execute\",\"" + traceEncode(sql) + " \",\"" + program + "\",\"\"";
     } else {
       line += ",\"" + traceEncode(event) + "\"";

@@ -227,3 +227,24 @@ TEST(HostKeys, EscapeClosesAndShiftEFilesATestException) {
     EXPECT_TRUE(th::app().terminated());
   }
 }
+
+TEST(HostDebug, TheWorkloadFileHoldsTheStatementsOfThisRun) {
+  HostOptions o = withArgs({"101", "DEMO", "DESKTOP", "DEBUG"});
+  o.createHost = false;
+  HostTerminal t(o);
+  const std::string trace = t.root() + "/Tallyhorn.TRC", workload = t.root() + "/Tallyhorn.ADV";
+  std::ofstream(trace) << "2026-12-15 07:00:00.000,\"Execute\",\"SELECT STALE FROM YESTERDAY \",\"x\",\"\"\n";
+  t.createHost();  // not shown: the start-up itself stays off
+  t.host().runStage(150);
+  t.host().runStage(210);  // one insert
+  t.host().runStage(240);  // one select
+  t.host().close();
+  ASSERT_TRUE(t.logHas("Generating Advice"));
+  std::ifstream in(workload);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u) << "the header, the insert and the select";
+  EXPECT_EQ(lines[0], "--#SET FREQUENCY 100");
+  EXPECT_EQ(lines[1].rfind("INSERT INTO KWX2.ALERTS VALUES( 0,TIMESTAMP(CURRENT DATE, CURRENT TIME)", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "SELECT RESPONSE FROM KWX2.LUTS WHERE GROUPTYPE=29 AND LOOKUP = 101;");
+}
