@@ -280,6 +280,7 @@ class TEmployee : public th::Form {
   void restartInactivity(int intervalMs);
   void handKeysOn();
   void endBadge();
+  bool takeBadgeNumber(const std::string& number);  // false: the badge no longer counts
   void serviceKey(uint16_t key);
   void traceKey(uint16_t key, th::ShiftState shift);
 
