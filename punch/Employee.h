@@ -305,7 +305,6 @@ class TEmployee : public th::Form {
   // The last answer given (or a checklist without questions): main-event line, good tone, the punch.
   void completeChecklist();
   // Completes a checklist without questions once the step that loaded it has switched to it.
-  void completeWhenShown(std::uint64_t loading, int passes);
   // A checklist activity: the worker's checklists lead to the choice, the bin or the questions.
   void checklistRoute();
   // A configuration text that cannot be used: logged once, bad tone; the entry is refused.
