@@ -130,7 +130,10 @@ void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
     return;
   // In a team punch the answers belong to the punch of the worker who gave them, not to each member's.
   if (line(query(5), 1) != worker) {
-    h.LogEventQuiet("[PUN] Checklist kept for W#" + number + ", not stored with W#" + line(query(5), 1));
+    std::string member = line(query(5), 1);
+    member.erase(0, std::min(member.find_first_not_of('0'), member.size() - 1));
+    h.LogEventQuiet("[PUN] Checklist of W#" + number + " Not Stored With Team Member W#" + member +
+                    " (answers are stored with the row of the worker who gave them only)");
     return;
   }
   h.LogEventQuiet("[PUN] Logging Checklist...");
