@@ -245,6 +245,38 @@ TEST(PunchAlerts, WorkerAlertsThenActivityAlertsWithTheirTextsAndAccessLog) {
                 {"CLOCK", "Alert: Activity Alert for Erik Larsen (#1034)" + what + "fleet@northrange.example"}}));
 }
 
+// A relay whose deliveries end when the test says so.
+struct LateRelay : th::mail::Relay {
+  std::vector<th::mail::Message> sent;
+  th::mail::LogHook hook;
+  bool send(const th::mail::Message& m) override {
+    sent.push_back(m);
+    return true;
+  }
+  void setLogHook(th::mail::LogHook h) override { hook = std::move(h); }
+  void deliverAll() {
+    for (const auto& m : sent) hook(th::mail::Report{m, m.to.at(0), true, "late relay", ""});
+  }
+};
+
+TEST(PunchAlerts, ADeliveryEndingInTheNextTransactionCountsFromItsOwnStartAndLeavesThatOneAlone) {
+  AlertPunch t;
+  LateRelay relay;
+  RelayGuard guard(&relay);
+  TransactionStart = t.clock().now() - std::chrono::seconds(40);  // the punch's own transaction
+  t.e().SendPunchAlerts();
+  ASSERT_EQ(relay.sent.size(), 3u);
+  t.pass(7000);
+  const th::SystemTime nextWorker = t.clock().now();
+  TransactionStart = nextWorker;  // the next worker starts typing
+  t.pass(5000);
+  relay.deliverAll();  // 12 s after they went to the mailer
+  t.pass(10);
+  EXPECT_EQ(TransactionStart, nextWorker);
+  EXPECT_EQ(t.rows("SELECT ELAPSED FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%'"),
+            (std::vector<std::vector<std::string>>{{"12"}, {"12"}, {"12"}}));
+}
+
 TEST(PunchAlerts, NamesAreEscapedInTheBodyAndKeptOnOneLineInTheSubject) {
   AlertPunch t;
   t.sql("UPDATE KWX2.EMPLOYEE SET FIRSTNAME = 'Erik <b>&', LASTNAME = 'Lar\nsen' WHERE EMPLOYEE = 1034");
