@@ -172,8 +172,9 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   if (digit >= 0 && (typed >= questions || isAnswerOf(query(44), typed, digit)))
     appendDigit(Checklist, digit, 30, false);
   const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
-  // A checklist without questions refuses every answer; the first key that adds none completes it.
-  if (questions == answers) {
+  // A checklist without questions refuses every answer; the first key that adds none completes it
+  // (once loaded: every way into this mode loads the checklist first).
+  if (questions == answers && (answers > 0 || query(44).active())) {
     completeChecklist();
   } else if (questions < answers) {
     PlayBadTone();
