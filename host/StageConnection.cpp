@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Settings.h"
 #include "platform/sys/Sound.h"
 
 namespace host {
@@ -46,6 +47,11 @@ void stageDatabaseConnection(TTHMain& h) {
     q.setDatabaseName(h.FDatabaseName);
   }
   h.LogEvent("Setting Database Credentials");
+  // Settings that are there but wrong end the start-up here, naming the key, as missing ones do.
+  if (const std::string& problem = th::SiteSettings::current().problem(); !problem.empty()) {
+    h.LogEvent("Site Settings Unusable: " + problem);
+    throw std::runtime_error("Site settings: " + problem);
+  }
   h.ConfigureConnection();
   h.LogEvent("Attempting Connection to " + h.FSiteCode);
   h.RunQuery("NETWORK-FAILED-A", h.query(1), 0);

@@ -137,11 +137,16 @@ void TTHMain::FormCreate() {
   LogMainEvents(separator);
   LogEvent("...Vantrell Version: v" + version.caption());
 
-  // 6. too few parameters: say so (on stderr in place of a message box) and stop
-  if (paramCount() < 2 || param(1).empty() || param(2).empty()) {
+  // 6. too few parameters, or a clock number that no query can take (digits, or "TH" and digits
+  // which a Tallyhorn computer name renumbers): say so (on stderr in place of a message box) and stop
+  const bool tooFew = paramCount() < 2 || param(1).empty() || param(2).empty();
+  const bool numbered = th::sql::isDigits(FClockNumber) ||
+                        (FClockNumber.compare(0, 2, "TH") == 0 && th::sql::isDigits(FClockNumber.substr(2)));
+  if (tooFew || !numbered) {
     insufficient_ = true;
     LogEvent("");
-    LogEvent("FATAL ERROR: Insufficient parameters to start Tallyhorn");
+    LogEvent(tooFew ? "FATAL ERROR: Insufficient parameters to start Tallyhorn"
+                    : "FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits");
     LogEvent("");
     std::fprintf(stderr,
                  "Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n"
@@ -359,12 +364,14 @@ void TTHMain::startSqlTrace() {
   traceActive_ = true;
   const std::string path = tracePath();
   const std::string program = programFileName();
+  // Each run's trace stands alone: the workload written at the close is that of this run.
+  std::ofstream(path, std::ios::trunc);
   // The database layer never hands credentials to the trace; the trace writes what it is given.
   th::db::setTraceHook([path, program](const std::string& event) {
     std::string line = th::formatTime("yyyy-mm-dd hh:nn:ss.zzz", th::clock().now());
-    if (event.rfind("execute:", 0) == 0 || event.rfind("open:", 0) == 0) {
-      std::string sql = event.substr(event.find(':') + 1);
-      while (!sql.empty() && sql.front() == ' ') sql.erase(0, 1);
+    const size_t colon = event.find(": ");
+    if ((event.rfind("execute ", 0) == 0 || event.rfind("open ", 0) == 0) && colon != std::string::npos) {
+      const std::string sql = event.substr(colon + 2);
       line += ",\"Execute\",\"" + traceEncode(sql) + " \",\"" + program + "\",\"\"";
     } else {
       line += ",\"" + traceEncode(event) + "\"";

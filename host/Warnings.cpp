@@ -93,11 +93,14 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
     }
     pause(5000);
   } else if (m.compare(0, 7, "STARTUP") == 0) {
+    // Missing configuration at start-up is reported, yet the terminal must start all the same.
+    r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("STARTUP EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
   } else if (m.compare(0, 4, "INIT") == 0) {
+    r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("INIT EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
@@ -107,10 +110,13 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
       host->LogEventQuiet("EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
-    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns.
+    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns. A failure
+    // before the punch screen took over has ended the start-up: showing the punch screen then would
+    // leave a half-started terminal taking punches.
     if (Employee)
       th::app().post([] {
-        if (Employee && PunchScreen.resetTallyhorn) PunchScreen.resetTallyhorn();
+        const bool startingUp = THMain && (THMain->FClockState == "INIT" || THMain->FClockState == "STARTUP");
+        if (Employee && PunchScreen.resetTallyhorn && !startingUp) PunchScreen.resetTallyhorn();
       });
   }
   {

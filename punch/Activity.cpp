@@ -1,6 +1,9 @@
 // Mode Activity: the worker types the three-digit number of one of the activities listed for him. The
 // activity's rules lead on to a location, a part of the path, a quantity, a bin, an SKU, a checklist
 // or straight to the punch. The location rules and the path list prepared here serve the later steps.
+#include <algorithm>
+#include <optional>
+
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Application.h"
@@ -74,21 +77,33 @@ bool TEmployee::prepareLocationList() {
                                        " (VANTRELL.LUTS group 34) is not a number: '" + phase + "'");
     return false;
   }
+  // Of the activity's further paths and the terminal's path range, a malformed entry is logged and
+  // left out; only a text with nothing usable left refuses the entry.
   const std::string valid = host::trim(fieldText(rules, "VALIDLOCATIONS"));
   std::vector<int64_t> validPaths;
   if (!valid.empty()) {
     std::vector<std::string> rejected;
     validPaths = th::sql::intList(valid, &rejected);
-    if (!rejected.empty()) {
+    for (const std::string& r : rejected) h.LogEventQuiet("[ACT] Valid Location Entry Ignored: " + r);
+    if (validPaths.empty()) {
       configurationProblem("[ACT] ", "valid locations of activity " + activity + " are not a list of paths: '" + valid + "'");
       return false;
     }
   }
-  std::optional<Range> range;
+  std::optional<int64_t> lo, hi;
   const std::string rangeText = host::trim(fieldText(rules, "VALIDRANGE"));
   if (fieldInt(activityRow(), "RESTRICTCLOCK", 0) == 1 && !rangeText.empty()) {
-    range = parseRange(rangeText);
-    if (!range) {
+    // Its first and last three characters.
+    const std::string first = rangeText.substr(0, 3), last = rangeText.substr(rangeText.size() - std::min<size_t>(3, rangeText.size()));
+    const auto bound = [&](const std::string& text, std::optional<int64_t>& into) {
+      if (th::sql::isDigits(text, 3))
+        into = std::stoll(text);
+      else
+        h.LogEventQuiet("[ACT] Path Range Entry Ignored: " + text);
+    };
+    bound(first, lo);
+    bound(last, hi);
+    if (!lo && !hi) {
       configurationProblem("[ACT] ", "path range of terminal " + h.FClockNumber +
                                          " (VANTRELL.LUTS group 6) is not two three-digit paths: '" + rangeText + "'");
       return false;
@@ -99,9 +114,12 @@ bool TEmployee::prepareLocationList() {
   for (int line : {31, 32, 33}) paths.setLine(line, "");
   if (fieldInt(rules, "SUB900", 0) == 0) paths.setLine(31, "AND (PATH >= 850)");
   if (!valid.empty()) paths.setLine(32, "AND ((PATH < 850) OR (PATH IN (0," + th::sql::list(validPaths) + ")))");
-  if (range)
-    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(range->lo) +
-                          ") and (PATH <= " + th::sql::integer(range->hi) + ")))");
+  if (lo && hi)
+    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(*lo) + ") and (PATH <= " +
+                          th::sql::integer(*hi) + ")))");
+  else if (lo || hi)
+    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH " + std::string(lo ? ">= " : "<= ") + th::sql::integer(lo ? *lo : *hi) +
+                          ")))");
   h.RunQuery("ERR-LOCLIST", paths, 2);
   locationListFor_ = listKey(*this);
   return true;

@@ -18,9 +18,6 @@ using punch::dialog::typedDigit;
 
 namespace {
 
-// Counts loadings, so that a completion posted for one loading never acts on a later one.
-std::uint64_t g_loading = 0;
-
 // Whether `digit` is the sort number of an answer of question `index` (0 = the first) of the loaded
 // checklist, walking its rows as the question painter does.
 bool isAnswerOf(th::db::Query& questions, int index, int digit) {
@@ -66,24 +63,6 @@ void TEmployee::loadChecklist() {
   rows.setLine(44, "    " + text + " answer_name,");
   rows.setLine(25, chosen);
   h.RunQuery("ERR-CK2", rows, 2);
-
-  // A checklist without questions has nothing to wait for: it completes as soon as the step that
-  // loaded it has shown it (the bin step shows it after a pass of the message loop).
-  ++g_loading;
-  if (Checklist.tag() == 0) completeWhenShown(g_loading, 2);
-}
-
-void TEmployee::completeWhenShown(std::uint64_t loading, int passes) {
-  th::app().post([this, loading, passes] {
-    if (punchScreen() != this || loading != g_loading) return;
-    if (mode() == mode::Bin) {
-      if (passes > 0) completeWhenShown(loading, passes - 1);
-      return;
-    }
-    if (mode() != mode::Checklist || !Checklist.caption().empty() || Checklist.tag() != 0) return;
-    THMain->LogEventQuiet("[LST] Checklist Without Questions");
-    completeChecklist();
-  });
 }
 
 void TEmployee::completeChecklist() {
@@ -185,14 +164,17 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
     }
     return;
   }
-  // Only an answer the question on screen offers is taken.
+  // Only an answer the question on screen offers is taken; with no question left (a checklist
+  // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
   const int typed = static_cast<int>(host::trim(Checklist.caption()).size());
-  if (digit >= 0 && isAnswerOf(query(44), typed, digit)) appendDigit(Checklist, digit, 30, false);
-  const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
   const int questions = Checklist.tag();
-  // An empty checklist is completed by its loading, never by a stray key.
-  if (questions == answers && answers > 0) {
+  if (digit >= 0 && (typed >= questions || isAnswerOf(query(44), typed, digit)))
+    appendDigit(Checklist, digit, 30, false);
+  const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
+  // A checklist without questions refuses every answer; the first key that adds none completes it
+  // (once loaded: every way into this mode loads the checklist first).
+  if (questions == answers && (answers > 0 || query(44).active())) {
     completeChecklist();
   } else if (questions < answers) {
     PlayBadTone();

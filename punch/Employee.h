@@ -330,6 +330,7 @@ class TEmployee : public th::Form {
   void restartInactivity(int intervalMs);
   void handKeysOn();
   void endBadge();
+  bool takeBadgeNumber(const std::string& number);  // false: the badge no longer counts
   void serviceKey(uint16_t key);
   void traceKey(uint16_t key, th::ShiftState shift);
 
@@ -354,7 +355,6 @@ class TEmployee : public th::Form {
   // The last answer given (or a checklist without questions): main-event line, good tone, the punch.
   void completeChecklist();
   // Completes a checklist without questions once the step that loaded it has switched to it.
-  void completeWhenShown(std::uint64_t loading, int passes);
   // A checklist activity: the worker's checklists lead to the choice, the bin or the questions.
   void checklistRoute();
   // A configuration text that cannot be used: logged once, bad tone; the entry is refused.

@@ -76,24 +76,31 @@ std::string numbered(const std::string& text, std::int64_t first) {
   return out;
 }
 
-const char* kAlertMark = "Alert: ";
+// An alert's tag: this mark, the moment (monotonic ms) it went to the mailer, a line feed, and the
+// access-log text.
+const char* kAlertMark = "Alert@";
+
+std::string alertTag(const std::string& action) {
+  return kAlertMark + std::to_string(th::clock().monotonicMs()) + "\n" + action;
+}
 
 // Delivery outcomes arrive on the relay's thread; the access log and the daily log are written on
-// the GUI thread.
+// the GUI thread. A delivery may end while the next worker is being served, so its row counts from
+// its own start and leaves that worker's TransactionStart alone.
 void alertDelivered(const th::mail::Report& r) {
-  if (r.message.tag.rfind(kAlertMark, 0) != 0) return;
+  const std::string& tag = r.message.tag;
+  const std::size_t lineFeed = tag.find('\n');
+  if (tag.rfind(kAlertMark, 0) != 0 || lineFeed == std::string::npos) return;
   const bool delivered = r.delivered;
-  const std::string action = r.message.tag, outcome = r.text();
-  th::app().post([delivered, action, outcome] {
+  const std::string action = tag.substr(lineFeed + 1), outcome = r.text();
+  const std::int64_t startMs = std::stoll(tag.substr(std::string(kAlertMark).size(), lineFeed));
+  th::app().post([delivered, action, outcome, startMs] {
     if (!THMain) return;
     if (!delivered) {
       THMain->LogEventQuiet("[PUN] " + outcome);
       return;
     }
-    const auto now = th::clock().now();
-    THMain->LogAccess("CLOCK", action,
-                      std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
-    TransactionStart = th::clock().now();
+    THMain->LogAccess("CLOCK", action, (th::clock().monotonicMs() - startMs) / 1000);
   });
 }
 
@@ -130,7 +137,10 @@ void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
     return;
   // In a team punch the answers belong to the punch of the worker who gave them, not to each member's.
   if (line(query(5), 1) != worker) {
-    h.LogEventQuiet("[PUN] Checklist kept for W#" + number + ", not stored with W#" + line(query(5), 1));
+    std::string member = line(query(5), 1);
+    member.erase(0, std::min(member.find_first_not_of('0'), member.size() - 1));
+    h.LogEventQuiet("[PUN] Checklist of W#" + number + " Not Stored With Team Member W#" + member +
+                    " (answers are stored with the row of the worker who gave them only)");
     return;
   }
   h.LogEventQuiet("[PUN] Logging Checklist...");
@@ -374,8 +384,8 @@ void TEmployee::SendPunchAlerts() {
     for (const std::string& l : body) m.htmlBody += l + "\r\n";
     m.dnsServer = server;
     // The access-log text, carried to the delivery report.
-    m.tag = std::string(kAlertMark) + kind + workerName + " (#" + employee + "): Activity: #" + activity + " / " +
-            name + ". Alert has been sent to " + address;
+    m.tag = alertTag("Alert: " + kind + workerName + " (#" + employee + "): Activity: #" + activity + " / " + name +
+                     ". Alert has been sent to " + address);
     relay.send(m);
   };
   for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})

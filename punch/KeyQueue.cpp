@@ -28,19 +28,25 @@ bool isModifierKey(uint16_t key) { return key == 16 || key == 17 || key == 18 ||
 // The badge character of a key code (badges carry ASCII only).
 char badgeChar(uint16_t key) { return key >= 32 && key < 127 ? static_cast<char>(key) : '?'; }
 
+// The worker number a badge hands on with its key 0, beside the key's place in the queue ("" for
+// every other key). It takes effect only when that key's turn comes.
+std::array<std::string, KeyQueueSize> BadgeNumbers;
+
 // Appends a key; false when the queue holds KeyQueueSize keys not yet handed on.
-bool enqueue(uint16_t key, th::ShiftState shift) {
+bool enqueue(uint16_t key, th::ShiftState shift, const std::string& badgeNumber = "") {
   if (KeyQueueLen >= KeyQueueSize) {
     // Every place was used since the last reset: the keys not yet handed on move to the front.
     const int pending = KeyQueueLen - KeyQueuePos;
     if (pending >= KeyQueueSize) return false;
     std::copy(KeyQueue.begin() + KeyQueuePos, KeyQueue.begin() + KeyQueueLen, KeyQueue.begin());
     std::copy(ShiftQueue.begin() + KeyQueuePos, ShiftQueue.begin() + KeyQueueLen, ShiftQueue.begin());
+    std::copy(BadgeNumbers.begin() + KeyQueuePos, BadgeNumbers.begin() + KeyQueueLen, BadgeNumbers.begin());
     KeyQueuePos = 0;
     KeyQueueLen = pending;
   }
   KeyQueue[static_cast<size_t>(KeyQueueLen)] = key;
   ShiftQueue[static_cast<size_t>(KeyQueueLen)] = shift;
+  BadgeNumbers[static_cast<size_t>(KeyQueueLen)] = badgeNumber;
   ++KeyQueueLen;
   return true;
 }
@@ -104,8 +110,23 @@ void TEmployee::handKeysOn() {
   while (KeyQueuePos < KeyQueueLen) {
     const auto at = static_cast<size_t>(KeyQueuePos++);
     uint16_t k = KeyQueue[at];
+    if (!BadgeNumbers[at].empty() && !takeBadgeNumber(BadgeNumbers[at])) continue;
     FormKeyDown2(k, ShiftQueue[at]);
   }
+}
+
+bool TEmployee::takeBadgeNumber(const std::string& number) {
+  // The screen may have moved on while the badge waited for its turn (the worker before is choosing
+  // an activity): a badge counts in mode Employee only.
+  if (mode() != mode::Employee) {
+    THMain->LogEventQuiet("[KEY] Badge Ignored: W" + number);
+    return false;
+  }
+  EmployeeNumber.setTag(0);
+  EmployeeNumber.setCaption(number);
+  EmployeeNumber.setTag(std::stoi(number));
+  EmployeeNumber.setVisible(true);
+  return true;
 }
 
 void TEmployee::endBadge() {
@@ -125,13 +146,10 @@ void TEmployee::endBadge() {
     PlayBadTone();
     return;
   }
-  EmployeeNumber.setTag(0);
-  EmployeeNumber.setCaption(number);
-  EmployeeNumber.setTag(std::stoi(number));
-  EmployeeNumber.setVisible(true);
   // Key 0 hands the complete number to the identification. It takes its turn in the queue, after the
-  // badge's start key and anything queued before it, like every other key.
-  enqueue(0, 0);
+  // badge's start key and anything queued before it, like every other key; the number goes with it,
+  // so a worker whose identification is waiting keeps his own number meanwhile.
+  enqueue(0, 0, number);
   handKeysOn();
 }
 

@@ -279,10 +279,10 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
     std::lock_guard<std::mutex> g(m);
     count = ++seen[cls + "\n" + message];
     const int64_t now = clock().monotonicMs(), window = int64_t(s.autoCrashMinutes) * 60000;
-    errorTimes.push_back(now);
+    if (r.countsTowardsEnd) errorTimes.push_back(now);
     while (!errorTimes.empty() && now - errorTimes.front() >= window) errorTimes.pop_front();
     recent = errorTimes.size();
-    ending = r.autoCrashNumber > 0 && recent >= size_t(r.autoCrashNumber);
+    ending = r.countsTowardsEnd && r.autoCrashNumber > 0 && recent >= size_t(r.autoCrashNumber);
   }
   fields["BugID"] = r.id;
   fields["BugCount"] = std::to_string(count);

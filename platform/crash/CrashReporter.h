@@ -33,6 +33,7 @@ struct CrashReport {
   bool screenshot = true;
   std::vector<std::string> attachedFiles;  // default: from the attachments provider
   int autoCrashNumber = 2;                 // errors within the window that end the program
+  bool countsTowardsEnd = true;            // false: filed and sent, but never one of those errors
 };
 
 using CrashNotifyHook = std::function<void(CrashReport&)>;

@@ -84,8 +84,10 @@ class Database : public Component {
   SystemTime serverNow();
 };
 
-// Called with every statement sent, every connect and disconnect (for the debug SQL trace). Texts
-// never hold credentials. nullptr removes it.
+// Called with every statement sent, every connect and disconnect (for the debug SQL trace). A
+// statement reads "open <query>: <sql>" (a select) or "execute <query>: <sql>"; the others begin
+// "connect ", "disconnect ", "begin ", "commit " or "rollback ". Texts never hold credentials.
+// nullptr removes it.
 using TraceHook = std::function<void(const std::string& event)>;
 void setTraceHook(TraceHook hook);
 

@@ -218,7 +218,7 @@ void Query::open() {
   Database& db = database();
   ResultSet rs;
   std::string text = sql();
-  trace(name() + ": " + text);
+  trace("open " + name() + ": " + text);
   try {
     rs = db.connection().run(text, {}, true);
   } catch (const DbError& e) {
@@ -347,7 +347,7 @@ std::int64_t Query::execute() {
   close();
   Database& db = database();
   std::string text = sql();
-  trace(name() + ": " + text);
+  trace("execute " + name() + ": " + text);
   try {
     return db.connection().run(text, {}, false).rowsAffected;
   } catch (const DbError& e) {
@@ -584,7 +584,7 @@ void Query::post() {
       if (cols_[i].type != FieldType::Blob && !orig[i].isBlob()) addKey(i);
   }
   std::string upd = "UPDATE " + table + " SET " + set + " WHERE " + where;
-  trace(name() + ": " + upd);
+  trace("execute " + name() + ": " + upd);
   std::int64_t n;
   try {
     n = database().connection().run(upd, params, false).rowsAffected;

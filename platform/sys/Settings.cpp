@@ -5,29 +5,149 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace th {
 
 namespace {
 std::mutex g_m;
-std::shared_ptr<SiteSettings> g_current;
+std::shared_ptr<const SiteSettings> g_current;
 
-nlohmann::json readJson(const std::string& path) {
-  std::ifstream in(path);
+// Shared keys whose readers take their type for granted. "[]" is every element of an array, "{}" every
+// member of an object; the entry itself is optional.
+enum class Kind { String, Boolean, Object, Array };
+struct TypedKey {
+  const char* path;
+  Kind kind;
+};
+const TypedKey kTypedKeys[] = {
+    {"root", Kind::String},
+    {"alias", Kind::Object},
+    {"alias.connect", Kind::String},
+    {"alias.visible", Kind::String},
+    {"credentials", Kind::Array},
+    {"credentials[]", Kind::Object},
+    {"credentials[].key", Kind::String},
+    {"credentials[].user", Kind::String},
+    {"credentials[].password", Kind::String},
+    {"databases", Kind::Object},
+    {"databases{}", Kind::Object},
+    {"databases{}.driver", Kind::String},
+    {"databases{}.path", Kind::String},
+    {"databases{}.connection", Kind::String},
+    {"setSystemTime", Kind::Boolean},
+    {"mail", Kind::Object},
+    {"alerts", Kind::Object},
+    {"crashReports", Kind::Object},
+};
+
+bool hasKind(const nlohmann::json& v, Kind k) {
+  switch (k) {
+    case Kind::String: return v.is_string();
+    case Kind::Boolean: return v.is_boolean();
+    case Kind::Object: return v.is_object();
+    case Kind::Array: return v.is_array();
+  }
+  return false;
+}
+
+const char* kindName(Kind k) {
+  switch (k) {
+    case Kind::String: return "a text";
+    case Kind::Boolean: return "true or false";
+    case Kind::Object: return "an object";
+    case Kind::Array: return "a list";
+  }
+  return "";
+}
+
+// Checks one key path under `at` (named `where`); a wrongly typed entry is erased from its parent.
+void checkPath(nlohmann::json& at, std::string_view rest, const std::string& where, Kind kind,
+               std::string& problem) {
+  if (rest.empty()) return;
+  size_t end = rest.find('.');
+  std::string_view step = rest.substr(0, end);
+  std::string_view after = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  auto visit = [&](nlohmann::json& child, const std::string& name, auto erase) {
+    if (after.empty()) {
+      if (hasKind(child, kind)) return;
+      if (problem.empty()) problem = "setting \"" + name + "\" must be " + kindName(kind);
+      erase();
+    } else {
+      checkPath(child, after, name, kind, problem);
+    }
+  };
+  const bool each = step.size() > 2 && (step.substr(step.size() - 2) == "[]" || step.substr(step.size() - 2) == "{}");
+  const std::string key(each ? step.substr(0, step.size() - 2) : step);
+  if (!at.is_object()) return;
+  auto it = at.find(key);
+  if (it == at.end()) return;
+  const std::string name = where.empty() ? key : where + "." + key;
+  if (!each) {
+    visit(*it, name, [&] { at.erase(key); });
+  } else if (step.substr(step.size() - 2) == "[]" && it->is_array()) {
+    // Backwards, so erasing an element keeps the indices still to come.
+    for (size_t i = it->size(); i-- > 0;)
+      visit((*it)[i], name + "[" + std::to_string(i) + "]", [&] { it->erase(i); });
+  } else if (step.substr(step.size() - 2) == "{}" && it->is_object()) {
+    std::vector<std::string> members;
+    for (auto m = it->begin(); m != it->end(); ++m) members.push_back(m.key());
+    for (const auto& m : members) visit((*it)[m], name + "." + m, [&] { it->erase(m); });
+  }
+}
+
+// The first wrongly typed shared key, named; those entries are taken out.
+std::string checkTypes(nlohmann::json& j) {
+  std::string problem;
+  for (const auto& k : kTypedKeys) checkPath(j, k.path, "", k.kind, problem);
+  return problem;
+}
+
+// Line and column (from 1) of byte offset `byte` (from 1, as the parser counts).
+std::string position(const std::string& text, size_t byte) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The parser's own message quotes the text it last read, which may be a password: only the place is
+// told.
+nlohmann::json readJson(const std::string& path, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "tallyhorn: settings file %s not readable; running without site settings\n",
                  path.c_str());
     return nlohmann::json::object();
   }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    return nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tallyhorn: settings file %s is not valid JSON: %s\n", path.c_str(), e.what());
-    return nlohmann::json::object();
+    nlohmann::json j = nlohmann::json::parse(text);
+    if (!j.is_object()) {
+      problem = "settings file " + path + " does not hold an object";
+      std::fprintf(stderr, "tallyhorn: %s\n", problem.c_str());
+      return nlohmann::json::object();
+    }
+    return j;
+  } catch (const nlohmann::json::parse_error& e) {
+    problem = "settings file " + path + " is not valid JSON at " + position(text, e.byte);
+  } catch (const std::exception&) {
+    problem = "settings file " + path + " is not valid JSON";
   }
+  std::fprintf(stderr, "tallyhorn: %s\n", problem.c_str());
+  return nlohmann::json::object();
 }
+
 }  // namespace
 
 std::string programDir() {
@@ -39,26 +159,40 @@ std::string programDir() {
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
+std::shared_ptr<const SiteSettings> SiteSettings::make(nlohmann::json j, std::string problem) {
+  auto s = std::make_shared<SiteSettings>();
+  s->j_ = j.is_object() ? std::move(j) : nlohmann::json::object();
+  std::string typed = checkTypes(s->j_);
+  if (!typed.empty()) std::fprintf(stderr, "tallyhorn: %s\n", typed.c_str());
+  s->problem_ = problem.empty() ? typed : problem;
+  return s;
+}
+
 const SiteSettings& SiteSettings::current() {
   std::lock_guard<std::mutex> g(g_m);
   if (!g_current) {
     const char* env = std::getenv("TALLYHORN_SETTINGS");
     std::string path = env && *env ? env : programDir() + "/tallyhorn.json";
-    auto s = std::make_shared<SiteSettings>();
-    s->j_ = readJson(path);
-    g_current = s;
+    std::string problem;
+    nlohmann::json j = readJson(path, problem);
+    g_current = make(std::move(j), std::move(problem));
   }
   return *g_current;
 }
 
 void SiteSettings::install(nlohmann::json j) {
-  auto s = std::make_shared<SiteSettings>();
-  s->j_ = j.is_object() ? std::move(j) : nlohmann::json::object();
+  auto s = make(std::move(j), "");
   std::lock_guard<std::mutex> g(g_m);
   g_current = s;
 }
 
-void SiteSettings::loadFile(const std::string& path) { install(readJson(path)); }
+void SiteSettings::loadFile(const std::string& path) {
+  std::string problem;
+  nlohmann::json j = readJson(path, problem);
+  auto s = make(std::move(j), std::move(problem));
+  std::lock_guard<std::mutex> g(g_m);
+  g_current = s;
+}
 
 std::string SiteSettings::root() const { return text("root", "/var/lib/tallyhorn"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Site settings: the one JSON file of the terminal (TALLYHORN_SETTINGS, else tallyhorn.json beside the
 // program). Each module reads its own keys from json(); the keys named here are shared by all.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,9 +21,15 @@ class SiteSettings {
   std::string root() const;
   // A string key or the fallback.
   std::string text(const std::string& key, const std::string& fallback = "") const;
+  // The first fault found when the settings were read, naming its key (or the file's line and column
+  // when it does not parse); "" when none. A wrongly typed entry is left out of json(), so no reader
+  // meets it; the start-up ends with this text.
+  const std::string& problem() const { return problem_; }
 
  private:
+  static std::shared_ptr<const SiteSettings> make(nlohmann::json j, std::string problem);
   nlohmann::json j_ = nlohmann::json::object();
+  std::string problem_;
 };
 
 // Folder of the running program (for the default settings file and shipped files).

@@ -358,6 +358,11 @@ void Form::fireDestroy() {
 
 void Form::resized() {
   Control::resized();
+  // The children's layout follows every change of an aligned child; the form's own event only a
+  // change of its size (a handler that shows a child would otherwise run inside itself).
+  if (width() == resizedWidth_ && height() == resizedHeight_) return;
+  resizedWidth_ = width();
+  resizedHeight_ = height();
   if (onResize) app().dispatch(name() + ".OnResize", onResize);
 }
 

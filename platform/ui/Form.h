@@ -124,6 +124,7 @@ class Form : public Control {
   Control* activeControl_ = nullptr;
   bool destroyed_ = false;
   bool showOnBind_ = false;
+  int resizedWidth_ = -1, resizedHeight_ = -1;  // the size OnResize last fired for
 };
 
 [[noreturn]] void throwComponentError(const Form& form, const std::string& name, const Component* found,

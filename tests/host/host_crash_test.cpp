@@ -34,6 +34,10 @@ TEST(CrashHooks, OutcomesByMessage) {
   reportOf("Test Exception Generated.");
   EXPECT_TRUE(t.logHas("EXCEPTION HANDLING COMPLETE"));
   t.pass(1);
+  EXPECT_EQ(resets, 0) << "nothing is reset before the punch screen took over";
+  t.host().FClockState = "NORMAL";
+  reportOf("Test Exception Generated.");
+  t.pass(1);
   EXPECT_EQ(resets, 1) << "any other message puts the punch screen back to idle";
 
   int64_t before = t.clock().monotonicMs();

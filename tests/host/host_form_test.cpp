@@ -78,6 +78,20 @@ TEST(HostCommandLine, TooFewParametersSaysSoAndCloses) {
   EXPECT_TRUE(th::app().terminated());
 }
 
+TEST(HostCommandLine, AClockNumberNoQueryCanTakeIsRefusedLikeTooFewParameters) {
+  for (const char* number : {"1O1", "TH-07", "T07", "101;"}) {
+    HostTerminal t(withArgs({number, "DEMO", "DESKTOP"}));
+    EXPECT_TRUE(t.host().insufficientParameters()) << number;
+    EXPECT_TRUE(t.logHas("FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits")) << number;
+    t.pass(10);
+    EXPECT_TRUE(th::app().terminated()) << number;
+  }
+  for (const char* number : {"101", "th07"}) {
+    HostTerminal t(withArgs({number, "DEMO", "DESKTOP"}));
+    EXPECT_FALSE(t.host().insufficientParameters()) << number;
+  }
+}
+
 TEST(HostCommandLine, MissingBackgroundLeavesItBlackWithTheTranslucentPanels) {
   HostTerminal t;
   EXPECT_TRUE(t.logHas("...Background Image Not Found"));
@@ -212,4 +226,25 @@ TEST(HostKeys, EscapeClosesAndShiftEFilesATestException) {
     EXPECT_TRUE(t.logHas("Keyboard Q-Quit Tallyhorn"));
     EXPECT_TRUE(th::app().terminated());
   }
+}
+
+TEST(HostDebug, TheWorkloadFileHoldsTheStatementsOfThisRun) {
+  HostOptions o = withArgs({"101", "DEMO", "DESKTOP", "DEBUG"});
+  o.createHost = false;
+  HostTerminal t(o);
+  const std::string trace = t.root() + "/Tallyhorn.TRC", workload = t.root() + "/Tallyhorn.ADV";
+  std::ofstream(trace) << "2026-12-15 07:00:00.000,\"Execute\",\"SELECT STALE FROM YESTERDAY \",\"x\",\"\"\n";
+  t.createHost();  // not shown: the start-up itself stays off
+  t.host().runStage(150);
+  t.host().runStage(210);  // one insert
+  t.host().runStage(240);  // one select
+  t.host().close();
+  ASSERT_TRUE(t.logHas("Generating Advice"));
+  std::ifstream in(workload);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u) << "the header, the insert and the select";
+  EXPECT_EQ(lines[0], "--#SET FREQUENCY 100");
+  EXPECT_EQ(lines[1].rfind("INSERT INTO KWX2.ALERTS VALUES( 0,TIMESTAMP(CURRENT DATE, CURRENT TIME)", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "SELECT RESPONSE FROM KWX2.LUTS WHERE GROUPTYPE=29 AND LOOKUP = 101;");
 }

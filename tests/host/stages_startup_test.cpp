@@ -139,6 +139,7 @@ TEST(StartUp, AnUnconfiguredSiteStartsWithItsThreeWarnings) {
                      {"No Scope", "STARTUP: Tallyhorn Punch-In Scope NOT CONFIGURED"},
                      {"No Activities", "STARTUP: Tallyhorn Activities NOT CONFIGURED"}}));
   EXPECT_EQ(s.t.logCount("STARTUP EXCEPTION HANDLING COMPLETE"), 3);
+  EXPECT_FALSE(s.t.terminationRequested()) << "start-up warnings never count towards the automatic end";
   EXPECT_EQ(s.t.value("SELECT CLOCKNAME FROM KWX2.ALERTS"), "Misconfigured");
   EXPECT_EQ(s.caption("cxLabel67"), "English");
   EXPECT_EQ(s.caption("RebootTime"), "03:00");
@@ -207,4 +208,42 @@ TEST(StartUp, DatabaseDownAtConnectionShowsTheCountdownAndConnectsWhenBack) {
   EXPECT_EQ(s.t.value("SELECT COUNT(*) FROM KWX2.ALERTS"), "1");
   EXPECT_TRUE(Employee->visible());
   EXPECT_FALSE(s.t.terminationRequested());
+}
+
+TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {
+  // "TH" and digits passes the command line for a Tallyhorn computer name to renumber; this
+  // computer's name does not, so the first query stage cannot take the clock number.
+  StageHost s(th::test::HostOptions{.args = {"TH07", "DEMO", "DESKTOP"}});
+  s.doubles.machine.computer = "KIOSK7";
+  int resets = 0;
+  PunchScreen.resetTallyhorn = [&] {
+    ++resets;
+    Employee->show();
+  };
+  s.h().show();
+  s.t.pass(100);
+  ASSERT_EQ(s.t.reports().size(), 1u);
+  EXPECT_TRUE(s.t.logHas("Logging Tallyhorn Startup Indicator"));
+  EXPECT_FALSE(s.t.logHas("Determining Default Language...")) << "the later stages do not run";
+  s.t.pass(100);
+  EXPECT_EQ(resets, 0) << "no reset while the terminal starts";
+  EXPECT_FALSE(Employee->visible());
+  EXPECT_FALSE(s.t.logHas("TallyHorn Startup Complete: "));
+}
+
+TEST(StartUp, AWronglyTypedSettingEndsTheStartUpNamingTheKey) {
+  StageHost s(th::test::HostOptions{});
+  int resets = 0;
+  PunchScreen.resetTallyhorn = [&] { ++resets; };
+  s.t.mergeSettings({{"credentials", {{{"key", "*"}, {"user", {"clock", "other"}}, {"password", "pw"}}}}});
+  s.h().show();
+  s.t.pass(100);
+  ASSERT_EQ(s.t.reports().size(), 1u);
+  EXPECT_EQ(s.t.reports()[0].message, "Site settings: setting \"credentials[0].user\" must be a text");
+  EXPECT_TRUE(s.t.logHas("Site Settings Unusable: setting \"credentials[0].user\" must be a text"));
+  EXPECT_FALSE(s.t.logHas("Attempting Connection to DEMO"));
+  EXPECT_FALSE(s.t.logHas("Determining Default GH/PH..."));
+  s.t.pass(100);
+  EXPECT_EQ(resets, 0);
+  EXPECT_FALSE(Employee->visible());
 }

@@ -132,7 +132,7 @@ TEST(Checklist, TheLastAnswerCompletesThePunchWithTheChecklistAndMachine) {
   EXPECT_EQ(t.played()[0], "GoodTone.wav");
 }
 
-TEST(Checklist, AChecklistWithoutQuestionsCompletesAtOnce) {
+TEST(Checklist, AChecklistWithoutQuestionsRefusesAnAnswerAndCompletesOnAKeyThatAddsNone) {
   ChecklistTerminal t;
   t.sql("INSERT INTO KWX2.CHECKLISTS (CHKID, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, SORTORDER, REFNUM, "
         "TEXTLANG1) VALUES (30, 1, 7, -1, -1, 107, 'SIMPLE', 'Sign-off only')");
@@ -142,6 +142,16 @@ TEST(Checklist, AChecklistWithoutQuestionsCompletesAtOnce) {
   t.answering(107);
   t.pass(100);
   EXPECT_EQ(e.Checklist.tag(), 0);
+  EXPECT_EQ(e.mode(), mode::Checklist) << "loading it completes nothing";
+  EXPECT_EQ(t.completed(), 0);
+  // Answer 0 is always taken, and is one answer too many.
+  t.sound.played.clear();
+  t.typeDigits("0");
+  EXPECT_TRUE(t.logHas("[LST] More Answers Than Questions ??!!"));
+  EXPECT_EQ(t.played(), (std::vector<std::string>{"BadTone.wav"}));
+  EXPECT_EQ(e.Checklist.caption(), "");
+  EXPECT_EQ(t.completed(), 0);
+  t.typeKey(th::vk::digit(5), th::ssShift);  // adds no answer (Shift+1 would start a badge)
   EXPECT_EQ(t.completed(), 1);
   EXPECT_TRUE(t.mainLogHas("[CHECKLIST COMPLETED ]  Sign-off only/ []"));
 }

@@ -151,10 +151,10 @@ TEST(DialogActivity, MalformedConfigurationRefusesTheEntryWithoutAFailingQuery) 
        "clock group of terminal 101 (KWX2.LUTS group 34) is not a number: 'one'"},
       {"greenhouse", "UPDATE VANTRELL.LUTS SET RESPONSE = '1 2' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
        "(VANTRELL.LUTS group 34) is not a number: '1 2'"},
-      {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '950);DROP' WHERE ACTIVITY = 110",
-       "valid locations of activity 110 are not a list of paths: '950);DROP'"},
-      {"path range", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-140' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
-       "(VANTRELL.LUTS group 6) is not two three-digit paths: '1O1-140'"},
+      {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '950);DROP,x' WHERE ACTIVITY = 110",
+       "valid locations of activity 110 are not a list of paths: '950);DROP,x'"},
+      {"path range", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-14O' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "(VANTRELL.LUTS group 6) is not two three-digit paths: '1O1-14O'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,6 +169,37 @@ TEST(DialogActivity, MalformedConfigurationRefusesTheEntryWithoutAFailingQuery) 
     EXPECT_EQ(t.badTones(), 1);
     EXPECT_FALSE(t.logHas("ERR-LOC"));
     EXPECT_FALSE(t.logHas("FAILED QUERY"));
+  }
+}
+
+// A malformed entry among good ones is logged and left out; the worker chooses from what is left.
+TEST(DialogActivity, AMalformedEntryOfTheFurtherPathsOrThePathRangeIsLeftOut) {
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* logged;
+    int line;
+    const char* filter;
+  } cases[] = {
+      {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '951, 9x2,952' WHERE ACTIVITY = 110",
+       "[ACT] Valid Location Entry Ignored: 9x2", 32, "AND ((PATH < 850) OR (PATH IN (0,951,952)))"},
+      {"path range low end", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-140' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "[ACT] Path Range Entry Ignored: 1O1", 33, "AND ((PATH >= 850) OR ((PATH <= 140)))"},
+      {"path range high end", "UPDATE VANTRELL.LUTS SET RESPONSE = '120-1?0' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "[ACT] Path Range Entry Ignored: 1?0", 33, "AND ((PATH >= 850) OR ((PATH >= 120)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogTerminal t;
+    t.sql("UPDATE KWX2.ACTIVITY SET RESTRICTCLOCK = 1 WHERE ACTIVITY = 110");
+    t.sql(c.change);
+    t.enterActivity(1001);
+    t.type("110");
+    EXPECT_EQ(t.e().mode(), mode::Location);
+    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_FALSE(t.logHas("[ACT] Configuration Problem: "));
+    EXPECT_EQ(t.e().query(37).lines().at(static_cast<size_t>(c.line)), c.filter);
+    EXPECT_EQ(t.badTones(), 0);
   }
 }
 

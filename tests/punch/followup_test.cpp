@@ -12,6 +12,7 @@
 #include "platform/sys/Process.h"
 #include "punch/PunchJournal.h"
 #include "tests/platform/mail/Loopback.h"
+#include "tests/punch/PunchRows.h"
 #include "tests/punch/checklist_fixture.h"
 
 namespace th::test {
@@ -244,6 +245,38 @@ TEST(PunchAlerts, WorkerAlertsThenActivityAlertsWithTheirTextsAndAccessLog) {
                 {"CLOCK", "Alert: Activity Alert for Erik Larsen (#1034)" + what + "fleet@northrange.example"}}));
 }
 
+// A relay whose deliveries end when the test says so.
+struct LateRelay : th::mail::Relay {
+  std::vector<th::mail::Message> sent;
+  th::mail::LogHook hook;
+  bool send(const th::mail::Message& m) override {
+    sent.push_back(m);
+    return true;
+  }
+  void setLogHook(th::mail::LogHook h) override { hook = std::move(h); }
+  void deliverAll() {
+    for (const auto& m : sent) hook(th::mail::Report{m, m.to.at(0), true, "late relay", ""});
+  }
+};
+
+TEST(PunchAlerts, ADeliveryEndingInTheNextTransactionCountsFromItsOwnStartAndLeavesThatOneAlone) {
+  AlertPunch t;
+  LateRelay relay;
+  RelayGuard guard(&relay);
+  TransactionStart = t.clock().now() - std::chrono::seconds(40);  // the punch's own transaction
+  t.e().SendPunchAlerts();
+  ASSERT_EQ(relay.sent.size(), 3u);
+  t.pass(7000);
+  const th::SystemTime nextWorker = t.clock().now();
+  TransactionStart = nextWorker;  // the next worker starts typing
+  t.pass(5000);
+  relay.deliverAll();  // 12 s after they went to the mailer
+  t.pass(10);
+  EXPECT_EQ(TransactionStart, nextWorker);
+  EXPECT_EQ(t.rows("SELECT ELAPSED FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%'"),
+            (std::vector<std::vector<std::string>>{{"12"}, {"12"}, {"12"}}));
+}
+
 TEST(PunchAlerts, NamesAreEscapedInTheBodyAndKeptOnOneLineInTheSubject) {
   AlertPunch t;
   t.sql("UPDATE KWX2.EMPLOYEE SET FIRSTNAME = 'Erik <b>&', LASTNAME = 'Lar\nsen' WHERE EMPLOYEE = 1034");
@@ -442,6 +475,38 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
   ASSERT_EQ(relay.sent.size(), 1u);
   EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
   EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+}
+
+// A supervisor who is no member of the team answers the cart check for its punch: each member gets
+// his row, the answers are stored with none of them, and the log says so.
+TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWithTheMembers) {
+  PunchTerminal t;
+  t.start();
+  for (int n : {2201, 2202}) {
+    addWorker(t, {.number = n, .team = 9});
+    addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
+  }
+  TEmployee& e = t.e();
+  e.EmployeeNumber.setCaption("1034");
+  e.EmployeeNumber.setTag(1034);
+  e.query(1).setLine(13, "01034");
+  t.host().RunQuery("ERR-TEST", e.query(1), 2);
+  e.query(2).setLine(7, "01034");
+  e.query(2).setLine(11, "1");
+  e.query(2).setLine(17, "101");
+  e.setMode("[EMP] ", mode::Activity);
+  e.FTeamPunchTeam = 9;
+  t.typeDigits("180");
+  t.typeDigits("102");
+  ASSERT_EQ(e.mode(), mode::Checklist);
+  t.typeDigits("21");
+  t.pass(4000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY = 180 AND EMPLOYEE IN (2201, 2202)"), "2");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA"), "0");
+  for (const char* member : {"2201", "2202"})
+    EXPECT_TRUE(t.logHas(std::string("[PUN] Checklist of W#1034 Not Stored With Team Member W#") + member +
+                         " (answers are stored with the row of the worker who gave them only)"));
+  EXPECT_FALSE(t.logHas("Checklist kept"));
 }
 
 }  // namespace

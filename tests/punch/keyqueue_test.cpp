@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/ui/Keys.h"
+#include "tests/punch/PunchRows.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
@@ -194,6 +195,31 @@ TEST(PunchKeys, AWorkerBadgeInModeEmployeeGivesTheFourDigitsBeforeTheLastOne) {
   EXPECT_EQ(d.keys[1], (std::pair<uint16_t, th::ShiftState>{0, 0}));
   // The demo site has no worker 1234.
   EXPECT_EQ(t.played(), (std::vector<std::string>{"BadTone.wav"}));
+}
+
+TEST(PunchKeys, ABadgeScannedWhileAnIdentificationRetriesWaitsItsTurn) {
+  PunchTerminal t;
+  t.start();
+  addWorker(t, {.number = 2003});  // must use the fingerprint reader: his answer keeps mode Employee
+  t.sql("INSERT INTO KWX2.FINGERPRINTS (EMPLOYEE, FINGER) VALUES (2003, 1)");
+  t.sql("UPDATE KWX2.LUTS SET SORTORDER = 1 WHERE GROUPTYPE = 28 AND LOOKUP = 0");
+  t.typeDigits("200");
+  // The database drops the next two connection attempts; the badge of worker 1002 arrives during the
+  // countdown of the retry.
+  t.breakDatabase(2);
+  th::app().post([] {
+    th::app().postKey(49, th::ssShift);
+    for (char c : std::string("W010025")) th::app().postKey(static_cast<uint16_t>(c));
+    th::app().postKey(50, th::ssShift);
+  });
+  t.typeDigits("3");
+  t.pass(0);
+  EXPECT_EQ(mainEventsOf(t, 2003), (std::vector<std::string>{"[PUNCHIN ATTEMPTED   ]  W#2003",
+                                                              "[WORKER NOT SCANNED  ]  W#2003"}));
+  const std::vector<std::string> badge = mainEventsOf(t, 1002);
+  ASSERT_FALSE(badge.empty());
+  EXPECT_EQ(badge[0], "[PUNCHIN ATTEMPTED   ]  W#1002") << "the badge's own identification, after the first";
+  EXPECT_EQ(std::count(badge.begin(), badge.end(), "[WORKER NOT SCANNED  ]  W#1002"), 0);
 }
 
 TEST(PunchKeys, AScannerPressingShiftInsideTheBadgeReadsTheSameNumber) {

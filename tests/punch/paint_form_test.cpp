@@ -119,6 +119,51 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
   EXPECT_TRUE(t.logHas("[SUM] ..."));
 }
 
+// The styles the painters leave to the form's design, as the punch screen shows them.
+TEST(PaintOnThePunchScreen, TheDesignGivesTheRegionsTheirColoursStylesAndAlignment) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  prepareQueries(e);
+  punch::ScreenPainter p(e);
+  const auto label = [&](const char* name) -> th::Label& { return e.component<th::Label>(name); };
+  p.DrawPassElements();  // the bottom box of a worker being served
+  for (const char* name : {"LastActivity1", "LastActivity2"}) EXPECT_EQ(label(name).font().color, th::clSilver) << name;
+  for (const char* name : {"LastActivity1A", "LastActivity2A"}) EXPECT_EQ(label(name).font().color, th::clWhite) << name;
+
+  p.DrawElement_Center_Activity(1024, 768);
+  p.DrawElement_Center_Location(1024, 768);
+  p.DrawElement_Center_ChooseChecklist(1024, 768);
+  p.DrawElement_Center_Bin(1024, 768);
+  p.DrawElement_Center_SKU(1024, 768);
+  const auto bold = [&](const char* name) { return (label(name).font().style & th::fsBold) != 0; };
+  const char* const rows[][3] = {{"ActivityText", "ActivityNumber", "ActivityDescription"},
+                                 {"LocationText", "Location", "LocationDescription"},
+                                 {"ChooseChecklistText", "ChooseChecklist", "ChooseChecklistDescription"},
+                                 {"BinText", "Bin", "BinDescription"},
+                                 {"SKUText", "SKU", "SKUDescription"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_EQ(label(row[0]).alignment(), th::HAlign::Right);
+    EXPECT_FALSE(bold(row[0]));
+    EXPECT_EQ(label(row[1]).alignment(), th::HAlign::Center);
+    EXPECT_TRUE(bold(row[1]));
+    EXPECT_EQ(label(row[2]).alignment(), th::HAlign::Left);
+    EXPECT_FALSE(bold(row[2]));
+  }
+
+  p.DrawElement_Center_Checklist(1024, 768);
+  struct Face {
+    const char* name;
+    bool bold;
+  };
+  for (const Face f : {Face{"ChecklistName", true}, Face{"ChecklistQuestion", false}, Face{"ChecklistAnswers", true}}) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(bold(f.name), f.bold);
+    EXPECT_EQ(label(f.name).alignment(), th::HAlign::Center);
+    EXPECT_TRUE(label(f.name).wordWrap());
+  }
+}
+
 TEST(PaintOnThePunchScreen, Snapshots) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();

@@ -62,6 +62,31 @@ class StuckForm : public th::Form {
   }
 };
 
+TEST(PunchReset, TheIdleScreenIsPaintedOnceAtEachReturnAndAgainOnlyWhenTheSizeChanges) {
+  PunchTerminal t;
+  TEmployee& e = t.e();
+  int before = 0;
+  const auto painted = [&] {
+    const int n = t.logCount("[DRW] DrawMainElements Started") - before;
+    before += n;
+    return n;
+  };
+  t.start();
+  EXPECT_EQ(painted(), 1) << "showing the screen's panel is no change of size";
+  t.typeDigits("1001");
+  t.typeDigits("110");
+  t.typeDigits("126" "3" "007");  // path, part, quantity: the punch, its thank-you screen, and back to idle
+  t.pass(4000);
+  ASSERT_EQ(e.mode(), mode::Employee);
+  EXPECT_EQ(painted(), 1);
+  e.ResetTallyhorn();
+  t.pass(10);
+  EXPECT_EQ(painted(), 1);
+  e.setBounds(e.left(), e.top(), e.width() - 40, e.height() - 30);
+  t.pass(10);
+  EXPECT_EQ(painted(), 1);
+}
+
 TEST(PunchReset, AFormThatFailsToHideDoesNotStopTheReset) {
   StuckForm* stuck = nullptr;
   PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&] {

@@ -1,0 +1,62 @@
+// The site settings file as read: faults are named by key or by place, never by the text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sys/Settings.h"
+
+namespace {
+struct SettingsFile {
+  std::string path = (std::filesystem::temp_directory_path() / ("th-settings-" + std::to_string(getpid()) + ".json"));
+  explicit SettingsFile(const std::string& text) { std::ofstream(path) << text; }
+  ~SettingsFile() {
+    std::filesystem::remove(path);
+    th::SiteSettings::install(nlohmann::json::object());
+  }
+};
+}  // namespace
+
+TEST(SiteSettings, AFileThatDoesNotParseIsNamedByLineAndColumnOnly) {
+  SettingsFile f("{\n  \"root\": \"/srv/th\",\n  \"credentials\": [{\"key\": \"*\", \"password\": \"Hunter2secret}]\n}\n");
+  testing::internal::CaptureStderr();
+  th::SiteSettings::loadFile(f.path);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string& problem = th::SiteSettings::current().problem();
+  EXPECT_NE(problem.find("not valid JSON at line 3, column 60"), std::string::npos) << problem;
+  EXPECT_NE(err.find("line 3, column 60"), std::string::npos) << err;
+  for (const std::string& said : {err, problem}) EXPECT_EQ(said.find("Hunter2"), std::string::npos) << said;
+  EXPECT_TRUE(th::SiteSettings::current().json().empty());
+}
+
+TEST(SiteSettings, AWronglyTypedEntryIsNamedAndLeftOut) {
+  struct Case {
+    nlohmann::json settings;
+    const char* problem;
+    const char* kept;  // a key still there after the wrong one is left out
+  } cases[] = {
+      {{{"root", "/srv/th"}, {"alias", 3}}, "setting \"alias\" must be an object", "root"},
+      {{{"root", "/srv/th"},
+        {"credentials", {{{"key", "*"}, {"user", "clock"}}, {{"key", "DEMO"}, {"user", {"a", "b"}}}}}},
+       "setting \"credentials[1].user\" must be a text", "credentials"},
+      {{{"databases", {{"DEMO", {{"driver", "sqlite"}, {"path", 7}}}}}}, "setting \"databases.DEMO.path\" must be a text",
+       "databases"},
+      {{{"setSystemTime", "yes"}, {"root", "/srv/th"}}, "setting \"setSystemTime\" must be true or false", "root"},
+      {{{"root", "/srv/th"}, {"credentials", {{{"key", "*"}, {"user", "clock"}, {"password", "pw"}}}}}, "", "root"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    th::SiteSettings::install(c.settings);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const th::SiteSettings& s = th::SiteSettings::current();
+    EXPECT_EQ(s.problem(), c.problem) << c.settings.dump();
+    EXPECT_EQ(err.find(c.problem) != std::string::npos, true) << err;
+    EXPECT_TRUE(s.json().contains(c.kept)) << c.settings.dump();
+  }
+  // The wrong entry itself is gone, so no reader meets it.
+  th::SiteSettings::install(cases[1].settings);
+  EXPECT_FALSE(th::SiteSettings::current().json()["credentials"][1].contains("user"));
+  EXPECT_EQ(th::SiteSettings::current().json()["credentials"][0]["user"], "clock");
+  th::SiteSettings::install(nlohmann::json::object());
+}
