@@ -72,7 +72,13 @@ TEST(PunchReset, TheIdleScreenIsPaintedOnceAtEachReturnAndAgainOnlyWhenTheSizeCh
     return n;
   };
   t.start();
-  EXPECT_EQ(painted(), 1) << "showing the screen's panel is no change of size";
+  // The launch paints, then its check-in repaints the summary; showing the panel is no change of size.
+  EXPECT_EQ(painted(), 2);
+  size_t open = 0;
+  for (const std::string& l : t.dailyLog()) {
+    if (l.find("[DRW] DrawMainElements Started") != std::string::npos) EXPECT_EQ(open++, 0u) << "nested: " << l;
+    if (l.find("[DRW] DrawMainElements Finished") != std::string::npos) open = 0;
+  }
   t.typeDigits("1001");
   t.typeDigits("110");
   t.typeDigits("126" "3" "007");  // path, part, quantity: the punch, its thank-you screen, and back to idle
