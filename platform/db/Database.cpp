@@ -36,6 +36,14 @@ TraceHook& traceHook() {
 }  // namespace
 
 void setTraceHook(TraceHook hook) { traceHook() = std::move(hook); }
+
+namespace {
+ConnectionWrapper& connectionWrapper() {
+  static ConnectionWrapper w;
+  return w;
+}
+}  // namespace
+void setConnectionWrapper(ConnectionWrapper wrapper) { connectionWrapper() = std::move(wrapper); }
 void trace(const std::string& event) {
   if (traceHook()) traceHook()(event);
 }
@@ -130,6 +138,7 @@ void Database::connect() {
     } else {
       conn_ = openOdbc(cfg.connection, user_, password_);
     }
+    if (connectionWrapper()) conn_ = connectionWrapper()(std::move(conn_));
   } catch (const DbError& e) {
     std::string m = e.what();
     if (!password_.empty())
