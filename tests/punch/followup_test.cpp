@@ -13,6 +13,7 @@
 #include "punch/PunchJournal.h"
 #include "tests/platform/mail/Loopback.h"
 #include "tests/punch/checklist_fixture.h"
+#include "tests/support/host/FailingDriver.h"
 
 namespace th::test {
 namespace {
@@ -397,43 +398,61 @@ namespace th::test {
 namespace {
 
 // The whole way on the demo terminal from the activity on: the checklist activity, the cart check chosen
-// and answered; the punch is recorded with its answers and the activity's alert goes out.
+// and answered; the punch is recorded with its answers and the activity's alert goes out, also when the
+// first insert fails (the reconnect closes the checklist's queries) or the database takes the punch
+// only later, from the journal.
 TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAlerted) {
-  PunchTerminal t;
-  t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
-  th::mail::RecordingRelay relay;
-  RelayGuard guard(&relay);
-  t.start();
-  TEmployee& e = t.e();
-  // Erik Larsen identified, as the identification leaves him.
-  e.EmployeeNumber.setCaption("1034");
-  e.EmployeeNumber.setTag(1034);
-  e.query(1).setLine(13, "01034");
-  t.host().RunQuery("ERR-TEST", e.query(1), 2);
-  e.query(2).setLine(7, "01034");
-  e.query(2).setLine(11, "1");
-  e.query(2).setLine(17, "101");
-  e.setMode("[EMP] ", mode::Activity);
-  t.typeDigits("180");
-  ASSERT_EQ(e.mode(), mode::ChooseChecklist);
-  t.typeDigits("102");
-  ASSERT_EQ(e.mode(), mode::Checklist);
-  t.typeDigits("2");
-  t.typeDigits("1");
-  t.pass(4000);
-  EXPECT_EQ(e.mode(), mode::Employee);
+  struct Case {
+    const char* name;
+    int refusedInserts;  // of the punch row; 0 none, -1 until healed
+  };
+  for (const Case c : {Case{"database answers", 0}, Case{"first insert refused", 1}, Case{"held, then replayed", -1}}) {
+    SCOPED_TRACE(c.name);
+    FailingDriver db;
+    PunchTerminal t;
+    t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
+    th::mail::RecordingRelay relay;
+    RelayGuard guard(&relay);
+    t.start();
+    TEmployee& e = t.e();
+    // Erik Larsen identified, as the identification leaves him.
+    e.EmployeeNumber.setCaption("1034");
+    e.EmployeeNumber.setTag(1034);
+    e.query(1).setLine(13, "01034");
+    t.host().RunQuery("ERR-TEST", e.query(1), 2);
+    e.query(2).setLine(7, "01034");
+    e.query(2).setLine(11, "1");
+    e.query(2).setLine(17, "101");
+    e.setMode("[EMP] ", mode::Activity);
+    t.typeDigits("180");
+    ASSERT_EQ(e.mode(), mode::ChooseChecklist);
+    t.typeDigits("102");
+    ASSERT_EQ(e.mode(), mode::Checklist);
+    if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
+    t.typeDigits("2");
+    t.typeDigits("1");
+    t.pass(4000);
+    EXPECT_EQ(e.mode(), mode::Employee);
+    EXPECT_FALSE(t.logHas("[PUN] Checklist: False"));
+    if (c.refusedInserts < 0) {
+      EXPECT_TRUE(relay.sent.empty());  // nothing told of a punch that is not in
+      db.heal();
+      t.pass(61000);
+    }
 
-  const std::string starting =
-      t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
-  ASSERT_FALSE(starting.empty());
-  EXPECT_EQ(t.rows("SELECT CHKDATAID, CHKLIST, CHKQUESTION, CHKRESPONSE, PUNCHSTARTING FROM KWX2.CHECKLISTS_DATA "
-                   "ORDER BY CHKDATAID"),
-            (std::vector<std::vector<std::string>>{{"103400005", "2", "0", "0", starting},
-                                                   {"103400006", "2", "1", "2", starting},
-                                                   {"103400007", "2", "2", "1", starting}}));
-  ASSERT_EQ(relay.sent.size(), 1u);
-  EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
-  EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+    const std::string starting =
+        t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
+    ASSERT_FALSE(starting.empty());
+    EXPECT_EQ(t.rows("SELECT CHKDATAID, CHKLIST, CHKQUESTION, CHKRESPONSE, PUNCHSTARTING FROM KWX2.CHECKLISTS_DATA "
+                     "ORDER BY CHKDATAID"),
+              (std::vector<std::vector<std::string>>{{"103400005", "2", "0", "0", starting},
+                                                     {"103400006", "2", "1", "2", starting},
+                                                     {"103400007", "2", "2", "1", starting}}));
+    ASSERT_EQ(relay.sent.size(), 1u);
+    EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
+    EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+    EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+  }
 }
 
 }  // namespace
