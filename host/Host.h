@@ -143,6 +143,8 @@ class TTHMain : public th::Form {
   bool sqlTraceActive() const { return traceActive_; }
   // Ends the debug SQL trace and writes the DB2 workload file from it (nothing outside debug mode).
   void WriteSqlAdvice();
+  // SIGTERM and SIGINT end the program as Shift+Q does, once the key being handled is done.
+  void catchStopSignals();
 
  private:
   void FormCreate();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <unistd.h>
 
 #include "host/Host.h"
@@ -13,6 +14,8 @@
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/StopSignals.h"
+#include "platform/ui/Timer.h"
 
 TTHMain* THMain = nullptr;
 th::Form* Employee = nullptr;
@@ -54,6 +57,11 @@ th::Bitmap32 panelPicture(int w, int h) {
   b.fillRect(th::Rect::xywh(w - 1, 0, 1, h), th::argb(8, 16, 32));
   return b;
 }
+}  // namespace
+
+namespace {
+// How soon a stop signal is taken up.
+constexpr int kStopSignalPollMs = 200;
 }  // namespace
 
 TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
@@ -301,6 +309,22 @@ void TTHMain::drawPanelPictures() {
 }
 
 void TTHMain::FormShow() { MainTimer.setEnabled(true); }
+
+void TTHMain::catchStopSignals() {
+  th::catchStopSignals();
+  if (findComponent("TimerStopSignal")) return;
+  auto timer = std::make_unique<th::Timer>("TimerStopSignal", this);
+  timer->setInterval(kStopSignalPollMs);
+  timer->onTimer = [this] {
+    // A punch waits with messages running: it ends first, and the signal is taken up afterwards.
+    if (closing_ || th::app().handlingKey()) return;
+    if (const int signo = th::takeStopSignal()) {
+      LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
+      close();
+    }
+  };
+  static_cast<th::Timer&>(addComponent(std::move(timer))).setEnabled(true);
+}
 
 void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   if (key == 27) {

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   Pack = host::makeStandInForm("Pack");
   ScaleStatus = host::makeStandInForm("ScaleStatus");
   TOV = host::makeStandInForm("TOV");
+  THMain->catchStopSignals();
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();

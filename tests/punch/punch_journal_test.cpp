@@ -3,6 +3,8 @@
 // the program ended in between), and a journal line that is not exactly a punch is never used.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -306,6 +308,31 @@ TEST(PunchJournal, StartingMustBeExactlyATime) {
                           "2026-12-16 07:30:00'); DROP", "", "2026-12-16 25:00:00"})
     EXPECT_FALSE(punch::parseStarting(bad, at)) << bad;
   EXPECT_TRUE(punch::parseStarting("2026-12-16 07:30:00", at));
+}
+
+TEST(StopSignal, ShutdownEndsTheProgramOnceThePunchBeingMadeIsDone) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signo);
+    Held h;
+    PunchTerminal& t = h.t;
+    t.host().catchStopSignals();
+    SoundHook sound;
+    th::sys::setSound(&sound);
+    sound.onSuccess = [signo] { ::raise(signo); };  // while the worker is thanked
+    t.typeDigits("2001");
+    th::sys::setSound(&t.sound);
+    t.pass(500);
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_EQ(h.rowsOf2001(), "1");
+    const auto log = t.dailyLog();
+    const auto at = [&](const std::string& text) {
+      return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+             log.begin();
+    };
+    const std::string name = signo == SIGINT ? "SIGINT" : "SIGTERM";
+    ASSERT_LT(at("Signal " + name + " to Close Tallyhorn"), static_cast<long>(log.size()));
+    EXPECT_LT(at("[PUN] Punch Processing Complete"), at("Signal " + name + " to Close Tallyhorn"));
+  }
 }
 
 }  // namespace
