@@ -18,6 +18,11 @@
 #include "platform/ui/Timer.h"
 
 TTHMain* THMain = nullptr;
+
+std::recursive_mutex& hostLifetime() {
+  static std::recursive_mutex m;
+  return m;
+}
 th::Form* Employee = nullptr;
 th::Form* Attendance = nullptr;
 th::Form* SuperMenu = nullptr;
@@ -65,7 +70,10 @@ constexpr int kStopSignalPollMs = 200;
 }  // namespace
 
 TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
-  THMain = this;
+  {
+    std::lock_guard<std::recursive_mutex> g(hostLifetime());
+    THMain = this;
+  }
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));
   on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
@@ -78,6 +86,7 @@ TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std:
 }
 
 TTHMain::~TTHMain() {
+  std::lock_guard<std::recursive_mutex> g(hostLifetime());
   if (THMain == this) THMain = nullptr;
 }
 
@@ -175,7 +184,7 @@ void TTHMain::FormCreate() {
   };
 
   // 8. alias pair
-  const auto& alias = th::SiteSettings::current().json().value("alias", nlohmann::json::object());
+  const auto& alias = th::SiteSettings::current()->json().value("alias", nlohmann::json::object());
   std::string connectName = upper(alias.value("connect", "")), visibleName = upper(alias.value("visible", ""));
   if (!connectName.empty() && FDatabaseName == connectName) FSiteCode = visibleName;
   if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;

@@ -222,7 +222,8 @@ void TEmployee::SendPunchAlerts() {
     }
   }
 
-  const nlohmann::json& settings = th::SiteSettings::current().json();
+  const auto siteSettings = th::SiteSettings::current();
+  const nlohmann::json& settings = siteSettings->json();
   const nlohmann::json alerts = settings.contains("alerts") && settings["alerts"].is_object() ? settings["alerts"]
                                                                                             : nlohmann::json::object();
   const auto setting = [&](const char* key) {
@@ -290,7 +291,7 @@ void TEmployee::LaunchProductionProgram() {
   if (!h.FAutoProcessing) return;
   std::vector<std::string> args = {"AUTOPROCESS", h.FClockNumber, host::upper(h.FDatabaseName)};
   if (DEBUGPanel.visible()) args.push_back("DEBUG");
-  const std::string folder = th::SiteSettings::current().text("productionProgramFolder");
+  const std::string folder = th::SiteSettings::current()->text("productionProgramFolder");
   if (folder.empty() || folder.front() != '/') {
     h.LogEventQuiet("[PUN] Production program not started: productionProgramFolder is not an absolute folder");
   } else if (!th::sql::isDigits(h.FClockNumber)) {

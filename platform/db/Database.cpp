@@ -49,7 +49,8 @@ void trace(const std::string& event) {
 }
 
 DatabaseConfig databaseConfig(const std::string& databaseName) {
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();
+  const auto& j = settings->json();
   auto dbs = j.find("databases");
   if (dbs != j.end() && dbs->is_object()) {
     for (auto it = dbs->begin(); it != dbs->end(); ++it) {
@@ -71,7 +72,8 @@ DatabaseConfig databaseConfig(const std::string& databaseName) {
 }
 
 Credentials siteCredentials(const std::string& databaseName) {
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();
+  const auto& j = settings->json();
   Credentials def, found;
   bool have = false;
   auto t = j.find("credentials");

@@ -39,7 +39,7 @@ std::string programDir() {
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
-const SiteSettings& SiteSettings::current() {
+std::shared_ptr<const SiteSettings> SiteSettings::current() {
   std::lock_guard<std::mutex> g(g_m);
   if (!g_current) {
     const char* env = std::getenv("TALLYHORN_SETTINGS");
@@ -48,7 +48,7 @@ const SiteSettings& SiteSettings::current() {
     s->j_ = readJson(path);
     g_current = s;
   }
-  return *g_current;
+  return g_current;
 }
 
 void SiteSettings::install(nlohmann::json j) {
