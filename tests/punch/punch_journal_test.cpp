@@ -153,11 +153,11 @@ TEST(PunchJournal, LookupsFailingFromTheLastKeyOnLoseNothing) {
 
   h.db.heal();
   TEmployee& again = h.restart();
-  t.typeDigits("2001");
-  // Written with its own time first, so the worker is found punched in (no second first punch).
+  t.pass(61000);  // the idle screen of the new run writes it
   EXPECT_EQ(t.value("SELECT STARTING || ' ' || ACTIVITY FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"),
             "2026-12-16 07:30:00 170");
-  EXPECT_EQ(again.mode(), mode::Activity);
+  t.typeDigits("2001");
+  EXPECT_EQ(again.mode(), mode::Activity);  // punched in: no second first punch
   EXPECT_TRUE(fileLines(h.journal).empty());
 }
 
