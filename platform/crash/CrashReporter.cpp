@@ -535,8 +535,30 @@ CrashReporter& crashReporter() {
   return *r;
 }
 
+namespace {
+std::mutex g_threadsLock;
+std::condition_variable g_threadsDone;
+int g_threads = 0;
+}  // namespace
+
+bool waitForReportingThreads(int timeoutMs) {
+  std::unique_lock<std::mutex> g(g_threadsLock);
+  return g_threadsDone.wait_for(g, std::chrono::milliseconds(timeoutMs), [] { return g_threads == 0; });
+}
+
 void startReportingThread(const std::string& name, std::function<void()> body, CrashReporter& reporter) {
+  {
+    std::lock_guard<std::mutex> g(g_threadsLock);
+    ++g_threads;
+  }
   std::thread([name, body = std::move(body), &reporter] {
+    struct Done {
+      ~Done() {
+        std::lock_guard<std::mutex> g(g_threadsLock);
+        --g_threads;
+        g_threadsDone.notify_all();
+      }
+    } done;
     // Thread names are limited to 15 bytes; the full name goes with the report.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     try {
