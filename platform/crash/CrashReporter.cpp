@@ -536,27 +536,36 @@ CrashReporter& crashReporter() {
 }
 
 namespace {
-std::mutex g_threadsLock;
-std::condition_variable g_threadsDone;
-int g_threads = 0;
+// Never destroyed: a detached thread may still be finishing while the process exits.
+struct ReportingThreads {
+  std::mutex m;
+  std::condition_variable done;
+  int running = 0;
+};
+ReportingThreads& reportingThreads() {
+  static ReportingThreads* t = new ReportingThreads;
+  return *t;
+}
 }  // namespace
 
 bool waitForReportingThreads(int timeoutMs) {
-  std::unique_lock<std::mutex> g(g_threadsLock);
-  return g_threadsDone.wait_for(g, std::chrono::milliseconds(timeoutMs), [] { return g_threads == 0; });
+  ReportingThreads& t = reportingThreads();
+  std::unique_lock<std::mutex> g(t.m);
+  return t.done.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return t.running == 0; });
 }
 
 void startReportingThread(const std::string& name, std::function<void()> body, CrashReporter& reporter) {
   {
-    std::lock_guard<std::mutex> g(g_threadsLock);
-    ++g_threads;
+    std::lock_guard<std::mutex> g(reportingThreads().m);
+    ++reportingThreads().running;
   }
   std::thread([name, body = std::move(body), &reporter] {
     struct Done {
       ~Done() {
-        std::lock_guard<std::mutex> g(g_threadsLock);
-        --g_threads;
-        g_threadsDone.notify_all();
+        ReportingThreads& t = reportingThreads();
+        std::lock_guard<std::mutex> g(t.m);
+        --t.running;
+        t.done.notify_all();
       }
     } done;
     // Thread names are limited to 15 bytes; the full name goes with the report.
