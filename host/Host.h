@@ -18,6 +18,9 @@ class TTHMain;
 
 // The form globals, as every subsystem reaches the others (set when each form is created).
 extern TTHMain* THMain;
+// Held by code on another thread (the crash reporter's hooks) for as long as it uses THMain; the host
+// form takes it before it goes, so it never disappears under such a caller.
+std::recursive_mutex& hostLifetime();
 extern th::Form* Employee;
 extern th::Form* Attendance;
 extern th::Form* SuperMenu;
@@ -144,6 +147,8 @@ class TTHMain : public th::Form {
   bool sqlTraceActive() const { return traceActive_; }
   // Ends the debug SQL trace and writes the DB2 workload file from it (nothing outside debug mode).
   void WriteSqlAdvice();
+  // SIGTERM and SIGINT end the program as Shift+Q does, once the key being handled is done.
+  void catchStopSignals();
 
  private:
   void FormCreate();

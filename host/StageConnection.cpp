@@ -48,7 +48,7 @@ void stageDatabaseConnection(TTHMain& h) {
   }
   h.LogEvent("Setting Database Credentials");
   // Settings that are there but wrong end the start-up here, naming the key, as missing ones do.
-  if (const std::string& problem = th::SiteSettings::current().problem(); !problem.empty()) {
+  if (const std::string problem = th::SiteSettings::current()->problem(); !problem.empty()) {
     h.LogEvent("Site Settings Unusable: " + problem);
     throw std::runtime_error("Site settings: " + problem);
   }

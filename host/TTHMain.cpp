@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <unistd.h>
 
 #include "host/Host.h"
@@ -13,8 +14,15 @@
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/StopSignals.h"
+#include "platform/ui/Timer.h"
 
 TTHMain* THMain = nullptr;
+
+std::recursive_mutex& hostLifetime() {
+  static std::recursive_mutex m;
+  return m;
+}
 th::Form* Employee = nullptr;
 th::Form* Attendance = nullptr;
 th::Form* SuperMenu = nullptr;
@@ -56,8 +64,16 @@ th::Bitmap32 panelPicture(int w, int h) {
 }
 }  // namespace
 
+namespace {
+// How soon a stop signal is taken up.
+constexpr int kStopSignalPollMs = 200;
+}  // namespace
+
 TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
-  THMain = this;
+  {
+    std::lock_guard<std::recursive_mutex> g(hostLifetime());
+    THMain = this;
+  }
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));
   on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
@@ -70,6 +86,7 @@ TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std:
 }
 
 TTHMain::~TTHMain() {
+  std::lock_guard<std::recursive_mutex> g(hostLifetime());
   if (THMain == this) THMain = nullptr;
 }
 
@@ -172,7 +189,7 @@ void TTHMain::FormCreate() {
   };
 
   // 8. alias pair
-  const auto& alias = th::SiteSettings::current().json().value("alias", nlohmann::json::object());
+  const auto& alias = th::SiteSettings::current()->json().value("alias", nlohmann::json::object());
   std::string connectName = upper(alias.value("connect", "")), visibleName = upper(alias.value("visible", ""));
   if (!connectName.empty() && FDatabaseName == connectName) FSiteCode = visibleName;
   if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;
@@ -306,6 +323,22 @@ void TTHMain::drawPanelPictures() {
 }
 
 void TTHMain::FormShow() { MainTimer.setEnabled(true); }
+
+void TTHMain::catchStopSignals() {
+  th::catchStopSignals();
+  if (findComponent("TimerStopSignal")) return;
+  auto timer = std::make_unique<th::Timer>("TimerStopSignal", this);
+  timer->setInterval(kStopSignalPollMs);
+  timer->onTimer = [this] {
+    // A punch waits with messages running: it ends first, and the signal is taken up afterwards.
+    if (closing_ || th::app().handlingKey()) return;
+    if (const int signo = th::takeStopSignal()) {
+      LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
+      close();
+    }
+  };
+  static_cast<th::Timer&>(addComponent(std::move(timer))).setEnabled(true);
+}
 
 void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   if (key == 27) {

@@ -49,6 +49,7 @@ void markGuiThread() { g_guiThread = std::this_thread::get_id(); }
 bool onGuiThread() { return std::this_thread::get_id() == g_guiThread; }
 
 void ExceptionNotifyHandler(th::CrashReport& r) {
+  std::lock_guard<std::recursive_mutex> alive(hostLifetime());
   TTHMain* host = THMain;
   const std::vector<std::string>& args = commandLine();
   auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
@@ -127,6 +128,7 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
 }
 
 void CustomWebFieldsHandler(const th::CrashReport&, std::map<std::string, std::string>& fields) {
+  std::lock_guard<std::recursive_mutex> alive(hostLifetime());
   const std::vector<std::string>& args = commandLine();
   std::string site = THMain ? THMain->FSiteCode : (args.size() > 2 ? args[2] : "");
   std::string clock = THMain ? THMain->FClockNumber : (args.size() > 1 ? args[1] : "");

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   // The grading station is made when the idle screen's "*" key opens it.
   punchScreen()->Packing.createGradingStation = packing::makeGradingStation;
   punchScreen()->Packing.showScoopLine = ShowScoopLine;
+  THMain->catchStopSignals();
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();

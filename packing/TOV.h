@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "packing/CaseJournal.h"
 #include "platform/db/Query.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/sys/Clock.h"
@@ -113,7 +114,7 @@ class TTOV : public th::Form {
   th::db::Query& SkuList = component<th::db::Query>("SDQuery1");
   th::db::Query& CaseRow = component<th::db::Query>("SDQuery2");
   struct CaseRowLines {
-    static constexpr int Worker = 4, Scale = 6, Sku = 8, Weight = 10, Minimum = 12, Maximum = 14, Activity = 20,
+    static constexpr int Moment = 2, Worker = 4, Scale = 6, Sku = 8, Weight = 10, Minimum = 12, Maximum = 14, Activity = 20,
                          Elapsed = 22, Target = 24;
   };
   th::db::Query& Statistics = component<th::db::Query>("SDQuery5");
@@ -145,6 +146,7 @@ class TTOV : public th::Form {
   void spin(th::Label& spinner);
   void writeCheckInRows();
   void replayHeldCases();
+  void fillCaseRow(const packing::GradedCase& c, bool ownMoment);
   double limit(const th::Label& l) const;
 
   bool pulsing_ = false;

@@ -70,31 +70,36 @@ void TTOV::TimerCheckinTimer() {
   writeCheckInRows();
 }
 
-// Cases the database refused, oldest first, until one fails again.
+// Cases the database refused, oldest first, until one fails again; each written with its own moment.
 void TTOV::replayHeldCases() {
   TTHMain& host = *THMain;
-  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading");
+  packing::CaseJournal journal = packing::CaseJournal::forDatabase(host.FDatabaseName);
   if (journal.empty()) return;
+  std::vector<std::string> setAside;
+  const std::vector<packing::GradedCase> held = journal.rows(&setAside);
+  for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
   th::db::Query q("GradingJournalQuery");
   q.setDatabaseName(host.FDatabaseName);
-  for (const punch::HeldPunch& held : journal.rows()) {
+  for (const packing::GradedCase& c : held) {
     try {
-      // Already in when the terminal stopped between the insert and taking the row out.
-      q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::text(held.starting) +
-                  ") AND scalenum = " + th::sql::integer(held.station)});
+      th::SystemTime at;
+      if (!punch::parseStarting(c.at, at)) continue;  // rows() read it strictly already
+      // Already in when the station stopped between the insert and taking the case out.
+      q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(at) +
+                  ") AND scalenum = " + th::sql::integer(c.scale)});
       q.open();
       const bool in = !q.eof() && q.field(0).asInteger() > 0;
       q.close();
       if (!in) {
-        q.setLines({held.workdata});
-        q.execute();
+        fillCaseRow(c, true);
+        CaseRow.execute();
       }
     } catch (const std::exception& e) {
       host.LogEventQuiet(std::string("[TOV] Held Case Not Recorded Yet: ") + e.what());
       return;
     }
-    journal.removeOldest();
-    host.LogMainEvents("[CASE RECORDED       ]  " + held.event);
+    journal.remove(c);
+    host.LogMainEvents("[CASE RECORDED       ]  " + c.event);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Application.h"
+#include "packing/CaseJournal.h"
 #include "punch/PunchJournal.h"
 
 using packing::groupedNumber;
@@ -166,39 +167,35 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
 
   runConveyor(true);
 
-  // The row: every value through a literal helper, the weight as a plain decimal of three places.
+  // The row: the case as values, each through a literal helper, the weight a plain decimal of three places.
+  packing::GradedCase graded;
+  graded.worker = worker;
+  graded.scale = std::stoll(host.clockSql());
+  graded.sku = sku.number;
+  graded.activity = activity;
+  graded.elapsed = IntervalRing.back();
+  graded.at = punch::startingText(now);
+  graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
   bool filled = false;
   try {
-    CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(worker));
-    CaseRow.setLine(CaseRowLines::Scale, host.clockSql());
-    CaseRow.setLine(CaseRowLines::Sku, th::sql::integer(sku.number));
-    CaseRow.setLine(CaseRowLines::Weight, th::sql::number(weight, 3));
-    CaseRow.setLine(CaseRowLines::Minimum, "0" + packing::shortestDecimal(sku.minAccept * 1000));
-    CaseRow.setLine(CaseRowLines::Maximum, "0" + packing::shortestDecimal(sku.maxAccept * 1000));
-    CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(activity));
-    CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(IntervalRing.back()));
-    CaseRow.setLine(CaseRowLines::Target, "0" + packing::shortestDecimal(sku.targetWeight));
+    graded.weight = th::sql::number(weight, 3);
+    graded.minimum = packing::shortestDecimal(sku.minAccept * 1000);
+    graded.maximum = packing::shortestDecimal(sku.maxAccept * 1000);
+    graded.target = packing::shortestDecimal(sku.targetWeight);
+    fillCaseRow(graded, false);
     filled = true;
     CaseRow.execute();
   } catch (const std::exception& e) {
     host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-    const std::string event = "SKU " + std::to_string(sku.number) + " " + weightText;
     if (!filled) {
-      host.LogMainEvents("[CASE NOT RECORDED   ]  " + event);  // a value no statement can hold
+      host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);  // a value no statement can hold
     } else {
       host.LogEventQuiet("[TOV] Failed Query:\n\n" + host::trim(CaseRow.sql()));
-      punch::HeldPunch held;
-      held.employee = worker;
-      held.activity = activity;
-      held.station = std::stoll(host.clockSql());
-      held.starting = th::formatTime("yyyy-mm-dd hh:nn:ss", now);
-      held.workdata = punch::withMoment(CaseRow.sql(), now);
-      held.event = event;
       try {
-        punch::PunchJournal::forDatabase(host.FDatabaseName, "Grading").append(held);
-        host.LogMainEvents("[CASE HELD           ]  " + held.event);
+        packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
+        host.LogMainEvents("[CASE HELD           ]  " + graded.event);
       } catch (const std::exception& again) {
-        host.LogMainEvents("[CASE NOT RECORDED   ]  " + held.event);
+        host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
         host.LogEventQuiet(std::string("[TOV] CASE NOT RECORDED, NOT HELD: ") + again.what());
       }
     }
@@ -274,4 +271,23 @@ void TTOV::runConveyor(bool forCase) {
     setUnderline(Conveyor2, false);
   }
   if (first + second > 0 && pulsing_ && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+}
+
+// The case row from its values: at once with the server's moment, or (held) with its own.
+void TTOV::fillCaseRow(const packing::GradedCase& c, bool ownMoment) {
+  for (const std::string* d : {&c.weight, &c.minimum, &c.maximum, &c.target})
+    if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
+  th::SystemTime at;
+  if (ownMoment && !punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
+  CaseRow.setLine(CaseRowLines::Moment,
+                  ownMoment ? "TIMESTAMP(" + th::sql::timestamp(at) + ")" : "timestamp(current date, current time)");
+  CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(c.worker));
+  CaseRow.setLine(CaseRowLines::Scale, th::sql::integer(c.scale));
+  CaseRow.setLine(CaseRowLines::Sku, th::sql::integer(c.sku));
+  CaseRow.setLine(CaseRowLines::Weight, c.weight);
+  CaseRow.setLine(CaseRowLines::Minimum, "0" + c.minimum);
+  CaseRow.setLine(CaseRowLines::Maximum, "0" + c.maximum);
+  CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(c.activity));
+  CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(c.elapsed));
+  CaseRow.setLine(CaseRowLines::Target, "0" + c.target);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/devices/Fingerprint.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "punch/PunchJournal.h"
 #include "punch/ScreenPainter.h"
 
 class TEmployee;
@@ -138,20 +140,15 @@ class TEmployee : public th::Form {
   void CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift);
   bool RegularPunch();
   void ProcessPunch();
-  // Writes the punches held on the terminal (the database refused them), oldest first, each taken
-  // out of the journal once its row is in; stops at the first that fails again. Cheap when none is
-  // held; does nothing when called again from inside itself.
+  // Writes the punches held in the journal, oldest first, each taken out once its row (and its
+  // checklist answers) are in; a row the database keeps refusing moves to the rejected journal, the
+  // rows behind it go on; stops when the database does not answer. Cheap when none is held; does
+  // nothing when called again from inside itself.
   void ReplayPunchJournal();
   // The follow-ups of a recorded punch row (checklist answers, then alert e-mails) and, after the
   // last row, the launch of the production program.
-  // The answers go with the row only when its insert into KWX2.WORKDATA succeeded (rowRecorded);
-  // a checklist that cannot be stored whole is logged and held in the checklist journal.
-  void StoreChecklistAnswers(bool rowRecorded = true);
   void SendPunchAlerts();
   void LaunchProductionProgram();
-  // Stores the checklists held on the terminal, oldest first, once their punch is recorded, with
-  // record numbers of that moment; stops at the first that fails again. Cheap when none is held.
-  void ReplayChecklistJournal();
 
   // --- check-in and the seconds timer
   void TimerCheckinTimer();
@@ -391,6 +388,35 @@ class TEmployee : public th::Form {
   // Arms the replay timer while punches are held (made on first use).
   void armJournalReplay(bool held);
   bool replaying_ = false;
+
+
+ public:
+  // --- one punch as a value, written ahead to the journal
+  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable };
+  // The punch of `worker` from the entries, at the moment `at`.
+  punch::Punch makePunch(std::int64_t worker, th::SystemTime at);
+  // The answers of a checklist punch out of SDQuery43/SDQuery44, before any reconnect closes them;
+  // none when the punch asks no checklist or its answers are incomplete (logged).
+  std::optional<punch::ChecklistAnswers> takeChecklistAnswers();
+  // The value lines of the punch row and of the current row, from the punch alone.
+  void renderPunch(const punch::Punch& p);
+  // The row unless it is in already (worker and STARTING), then the worker's current row (its delete
+  // and insert as one) while the punch is his latest and the row is not there yet. *why: the
+  // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.
+  RowOutcome writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn = nullptr,
+                           bool* insertedNow = nullptr);
+  // The answers into kwx2.checklists_data with the punch's moment, unless they are in already.
+  RowOutcome StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c, std::string* why);
+  // The latest punch of the worker the journal still holds, if any.
+  std::optional<punch::Punch> heldPunchOf(std::int64_t worker);
+
+  th::db::Query& PunchRow = component<th::db::Query>("SDQuery5");
+  th::db::Query& DeleteCurrentRow = component<th::db::Query>("SDQuery22");
+  th::db::Query& CurrentRow = component<th::db::Query>("SDQuery23");
+  th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");
+  th::db::Query& ChecklistInsert = component<th::db::Query>("SDQuery45");
+  th::db::Query& ChecklistRows = component<th::db::Query>("SDQuery44");
+  th::db::Query& ChecklistQuestionCount = component<th::db::Query>("SDQuery43");
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.

@@ -24,6 +24,7 @@ namespace {
 constexpr std::int64_t kRange = 100000;
 constexpr std::int64_t kRangeEnd = 99999;
 constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
+constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activity = 13, LastChecklistRecord_Limit = 17;
 
 std::string text(const th::db::Query& q, const std::string& name) {
   if (!q.active() || q.eof()) return "";
@@ -49,31 +50,6 @@ std::string html(const std::string& s) {
 
 std::string line(const th::db::Query& q, std::size_t index) {
   return index < q.lines().size() ? q.lines()[index] : "";
-}
-
-// The journal of checklists the database did not take, beside the punch journal: each held row is
-// the insert with its record numbers as offsets, under the moment of its punch.
-punch::PunchJournal checklistJournal(const std::string& databaseName) {
-  return punch::PunchJournal::forDatabase(databaseName, "Checklists");
-}
-
-// The record numbers written as offsets ("#5") replaced by first + offset; quoted text is left alone.
-std::string numbered(const std::string& text, std::int64_t first) {
-  std::string out;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted || c != '#') {
-      out += c;
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-    out += th::sql::integer(first + std::stoll(text.substr(i + 1, j - i - 1)));
-    i = j - 1;
-  }
-  return out;
 }
 
 // An alert's tag: this mark, the moment (monotonic ms) it went to the mailer, a line feed, and the
@@ -108,205 +84,125 @@ void alertDelivered(const th::mail::Report& r) {
 
 // --- checklist answers ----------------------------------------------------------------------------
 
-void TEmployee::StoreChecklistAnswers(bool rowRecorded) {
+std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   TTHMain& h = *THMain;
-  th::db::Query& last = query(46);
-  th::db::Query& structure = query(44);
-  th::db::Query& insert = query(45);
-  const std::string worker = th::sql::digits(line(query(2), 7));
-  const std::string activity = host::trim(ActivityNumber.caption());
-  const std::string number = th::sql::digits(host::trim(EmployeeNumber.caption()));
-  // The lookup needs the database that just took the row; a row it refused is not waited on.
-  if (rowRecorded) {
-    ReplayChecklistJournal();
-    last.setLine(10, worker);
-    last.setLine(13, "0" + (activity.empty() ? std::string() : th::sql::digits(activity)));
-    last.setLine(17, number + "99999");
-    h.RunQuery("ERR-CHK2", last, 2);
-  }
+  th::db::Query& structure = ChecklistRows;
   h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
-
   const std::string answers = Checklist.caption();
   const th::db::Query& activityRow = query(2);
   const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
                                  activityRow.field("QUALITY_ROLE").asInteger() == 3;
-  const th::db::Query& count = query(43);
+  const th::db::Query& count = ChecklistQuestionCount;
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : -1;
   if (answers.empty() || !checklistActivity || !structure.active() ||
-      questions != static_cast<std::int64_t>(answers.size()))
-    return;
-  // In a team punch the answers belong to the punch of the worker who gave them, not to each member's.
-  if (line(query(5), 1) != worker) {
-    std::string member = line(query(5), 1);
-    member.erase(0, std::min(member.find_first_not_of('0'), member.size() - 1));
-    h.LogEventQuiet("[PUN] Checklist of W#" + number + " Not Stored With Team Member W#" + member +
-                    " (answers are stored with the row of the worker who gave them only)");
-    return;
-  }
-  h.LogEventQuiet("[PUN] Logging Checklist...");
-  h.LogEventQuiet("[PUN] ...Checklist Result: " + answers + " (" + std::to_string(answers.size()) + ")");
-  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(questions));
+      questions != static_cast<std::int64_t>(answers.size()) || answers.size() > kAnswerLines ||
+      !th::sql::isDigits(answers))
+    return std::nullopt;
 
-  const std::string event = "W#" + number + " / A#" + activity + " / " + ChooseChecklistDescription.caption() + "/" +
-                            BinDescription.caption() + " [" + answers + "]";
-  const auto failed = [&](const std::string& why) {
-    h.LogEventQuiet("[PUN]");
-    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + why);
-    h.LogEventQuiet("[PUN]");
-    h.LogMainEvents("[CHECKLIST NOT STORED]  " + event + " / " + why);
-  };
-  const std::int64_t w = std::stoll(number);
-  const std::int64_t a = activity.empty() ? 0 : std::stoll(activity);
-
-  // The moment of this row's punch: the one just recorded, or the one the punch journal holds for a
-  // refused row. Any other punch's time would file the answers under the wrong punch.
-  std::string starting;
-  if (rowRecorded) {
-    if (last.active() && !last.eof() && !last.field("CHKT").isNull()) {
-      const std::string literal = th::sql::timestamp(last.field("CHKT").asDateTime());
-      starting = literal.substr(1, literal.size() - 2);
-    }
-  } else {
-    try {
-      for (const punch::HeldPunch& p : punch::PunchJournal::forDatabase(h.FDatabaseName).rows())
-        if (p.employee == w && p.activity == a) starting = p.starting;
-    } catch (const std::exception& ex) {
-      h.LogEventQuiet("[PUN] Punch Journal: " + std::string(ex.what()));
-    }
-  }
-  if (starting.empty()) {
-    failed(rowRecorded ? "no punch of today found for the answers" : "the punch was neither recorded nor held");
-    return;
-  }
-  const std::string moment = th::sql::text(starting);
-
-  // The rows with their record numbers as offsets ("#5" the header): numbered when they are stored.
-  std::vector<std::string> rows;
-  structure.first();
+  punch::ChecklistAnswers c;
+  c.typed = answers;
+  c.expected = questions;
+  c.event = "W#" + host::trim(EmployeeNumber.caption()) + " / A#" + host::trim(ActivityNumber.caption()) + " / " +
+            ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
   const std::string bin = host::trim(Bin.caption());
-  const auto row = [&](const char* lead, std::size_t record, const std::string& question, const std::string& answer) {
-    return std::string(lead) + "#" + std::to_string(record) + ",11," +
-           th::sql::integer(structure.field("CG").asInteger()) + "," + th::sql::integer(structure.field("CL").asInteger()) +
-           "," + question + "," + answer + ",NULL," + moment + "," + worker + "," + moment + ",'CLOCK')";
-  };
-  rows.push_back("insert into kwx2.checklists_data values");
-  rows.push_back(row(" (", 5, "0", "0" + (bin.empty() ? std::string() : th::sql::digits(bin))));
-  std::size_t matched = 0;
+  c.bin = th::sql::isDigits(bin) && bin.size() <= 12 ? std::stoll(bin) : 0;
+  structure.first();
+  if (structure.eof()) return std::nullopt;
+  c.group = structure.field("CG").asInteger();
+  c.checklist = structure.field("CL").asInteger();
   int question = -1;
   std::string previous;
   for (bool first = true; !structure.eof(); structure.next(), first = false) {
     const std::string cq = structure.field("CQ").asString();
     if (first || cq != previous) ++question;
     previous = cq;
-    if (matched >= answers.size() || matched >= kAnswerLines || question != static_cast<int>(matched)) continue;
+    const std::size_t matched = c.answers.size();
+    if (matched >= answers.size() || question != static_cast<int>(matched)) continue;
     if (structure.field("ASORT").asString() != std::string(1, answers[matched])) continue;
-    rows.push_back(row(",(", 6 + matched, th::sql::integer(structure.field("CQ").asInteger()),
-                       th::sql::integer(structure.field("CA").asInteger())));
-    ++matched;
+    c.answers.emplace_back(structure.field("CQ").asInteger(), structure.field("CA").asInteger());
   }
-  std::string held;
-  for (const std::string& l : rows) held += (held.empty() ? "" : "\n") + l;
+  structure.first();
   // Whole or not at all: every answer matched to its question.
-  if (matched != answers.size()) {
-    failed("answer " + std::to_string(matched + 1) + " is no answer of its question");
-    return;
+  if (c.answers.size() != answers.size()) {
+    const std::string why = "answer " + std::to_string(c.answers.size() + 1) + " is no answer of its question";
+    h.LogEventQuiet("[PUN]");
+    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + why);
+    h.LogEventQuiet("[PUN]");
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / " + why);
+    return std::nullopt;
   }
-  const auto hold = [&](const std::string& why) {
-    failed(why);
-    punch::HeldPunch entry;
-    entry.employee = w;
-    entry.activity = a;
-    entry.station = th::sql::isDigits(h.FClockNumber) ? std::stoll(h.FClockNumber) : 0;
-    entry.starting = starting;
-    entry.workdata = held;
-    entry.event = event;
-    try {
-      checklistJournal(h.FDatabaseName).append(entry);
-      h.LogEventQuiet("[PUN]  *** Checklist Held on the Terminal *** " + event);
-    } catch (const std::exception& ex) {
-      h.LogEventQuiet("[PUN] CHECKLIST NOT HELD: " + std::string(ex.what()));
-    }
-  };
-  if (!rowRecorded) {
-    hold("the punch was not recorded; the answers wait for it");
-    return;
-  }
+  return c;
+}
 
-  const std::int64_t highest = last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
-  const std::int64_t base = std::max<std::int64_t>(0, highest - w * kRange);
-  if (base + 5 + static_cast<std::int64_t>(matched) >= kRangeEnd) {
-    failed("the record numbers of W#" + number + " are used up");
-    return;
+TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c,
+                                                       std::string* why) {
+  TTHMain& h = *THMain;
+  h.LogEventQuiet("[PUN] Logging Checklist...");
+  h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
+  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
+  th::SystemTime at;
+  if (!punch::parseStarting(p.starting, at)) return RowOutcome::AlreadyStored;
+  const std::string w = th::sql::integer(p.worker);
+  const std::string moment = th::sql::text(p.starting);
+  th::db::Query probe("ChecklistProbe");
+  probe.setDatabaseName(h.FDatabaseName);
+  const auto stored = [&] {
+    probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + w + " AND PUNCHSTARTING=TIMESTAMP(" +
+                    moment + ") AND CHKQUESTION=0"});
+    probe.open();
+    const bool in = probe.field(0).asInteger() > 0;
+    probe.close();
+    return in;
+  };
+
+  th::db::Query& last = LastChecklistRecord;
+  std::int64_t highest = 0;
+  try {
+    // In already: the terminal stopped after the insert, or its answer was lost.
+    if (stored()) return RowOutcome::AlreadyStored;
+    last.close();
+    last.setLine(LastChecklistRecord_Worker, "0" + w);
+    last.setLine(LastChecklistRecord_Activity, "0" + th::sql::integer(p.activity));
+    last.setLine(LastChecklistRecord_Limit, w + "99999");
+    last.open();
+    highest = last.eof() || last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
+    last.close();
+  } catch (const std::exception& ex) {
+    last.close();
+    if (why) *why = ex.what();
+    return RowOutcome::Unreachable;
   }
+  const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
+  if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + w + " are used up");
+    return RowOutcome::AlreadyStored;  // nothing to wait for
+  }
+  const std::int64_t first = p.worker * kRange + base;
+  const auto row = [&](const char* lead, std::int64_t record, std::int64_t question, std::int64_t answer) {
+    return std::string(lead) + th::sql::integer(first + record) + ",11," + th::sql::integer(c.group) + "," +
+           th::sql::integer(c.checklist) + "," + th::sql::integer(question) + ",0" + th::sql::integer(answer) +
+           ",NULL," + moment + ",0" + w + "," + moment + ",'CLOCK')";
+  };
+  th::db::Query& insert = ChecklistInsert;
   for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
-  for (std::size_t i = 0; i < rows.size(); ++i) insert.setLine(i, numbered(rows[i], w * kRange + base));
+  insert.setLine(0, "insert into kwx2.checklists_data values");
+  insert.setLine(1, row(" (", 5, 0, c.bin));
+  for (std::size_t i = 0; i < c.answers.size(); ++i)
+    insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
   h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + host::trim(insert.sql()) + "\n");
   try {
     insert.execute();
+    return RowOutcome::Recorded;
   } catch (const std::exception& ex) {
-    hold(ex.what());
-  }
-}
-
-void TEmployee::ReplayChecklistJournal() {
-  static bool replaying = false;
-  if (replaying || !THMain) return;
-  TTHMain& h = *THMain;
-  punch::PunchJournal journal = checklistJournal(h.FDatabaseName);
-  if (journal.empty()) return;
-  replaying = true;
-  struct Done {
-    ~Done() { replaying = false; }
-  } done;
-
-  int setAside = 0;
-  const std::vector<punch::HeldPunch> held = journal.rows(&setAside);
-  if (setAside > 0)
-    h.LogEventQuiet("[PUN] Checklist Journal: " + std::to_string(setAside) + " Unreadable Line(s) Moved to " +
-                    journal.path() + ".bad");
-  punch::PunchJournal punches = punch::PunchJournal::forDatabase(h.FDatabaseName);
-  const std::vector<punch::HeldPunch> waiting = punches.empty() ? std::vector<punch::HeldPunch>{} : punches.rows();
-  th::db::Query q("ChecklistJournalQuery");
-  q.setDatabaseName(h.FDatabaseName);
-  for (const punch::HeldPunch& r : held) {
-    // The answers go in after their punch.
-    bool punchHeld = false;
-    for (const punch::HeldPunch& p : waiting) punchHeld |= p.employee == r.employee && p.starting == r.starting;
-    if (punchHeld) break;
-    const std::string w = th::sql::integer(r.employee);
+    if (why) *why = ex.what();
+    h.LogEventQuiet("[PUN]");
+    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + std::string(ex.what()));
+    h.LogEventQuiet("[PUN]");
     try {
-      // Already in when the terminal stopped between the insert and taking the entry out.
-      q.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + w +
-                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(r.starting) + ") AND CHKQUESTION=0"});
-      q.open();
-      const bool stored = q.field(0).asInteger() > 0;
-      q.close();
-      if (!stored) {
-        q.setLines({"SELECT MAX(CHKDATAID) FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID<" + w + "99999"});
-        q.open();
-        const std::int64_t highest = q.field(0).isNull() ? 0 : q.field(0).asInteger();
-        q.close();
-        const std::int64_t base = std::max<std::int64_t>(0, highest - r.employee * kRange);
-        const auto rowsHeld = static_cast<std::int64_t>(std::count(r.workdata.begin(), r.workdata.end(), '#'));
-        if (base + 4 + rowsHeld >= kRangeEnd) {
-          h.LogMainEvents("[CHECKLIST NOT STORED]  " + r.event + " / the record numbers of W#" + w + " are used up");
-        } else {
-          q.setLines({numbered(r.workdata, r.employee * kRange + base)});
-          q.execute();
-        }
-      }
-    } catch (const std::exception& ex) {
-      q.close();
-      h.LogEventQuiet(std::string("[PUN] Held Checklist Not Stored Yet: ") + ex.what());
-      break;
+      return stored() ? RowOutcome::AlreadyStored : RowOutcome::Refused;
+    } catch (const std::exception&) {
+      return RowOutcome::Unreachable;
     }
-    try {
-      journal.removeOldest();
-    } catch (const std::exception& ex) {
-      h.LogEventQuiet(std::string("[PUN] Checklist Journal: ") + ex.what());
-      break;
-    }
-    h.LogMainEvents("[CHECKLIST REPLAYED  ]  " + r.event + " / " + r.starting);
   }
 }
 
@@ -333,7 +229,8 @@ void TEmployee::SendPunchAlerts() {
     }
   }
 
-  const nlohmann::json& settings = th::SiteSettings::current().json();
+  const auto siteSettings = th::SiteSettings::current();
+  const nlohmann::json& settings = siteSettings->json();
   const nlohmann::json alerts = settings.contains("alerts") && settings["alerts"].is_object() ? settings["alerts"]
                                                                                             : nlohmann::json::object();
   const auto setting = [&](const char* key) {
@@ -401,7 +298,7 @@ void TEmployee::LaunchProductionProgram() {
   if (!h.FAutoProcessing) return;
   std::vector<std::string> args = {"AUTOPROCESS", h.FClockNumber, host::upper(h.FDatabaseName)};
   if (DEBUGPanel.visible()) args.push_back("DEBUG");
-  const std::string folder = th::SiteSettings::current().text("productionProgramFolder");
+  const std::string folder = th::SiteSettings::current()->text("productionProgramFolder");
   if (folder.empty() || folder.front() != '/') {
     h.LogEventQuiet("[PUN] Production program not started: productionProgramFolder is not an absolute folder");
   } else if (!th::sql::isDigits(h.FClockNumber)) {

@@ -10,6 +10,19 @@
 #include "punch/Employee.h"
 
 namespace {
+// The type of an activity, 0 when the database cannot say.
+std::int64_t activityTypeOf(std::int64_t activity) {
+  try {
+    th::db::Query q("HeldActivityType");
+    q.setDatabaseName(THMain->FDatabaseName);
+    q.setLines({"SELECT ACTIVITYTYPE FROM KWX2.ACTIVITY WHERE ACTIVITY=" + th::sql::integer(activity)});
+    q.open();
+    return q.eof() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 std::string code3(uint16_t key) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%03u", static_cast<unsigned>(key) % 1000);
@@ -239,8 +252,23 @@ void TEmployee::identifyWorker() {
 
   const int64_t punchesToday = punchesTodayOf(n, "[EMP] ");
 
+  // A punch of his that the journal still holds (the database refused it) is his latest: it decides
+  // whether he is punched in and what punch follows, not the older rows the database has.
+  const std::optional<punch::Punch> held = heldPunchOf(EmployeeNumber.tag());
+  std::int64_t heldType = 0;
+  th::SystemTime heldAt{};
+  if (held && punch::parseStarting(held->starting, heldAt) && held->starting.substr(0, 10) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
+    heldType = activityTypeOf(held->activity);
+    host.LogEventQuiet("[EMP] Latest Punch Held on the Terminal: A#" + th::sql::integer(held->activity) + " / " +
+                       held->starting);
+  } else {
+    heldAt = {};
+  }
+  const bool heldToday = heldAt != th::SystemTime{};
+  const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
+
   th::db::Query& worker = query(1);
-  if (punchesToday < 1) {
+  if (punchedIn < 1) {
     host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
     worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
   } else {
@@ -316,8 +344,13 @@ void TEmployee::identifyWorker() {
     showLastActivity();
   punches.first();
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->invalidate();
-  const th::SystemTime starting = punches.field("STARTING").asDateTime();
-  const int64_t activityType = punches.field("ACTIVITYTYPE").asInteger();
+  th::SystemTime starting = punches.field("STARTING").asDateTime();
+  int64_t activityType = punches.field("ACTIVITYTYPE").asInteger();
+  if (heldToday && (punches.recordCount() == 0 || heldAt > starting)) {
+    LastActivity1.setTag(1);
+    starting = heldAt;
+    activityType = heldType;
+  }
   host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(LastActivity1.tag()));
   host.LogEvent("[EMP] First Punch Protocol Test #2 (Last Starting): " + th::formatTime("yyyy-MMM-dd HH:nn:ss", starting));
   host.LogEvent("[EMP] First Punch Protocol Test #3 (Activity Type): " + std::to_string(activityType));

@@ -159,6 +159,8 @@ void TEmployee::TimerLaunchTimer() {
     t->setEnabled(false);
     t->setEnabled(true);
   }
+  // Punches an earlier run held are tried from the idle screen as those of this run are.
+  armJournalReplay(!punch::PunchJournal::forDatabase(host.FDatabaseName).empty());
   EmployeeScreen();
 }
 

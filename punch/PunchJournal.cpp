@@ -9,15 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 
-#include "host/TextUtil.h"
-#include "platform/db/Database.h"
-#include "platform/db/Query.h"
-#include "platform/db/Sql.h"
 #include "platform/sys/Paths.h"
-#include "platform/ui/Timer.h"
-#include "punch/Employee.h"
 
 namespace punch {
 
@@ -25,6 +20,16 @@ namespace {
 
 std::runtime_error ioError(const std::string& what, const std::string& path) {
   return std::runtime_error("punch journal: " + what + " " + path + ": " + std::strerror(errno));
+}
+
+// A new or renamed entry of a folder is only durable once the folder itself is flushed.
+void syncFolder(const std::string& file) {
+  const std::string dir = std::filesystem::path(file).parent_path().string();
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw ioError("cannot open the folder of", file);
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!flushed) throw ioError("cannot flush the folder of", file);
 }
 
 // Opens the file with the flags, writes all of text and forces it to the disk.
@@ -48,16 +53,9 @@ void writeDurably(const std::string& path, int flags, const std::string& text) {
   if (!flushed) throw ioError("cannot flush", path);
 }
 
-// A new or renamed entry of a folder is only durable once the folder itself is flushed.
-void syncFolder(const std::string& file) {
-  std::string dir = std::filesystem::path(file).parent_path().string();
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+}  // namespace
 
-void appendLine(const std::string& path, const std::string& line) {
+void appendDurably(const std::string& path, const std::string& line) {
   th::makeDirs(std::filesystem::path(path).parent_path().string());
   const bool existed = std::filesystem::exists(path);
   // A line cut short by a power failure stays a line of its own, so it cannot take this row with it.
@@ -75,52 +73,195 @@ void appendLine(const std::string& path, const std::string& line) {
   if (!existed) syncFolder(path);
 }
 
-nlohmann::json toJson(const HeldPunch& r) {
-  return {{"employee", r.employee}, {"activity", r.activity},     {"station", r.station},
-          {"starting", r.starting}, {"workdata", r.workdata},     {"current", r.currentRow},
-          {"event", r.event}};
-}
-
-bool fromJson(const std::string& line, HeldPunch& r) {
-  auto j = nlohmann::json::parse(line, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  try {
-    r.employee = j.at("employee").get<std::int64_t>();
-    r.activity = j.at("activity").get<std::int64_t>();
-    r.station = j.at("station").get<std::int64_t>();
-    r.starting = j.at("starting").get<std::string>();
-    r.workdata = j.at("workdata").get<std::string>();
-    r.currentRow = j.at("current").get<std::string>();
-    r.event = j.value("event", "");
-  } catch (const std::exception&) {
-    return false;
+void rewriteDurably(const std::string& path, const std::vector<std::string>& keep) {
+  if (keep.empty()) {
+    writeDurably(path, O_TRUNC, "");  // in place: an empty journal is the common state
+    return;
   }
-  th::LocalTime lt;
-  return !r.workdata.empty() && th::parseLocal(r.starting, lt);
+  std::string text;
+  for (const auto& l : keep) text += l + "\n";
+  const std::string tmp = path + ".new";
+  writeDurably(tmp, O_CREAT | O_TRUNC, text);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) throw ioError("cannot replace", path);
+  syncFolder(path);
 }
 
-bool startsWordAt(const std::string& s, size_t i, const char* word) {
-  size_t n = std::strlen(word);
-  if (i + n > s.size()) return false;
-  for (size_t k = 0; k < n; ++k)
-    if (std::toupper(static_cast<unsigned char>(s[i + k])) != word[k]) return false;
-  auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  if (i > 0 && ident(s[i - 1])) return false;
-  return i + n == s.size() || !ident(s[i + n]);
+std::vector<std::string> journalLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) out.push_back(l);
+  return out;
 }
 
-}  // namespace
-
-PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const std::string& kind) {
+std::string journalPath(const std::string& kind, const std::string& databaseName) {
   std::string name;
   for (char c : databaseName) {
     const unsigned char u = static_cast<unsigned char>(c);
     name += (std::isalnum(u) || c == '-' || c == '_') ? static_cast<char>(std::toupper(u)) : '_';
   }
-  return PunchJournal(th::mapPath("C:\\Tallyhorn\\Journal\\" + kind + "-" + name + ".jsonl"));
+  return th::mapPath("C:\\Tallyhorn\\Journal\\" + kind + "-" + name + ".jsonl");
 }
 
-void PunchJournal::append(const HeldPunch& row) { appendLine(path_, toJson(row).dump()); }
+namespace {
+
+// Journal texts are shown in logs only; anything that is not plain printable text is refused.
+bool plainText(const std::string& s, size_t most) {
+  if (s.size() > most) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+using json = nlohmann::json;
+
+json punchJson(const Punch& p) {
+  return {{"worker", p.worker},         {"activity", p.activity}, {"greenhouse", p.greenhouse},
+          {"phase", p.phase},           {"path", p.path},         {"partial", p.partial},
+          {"quantity", p.quantity},     {"sku", p.sku},           {"station", p.station},
+          {"fingerprint", p.fingerprint}, {"starting", p.starting}};
+}
+
+// Every key present, none other, each of its type and range; throws std::invalid_argument naming
+// the first that is not.
+void requireKeys(const json& j, const std::set<std::string>& required, const std::set<std::string>& optional,
+                 const char* what) {
+  if (!j.is_object()) throw std::invalid_argument(std::string(what) + " is not an object");
+  for (const auto& k : required)
+    if (!j.contains(k)) throw std::invalid_argument(std::string(what) + " has no \"" + k + "\"");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!required.count(it.key()) && !optional.count(it.key()))
+      throw std::invalid_argument(std::string(what) + " has an unknown field \"" + it.key() + "\"");
+}
+
+std::int64_t integerOf(const json& j, const char* key, std::int64_t low, std::int64_t high) {
+  const json& v = j.at(key);
+  if (!v.is_number_integer()) throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number");
+  const std::int64_t n = v.get<std::int64_t>();
+  if (n < low || n > high) throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
+  return n;
+}
+
+std::string textOf(const json& j, const char* key, size_t most) {
+  const json& v = j.at(key);
+  if (!v.is_string() || !plainText(v.get<std::string>(), most))
+    throw std::invalid_argument(std::string("\"") + key + "\" is not a plain text");
+  return v.get<std::string>();
+}
+
+constexpr std::int64_t kLargest = 999999999999LL;  // twelve digits: more than any number a caption holds
+
+Punch punchOf(const json& j) {
+  requireKeys(j,
+              {"worker", "activity", "greenhouse", "phase", "path", "partial", "quantity", "sku", "station",
+               "fingerprint", "starting"},
+              {}, "the punch");
+  Punch p;
+  p.worker = integerOf(j, "worker", 1, kLargest);
+  p.activity = integerOf(j, "activity", 0, kLargest);
+  p.greenhouse = integerOf(j, "greenhouse", 0, kLargest);
+  p.phase = integerOf(j, "phase", 0, kLargest);
+  p.path = integerOf(j, "path", 0, kLargest);
+  p.partial = integerOf(j, "partial", 0, kLargest);
+  p.quantity = integerOf(j, "quantity", 0, kLargest);
+  p.sku = textOf(j, "sku", 200);
+  p.station = integerOf(j, "station", 0, kLargest);
+  if (!j.at("fingerprint").is_boolean()) throw std::invalid_argument("\"fingerprint\" is not true or false");
+  p.fingerprint = j.at("fingerprint").get<bool>();
+  p.starting = textOf(j, "starting", 19);
+  th::SystemTime at;
+  if (!parseStarting(p.starting, at)) throw std::invalid_argument("\"starting\" is not a time");
+  return p;
+}
+
+ChecklistAnswers checklistOf(const json& j) {
+  requireKeys(j, {"group", "checklist", "bin", "answers", "typed", "expected", "event"}, {}, "the checklist");
+  ChecklistAnswers c;
+  c.group = integerOf(j, "group", 0, kLargest);
+  c.checklist = integerOf(j, "checklist", 0, kLargest);
+  c.bin = integerOf(j, "bin", 0, kLargest);
+  c.typed = textOf(j, "typed", 48);
+  for (unsigned char ch : c.typed)
+    if (!std::isdigit(ch)) throw std::invalid_argument("\"typed\" is not digits");
+  c.expected = integerOf(j, "expected", 0, 48);
+  c.event = textOf(j, "event", 4000);
+  const json& a = j.at("answers");
+  if (!a.is_array() || a.size() > 48 || a.size() != c.typed.size())
+    throw std::invalid_argument("\"answers\" is not a list of the answers typed");
+  for (const json& pair : a) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
+      throw std::invalid_argument("an answer is not a question and its answer");
+    const std::int64_t q = pair[0].get<std::int64_t>(), v = pair[1].get<std::int64_t>();
+    if (q < 0 || q > kLargest || v < 0 || v > kLargest) throw std::invalid_argument("an answer is out of range");
+    c.answers.emplace_back(q, v);
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string startingText(th::SystemTime at) { return th::formatTime("yyyy-mm-dd hh:nn:ss", at); }
+
+bool parseStarting(const std::string& text, th::SystemTime& at) {
+  // Exactly "yyyy-mm-dd hh:nn:ss": a real date and time, nothing before or after it.
+  static const char* const kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != std::strlen(kShape)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  th::LocalTime lt;
+  if (!th::parseLocal(text, lt)) return false;
+  at = th::fromLocal(lt);
+  // 2026-02-30 would read as a day of March: only a time that writes back the same is one.
+  return startingText(at) == text;
+}
+
+std::string toLine(const HeldPunch& h) {
+  json j = {{"punch", punchJson(h.punch)}, {"refused", h.refused}, {"event", h.event}};
+  if (h.checklist) {
+    const ChecklistAnswers& c = *h.checklist;
+    json answers = json::array();
+    for (auto [q, a] : c.answers) answers.push_back({q, a});
+    j["checklist"] = {{"group", c.group},   {"checklist", c.checklist}, {"bin", c.bin},    {"answers", answers},
+                      {"typed", c.typed},   {"expected", c.expected},   {"event", c.event}};
+  }
+  if (!h.reason.empty()) j["reason"] = h.reason;
+  return j.dump();
+}
+
+bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
+  const json j = json::parse(line, nullptr, false);
+  try {
+    if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason"}, "the line");
+    HeldPunch out;
+    out.punch = punchOf(j.at("punch"));
+    out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
+    out.event = textOf(j, "event", 4000);
+    if (j.contains("checklist")) out.checklist = checklistOf(j.at("checklist"));
+    if (j.contains("reason")) out.reason = textOf(j, "reason", 2000);
+    h = std::move(out);
+    return true;
+  } catch (const std::exception& ex) {
+    if (why) *why = ex.what();
+    return false;
+  }
+}
+
+PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const std::string& kind) {
+  return PunchJournal(journalPath(kind, databaseName));
+}
+
+PunchJournal PunchJournal::rejected() const {
+  const std::filesystem::path p(path_);
+  std::string file = p.filename().string();
+  const auto dash = file.find('-');
+  file = "Rejected" + (dash == std::string::npos ? "-" + file : file.substr(dash));
+  return PunchJournal((p.parent_path() / file).string());
+}
+
+void PunchJournal::append(const HeldPunch& row) { appendDurably(path_, toLine(row)); }
 
 bool PunchJournal::empty() const {
   std::error_code ec;
@@ -128,190 +269,59 @@ bool PunchJournal::empty() const {
   return ec || size == 0;
 }
 
-std::vector<std::string> PunchJournal::lines() const {
-  std::vector<std::string> out;
-  std::ifstream in(path_);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
+std::vector<std::string> PunchJournal::lines() const { return journalLines(path_); }
 
-void PunchJournal::rewrite(const std::vector<std::string>& keep) {
-  if (keep.empty()) {
-    writeDurably(path_, O_TRUNC, "");  // in place: an empty journal is the common state
-    return;
-  }
-  std::string text;
-  for (const auto& l : keep) text += l + "\n";
-  const std::string tmp = path_ + ".new";
-  writeDurably(tmp, O_CREAT | O_TRUNC, text);
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) throw ioError("cannot replace", path_);
-  syncFolder(path_);
-}
+void PunchJournal::rewrite(const std::vector<std::string>& keep) { rewriteDurably(path_, keep); }
 
-std::vector<HeldPunch> PunchJournal::rows(int* setAside) {
+std::vector<HeldPunch> PunchJournal::rows(std::vector<std::string>* setAside) {
   std::vector<HeldPunch> out;
   std::vector<std::string> good, bad;
   for (const auto& l : lines()) {
     HeldPunch r;
-    if (fromJson(l, r)) {
+    std::string why;
+    if (fromLine(l, r, &why)) {
       out.push_back(std::move(r));
       good.push_back(l);
     } else {
       bad.push_back(l);
+      if (setAside) setAside->push_back(why);
     }
   }
   if (!bad.empty()) {
-    for (const auto& l : bad) appendLine(path_ + ".bad", l);
+    for (const auto& l : bad) appendDurably(path_ + ".bad", l);
     rewrite(good);
   }
-  if (setAside) *setAside = static_cast<int>(bad.size());
   return out;
 }
-
-void PunchJournal::removeOldest() {
-  auto all = lines();
-  if (all.empty()) return;
-  all.erase(all.begin());
-  rewrite(all);
-}
-
-std::string withMoment(const std::string& sql, th::SystemTime at) {
-  const std::string stamp = "TIMESTAMP(" + th::sql::timestamp(at) + ")";
-  const std::string date = "DATE(" + th::sql::date(at) + ")";
-  const std::string time = "TIME(" + th::sql::time(at) + ")";
-  // Longest first, so a register inside a longer form is not replaced on its own.
-  const std::pair<const char*, const std::string*> registers[] = {
-      {"TIMESTAMP(CURRENT DATE, CURRENT TIME)", &stamp},
-      {"CURRENT TIMESTAMP", &stamp},
-      {"CURRENT DATE", &date},
-      {"CURRENT TIME", &time}};
-  std::string out;
-  out.reserve(sql.size() + 64);
-  for (size_t i = 0; i < sql.size();) {
-    if (sql[i] == '\'') {  // a quoted literal, with doubled quotes inside
-      size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == '\'' && (j + 1 >= sql.size() || sql[j + 1] != '\'')) break;
-        j += sql[j] == '\'' ? 2 : 1;
-      }
-      j = std::min(j + 1, sql.size());
-      out.append(sql, i, j - i);
-      i = j;
-      continue;
-    }
-    bool replaced = false;
-    for (auto [word, literal] : registers) {
-      if (!startsWordAt(sql, i, word)) continue;
-      out += *literal;
-      i += std::strlen(word);
-      replaced = true;
-      break;
-    }
-    if (!replaced) out += sql[i++];
-  }
-  return out;
-}
-
-}  // namespace punch
 
 namespace {
-// How often the idle terminal tries its held punches again.
-constexpr int kReplayIntervalMs = 60000;
-
-bool countIsZero(th::db::Query& q, const std::string& select) {
-  q.setLines({select});
-  q.open();
-  const bool zero = q.field(0).asInteger() == 0;
-  q.close();
-  return zero;
+bool samePunch(const std::string& line, const Punch& p, HeldPunch* parsed = nullptr) {
+  HeldPunch h;
+  if (!fromLine(line, h)) return false;
+  if (parsed) *parsed = h;
+  return h.punch.worker == p.worker && h.punch.starting == p.starting;
 }
 }  // namespace
 
-void TEmployee::armJournalReplay(bool held) {
-  auto* timer = dynamic_cast<th::Timer*>(findComponent("TimerPunchJournal"));
-  if (!timer) {
-    if (!held) return;
-    auto made = std::make_unique<th::Timer>("TimerPunchJournal", this);
-    made->setInterval(kReplayIntervalMs);
-    // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
-    made->onTimer = [this] {
-      if (mode() == mode::Employee && host::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
-    };
-    timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
+void PunchJournal::remove(const Punch& p) {
+  auto all = lines();
+  std::vector<std::string> keep;
+  bool found = false;
+  for (auto& l : all) {
+    if (!found && samePunch(l, p)) {
+      found = true;
+      continue;
+    }
+    keep.push_back(std::move(l));
   }
-  timer->setEnabled(held);
+  if (found) rewrite(keep);
 }
 
-void TEmployee::ReplayPunchJournal() {
-  if (replaying_ || !THMain) return;
-  TTHMain& host = *THMain;
-  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName);
-  if (journal.empty()) {
-    armJournalReplay(false);
-    return;
-  }
-  replaying_ = true;
-  struct Done {
-    TEmployee& e;
-    punch::PunchJournal& j;
-    ~Done() {
-      e.replaying_ = false;
-      e.armJournalReplay(!j.empty());
-    }
-  } done{*this, journal};
-
-  int setAside = 0;
-  const std::vector<punch::HeldPunch> rows = journal.rows(&setAside);
-  if (setAside > 0)
-    host.LogEventQuiet("[PUN] Punch Journal: " + std::to_string(setAside) + " Unreadable Line(s) Moved to " +
-                       journal.path() + ".bad");
-  if (rows.empty()) return;
-  host.LogEventQuiet("[PUN] Recording " + std::to_string(rows.size()) + " Punch(es) Held on the Terminal");
-
-  th::db::Query q("PunchJournalQuery");
-  q.setDatabaseName(host.FDatabaseName);
-  for (const punch::HeldPunch& r : rows) {
-    const std::string e = th::sql::integer(r.employee);
-    const std::string at = "TIMESTAMP(" + th::sql::text(r.starting) + ")";
-    try {
-      // Already in when the terminal stopped between the insert and taking the row out.
-      if (countIsZero(q, "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=" + e + " AND STARTING=" + at +
-                             " AND ACTIVITY=" + th::sql::integer(r.activity) +
-                             " AND STATION=" + th::sql::integer(r.station))) {
-        q.setLines({r.workdata});
-        q.execute();
-      }
-    } catch (const std::exception& ex) {
-      q.close();
-      host.LogEventQuiet(std::string("[PUN] Held Punch Not Recorded Yet: ") + ex.what());
-      break;  // oldest first: the later ones wait for this one
-    }
-    try {
-      // The current row is his latest punch: a later one recorded meanwhile keeps its place.
-      if (countIsZero(q, "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=" + e + " AND STARTING>" + at)) {
-        q.database().transaction([&] {
-          q.setLines({"DELETE FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=" + e});
-          q.execute();
-          q.setLines({r.currentRow});
-          q.execute();
-        });
-        host.LogEventQuiet("[PUN] Replaced Current Record of Held Punch");
-      }
-    } catch (const std::exception& ex) {
-      q.close();
-      host.LogEventQuiet(std::string("[PUN] Failed Replacing Current Record of Held Punch: ") + ex.what());
-    }
-    try {
-      journal.removeOldest();
-    } catch (const std::exception& ex) {
-      // Left in, it is found already recorded next time.
-      host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
-      break;
-    }
-    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.starting);
-    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.starting);
-  }
-  // Checklists held with these punches can go in now that their punches are.
-  ReplayChecklistJournal();
+void PunchJournal::update(const HeldPunch& row) {
+  auto all = lines();
+  for (auto& l : all)
+    if (samePunch(l, row.punch)) l = toLine(row);
+  rewrite(all);
 }
+
+}  // namespace punch

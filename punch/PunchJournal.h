@@ -1,25 +1,72 @@
 #pragma once
-// The punch journal: a punch row the database would not take is held on the terminal's own disk,
-// one JSON line per row, until a replay has written it. Appends reach the disk before the terminal
-// goes on, and a row leaves the file only after its insert succeeded, so neither a database outage
-// nor a restart of the terminal loses a punch.
+// The punch journal: every punch is written to the terminal's own disk, one JSON line of values,
+// before the worker is thanked and before the database is asked anything. It leaves the file only
+// once its row (and its checklist answers) are committed, so neither a database outage nor the end
+// of the program loses a punch. Lines are read back strictly: a line that is not exactly a punch is
+// set aside, never used. No statement text is ever stored; the statements are rendered from the
+// values when the row is written.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/Clock.h"
 
 namespace punch {
 
-struct HeldPunch {
-  std::int64_t employee = 0;
+// One punch as the worker made it.
+struct Punch {
+  std::int64_t worker = 0;      // the row's worker (a member's number in a team punch)
   std::int64_t activity = 0;
+  std::int64_t greenhouse = 0;  // the terminal's default greenhouse, 0 for none
+  std::int64_t phase = 0;       // the terminal's default phase, 0 for none
+  std::int64_t path = 900;
+  std::int64_t partial = 0;
+  std::int64_t quantity = 0;
+  std::string sku;
   std::int64_t station = 0;
-  std::string starting;    // the moment of the punch, local "yyyy-mm-dd hh:nn:ss"
-  std::string workdata;    // the insert into KWX2.WORKDATA, that moment written in as literals
-  std::string currentRow;  // the insert into KWX2.WORKDATA_CURRENT with the same values
-  std::string event;       // what follows "W#" in the punch's main-event line
+  bool fingerprint = false;
+  std::string starting;  // local "yyyy-mm-dd hh:nn:ss"
 };
+
+// The answers of a checklist punch, taken out of the checklist's queries when the punch is made.
+struct ChecklistAnswers {
+  std::int64_t group = 0;     // CG of the checklist's first row
+  std::int64_t checklist = 0; // CL
+  std::int64_t bin = 0;       // the machine of the header row
+  std::vector<std::pair<std::int64_t, std::int64_t>> answers;  // question (CQ), answer (CA), in order
+  std::string typed;          // the digits the worker typed
+  std::int64_t expected = 0;  // the checklist's number of questions
+  std::string event;          // what its main-event lines name
+};
+
+struct HeldPunch {
+  Punch punch;
+  std::optional<ChecklistAnswers> checklist;
+  int refused = 0;      // times the database refused the row while it answered
+  std::string event;    // what follows "W#" in the punch's main-event lines
+  std::string reason;   // rejected journal only: why the database refused it
+};
+
+// The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
+std::string startingText(th::SystemTime at);
+bool parseStarting(const std::string& text, th::SystemTime& at);
+
+// One journal line, and back: false (with *why) for anything but a complete, valid punch.
+std::string toLine(const HeldPunch& h);
+bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr);
+
+// The durable file steps every journal of the terminal shares (punches here, graded cases at the
+// grading station): a line appended and forced to the disk (a new file's folder entry too), and the
+// whole file replaced by the lines kept. Both throw std::runtime_error when the disk refuses.
+void appendDurably(const std::string& path, const std::string& line);
+void rewriteDurably(const std::string& path, const std::vector<std::string>& lines);
+// The non-empty lines of a journal file (none when it is missing).
+std::vector<std::string> journalLines(const std::string& path);
+// "C:\Tallyhorn\Journal\<kind>-<database>.jsonl", the database name's characters other than letters,
+// digits, "-" and "_" written as "_".
+std::string journalPath(const std::string& kind, const std::string& databaseName);
 
 class PunchJournal {
  public:
@@ -27,28 +74,28 @@ class PunchJournal {
   // A journal of one database on this terminal: "C:\Tallyhorn\Journal\<kind>-<database>.jsonl" (the
   // name's characters other than letters, digits, "-" and "_" written as "_").
   static PunchJournal forDatabase(const std::string& databaseName, const std::string& kind = "Punches");
+  // Where rows the database keeps refusing go, beside this journal.
+  PunchJournal rejected() const;
   const std::string& path() const { return path_; }
 
-  // Appends one row and forces it to the disk before returning; throws std::runtime_error when the
-  // row could not be stored.
+  // Appends one punch and forces it (and a new file's folder entry) to the disk before returning;
+  // throws std::runtime_error when it could not be stored.
   void append(const HeldPunch& row);
-  // The held rows, oldest first. A line that is no row (a write cut short by a power failure) is
-  // moved to path() + ".bad" and counted in *setAside.
-  std::vector<HeldPunch> rows(int* setAside = nullptr);
-  // No row is held (cheap: the file's size).
+  // The held punches, oldest first. A line that is no punch is moved to path() + ".bad" and its
+  // reason added to *setAside.
+  std::vector<HeldPunch> rows(std::vector<std::string>* setAside = nullptr);
+  // No punch is held (cheap: the file's size).
   bool empty() const;
-  // Takes out the oldest row; the rest is written to a new file that replaces the journal.
-  void removeOldest();
+  // Takes out the punch of that worker and moment; the rest is written to a new file that replaces
+  // the journal.
+  void remove(const Punch& p);
+  // Writes the entry of the same worker and moment anew (its refusal count).
+  void update(const HeldPunch& row);
 
  private:
   std::vector<std::string> lines() const;
   void rewrite(const std::vector<std::string>& lines);
   std::string path_;
 };
-
-// The statement with its special registers (CURRENT DATE, CURRENT TIME, CURRENT TIMESTAMP and
-// TIMESTAMP(CURRENT DATE, CURRENT TIME)) replaced by literals of the moment `at`, so that running
-// it later records that moment. Quoted literals are left alone.
-std::string withMoment(const std::string& sql, th::SystemTime at);
 
 }  // namespace punch

@@ -535,8 +535,39 @@ CrashReporter& crashReporter() {
   return *r;
 }
 
+namespace {
+// Never destroyed: a detached thread may still be finishing while the process exits.
+struct ReportingThreads {
+  std::mutex m;
+  std::condition_variable done;
+  int running = 0;
+};
+ReportingThreads& reportingThreads() {
+  static ReportingThreads* t = new ReportingThreads;
+  return *t;
+}
+}  // namespace
+
+bool waitForReportingThreads(int timeoutMs) {
+  ReportingThreads& t = reportingThreads();
+  std::unique_lock<std::mutex> g(t.m);
+  return t.done.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return t.running == 0; });
+}
+
 void startReportingThread(const std::string& name, std::function<void()> body, CrashReporter& reporter) {
+  {
+    std::lock_guard<std::mutex> g(reportingThreads().m);
+    ++reportingThreads().running;
+  }
   std::thread([name, body = std::move(body), &reporter] {
+    struct Done {
+      ~Done() {
+        ReportingThreads& t = reportingThreads();
+        std::lock_guard<std::mutex> g(t.m);
+        --t.running;
+        t.done.notify_all();
+      }
+    } done;
     // Thread names are limited to 15 bytes; the full name goes with the report.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     try {

@@ -91,5 +91,8 @@ CrashReporter& crashReporter();
 // A short-lived named thread whose escaping exception goes to the process's reporter (warnings).
 void startReportingThread(const std::string& name, std::function<void()> body,
                           CrashReporter& reporter = crashReporter());
+// Waits (at most timeoutMs of real time) until no such thread runs any more; false when one still
+// does. Whoever tears down what their hooks use (the host form) calls it first.
+bool waitForReportingThreads(int timeoutMs);
 
 }  // namespace th

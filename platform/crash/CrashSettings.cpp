@@ -31,7 +31,8 @@ std::string upper(std::string s) {
 }  // namespace
 
 CrashSettings CrashSettings::current() {
-  const json& root = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();
+  const json& root = settings->json();
   const json& c = obj(root, "crashReports");
   CrashSettings s;
   s.folder = str(c, "folder", s.folder);

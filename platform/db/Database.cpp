@@ -36,12 +36,21 @@ TraceHook& traceHook() {
 }  // namespace
 
 void setTraceHook(TraceHook hook) { traceHook() = std::move(hook); }
+
+namespace {
+ConnectionWrapper& connectionWrapper() {
+  static ConnectionWrapper w;
+  return w;
+}
+}  // namespace
+void setConnectionWrapper(ConnectionWrapper wrapper) { connectionWrapper() = std::move(wrapper); }
 void trace(const std::string& event) {
   if (traceHook()) traceHook()(event);
 }
 
 DatabaseConfig databaseConfig(const std::string& databaseName) {
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();
+  const auto& j = settings->json();
   auto dbs = j.find("databases");
   if (dbs != j.end() && dbs->is_object()) {
     for (auto it = dbs->begin(); it != dbs->end(); ++it) {
@@ -63,7 +72,8 @@ DatabaseConfig databaseConfig(const std::string& databaseName) {
 }
 
 Credentials siteCredentials(const std::string& databaseName) {
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();
+  const auto& j = settings->json();
   Credentials def, found;
   bool have = false;
   auto t = j.find("credentials");
@@ -130,6 +140,7 @@ void Database::connect() {
     } else {
       conn_ = openOdbc(cfg.connection, user_, password_);
     }
+    if (connectionWrapper()) conn_ = connectionWrapper()(std::move(conn_));
   } catch (const DbError& e) {
     std::string m = e.what();
     if (!password_.empty())

@@ -44,6 +44,11 @@ std::unique_ptr<Connection> openSqlite(const std::string& folder, std::function<
 std::unique_ptr<Connection> openOdbc(const std::string& connection, const std::string& user,
                                      const std::string& password);
 
+// Wraps every connection a Database opens from now on (a test's driver double that fails on
+// command); nullptr removes it.
+using ConnectionWrapper = std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
+void setConnectionWrapper(ConnectionWrapper wrapper);
+
 // Names of the three schemas and their files.
 struct SchemaFile {
   const char* schema;  // "KWX2"

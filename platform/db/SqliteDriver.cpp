@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -49,9 +52,29 @@ Column columnOf(const char* name, const char* decl) {
   return c;
 }
 
+// The first of the embedded database's files (each schema's file, its -wal and -shm) that this
+// process cannot open for writing, with the reason; "" when all can be.
+std::string unwritableFile(const std::string& folder) {
+  for (auto& f : schemaFiles()) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const std::string p = folder + "/" + f.file + suffix;
+      std::error_code ec;
+      if (!std::filesystem::exists(p, ec)) {
+        if (*suffix && ::access(folder.c_str(), W_OK) != 0)
+          return "the folder " + folder + " cannot be written: " + std::strerror(errno);
+        continue;
+      }
+      const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) return "the file " + p + " cannot be written: " + std::strerror(errno);
+      ::close(fd);
+    }
+  }
+  return "";
+}
+
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(const std::string& folder, std::function<SystemTime()> now) : now_(std::move(now)) {
+  SqliteConnection(const std::string& folder, std::function<SystemTime()> now) : folder_(folder), now_(std::move(now)) {
     for (auto& f : schemaFiles()) {
       std::string p = folder + "/" + f.file;
       if (!std::filesystem::exists(p))
@@ -69,7 +92,8 @@ class SqliteConnection final : public Connection {
       for (auto& f : schemaFiles()) {
         exec("ATTACH DATABASE " + sql::text(folder + "/" + f.file) + " AS " + f.schema);
         exec(std::string("PRAGMA ") + f.schema + ".journal_mode = WAL");
-        exec(std::string("PRAGMA ") + f.schema + ".synchronous = NORMAL");
+        // FULL: a commit the terminal reports is on the disk, also when the kiosk loses its power.
+        exec(std::string("PRAGMA ") + f.schema + ".synchronous = FULL");
       }
       registerDb2Functions(db_);
     } catch (...) {
@@ -87,8 +111,7 @@ class SqliteConnection final : public Connection {
     std::string sql = translateDb2(sqlIn, toLocal(now_()));
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
-      throw DbError(std::string("embedded database: ") + sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(db_));
     struct Fin {
       sqlite3_stmt* s;
       ~Fin() { sqlite3_finalize(s); }
@@ -104,7 +127,7 @@ class SqliteConnection final : public Connection {
     for (;;) {
       int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) throw DbError(std::string("embedded database: ") + sqlite3_errmsg(db_));
+      if (rc != SQLITE_ROW) fail(sqlite3_errmsg(db_));
       if (!wantRows) continue;
       std::vector<Value> row;
       row.reserve(static_cast<size_t>(n));
@@ -142,8 +165,23 @@ class SqliteConnection final : public Connection {
     if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string m = err ? err : "error";
       sqlite3_free(err);
-      throw DbError("embedded database: " + m);
+      fail(m);
     }
+  }
+  // A failure to write names the file that cannot be written, and why.
+  [[noreturn]] void fail(const std::string& message) {
+    std::string m = "embedded database: " + message;
+    switch (sqlite3_errcode(db_) & 0xff) {
+      case SQLITE_READONLY:
+      case SQLITE_CANTOPEN:
+      case SQLITE_IOERR:
+      case SQLITE_PERM:
+      case SQLITE_BUSY:
+        if (const std::string file = unwritableFile(folder_); !file.empty()) m += " (" + file + ")";
+        break;
+      default: break;
+    }
+    throw DbError(m);
   }
   static Value cell(sqlite3_stmt* st, int i, const Column& col) {
     switch (sqlite3_column_type(st, i)) {
@@ -181,6 +219,7 @@ class SqliteConnection final : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  std::string folder_;
   std::function<SystemTime()> now_;
   std::vector<std::pair<std::string, sqlite3_stmt*>> cache_;
 };

@@ -29,7 +29,8 @@ FingerprintReader& settingsReader() {
   static std::string madeFor;
   static std::unique_ptr<FingerprintReader> made;
   std::lock_guard<std::mutex> g(m);
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();  // kept alive while j is read
+  const auto& j = settings->json();
   const nlohmann::json conf = j.contains("fingerprint") ? j["fingerprint"] : nlohmann::json::object();
   const std::string key = conf.dump();
   if (!made || key != madeFor) {

@@ -21,7 +21,8 @@ HardwareSensors& hardwareSensors() {
   std::lock_guard<std::mutex> g(g_lock);
   if (g_installed) return *g_installed;
   if (!g_configured) {
-    const auto& j = th::SiteSettings::current().json();
+    const auto settings = th::SiteSettings::current();  // kept alive while j is read
+    const auto& j = settings->json();
     g_configured = std::make_unique<LibSensors>(j.contains("sensors") ? j["sensors"] : nlohmann::json());
   }
   return *g_configured;

@@ -43,7 +43,8 @@ SerialPort::SerialPort(std::string name, Form* owner) : Component(std::move(name
 SerialPort::~SerialPort() { close(); }
 
 std::string SerialPort::deviceFor(const std::string& portName) {
-  const auto& j = SiteSettings::current().json();
+  const auto settings = SiteSettings::current();  // kept alive while j is read
+  const auto& j = settings->json();
   auto ports = j.find("serialPorts");
   if (ports == j.end() || !ports->is_object()) return "";
   auto it = ports->find(portName);

@@ -114,7 +114,8 @@ std::atomic<Relay*> g_relay{nullptr};
 
 RelayOptions RelayOptions::fromSettings() {
   RelayOptions o;
-  const auto& root = th::SiteSettings::current().json();
+  const auto settings = th::SiteSettings::current();
+  const auto& root = settings->json();
   if (!root.contains("mail") || !root["mail"].is_object()) return o;
   const auto& j = root["mail"];
   o.smtpPort = setting(j, "smtpPort", o.smtpPort, 1, 65535);

@@ -15,7 +15,7 @@ std::string mapPath(const std::string& windowsPath) {
   if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
     std::string rest = p.substr(2);
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    std::string root = SiteSettings::current().root();
+    std::string root = SiteSettings::current()->root();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return rest.empty() ? root : root + "/" + rest;
   }

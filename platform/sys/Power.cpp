@@ -6,7 +6,8 @@ namespace th::sys {
 
 StartResult requestPower(PowerAction action) {
   const char* key = action == PowerAction::Reboot ? "reboot" : "shutdown";
-  const auto& j = th::SiteSettings::current().json();
+  const auto settings = th::SiteSettings::current();  // kept alive while j is read
+  const auto& j = settings->json();
   StartResult r;
   if (!j.contains("power") || !j["power"].is_object() || !j["power"].contains(key) || !j["power"][key].is_array() ||
       j["power"][key].empty()) {

@@ -168,7 +168,7 @@ std::shared_ptr<const SiteSettings> SiteSettings::make(nlohmann::json j, std::st
   return s;
 }
 
-const SiteSettings& SiteSettings::current() {
+std::shared_ptr<const SiteSettings> SiteSettings::current() {
   std::lock_guard<std::mutex> g(g_m);
   if (!g_current) {
     const char* env = std::getenv("TALLYHORN_SETTINGS");
@@ -177,7 +177,7 @@ const SiteSettings& SiteSettings::current() {
     nlohmann::json j = readJson(path, problem);
     g_current = make(std::move(j), std::move(problem));
   }
-  return *g_current;
+  return g_current;
 }
 
 void SiteSettings::install(nlohmann::json j) {

@@ -10,8 +10,9 @@ namespace th {
 class SiteSettings {
  public:
   // The settings in force. Loaded on first use; an unreadable file gives empty settings and one line
-  // on stderr, so the terminal still starts and says what is missing.
-  static const SiteSettings& current();
+  // on stderr, so the terminal still starts and says what is missing. The handle keeps them alive
+  // while it is held, also when another thread installs new ones meanwhile.
+  static std::shared_ptr<const SiteSettings> current();
   // Replaces the settings in force (program start with a chosen file, tests).
   static void install(nlohmann::json j);
   static void loadFile(const std::string& path);

@@ -117,7 +117,7 @@ bool AlsaSound::playAsync(const std::string& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto wav = parseWav(bytes);
   if (!wav) return false;
-  const std::string device = th::SiteSettings::current().text("soundDevice", "default");
+  const std::string device = th::SiteSettings::current()->text("soundDevice", "default");
   {
     std::lock_guard<std::mutex> lock(m_);
     if (stop_) return false;

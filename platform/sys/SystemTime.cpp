@@ -30,7 +30,8 @@ TimeSetter& timeSetter() {
 void setTimeSetter(TimeSetter* s) { g_setter.store(s); }
 
 bool systemTimeSettingAllowed() {
-  const auto& j = th::SiteSettings::current().json();
+  const auto settings = th::SiteSettings::current();
+  const auto& j = settings->json();
   const auto it = j.find("setSystemTime");
   return it != j.end() && it->is_boolean() && it->get<bool>();
 }

@@ -42,6 +42,11 @@ void Application::postKey(uint16_t key, ShiftState shift) {
 void Application::keyDown(uint16_t key, ShiftState shift) {
   Form* f = activeForm();
   if (!f) return;
+  ++keyDepth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{keyDepth_};
   dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
 }
 

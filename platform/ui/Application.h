@@ -93,6 +93,8 @@ class Application {
   int64_t lastLoopActivityMs() const { return lastActivity_.load(); }
   // Depth of nested message loops now running (0 outside any wait/run).
   int loopDepth() const { return depth_; }
+  // A key is being delivered (its handling may be waiting with messages running).
+  bool handlingKey() const { return keyDepth_ > 0; }
 
   // Forms, front first among the visible ones.
   const std::vector<Form*>& forms() const { return forms_; }
@@ -135,6 +137,7 @@ class Application {
   std::atomic<bool> terminated_{false};
   std::atomic<int64_t> lastActivity_{0};
   int depth_ = 0;
+  int keyDepth_ = 0;
 
   struct Key {
     uint16_t key;

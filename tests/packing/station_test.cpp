@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Keys.h"
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "packing/CaseJournal.h"
+#include "punch/PunchJournal.h"
 #include "tests/packing/GradingTerminal.h"
 
 namespace th::test {
@@ -276,12 +283,40 @@ TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   t.pass(3000);
   t.sql("ALTER TABLE KWX2.GRADING RENAME TO GRADING_AWAY");
   t.weighCase(5.1);
+  const std::string weighed = punch::startingText(th::clock().now());
   EXPECT_TRUE(t.logHas("[TOV] Case Not Recorded"));
   EXPECT_TRUE(mainLogHas(t, "[CASE HELD           ]  SKU 4011 5.100"));
   t.sql("ALTER TABLE KWX2.GRADING_AWAY RENAME TO GRADING");
   t.pass(60000);
   EXPECT_EQ(t.cases().size(), 1u);
   EXPECT_TRUE(mainLogHas(t, "[CASE RECORDED       ]  SKU 4011 5.100"));
+  // Written with the moment it was weighed, not the check-in's.
+  EXPECT_LE(t.value("SELECT CHAR(GRADINGTIME) FROM KWX2.GRADING").substr(0, 19), weighed);
+}
+
+TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
+  GradingTerminal t("1");
+  t.open();
+  const std::string journal = packing::CaseJournal::forDatabase("DEMO").path();
+  packing::GradedCase c;
+  c.worker = 1032;
+  c.scale = 102;
+  c.sku = 4011;
+  c.weight = "5.100";
+  c.minimum = c.maximum = c.target = "5";
+  c.at = "2026-12-16 07:00:00";
+  c.event = "SKU 4011 5.100";
+  nlohmann::json withStatement = nlohmann::json::parse(packing::toLine(c));
+  withStatement["sql"] = "UPDATE KWX2.EMPLOYEE SET LASTNAME = 'X'";
+  c.weight = "5.1; DELETE FROM KWX2.GRADING";
+  std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
+  std::ofstream(journal, std::ios::app) << withStatement.dump() << "\n" << packing::toLine(c) << "\n";
+  t.pass(60000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.EMPLOYEE WHERE LASTNAME = 'X'"), "0");
+  EXPECT_TRUE(t.cases().empty());
+  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  unknown field sql"));
+  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  bad weight"));
+  EXPECT_TRUE(packing::CaseJournal(journal).empty());
 }
 
 }  // namespace

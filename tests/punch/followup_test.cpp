@@ -14,28 +14,35 @@
 #include "tests/platform/mail/Loopback.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/punch/checklist_fixture.h"
+#include "tests/support/host/FailingDriver.h"
 
 namespace th::test {
 namespace {
 
-// A checklist punch of the forklift check on machine 001, the punch row written as it was recorded.
+// A checklist punch of the forklift check on machine 001, its answers as the checklist leaves them.
 class ChecklistPunch : public ChecklistTerminal {
  public:
   explicit ChecklistPunch(int worker = 1034) : ChecklistTerminal(worker) {
     answering(101);
     typeDigits("001");
-    punchRow();
-  }
-  // The row ProcessPunch has just written, and its SQL lines as the follow-ups read them.
-  void punchRow(const std::string& starting = "2026-12-16 07:30:05") {
-    sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, PATH, TIMETYPE) VALUES (" + worker() +
-        ", '" + starting + "', '2026-12-16', 180, 950, 0)");
-    th::db::Query& row = e().query(5);
-    row.setLine(1, "0" + worker());
-    row.setLine(23, "0180");
-    row.setLine(43, "0950");
   }
   void answers(const std::string& digits) { e().Checklist.setCaption(digits); }
+  // The punch the answers go with.
+  punch::Punch punchAt(const std::string& starting = "2026-12-16 07:30:05") {
+    punch::Punch p;
+    p.worker = std::stoll(worker());
+    p.activity = 180;
+    p.station = 101;
+    p.starting = starting;
+    return p;
+  }
+  // Takes the answers typed and stores them with the punch of `starting`; false when none were taken.
+  bool store(const std::string& starting = "2026-12-16 07:30:05") {
+    auto c = e().takeChecklistAnswers();
+    if (!c) return false;
+    e().StoreChecklistAnswers(punchAt(starting), *c, nullptr);
+    return true;
+  }
   std::vector<std::vector<std::string>> stored() {
     return rows("SELECT CHKDATAID, RECORDTYPE, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, COMMENTS, PUNCHSTARTING, "
                 "EMPLOYEE, MODIFIED, MODIFIER FROM KWX2.CHECKLISTS_DATA ORDER BY CHKDATAID");
@@ -47,16 +54,13 @@ class ChecklistPunch : public ChecklistTerminal {
       out.push_back(r[0]);
     return out;
   }
-  std::string journal() const {
-    std::ifstream in(path("C:\\Tallyhorn\\Journal\\Checklists-DEMO.jsonl"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  punch::PunchJournal journal() const { return punch::PunchJournal::forDatabase("DEMO"); }
 };
 
 TEST(ChecklistAnswers, StoredWithTheHeaderAndOneRowPerAnswerUnderThePunchTime) {
   ChecklistPunch t;
   t.answers("213");
-  t.e().StoreChecklistAnswers(true);
+  ASSERT_TRUE(t.store());
   const std::vector<std::vector<std::string>> expected = {
       {"103400005", "11", "1", "1", "0", "1", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
       {"103400006", "11", "1", "1", "1", "2", "", "2026-12-16 07:30:05", "1034", "2026-12-16 07:30:05", "CLOCK"},
@@ -67,6 +71,8 @@ TEST(ChecklistAnswers, StoredWithTheHeaderAndOneRowPerAnswerUnderThePunchTime) {
   EXPECT_TRUE(t.logHas("[PUN] Checklist: True"));
   EXPECT_TRUE(t.logHas("[PUN] ...Checklist Result: 213 (3)"));
   EXPECT_TRUE(t.logHas("[PUN} ...Checklist Expected: 3"));
+  ASSERT_TRUE(t.store());  // the same punch's answers are not stored twice
+  EXPECT_EQ(t.stored().size(), 4u);
 }
 
 TEST(ChecklistAnswers, RecordNumbersRunUpwardInTheWorkersOwnRange) {
@@ -88,31 +94,27 @@ TEST(ChecklistAnswers, RecordNumbersRunUpwardInTheWorkersOwnRange) {
     for (const std::string& id : c.before)
       t.sql("INSERT INTO KWX2.CHECKLISTS_DATA (CHKDATAID, RECORDTYPE, EMPLOYEE) VALUES (" + id + ", 11, 0)");
     t.answers("121");
-    t.e().StoreChecklistAnswers(true);
+    ASSERT_TRUE(t.store());
     EXPECT_EQ(t.ids(), c.expected);
   }
 }
 
-TEST(ChecklistAnswers, NothingIsStoredUnlessTheWholeChecklistGoesWithItsOwnPunch) {
+TEST(ChecklistAnswers, NothingIsTakenUnlessTheWholeChecklistIsAnswered) {
   struct Case {
     const char* name;
     std::string answers;
-    bool recorded;
-    std::string logged;  // "" = stores nothing without a word (not a complete checklist)
+    std::string logged;  // "" = takes nothing without a word (not a complete checklist)
   };
   const Case cases[] = {
-      {"fewer answers than questions", "12", true, ""},
-      {"an answer its question does not offer", "191", true, "answer 2 is no answer of its question"},
-      // The worker's punch of 07:30:05 today is an earlier one: never the time of these answers.
-      {"punch neither recorded nor held", "121", false, "the punch was neither recorded nor held"},
+      {"fewer answers than questions", "12", ""},
+      {"an answer its question does not offer", "191", "answer 2 is no answer of its question"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChecklistPunch t;
     t.answers(c.answers);
-    t.e().StoreChecklistAnswers(c.recorded);
+    EXPECT_FALSE(t.store());
     EXPECT_TRUE(t.stored().empty());
-    EXPECT_EQ(t.journal(), "");
     if (c.logged.empty()) {
       EXPECT_FALSE(t.logHas("CHECKLIST PUNCH FAILED"));
       continue;
@@ -123,58 +125,46 @@ TEST(ChecklistAnswers, NothingIsStoredUnlessTheWholeChecklistGoesWithItsOwnPunch
   }
 }
 
-TEST(ChecklistAnswers, ARefusedInsertIsHeldAndStoredLaterWithFreshNumbers) {
+TEST(ChecklistAnswers, RefusedAnswersStayWithTheirPunchInTheJournalAndFollowWithFreshNumbers) {
   ChecklistPunch t;
   t.sql("CREATE TRIGGER KWX2.REFUSE BEFORE INSERT ON CHECKLISTS_DATA BEGIN SELECT RAISE(ABORT, 'checklists "
         "refused'); END");
-  t.answers("121");
-  t.e().StoreChecklistAnswers(true);
+  t.typeDigits("121");  // the last answer records the punch
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=1034 AND ACTIVITY=180"), "1");
   EXPECT_TRUE(t.stored().empty());
   EXPECT_TRUE(t.logHas("[PUN] CHECKLIST PUNCH FAILED: "));
-  EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 Forklift "
-                           "Linde [121] / "));
-  EXPECT_NE(t.journal().find("\"employee\":1034"), std::string::npos) << t.journal();
+  auto held = t.journal().rows();
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_TRUE(held[0].checklist.has_value());
+  EXPECT_EQ(held[0].checklist->typed, "121");
 
-  t.e().ReplayChecklistJournal();  // still refused: held on
-  EXPECT_NE(t.journal(), "");
+  t.pass(61000);  // still refused: held on
+  EXPECT_FALSE(t.journal().empty());
   t.sql("DROP TRIGGER KWX2.REFUSE");
   // Meanwhile another checklist of the worker took the first numbers.
   t.sql("INSERT INTO KWX2.CHECKLISTS_DATA (CHKDATAID, RECORDTYPE, EMPLOYEE) VALUES (103400005, 11, 1034)");
-  t.e().ReplayChecklistJournal();
+  t.pass(61000);
   EXPECT_EQ(t.ids(), (std::vector<std::string>{"103400005", "103400010", "103400011", "103400012", "103400013"}));
-  EXPECT_EQ(t.journal(), "");
-  EXPECT_TRUE(t.mainLogHas("[CHECKLIST REPLAYED  ]  W#1034 / A#180 / "));
-  t.e().ReplayChecklistJournal();  // nothing twice
-  EXPECT_EQ(t.ids().size(), 5u);
+  EXPECT_TRUE(t.journal().empty());
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=1034 AND ACTIVITY=180"), "1");
 }
 
 TEST(ChecklistAnswers, TheAnswersOfAHeldPunchFollowItIntoTheDatabase) {
   ChecklistPunch t;
-  // The row was refused: the punch journal holds it with its own moment.
-  punch::PunchJournal punches = punch::PunchJournal::forDatabase("DEMO");
-  punch::HeldPunch held;
-  held.employee = 1034;
-  held.activity = 180;
-  held.station = 101;
-  held.starting = "2026-12-16 07:31:00";
-  held.workdata = "INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, TIMETYPE) VALUES (1034, "
-                  "TIMESTAMP('2026-12-16 07:31:00'), DATE('2026-12-16'), 180, 0)";
-  punches.append(held);
+  // The row was refused: the punch journal holds it, its answers beside it.
   t.answers("121");
-  t.e().StoreChecklistAnswers(false);
-  EXPECT_TRUE(t.stored().empty());
-  EXPECT_TRUE(t.mainLogHas("[CHECKLIST NOT STORED]  W#1034 / A#180 / Forklift pre-use check/Forklift: FL-1 Forklift "
-                           "Linde [121] / the punch was not recorded; the answers wait for it"));
-
-  t.e().ReplayChecklistJournal();  // its punch is still held
-  EXPECT_TRUE(t.stored().empty());
+  punch::HeldPunch held;
+  held.punch = t.punchAt("2026-12-16 07:31:00");
+  held.checklist = t.e().takeChecklistAnswers();
+  held.event = "1034 / A#180";
+  t.journal().append(held);
   t.e().ReplayPunchJournal();  // the punch goes in, and its answers follow
-  EXPECT_TRUE(punches.empty());
+  EXPECT_TRUE(t.journal().empty());
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=1034 AND STARTING='2026-12-16 07:31:00'"), "1");
   const auto rows = t.stored();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][0], "103400005");
   for (const auto& r : rows) EXPECT_EQ(r[7], "2026-12-16 07:31:00");
-  EXPECT_EQ(t.journal(), "");
 }
 
 // --- alert e-mails ------------------------------------------------------------------------------
@@ -193,6 +183,9 @@ class AlertPunch : public ChecklistPunch {
         "'never@northrange.example' WHERE ACTIVITY = 180");
     mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
     e().txtTallyworks.setCaption("North Range door");
+    punch::Punch p = punchAt();
+    p.path = 950;
+    e().renderPunch(p);  // the row the alerts tell of
   }
   std::vector<std::vector<std::string>> accessLog() {
     return rows("SELECT USERNAME, ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%' ORDER BY LOGSTAMP");
@@ -438,43 +431,61 @@ namespace th::test {
 namespace {
 
 // The whole way on the demo terminal from the activity on: the checklist activity, the cart check chosen
-// and answered; the punch is recorded with its answers and the activity's alert goes out.
+// and answered; the punch is recorded with its answers and the activity's alert goes out, also when the
+// first insert fails (the reconnect closes the checklist's queries) or the database takes the punch
+// only later, from the journal.
 TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAlerted) {
-  PunchTerminal t;
-  t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
-  th::mail::RecordingRelay relay;
-  RelayGuard guard(&relay);
-  t.start();
-  TEmployee& e = t.e();
-  // Erik Larsen identified, as the identification leaves him.
-  e.EmployeeNumber.setCaption("1034");
-  e.EmployeeNumber.setTag(1034);
-  e.query(1).setLine(13, "01034");
-  t.host().RunQuery("ERR-TEST", e.query(1), 2);
-  e.query(2).setLine(7, "01034");
-  e.query(2).setLine(11, "1");
-  e.query(2).setLine(17, "101");
-  e.setMode("[EMP] ", mode::Activity);
-  t.typeDigits("180");
-  ASSERT_EQ(e.mode(), mode::ChooseChecklist);
-  t.typeDigits("102");
-  ASSERT_EQ(e.mode(), mode::Checklist);
-  t.typeDigits("2");
-  t.typeDigits("1");
-  t.pass(4000);
-  EXPECT_EQ(e.mode(), mode::Employee);
+  struct Case {
+    const char* name;
+    int refusedInserts;  // of the punch row; 0 none, -1 until healed
+  };
+  for (const Case c : {Case{"database answers", 0}, Case{"first insert refused", 1}, Case{"held, then replayed", -1}}) {
+    SCOPED_TRACE(c.name);
+    FailingDriver db;
+    PunchTerminal t;
+    t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
+    th::mail::RecordingRelay relay;
+    RelayGuard guard(&relay);
+    t.start();
+    TEmployee& e = t.e();
+    // Erik Larsen identified, as the identification leaves him.
+    e.EmployeeNumber.setCaption("1034");
+    e.EmployeeNumber.setTag(1034);
+    e.query(1).setLine(13, "01034");
+    t.host().RunQuery("ERR-TEST", e.query(1), 2);
+    e.query(2).setLine(7, "01034");
+    e.query(2).setLine(11, "1");
+    e.query(2).setLine(17, "101");
+    e.setMode("[EMP] ", mode::Activity);
+    t.typeDigits("180");
+    ASSERT_EQ(e.mode(), mode::ChooseChecklist);
+    t.typeDigits("102");
+    ASSERT_EQ(e.mode(), mode::Checklist);
+    if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
+    t.typeDigits("2");
+    t.typeDigits("1");
+    t.pass(4000);
+    EXPECT_EQ(e.mode(), mode::Employee);
+    EXPECT_FALSE(t.logHas("[PUN] Checklist: False"));
+    if (c.refusedInserts < 0) {
+      EXPECT_TRUE(relay.sent.empty());  // nothing told of a punch that is not in
+      db.heal();
+      t.pass(61000);
+    }
 
-  const std::string starting =
-      t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
-  ASSERT_FALSE(starting.empty());
-  EXPECT_EQ(t.rows("SELECT CHKDATAID, CHKLIST, CHKQUESTION, CHKRESPONSE, PUNCHSTARTING FROM KWX2.CHECKLISTS_DATA "
-                   "ORDER BY CHKDATAID"),
-            (std::vector<std::vector<std::string>>{{"103400005", "2", "0", "0", starting},
-                                                   {"103400006", "2", "1", "2", starting},
-                                                   {"103400007", "2", "2", "1", starting}}));
-  ASSERT_EQ(relay.sent.size(), 1u);
-  EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
-  EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+    const std::string starting =
+        t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
+    ASSERT_FALSE(starting.empty());
+    EXPECT_EQ(t.rows("SELECT CHKDATAID, CHKLIST, CHKQUESTION, CHKRESPONSE, PUNCHSTARTING FROM KWX2.CHECKLISTS_DATA "
+                     "ORDER BY CHKDATAID"),
+              (std::vector<std::vector<std::string>>{{"103400005", "2", "0", "0", starting},
+                                                     {"103400006", "2", "1", "2", starting},
+                                                     {"103400007", "2", "2", "1", starting}}));
+    ASSERT_EQ(relay.sent.size(), 1u);
+    EXPECT_EQ(relay.sent[0].to, std::vector<std::string>{"packhouse.lead@northrange.example"});
+    EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+    EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+  }
 }
 
 // A supervisor who is no member of the team answers the cart check for its punch: each member gets

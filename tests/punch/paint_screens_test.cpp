@@ -18,7 +18,7 @@ namespace {
 // The fixture's clock stands at 2026-12-16 07:30:00.
 struct Worker {
   int number, activity, path;
-  const char* starting;
+  std::string starting;  // owned: the times a test writes are built in buffers of its own
 };
 
 void addActivity(PaintScreen& s, int number, const std::string& name) {

@@ -1,17 +1,22 @@
-// A punch the database does not take is held on the terminal, never shown as recorded, and written
-// with its own time once the database takes rows again, also after a restart of the terminal.
+// No punch is lost, whatever fails: every punch is in the journal before the worker is thanked, held
+// there while the database does not take it, written once with its own time when it does (also after
+// the program ended in between), and a journal line that is not exactly a punch is never used.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
+#include "tests/support/host/FailingDriver.h"
 
 namespace th::test {
 namespace {
 
 const char* kRefuse = "CREATE TRIGGER KWX2.REFUSE_PUNCH BEFORE INSERT ON WORKDATA BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
+const char* kWorkerLookup = "ALERT1,ALERT2,ALERT3,ALERT4,ALERT5\nFROM KWX2.EMPLOYEE";
 
 std::vector<std::string> fileLines(const std::string& path) {
   std::vector<std::string> out;
@@ -22,6 +27,7 @@ std::vector<std::string> fileLines(const std::string& path) {
 }
 
 struct Held {
+  FailingDriver db;  // made first: it stands around every connection of the terminal
   PunchTerminal t;
   std::string journal;
   Held() {
@@ -33,6 +39,20 @@ struct Held {
   }
   std::string rowsOf2001() { return t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"); }
   std::string currentStart() { return t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"); }
+  // The program ends and starts again on its punch screen.
+  TEmployee& restart() {
+    t.destroyForms();
+    t.pass(600000);
+    t.createHost();
+    auto* again = new TEmployee();
+    t.adopt(again);
+    t.host().FClockState = "STARTUP";
+    again->show();
+    t.pass(60);
+    t.host().FDefaultGreenhouse = 1;
+    t.host().FDefaultPhase = 12;
+    return *again;
+  }
 };
 
 // A sound double that does something when the success tone plays: the moment between the thank-you
@@ -56,6 +76,7 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
   t.typeDigits("2001");  // recorded: the current row is this first punch
   const std::string firstStart = h.currentStart();
   ASSERT_EQ(h.rowsOf2001(), "1");
+  EXPECT_TRUE(fileLines(h.journal).empty());
   t.sql(kRefuse);
   t.pass(60000);
   t.typeDigits("2001");
@@ -74,8 +95,8 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
   EXPECT_EQ(t.logCount("[PUN] Information Recorded"), 1);  // the first punch's only
   const auto held = fileLines(h.journal);
   ASSERT_EQ(held.size(), 1u);
-  EXPECT_NE(held[0].find("TIMESTAMP('2026-12-16 07:31:03')"), std::string::npos) << held[0];
-  EXPECT_EQ(held[0].find("CURRENT DATE"), std::string::npos);
+  EXPECT_NE(held[0].find("\"starting\":\"2026-12-16 07:31:03\""), std::string::npos) << held[0];
+  EXPECT_EQ(held[0].find("INSERT"), std::string::npos);  // values, never a statement
 
   // Refused still: tried from the idle screen, kept.
   t.pass(61000);
@@ -85,9 +106,9 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
   t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
   t.pass(61000);
   EXPECT_EQ(h.rowsOf2001(), "2");
-  EXPECT_EQ(t.value("SELECT STARTING || ' ' || ACTIVITY || ' ' || STARTDATE || ' ' || MODIFIED FROM KWX2.WORKDATA "
-                    "WHERE EMPLOYEE=2001 AND ACTIVITY=120"),
-            "2026-12-16 07:31:03 120 2026-12-16 2026-12-16 07:31:03");
+  EXPECT_EQ(t.value("SELECT STARTING || ' ' || ACTIVITY || ' ' || STARTDATE || ' ' || MODIFIED || ' ' || PATH || ' ' || "
+                    "PHASE || ' ' || GREENHOUSE FROM KWX2.WORKDATA WHERE EMPLOYEE=2001 AND ACTIVITY=120"),
+            "2026-12-16 07:31:03 120 2026-12-16 2026-12-16 07:31:03 126 12 1");
   EXPECT_EQ(h.currentStart(), "2026-12-16 07:31:03");  // still his latest
   EXPECT_TRUE(fileLines(h.journal).empty());
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH REPLAYED      ]  W#2001 / A#120"));
@@ -119,6 +140,83 @@ TEST(PunchJournal, ADatabaseLostDuringTheInsertHoldsThePunchUntilItIsBack) {
   EXPECT_TRUE(t.reports().empty());
 }
 
+TEST(PunchJournal, LookupsFailingFromTheLastKeyOnLoseNothing) {
+  Held h;
+  PunchTerminal& t = h.t;
+  // The first lookup after the worker's last key, and everything after it, fails until the
+  // program gives up.
+  h.db.failFrom(kWorkerLookup);
+  t.typeDigits("2001");
+  ASSERT_EQ(t.reports().size(), 1u);
+  EXPECT_EQ(t.reports()[0].message.rfind("Excessive Failures: ERR-PUN01", 0), 0u) << t.reports()[0].message;
+  ASSERT_EQ(fileLines(h.journal).size(), 1u);
+
+  h.db.heal();
+  TEmployee& again = h.restart();
+  t.pass(61000);  // the idle screen of the new run writes it
+  EXPECT_EQ(t.value("SELECT STARTING || ' ' || ACTIVITY FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"),
+            "2026-12-16 07:30:00 170");
+  t.typeDigits("2001");
+  EXPECT_EQ(again.mode(), mode::Activity);  // punched in: no second first punch
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
+TEST(PunchJournal, TheProgramEndingAtAnyStepOfAPunchLeavesItStoredExactlyOnce) {
+  struct Case {
+    const char* step;
+    std::function<void(FailingDriver&)> arm;
+  };
+  const Case cases[] = {
+      {"journal written, before the lookups", [](FailingDriver& d) { d.killAt(kWorkerLookup); }},
+      {"thanked, before the insert", [](FailingDriver& d) { d.killAt("INSERT INTO KWX2.WORKDATA ("); }},
+      {"committed, before the journal lets go", [](FailingDriver& d) { d.killAfterNextCommit(); }},
+      {"journal let go, before the alerts", [](FailingDriver& d) { d.killAt("WHERE grouptype=32 and lookup=1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Held h;
+    PunchTerminal& t = h.t;
+    c.arm(h.db);
+    t.typeDigits("2001");
+    ASSERT_FALSE(t.logHas("[PUN] Punch Processing Complete"));  // it ended in the middle
+
+    h.restart();
+    t.typeDigits("2001");
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MIN(STARTING) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"),
+              "1 2026-12-16 07:30:00");
+    EXPECT_EQ(h.currentStart(), "2026-12-16 07:30:00");
+    EXPECT_TRUE(fileLines(h.journal).empty());
+  }
+}
+
+TEST(PunchJournal, ARetryAfterALostCommitAnswerDoesNotWriteTheRowTwice) {
+  Held h;
+  PunchTerminal& t = h.t;
+  h.db.loseNextCommitAnswer();
+  t.typeDigits("2001");
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_FALSE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD"));
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH RECORDED      ]  W#2001"));
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
+TEST(PunchJournal, AHeldPunchIsTheWorkersLatestForHisNextNumber) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00", .activity = 200});  // on his break
+  t.sql(kRefuse);
+  t.typeDigits("2001");
+  ASSERT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[RETURN PUNCH         ]  W#2001"));
+  ASSERT_EQ(fileLines(h.journal).size(), 1u);
+  t.pass(5000);
+  t.typeDigits("2001");  // the database still knows only the break
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  int returns = 0;
+  for (const auto& l : mainEventsOf(t, 2001)) returns += l.rfind("[RETURN PUNCH", 0) == 0;
+  EXPECT_EQ(returns, 1);
+  EXPECT_TRUE(t.logHas("[EMP] Latest Punch Held on the Terminal: A#901 / 2026-12-16 07:30:00"));
+}
+
 TEST(PunchJournal, AHeldPunchReplacesTheCurrentRowOnlyWhileItIsTheWorkersLatest) {
   Held h;
   PunchTerminal& t = h.t;
@@ -136,71 +234,105 @@ TEST(PunchJournal, AHeldPunchReplacesTheCurrentRowOnlyWhileItIsTheWorkersLatest)
   EXPECT_TRUE(fileLines(h.journal).empty());
 }
 
-TEST(PunchJournal, TheJournalOutlivesARestartAndIsWrittenBeforeTheNextIdentification) {
+TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
   Held h;
   PunchTerminal& t = h.t;
-  t.sql(kRefuse);
-  t.typeDigits("2001");
-  ASSERT_EQ(fileLines(h.journal).size(), 1u);
-
-  // The terminal ends and starts again; meanwhile the database takes rows again.
-  t.destroyForms();
-  t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
-  t.pass(600000);
-  t.createHost();
-  auto* again = new TEmployee();
-  t.adopt(again);
-  t.host().FClockState = "STARTUP";
-  again->show();
-  t.pass(60);
-  ASSERT_EQ(again->mode(), mode::Employee);
-  EXPECT_EQ(h.rowsOf2001(), "1");  // the check-in of the launch wrote it
-
-  t.typeDigits("2001");
-  // Written with its own time first, so the worker is found punched in (no second first punch).
-  EXPECT_EQ(t.value("SELECT STARTING || ' ' || ACTIVITY FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"),
-            "2026-12-16 07:30:00 170");
-  EXPECT_EQ(again->mode(), mode::Activity);
-  EXPECT_TRUE(fileLines(h.journal).empty());
-  EXPECT_TRUE(t.reports().empty());
-}
-
-TEST(PunchJournal, TheFileKeepsRowsInOrderAndSetsAsideWhatIsNoRow) {
-  Terminal t;
-  punch::PunchJournal j(t.root() + "/Journal/Punches-X.jsonl");
-  EXPECT_TRUE(j.empty());
-  for (int n : {1001, 1002}) {
+  addWorker(t, {.number = 2002});
+  t.sql("CREATE TRIGGER KWX2.REFUSE_2001 BEFORE INSERT ON WORKDATA WHEN NEW.EMPLOYEE=2001 BEGIN SELECT "
+        "RAISE(ABORT, 'constraint failed'); END");
+  punch::PunchJournal journal(h.journal);
+  for (int worker : {2001, 2002}) {
     punch::HeldPunch p;
-    p.employee = n;
-    p.starting = "2026-12-16 07:30:00";
-    p.workdata = "INSERT INTO KWX2.WORKDATA (EMPLOYEE) VALUES (" + std::to_string(n) + ")";
-    j.append(p);
-    if (n == 1001) std::ofstream(j.path(), std::ios::app) << "{\"employee\": 10";  // cut short
+    p.punch.worker = worker;
+    p.punch.activity = 120;
+    p.punch.station = 101;
+    p.punch.starting = "2026-12-16 07:20:00";
+    p.event = std::to_string(worker) + " / A#120";
+    journal.append(p);
   }
-  std::ofstream(j.path(), std::ios::app) << "\n";
-  int setAside = 0;
-  auto rows = j.rows(&setAside);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].employee, 1001);
-  EXPECT_EQ(rows[1].employee, 1002);
-  EXPECT_EQ(setAside, 1);
-  EXPECT_EQ(fileLines(j.path() + ".bad").size(), 1u);
-  j.removeOldest();
-  rows = j.rows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].employee, 1002);
-  j.removeOldest();
-  EXPECT_TRUE(j.empty());
+  t.e().ReplayPunchJournal();
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
+  for (int i = 0; i < 4; ++i) t.pass(61000);
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  const auto rejected = fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl"));
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_NE(rejected[0].find("constraint failed"), std::string::npos) << rejected[0];
+  const auto events = mainEventsOf(t, 2001);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& l) { return l.rfind("[PUNCH REJECTED      ]  W#2001 / A#120 / 2026-12-16 07:20:00 / ", 0) == 0; }),
+            1);
+  EXPECT_EQ(h.rowsOf2001(), "0");
 }
 
-TEST(PunchJournal, TheMomentReplacesEverySpecialRegisterOutsideQuotedText) {
-  th::LocalTime lt;
-  ASSERT_TRUE(th::parseLocal("2026-12-16 07:31:05", lt));
-  EXPECT_EQ(punch::withMoment("VALUES(TIMESTAMP(CURRENT DATE, CURRENT TIME), current date, 'CURRENT DATE', "
-                              "CURRENT TIMESTAMP, CURRENT TIME, X.CURRENT_DATE, 'it''s CURRENT TIME')",
-                              th::fromLocal(lt)),
-            "VALUES(TIMESTAMP('2026-12-16 07:31:05'), DATE('2026-12-16'), 'CURRENT DATE', "
-            "TIMESTAMP('2026-12-16 07:31:05'), TIME('07:31:05'), X.CURRENT_DATE, 'it''s CURRENT TIME')");
+TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {
+  Held h;
+  PunchTerminal& t = h.t;
+  punch::HeldPunch good;
+  good.punch.worker = 2001;
+  good.punch.activity = 120;
+  good.punch.station = 101;
+  good.punch.starting = "2026-12-16 07:20:00";
+  good.event = "2001 / A#120";
+  std::string late = punch::toLine(good);
+  late.replace(late.find("07:20:00"), 8, "07:20:00' OR 1=1 --");
+  std::string extra = punch::toLine(good);
+  extra.insert(extra.size() - 1, ",\"workdata\":\"UPDATE KWX2.EMPLOYEE SET STATUS=7\"");
+  const std::string lines[] = {
+      // an earlier journal's statement line
+      "{\"employee\":2001,\"activity\":120,\"station\":101,\"starting\":\"2026-12-16 07:10:00\",\"workdata\":\"UPDATE "
+      "KWX2.EMPLOYEE SET STATUS=7\",\"current\":\"\",\"event\":\"\"}",
+      late,                                   // text after the time
+      extra,                                  // a statement beside the values
+      punch::toLine(good).substr(0, 60),      // cut short
+      punch::toLine(good),
+  };
+  {
+    std::filesystem::create_directories(std::filesystem::path(h.journal).parent_path());
+    std::ofstream out(h.journal);
+    for (const auto& l : lines) out << l << "\n";
+  }
+  t.e().ReplayPunchJournal();
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.EMPLOYEE WHERE STATUS=7"), "0");
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MIN(STARTING) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"),
+            "1 2026-12-16 07:20:00");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_EQ(fileLines(h.journal + ".bad").size(), 4u);
+  int reported = 0;
+  for (const auto& l : t.mainLog()) reported += l.find("[PUNCH SET ASIDE     ]") != std::string::npos;
+  EXPECT_EQ(reported, 4);
+}
+
+TEST(PunchJournal, StartingMustBeExactlyATime) {
+  th::SystemTime at;
+  for (const char* bad : {"2026-12-16 07:30:00 ", "2026-12-16 07:30", "2026-02-30 07:30:00", "2026-12-16T07:30:00",
+                          "2026-12-16 07:30:00'); DROP", "", "2026-12-16 25:00:00"})
+    EXPECT_FALSE(punch::parseStarting(bad, at)) << bad;
+  EXPECT_TRUE(punch::parseStarting("2026-12-16 07:30:00", at));
+}
+
+TEST(StopSignal, ShutdownEndsTheProgramOnceThePunchBeingMadeIsDone) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signo);
+    Held h;
+    PunchTerminal& t = h.t;
+    t.host().catchStopSignals();
+    SoundHook sound;
+    th::sys::setSound(&sound);
+    sound.onSuccess = [signo] { ::raise(signo); };  // while the worker is thanked
+    t.typeDigits("2001");
+    th::sys::setSound(&t.sound);
+    t.pass(500);
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_EQ(h.rowsOf2001(), "1");
+    const auto log = t.dailyLog();
+    const auto at = [&](const std::string& text) {
+      return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+             log.begin();
+    };
+    const std::string name = signo == SIGINT ? "SIGINT" : "SIGTERM";
+    ASSERT_LT(at("Signal " + name + " to Close Tallyhorn"), static_cast<long>(log.size()));
+    EXPECT_LT(at("[PUN] Punch Processing Complete"), at("Signal " + name + " to Close Tallyhorn"));
+  }
 }
 
 }  // namespace

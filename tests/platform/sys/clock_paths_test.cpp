@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/sys/Clock.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
@@ -37,4 +40,25 @@ TEST(Paths, DriveRootMapsToSettingsRoot) {
             "/tmp/th-root/Tallyhorn/Logs/20261216/Tallyhorn-101.log");
   EXPECT_EQ(mapPath("Audio\\Effects\\GoodTone.wav"), "Audio/Effects/GoodTone.wav");
   EXPECT_EQ(mapPath("C:\\"), "/tmp/th-root");
+}
+
+// A thread that reads the settings (the crash reporter's, the mail relay's) while the program installs
+// new ones keeps reading the ones it holds (ThreadSanitizer and AddressSanitizer see to the rest).
+TEST(SiteSettings, AReaderOnAnotherThreadOutlivesAnInstall) {
+  SiteSettings::install({{"root", "/tmp/th-root-a/"}, {"filler", std::string(4096, 'a')}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const auto held = SiteSettings::current();
+      const std::string root = held->root();
+      EXPECT_EQ(root.rfind("/tmp/th-root-", 0), 0u) << root;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 200 || reads < 50; ++i)
+    SiteSettings::install({{"root", i % 2 ? "/tmp/th-root-a/" : "/tmp/th-root-b/"}, {"filler", std::string(4096, 'b')}});
+  stop = true;
+  reader.join();
+  SiteSettings::install(nlohmann::json::object());
 }

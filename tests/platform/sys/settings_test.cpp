@@ -23,11 +23,11 @@ TEST(SiteSettings, AFileThatDoesNotParseIsNamedByLineAndColumnOnly) {
   testing::internal::CaptureStderr();
   th::SiteSettings::loadFile(f.path);
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string& problem = th::SiteSettings::current().problem();
+  const std::string problem = th::SiteSettings::current()->problem();
   EXPECT_NE(problem.find("not valid JSON at line 3, column 60"), std::string::npos) << problem;
   EXPECT_NE(err.find("line 3, column 60"), std::string::npos) << err;
   for (const std::string& said : {err, problem}) EXPECT_EQ(said.find("Hunter2"), std::string::npos) << said;
-  EXPECT_TRUE(th::SiteSettings::current().json().empty());
+  EXPECT_TRUE(th::SiteSettings::current()->json().empty());
 }
 
 TEST(SiteSettings, AWronglyTypedEntryIsNamedAndLeftOut) {
@@ -49,14 +49,15 @@ TEST(SiteSettings, AWronglyTypedEntryIsNamedAndLeftOut) {
     testing::internal::CaptureStderr();
     th::SiteSettings::install(c.settings);
     const std::string err = testing::internal::GetCapturedStderr();
-    const th::SiteSettings& s = th::SiteSettings::current();
+    const auto held = th::SiteSettings::current();
+    const th::SiteSettings& s = *held;
     EXPECT_EQ(s.problem(), c.problem) << c.settings.dump();
     EXPECT_EQ(err.find(c.problem) != std::string::npos, true) << err;
     EXPECT_TRUE(s.json().contains(c.kept)) << c.settings.dump();
   }
   // The wrong entry itself is gone, so no reader meets it.
   th::SiteSettings::install(cases[1].settings);
-  EXPECT_FALSE(th::SiteSettings::current().json()["credentials"][1].contains("user"));
-  EXPECT_EQ(th::SiteSettings::current().json()["credentials"][0]["user"], "clock");
+  EXPECT_FALSE(th::SiteSettings::current()->json()["credentials"][1].contains("user"));
+  EXPECT_EQ(th::SiteSettings::current()->json()["credentials"][0]["user"], "clock");
   th::SiteSettings::install(nlohmann::json::object());
 }

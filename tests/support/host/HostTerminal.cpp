@@ -76,8 +76,9 @@ HostTerminal::HostTerminal(HostOptions options) : Terminal(options.terminal), op
 
 HostTerminal::~HostTerminal() {
   th::db::setTraceHook(nullptr);
-  // A warning's report may still be in the program's hook on its own thread, reading the host form:
-  // let it finish before the forms go.
+  // A warning's report may still be on its own thread, in the program's hook reading the host form
+  // or about to call this fixture's actions: let it finish before the forms and the fixture go.
+  th::waitForReportingThreads(10000);
   for (int i = 0; i < 500 && inHook_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   th::crashReporter().flush(2000);
   destroyForms();

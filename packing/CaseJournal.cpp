@@ -1,0 +1,123 @@
+#include "packing/CaseJournal.h"
+
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sys/Clock.h"
+#include "punch/PunchJournal.h"
+
+namespace packing {
+
+using nlohmann::json;
+
+bool isPlainDecimal(const std::string& s) {
+  size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
+  size_t whole = 0, fraction = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      (point ? fraction : whole)++;
+    } else {
+      return false;
+    }
+  }
+  return whole >= 1 && whole <= 12 && (!point || (fraction >= 1 && fraction <= 6));
+}
+
+std::string toLine(const GradedCase& c) {
+  return json{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
+              {"elapsed", c.elapsed}, {"weight", c.weight},   {"minimum", c.minimum}, {"maximum", c.maximum},
+              {"target", c.target},   {"at", c.at},           {"event", c.event}}
+      .dump();
+}
+
+bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
+  const auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  json j = json::parse(line, nullptr, false);
+  if (!j.is_object()) return fail("not a JSON object");
+  static const std::set<std::string> keys = {"worker", "scale",   "sku",     "activity", "elapsed", "weight",
+                                             "minimum", "maximum", "target", "at",       "event"};
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!keys.count(it.key())) return fail("unknown field " + it.key());
+  for (const auto& k : keys)
+    if (!j.contains(k)) return fail("missing field " + k);
+  const auto integer = [&](const char* key, std::int64_t low, std::int64_t high, std::int64_t& out) {
+    if (!j[key].is_number_integer()) return false;
+    out = j[key].get<std::int64_t>();
+    return out >= low && out <= high;
+  };
+  if (!integer("worker", 0, 99999999, c.worker) || !integer("scale", 0, 9999, c.scale) ||
+      !integer("sku", 0, 999999999, c.sku) || !integer("activity", 0, 999999, c.activity) ||
+      !integer("elapsed", 0, 2147483647, c.elapsed))
+    return fail("a number out of its range");
+  for (auto [key, out] : {std::pair{"weight", &c.weight}, {"minimum", &c.minimum}, {"maximum", &c.maximum},
+                          {"target", &c.target}}) {
+    if (!j[key].is_string() || !isPlainDecimal(j[key].get<std::string>())) return fail(std::string("bad ") + key);
+    *out = j[key].get<std::string>();
+  }
+  th::SystemTime at;
+  if (!j["at"].is_string() || !punch::parseStarting(j["at"].get<std::string>(), at)) return fail("bad time");
+  c.at = j["at"].get<std::string>();
+  if (!j["event"].is_string() || j["event"].get<std::string>().size() > 200) return fail("bad event text");
+  c.event = j["event"].get<std::string>();
+  for (unsigned char ch : c.event)
+    if (ch < 0x20) return fail("bad event text");
+  return true;
+}
+
+CaseJournal CaseJournal::forDatabase(const std::string& databaseName) {
+  return CaseJournal(punch::journalPath("Grading", databaseName));
+}
+
+void CaseJournal::append(const GradedCase& c) { punch::appendDurably(path_, toLine(c)); }
+
+bool CaseJournal::empty() const {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path_, ec);
+  return ec || size == 0;
+}
+
+std::vector<GradedCase> CaseJournal::rows(std::vector<std::string>* setAside) {
+  std::vector<GradedCase> out;
+  std::vector<std::string> good, bad;
+  for (const auto& l : punch::journalLines(path_)) {
+    GradedCase c;
+    std::string why;
+    if (fromLine(l, c, &why)) {
+      out.push_back(std::move(c));
+      good.push_back(l);
+    } else {
+      bad.push_back(l);
+      if (setAside) setAside->push_back(why);
+    }
+  }
+  if (!bad.empty()) {
+    for (const auto& l : bad) punch::appendDurably(path_ + ".bad", l);
+    punch::rewriteDurably(path_, good);
+  }
+  return out;
+}
+
+void CaseJournal::remove(const GradedCase& c) {
+  std::vector<std::string> keep;
+  bool found = false;
+  for (auto& l : punch::journalLines(path_)) {
+    GradedCase h;
+    if (!found && fromLine(l, h) && h.scale == c.scale && h.at == c.at) {
+      found = true;
+      continue;
+    }
+    keep.push_back(std::move(l));
+  }
+  if (found) punch::rewriteDurably(path_, keep);
+}
+
+}  // namespace packing

@@ -1,0 +1,47 @@
+#pragma once
+// Graded cases the database did not take, held on the station's own disk as values (one JSON line
+// each) and written later with the moment they were weighed. As with the punch journal, no
+// statement text is ever stored: the row is rendered from the values when it is written, and a line
+// that is not exactly a case is set aside, never used.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packing {
+
+struct GradedCase {
+  std::int64_t worker = 0;
+  std::int64_t scale = 0;  // the station's clock number
+  std::int64_t sku = 0;
+  std::int64_t activity = 0;
+  std::int64_t elapsed = 0;  // ms since the case before
+  // Decimals as the row writes them ("5.120", "4.9", ...): digits, at most one point.
+  std::string weight, minimum, maximum, target;
+  std::string at;     // local "yyyy-mm-dd hh:nn:ss": the moment it was weighed
+  std::string event;  // what its main-event lines name
+};
+
+// A plain decimal as a row may hold it: optional "-", 1 to 12 digits, optionally "." and 1 to 6 digits.
+bool isPlainDecimal(const std::string& s);
+
+std::string toLine(const GradedCase& c);
+// False (with *why) for anything but a complete, valid case.
+bool fromLine(const std::string& line, GradedCase& c, std::string* why = nullptr);
+
+class CaseJournal {
+ public:
+  explicit CaseJournal(std::string path) : path_(std::move(path)) {}
+  static CaseJournal forDatabase(const std::string& databaseName);
+  const std::string& path() const { return path_; }
+  void append(const GradedCase& c);
+  // The held cases, oldest first; a line that is no case moves to path() + ".bad", its reason to *setAside.
+  std::vector<GradedCase> rows(std::vector<std::string>* setAside = nullptr);
+  bool empty() const;
+  // Takes out the case of that scale and moment.
+  void remove(const GradedCase& c);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace packing

@@ -1,0 +1,351 @@
+// A punch as one value: made once from the entries, rendered into the punch row and the current row
+// by one function, written with its own moment whenever the database takes it: at once, or later
+// from the journal.
+#include <algorithm>
+
+#include "host/TextUtil.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Timer.h"
+#include "punch/Employee.h"
+#include "punch/PunchJournal.h"
+
+namespace {
+
+// The value lines of the punch row (SDQuery5) and of the current row (SDQuery23): column k on line
+// 2k - 1.
+struct RowLine {
+  static constexpr size_t Employee = 1, Starting = 3, StartDate = 5, Ending = 7, EndDate = 9, FiscalYear = 11,
+                          WeekNo = 13, DurationTime = 15, DurationSecs = 17, Units = 19, Skill = 21, Activity = 23,
+                          Premium = 25, ActivityRate = 27, PctIncrease = 29, Greenhouse = 31, Supervisor = 33,
+                          Variety = 35, Phase = 37, Section = 39, Bay = 41, Path = 43, Area = 45, Plants0 = 47,
+                          MinTime = 61, MaxTime = 63, MinUnits = 65, MaxUnits = 67, Shift = 69, Cost = 71, Team = 73,
+                          TimeType = 75, Sku = 77, Weight = 79, PathPortion = 81, Station = 83, Modified = 85,
+                          Modifier = 87;
+};
+constexpr size_t DeleteCurrentRow_Worker = 3;
+
+// How often the idle terminal tries its held punches again.
+constexpr int kReplayIntervalMs = 60000;
+// Refusals (with the database answering) after which a held row is set aside as rejected.
+constexpr int kRefusalsToReject = 5;
+
+std::int64_t countOf(th::db::Query& q, const std::string& select) {
+  q.setLines({select});
+  q.open();
+  const std::int64_t n = q.field(0).asInteger();
+  q.close();
+  return n;
+}
+
+
+}  // namespace
+
+punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
+  TTHMain& host = *THMain;
+  // An entry that is not digits is logged and recorded as 0.
+  const auto entry = [&](const char* what, const std::string& caption) -> std::int64_t {
+    const std::string t = host::trim(caption);
+    if (t.empty()) return 0;
+    if (th::sql::isDigits(t) && t.size() <= 12) return std::stoll(t);
+    host.LogEventQuiet(std::string("[PUN] ") + what + " Is Not A Number (" + t + ") - Recording 0");
+    return 0;
+  };
+  punch::Punch p;
+  p.worker = worker;
+  p.activity = entry("Activity", ActivityNumber.caption());
+  p.quantity = entry("Quantity", Quantity.caption());
+  p.partial = entry("Partial", Partial.caption());
+  // A terminal without a default greenhouse or phase records 0 there.
+  p.greenhouse = std::max(0, host.FDefaultGreenhouse);
+  p.phase = std::max(0, host.FDefaultPhase);
+  std::string L = host::trim(Location.caption());
+  if (L.empty()) {
+    host.LogEventQuiet("[PUN] Missing Location Information - Defaulting to Path 900");
+    L = "900";
+    Location.setCaption(L);
+  } else if (!th::sql::isDigits(L) || L.size() > 12) {
+    host.LogEventQuiet("[PUN] Location Is Not A Path (" + L + ") - Defaulting to Path 900");
+    L = "900";
+    Location.setCaption(L);
+  }
+  p.path = std::stoll(L);
+  const std::string bin = host::trim(Bin.caption());
+  if (bin.size() < 3) {
+    p.sku = SKU.caption();
+  } else {
+    th::db::Query& checklists = query(47);
+    std::string ref;
+    if (checklists.active())
+      if (auto f = checklists.findField("REFNUM")) ref = host::trim(f->asString().substr(0, 4));
+    p.sku = (ref.size() == 4 ? ref + "-" : std::string("PICK-")) + bin;
+  }
+  p.station = std::stoll(host.clockSql());
+  p.fingerprint = ClockMode.tag() == 1;
+  p.starting = punch::startingText(at);
+  return p;
+}
+
+void TEmployee::renderPunch(const punch::Punch& p) {
+  TTHMain& host = *THMain;
+  th::SystemTime at;
+  if (!punch::parseStarting(p.starting, at)) throw std::invalid_argument("punch without its moment");
+  th::db::Query& row = PunchRow;
+  // The punch's own moment stands where the database's clock would: a row written later records
+  // when it was made.
+  const std::string stamp = "TIMESTAMP(" + th::sql::timestamp(at) + ")";
+  const std::string day = "DATE(" + th::sql::date(at) + ")";
+  const std::string period = " FROM KWX2.PERIOD WHERE STARTDATE <= " + day + " AND ENDDATE >= " + day +
+                             " AND CATEGORY='WKS'),0)";
+  const std::string E = "0" + th::sql::integer(p.worker);
+  const std::string A = "0" + th::sql::integer(p.activity);
+  const std::string L = th::sql::integer(p.path);
+  const std::string clock = th::sql::integer(p.station);
+  const std::string G = th::sql::integer(p.greenhouse);
+
+  row.setLine(RowLine::Employee, E);
+  row.setLine(RowLine::Starting, stamp);
+  row.setLine(RowLine::StartDate, day);
+  row.setLine(RowLine::Ending, stamp);
+  row.setLine(RowLine::EndDate, day);
+  row.setLine(RowLine::FiscalYear, "COALESCE((SELECT FISCALYEAR" + period);
+  row.setLine(RowLine::WeekNo, "COALESCE((SELECT WEEKNO" + period);
+  row.setLine(RowLine::DurationTime, "'00:00:00'");
+  row.setLine(RowLine::DurationSecs, "-1");
+  row.setLine(RowLine::Units, "0" + th::sql::integer(p.quantity));
+  row.setLine(RowLine::Skill, "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)");
+  row.setLine(RowLine::Activity, A);
+  const std::string premium = " FROM KWX2.PREMIUM WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A +
+                              " AND EFFECTIVEDATE <= " + day + " AND EFFECTIVEENDDATE >= " + day + "),0.0)";
+  row.setLine(RowLine::Premium, "COALESCE((SELECT PREMIUM" + premium);
+  row.setLine(RowLine::ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
+  row.setLine(RowLine::PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
+  row.setLine(RowLine::Greenhouse, G);
+  row.setLine(RowLine::Phase, th::sql::integer(p.phase));
+  const std::string F = row.lines().at(RowLine::FiscalYear), W = row.lines().at(RowLine::WeekNo);
+
+  // The path lookups.
+  const bool phaseBound = host::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  const std::string clockPhase =
+      "COALESCE((SELECT INTEGER(RESPONSE) FROM KWX2.LUTS WHERE GROUPTYPE=34 AND LOOKUP=" + clock + "),0)";
+  auto lookup = [&](const std::string& column, bool zeroPath, const char* fallback = "0") {
+    const std::string from = column == "SECTION" ? ")FROM KWX2.PATHS WHERE " : ") FROM KWX2.PATHS WHERE ";
+    const std::string where = phaseBound ? "PHASE=" + clockPhase + " AND GREENHOUSE=" + G : "GREENHOUSE=" + G;
+    const std::string P = zeroPath && !phaseBound ? "0" + L : L;
+    return "COALESCE((SELECT MIN(" + column + from + where + " AND FISCALYEAR=" + F + " AND WEEKNO=" + W +
+           " AND PATH=" + P + ")," + fallback + ")";
+  };
+  row.setLine(RowLine::Supervisor, lookup("SUPERVISOR", true));
+  row.setLine(RowLine::Variety, lookup("VARIETY", true));
+  if (phaseBound)
+    row.setLine(RowLine::Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
+  else if (p.path >= 850 && p.path != 900)
+    row.setLine(RowLine::Phase, lookup("PHASE", true));
+  row.setLine(RowLine::Section, lookup("SECTION", false));
+  row.setLine(RowLine::Bay, lookup("BAY", false));
+  row.setLine(RowLine::Path, "0" + L);
+  row.setLine(RowLine::Area, lookup("AREA", false, "0.0"));
+  for (size_t k = 0; k <= 6; ++k) row.setLine(RowLine::Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
+
+  const std::string metrics = " FROM KWX2.METRICS WHERE ACTIVITY=" + A + " AND VARIETY=" +
+                              row.lines().at(RowLine::Variety) + " AND SKILL=" + row.lines().at(RowLine::Skill) + "),0)";
+  row.setLine(RowLine::MinTime, "COALESCE((SELECT MINTIME" + metrics);
+  row.setLine(RowLine::MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
+  row.setLine(RowLine::MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
+  row.setLine(RowLine::MaxUnits, "COALESCE((SELECT MAXUNITS" + metrics);
+  row.setLine(RowLine::Shift, "COALESCE((SELECT SHIFT FROM KWX2.EMPLOYEESHIFT_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  row.setLine(RowLine::Cost, "COALESCE((SELECT INTEGER(PAYROLL*100)/100.0 FROM KWX2.EMPLOYEEPAY WHERE EMPLOYEE=" + E +
+                                 " AND PAYROLLGROUP2 = 0 AND STARTDATE=(SELECT MAX(STARTDATE) FROM KWX2.EMPLOYEEPAY "
+                                 "WHERE STARTDATE < " + day + " AND EMPLOYEE=" + E + ")),0.0)");
+  row.setLine(RowLine::Team, "COALESCE((SELECT TEAM FROM KWX2.EMPLOYEETEAM_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  row.setLine(RowLine::TimeType, "0");
+  row.setLine(RowLine::Sku, th::sql::text(p.sku));
+  row.setLine(RowLine::Weight, "0");
+  row.setLine(RowLine::PathPortion, "0" + th::sql::integer(p.partial));
+  row.setLine(RowLine::Station, "0" + clock);
+  row.setLine(RowLine::Modified, stamp);
+  row.setLine(RowLine::Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
+  for (size_t k = RowLine::Employee; k <= RowLine::Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
+  DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
+}
+
+TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn,
+                                               bool* insertedNow) {
+  TTHMain& host = *THMain;
+  renderPunch(p);
+  if (rowIn) *rowIn = false;
+  if (insertedNow) *insertedNow = false;
+  th::db::Query probe("PunchRowProbe");
+  probe.setDatabaseName(host.FDatabaseName);
+  const std::string e = th::sql::integer(p.worker);
+  const std::string at = PunchRow.lines().at(RowLine::Starting);
+  const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
+  // Whether the database answers is told by a probe: a failure it answers is a refusal.
+  const auto refusedOrAway = [&](const std::exception& ex) {
+    if (why) *why = ex.what();
+    try {
+      countOf(probe, "SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1");
+      return RowOutcome::Refused;
+    } catch (const std::exception&) {
+      return RowOutcome::Unreachable;
+    }
+  };
+  bool in = false, latest = true, current = false;
+  try {
+    // In already: the terminal stopped after the commit, or the commit's answer was lost.
+    in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
+    latest = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=" + e + " AND STARTING>" + at) == 0;
+    current = latest && countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA_CURRENT" + thisRow) > 0;
+  } catch (const std::exception& ex) {
+    if (why) *why = ex.what();
+    return RowOutcome::Unreachable;
+  }
+  const bool wasIn = in;
+  if (!in) {
+    try {
+      PunchRow.database().transaction([&] { PunchRow.execute(); });
+      in = true;
+    } catch (const std::exception& ex) {
+      host.LogEventQuiet("");
+      host.LogEventQuiet(std::string("[PUN] Punch Failed: ") + ex.what());
+      host.LogEventQuiet("[PUN] Failed Query:\n\n" + host::trim(PunchRow.sql()));
+      host.LogEventQuiet("");
+      try {
+        in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
+      } catch (const std::exception&) {
+        if (why) *why = ex.what();
+        return RowOutcome::Unreachable;
+      }
+      if (!in) return refusedOrAway(ex);
+    }
+  }
+  if (rowIn) *rowIn = true;
+  if (insertedNow) *insertedNow = !wasIn;
+  // The current row is his latest punch: a later one recorded meanwhile keeps its place.
+  if (latest && !current) {
+    bool deleted = false;
+    try {
+      PunchRow.database().transaction([&] {
+        DeleteCurrentRow.execute();
+        deleted = true;
+        CurrentRow.execute();
+      });
+      host.LogEventQuiet("[PUN] Deleted Current Record");
+      host.LogEventQuiet("[PUN] Inserted Current Record");
+    } catch (const std::exception& ex) {
+      if (!deleted) {
+        host.LogEventQuiet("[PUN] FAILED Deleting Current Record");
+      } else {
+        host.LogEventQuiet("");
+        host.LogEventQuiet(std::string("[PUN] Failed Inserting Current Record: ") + ex.what());
+        host.LogEventQuiet(CurrentRow.sql());
+        host.LogEventQuiet("");
+      }
+      return refusedOrAway(ex);
+    }
+  }
+  return wasIn ? RowOutcome::AlreadyStored : RowOutcome::Recorded;
+}
+
+std::optional<punch::Punch> TEmployee::heldPunchOf(std::int64_t worker) {
+  if (!THMain) return std::nullopt;
+  punch::PunchJournal journal = punch::PunchJournal::forDatabase(THMain->FDatabaseName);
+  if (journal.empty()) return std::nullopt;
+  std::optional<punch::Punch> latest;
+  try {
+    for (const punch::HeldPunch& h : journal.rows())
+      if (h.punch.worker == worker && (!latest || h.punch.starting > latest->starting)) latest = h.punch;
+  } catch (const std::exception& ex) {
+    THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+  }
+  return latest;
+}
+
+void TEmployee::armJournalReplay(bool held) {
+  auto* timer = dynamic_cast<th::Timer*>(findComponent("TimerPunchJournal"));
+  if (!timer) {
+    if (!held) return;
+    auto made = std::make_unique<th::Timer>("TimerPunchJournal", this);
+    made->setInterval(kReplayIntervalMs);
+    // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
+    made->onTimer = [this] {
+      if (mode() == mode::Employee && host::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
+    };
+    timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
+  }
+  timer->setEnabled(held);
+}
+
+void TEmployee::ReplayPunchJournal() {
+  if (replaying_ || !THMain) return;
+  TTHMain& host = *THMain;
+  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName);
+  if (journal.empty()) {
+    armJournalReplay(false);
+    return;
+  }
+  replaying_ = true;
+  struct Done {
+    TEmployee& e;
+    punch::PunchJournal& j;
+    ~Done() {
+      e.replaying_ = false;
+      e.armJournalReplay(!j.empty());
+    }
+  } done{*this, journal};
+
+  std::vector<punch::HeldPunch> rows;
+  std::vector<std::string> setAside;
+  try {
+    rows = journal.rows(&setAside);
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    return;
+  }
+  for (const std::string& why : setAside) {
+    host.LogMainEvents("[PUNCH SET ASIDE     ]  " + journal.path() + ".bad / " + why);
+    host.LogEventQuiet("[PUN] Punch Journal: A Line That Is No Punch Moved to " + journal.path() + ".bad: " + why);
+  }
+  if (rows.empty()) return;
+  host.LogEventQuiet("[PUN] Recording " + std::to_string(rows.size()) + " Punch(es) Held on the Terminal");
+
+  for (punch::HeldPunch& r : rows) {
+    std::string why;
+    bool rowIn = false, recordedNow = false;
+    RowOutcome outcome = writePunchRow(r.punch, &why, &rowIn, &recordedNow);
+    if (rowIn && r.checklist && outcome != RowOutcome::Unreachable) {
+      const RowOutcome answers = StoreChecklistAnswers(r.punch, *r.checklist, &why);
+      if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable) outcome = answers;
+    }
+    if (outcome == RowOutcome::Unreachable) {
+      host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+      break;  // the database is away: the rest waits with it
+    }
+    try {
+      if (outcome == RowOutcome::Refused) {
+        host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+        if (++r.refused < kRefusalsToReject) {
+          journal.update(r);
+          continue;
+        }
+        // Kept, but out of the way of the rows behind it.
+        r.reason = why;
+        journal.rejected().append(r);
+        journal.remove(r.punch);
+        host.LogMainEvents("[PUNCH REJECTED      ]  W#" + r.event + " / " + r.punch.starting + " / " + why);
+        continue;
+      }
+      journal.remove(r.punch);
+    } catch (const std::exception& ex) {
+      // Left in, it is found already recorded next time.
+      host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+      break;
+    }
+    if (recordedNow) {
+      renderPunch(r.punch);  // the alerts read the row's worker, activity and path
+      host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.punch.starting);
+      host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.punch.starting);
+      SendPunchAlerts();
+    }
+  }
+}
