@@ -292,6 +292,8 @@ void StatusMap::paint(const Menu& menu) {
   for (th::Label* l : {&s_.txtTallyhorn, &s_.txtTallyworks, &s_.txtVersion, &s_.txtDate, &s_.txtTime, &s_.txtWeek,
                        &s_.txtStatus, &s_.LastActivity1, &s_.LastActivity1A, &s_.LastActivity2, &s_.LastActivity2A})
     l->setVisible(false);
+  // The menu's header labels would stand over the summary line and make it unreadable.
+  s_.ClearLabels(1);
 
   th::Bitmap32& bitmap = s_.BackImageDisplay.picture();
   const Scale sc = menu.scale();
