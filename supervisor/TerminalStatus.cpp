@@ -19,13 +19,13 @@ constexpr size_t kRecords = std::tuple_size_v<decltype(StatusObjects)>;
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// A column's text; temperatures without trailing zeros ("38.5", "40").
 std::string columnText(const th::db::Query& q, const char* name) {
   const th::db::Field f = q.field(name);
   if (f.isNull()) return "";
   return host::trim(f.asString());
 }
 
+// Temperatures without a trailing zero ("38.5", "40").
 std::string decimalText(const th::db::Query& q, const char* name) {
   const th::db::Field f = q.field(name);
   if (f.isNull()) return "";
@@ -47,9 +47,6 @@ double numberOr0(const std::string& s) {
 }
 
 }  // namespace
-
-const char* const kViewCaptions[9] = {"cxLabel59", "cxLabel60", "cxLabel61", "cxLabel58", "cxLabel57",
-                                      "cxLabel56", "cxLabel51", "cxLabel52", "cxLabel53"};
 
 std::vector<std::string> splitCommaText(const std::string& text) {
   std::vector<std::string> out;

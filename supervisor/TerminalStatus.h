@@ -55,9 +55,6 @@ struct StatusCounts {
 };
 std::string summaryLine(const StatusCounts& n);
 
-// The help captions of the nine views, in view order, as components of the punch screen.
-extern const char* const kViewCaptions[9];
-
 class StatusMap {
  public:
   explicit StatusMap(TEmployee& screen);

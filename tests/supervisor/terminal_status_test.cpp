@@ -124,13 +124,14 @@ TEST(TerminalStatus, TextsOfATerminalBoxInEachView) {
   row.processes = "142";
   row.uptimeHours = "73";
   row.ip = "10.20.0.102";
+  row.logStamp = th::fromLocal({.year = 2026, .month = 12, .day = 16, .hour = 7, .minute = 29, .second = 5});
   TStatusObject r;
   supervisor::fillTerminalBox(r, "102", "th-pack-102", &row);
   EXPECT_EQ(r.DefaultText, "#102:TH-PACK-102");
-  const char* expected[] = {"TH-PACK-102", "102   73h", "10.20.0.102", "38.5 / 47 / 3200", nullptr,
-                            "Ryzen 3 3200G with R", "", "", "142 - 3918MB"};
-  for (int v = 0; v < 9; ++v)
-    if (expected[v]) EXPECT_EQ(supervisor::viewText(r, static_cast<char>('1' + v)), expected[v]) << v + 1;
+  const std::string expected[] = {"TH-PACK-102", "102   73h", "10.20.0.102", "38.5 / 47 / 3200",
+                                   "Dec16 07:29:05", "Ryzen 3 3200G with R", "", "",
+                                   "142 - 3918MB"};
+  for (int v = 0; v < 9; ++v) EXPECT_EQ(supervisor::viewText(r, static_cast<char>('1' + v)), expected[v]) << v + 1;
   row.cpu = "Intel(R) Celeron(R) J4125";
   supervisor::fillTerminalBox(r, "102", "th-pack-102", &row);
   EXPECT_EQ(r.CPUText, "Intel(R) Celeron(R) J4125");
