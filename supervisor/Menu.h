@@ -73,6 +73,12 @@ class Menu {
   void openAttendance(const MenuCommand& cmd);
   void openDailySummary(const MenuCommand& cmd);
   void openTraining(const MenuCommand& cmd);
+  // The commands on the terminal itself (TerminalCommands.cpp).
+  void openStatusScreen(const MenuCommand& cmd);
+  void quickRestart(const MenuCommand& cmd);
+  void powerCommand(const MenuCommand& cmd);  // PC restart or shutdown
+  void switchDebugPanel(const MenuCommand& cmd);
+  void startTeamPunch(const MenuCommand& cmd);
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);
   void validate(const std::string& code);

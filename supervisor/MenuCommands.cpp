@@ -20,12 +20,12 @@ void Menu::run(const MenuCommand& cmd) {
     case Command::DailySummary: return openDailySummary(cmd);
     case Command::ActivityMap: return notAvailable(cmd);
     case Command::TrainingMedia: return openTraining(cmd);
-    case Command::TeamPunch: return notAvailable(cmd);
-    case Command::StatusScreen: return notAvailable(cmd);
-    case Command::QuickRestart: return notAvailable(cmd);
-    case Command::SystemRestart: return notAvailable(cmd);
-    case Command::Shutdown: return notAvailable(cmd);
-    case Command::DebugPanel: return notAvailable(cmd);
+    case Command::TeamPunch: return startTeamPunch(cmd);
+    case Command::StatusScreen: return openStatusScreen(cmd);
+    case Command::QuickRestart: return quickRestart(cmd);
+    case Command::SystemRestart: return powerCommand(cmd);
+    case Command::Shutdown: return powerCommand(cmd);
+    case Command::DebugPanel: return switchDebugPanel(cmd);
     default: return;
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Keys.h"
 #include "supervisor/Menu.h"
+#include "supervisor/TerminalStatus.h"
 
 namespace supervisor {
 
@@ -32,6 +33,7 @@ Menu& attachMenu(TEmployee& screen) {
   auto menu = std::make_shared<Menu>(screen);
   screen.Supervisor.keyDown = [menu](uint16_t& key, th::ShiftState shift) { menu->keyDown(key, shift); };
   screen.Supervisor.draw = [menu] { menu->DrawSuperElements(); };
+  menu->paintStatusScreen = [menu] { StatusMap(menu->screen()).paint(*menu); };
   return *menu;
 }
 

@@ -41,6 +41,8 @@ struct CheckInTerminal : CheckInDoubles {
                            const std::string& start = "2026-12-16 07:30:00") {
     // The fixture's clock starts at its own moment; the terminal's start moment is this one.
     t = std::make_unique<PunchTerminal>(std::move(args));
+    // The rows of the demo site's other terminals are not these tests' concern.
+    t->sql("DELETE FROM KWX2.TALLYHORN_CURRENT");
     t->setNow(start);
     StartTime = th::clock().now();
   }

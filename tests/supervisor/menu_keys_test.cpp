@@ -18,7 +18,8 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
       {"0", "", "MODE: Supervisor"},          // no item 0: the digit is not offered
       {"79", "7", "MODE: Supervisor"},        // no item 79
       {"917<", "91", "MODE: Supervisor"},      // three digits lose one
-      {"9111", "9111", "MODE: Supervisor"},    // a status view takes the digits of the views
+      {"911", "9110", "MODE: Supervisor"},     // a status view loads and shows view 1
+      {"9111", "9110", "MODE: Supervisor"},    // ... takes the digits of the views
       {"91112", "9120", "MODE: Supervisor"},   // ... and another view digit switches the view
       {"9111<", "91", "MODE: Supervisor"},     // a status view goes back to "91"
       {"6110", "611000", "MODE: Supervisor"},  // a first activity digit 0: every activity
@@ -30,7 +31,7 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
       {"39", "3", "MODE: Supervisor"},         // no item 39
       {"319", "31", "MODE: Supervisor"},       // a path never begins with 9
       {"12E", "", "MODE: Employee"},           // Enter leaves whatever was typed
-      {"911*E", "911", "MODE: Supervisor"},    // ... except that under help it only hides the panel
+      {"911*E", "9110", "MODE: Supervisor"},    // ... except that under help it only hides the panel
       {"911*E<", "91", "MODE: Supervisor"},
   };
   SupervisorTerminal t;
@@ -68,7 +69,7 @@ TEST(MenuKeys, ModifiedKeysAndTheHelpKey) {
   EXPECT_TRUE(t.e().HelpPanel.visible());
   t.keys("5");  // any key only hides the panel
   EXPECT_FALSE(t.e().HelpPanel.visible());
-  EXPECT_EQ(t.code(), "911");
+  EXPECT_EQ(t.code(), "9110");
   // The inactivity reset does not leave the panel over the idle screen.
   t.typeKey(th::vk::Multiply);
   t.pass(200001);

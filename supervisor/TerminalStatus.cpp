@@ -1,0 +1,365 @@
+#include "supervisor/TerminalStatus.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "host/TextUtil.h"
+#include "platform/ui/Render.h"
+#include "supervisor/Menu.h"
+
+namespace supervisor {
+
+namespace {
+
+constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192), kSkyBlue = th::argb(166, 202, 240),
+                   kDarkGray = th::argb(32, 32, 32);
+constexpr size_t kRecords = std::tuple_size_v<decltype(StatusObjects)>;
+
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string columnText(const th::db::Query& q, const char* name) {
+  const th::db::Field f = q.field(name);
+  if (f.isNull()) return "";
+  return host::trim(f.asString());
+}
+
+// Temperatures without a trailing zero ("38.5", "40").
+std::string decimalText(const th::db::Query& q, const char* name) {
+  const th::db::Field f = q.field(name);
+  if (f.isNull()) return "";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", f.asFloat());
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.erase(s.size() - 2);
+  return s;
+}
+
+double numberOr0(const std::string& s) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(s, &used);
+    return used ? v : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> splitCommaText(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && isBlank(text[i])) ++i;
+  while (i < n) {
+    std::string value;
+    if (text[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (text[i] == '"') {
+          if (i + 1 < n && text[i + 1] == '"') {
+            value += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+    } else {
+      while (i < n && !isBlank(text[i]) && text[i] != ',') value += text[i++];
+    }
+    out.push_back(value);
+    while (i < n && isBlank(text[i])) ++i;
+    if (i < n && text[i] == ',') {
+      if (i + 1 == n) out.emplace_back();  // a closing comma: one more, empty value
+      ++i;
+      while (i < n && isBlank(text[i])) ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<LayoutItem> parseLayoutItem(const std::string& response, std::string& why) {
+  const std::vector<std::string> v = splitCommaText(response);
+  if (v.size() != 8) {
+    why = std::to_string(v.size()) + " values, not 8";
+    return std::nullopt;
+  }
+  long long n[7];
+  for (int i = 0; i < 7; ++i)
+    if (!host::toWholeNumber(v[i], n[i]) || n[i] < -100000 || n[i] > 100000) {
+      why = "value " + std::to_string(i + 1) + " is not a whole number";
+      return std::nullopt;
+    }
+  LayoutItem item{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
+                  static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5]), v[7]};
+  long long clock = 0;
+  if (isTerminalBox(item.kind) && !host::toWholeNumber(item.clock, clock)) {
+    why = "the clock is not a number";
+    return std::nullopt;
+  }
+  return item;
+}
+
+int checkInColour(const CheckIn& c) {
+  long long minutes = 0;
+  if (!host::toWholeNumber("0" + host::trim(c.interval), minutes)) minutes = 0;
+  const th::SystemTime due = c.logStamp + std::chrono::minutes(minutes + 2);
+  int colour = kOffLine;
+  if (due > c.compareTime) colour = kOnLine;
+  else if (due > c.compareTime - std::chrono::days(7)) colour = kLate;
+  if (colour == kOnLine && sensorWarning(c)) colour = kSensorWarning;
+  return colour;
+}
+
+bool sensorWarning(const CheckIn& c) {
+  // Rounded as the check-in's readings are compared: halves to even.
+  return std::nearbyint(numberOr0(c.temp2)) >= 55 || std::nearbyint(numberOr0(c.temp1)) >= 45 ||
+         numberOr0(c.fan1) <= 3000;
+}
+
+th::Argb statusFill(int colourCode, char view) {
+  switch (colourCode) {
+    case 0: return th::clWhite;
+    case 1: return kMoneyGreen;
+    case 2: return th::clRed;
+    case 3: return view == '4' ? kSkyBlue : kMoneyGreen;
+    case 4: return th::clGray;
+    case 5: return kDarkGray;
+    case 6: return th::clYellow;
+    default: return th::clBlack;
+  }
+}
+
+void fillTerminalBox(TStatusObject& r, const std::string& clock, const std::string& name, const CheckIn* row) {
+  r.DefaultText = host::upper("#" + clock + ":" + name);
+  r.NameText = host::upper(name);
+  if (!row) {
+    r.ColorCode = kNoCheckIn;
+    r.UptimeText = clock;
+    for (std::string* t : {&r.IPText, &r.SensorText, &r.CheckInText, &r.CPUText, &r.FingerprintText,
+                           &r.VersionText, &r.ProcessText})
+      *t = "n/a";
+    return;
+  }
+  r.ColorCode = checkInColour(*row);
+  r.UptimeText = clock + "   " + row->uptimeHours + "h";
+  r.IPText = row->ip;
+  r.SensorText = row->temp1 + " / " + row->temp2 + " / " + row->fan1;
+  r.CheckInText = th::formatTime("mmmdd hh:nn:ss", row->logStamp);
+  r.CPUText = row->cpu.rfind("AMD ", 0) == 0 ? row->cpu.substr(4, 20) : row->cpu;
+  r.FingerprintText = row->fingerprint;
+  r.VersionText = row->revision;
+  long long ram = 0;
+  host::toWholeNumber(row->ram, ram);
+  r.ProcessText = row->processes + " - " + std::to_string(ram / 1024) + "MB";
+}
+
+const std::string& viewText(const TStatusObject& r, char view) {
+  switch (view) {
+    case '1': return r.NameText;
+    case '2': return r.UptimeText;
+    case '3': return r.IPText;
+    case '4': return r.SensorText;
+    case '5': return r.CheckInText;
+    case '6': return r.CPUText;
+    case '7': return r.FingerprintText;
+    case '8': return r.VersionText;
+    case '9': return r.ProcessText;
+    default: return r.DefaultText;
+  }
+}
+
+std::string summaryLine(const StatusCounts& n) {
+  const double percent = n.monitored ? n.online * 100.0 / n.monitored : 0.0;
+  char buf[32];
+  // Halves of the last digit away from zero, as the figure has always been shown.
+  std::snprintf(buf, sizeof buf, "%.1f", std::floor(percent * 10 + 0.5) / 10);
+  return "Tallyhorn Status: " + std::to_string(n.offline) + " clock(s) are offline.  " + std::to_string(n.online) +
+         " clock(s) out of " + std::to_string(n.monitored) + " are active, " + buf + "%";
+}
+
+// --- loading
+
+StatusMap::StatusMap(TEmployee& screen)
+    : s_(screen),
+      ClockNames(screen.component<th::db::Query>("SDQuery31")),
+      LayoutRows(screen.component<th::db::Query>("SDQuery33")),
+      CheckIns(screen.component<th::db::Query>("SDQuery34")) {}
+
+void StatusMap::load() {
+  TTHMain& host = *THMain;
+  const bool debug = s_.DEBUGPanel.visible();
+  // Every record starts empty: a box never shows a text of an earlier load.
+  StatusObjects.fill(TStatusObject{});
+
+  const auto run = [&](const char* tag, th::db::Query& q, const char* none) {
+    host.RunQuery(tag, q, 3);
+    if (!q.active() || q.eof()) host.LogEventQuiet(std::string("[SUP] Tallyhorn Status ERROR: ") + none);
+  };
+  run("ERR-T01", ClockNames, "No Tallyhorn Names Found");
+  run("ERR-T02", LayoutRows, "No Tallyhorn Mapping Data Found");
+  run("ERR-T03", CheckIns, "No Tallyhorn Monitoring Data Found");
+  if (debug) host.LogEventQuiet("[SUP] Generating Tallyhorn Status Map Data");
+
+  std::map<long long, std::string> names;
+  if (ClockNames.active())
+    for (ClockNames.first(); !ClockNames.eof(); ClockNames.next())
+      names.try_emplace(ClockNames.field("LOOKUP").asInteger(), host::trim(ClockNames.field("RESPONSE").asString()));
+  std::map<long long, CheckIn> rows;
+  if (CheckIns.active())
+    for (CheckIns.first(); !CheckIns.eof(); CheckIns.next()) {
+      CheckIn c;
+      c.logStamp = CheckIns.field("LOGSTAMP").asDateTime();
+      c.compareTime = CheckIns.field("COMPARETIME").asDateTime();
+      c.interval = columnText(CheckIns, "PARAM5");
+      c.fingerprint = columnText(CheckIns, "PARAM3");
+      c.ip = columnText(CheckIns, "IPADDRESS");
+      c.fan1 = columnText(CheckIns, "FAN1");
+      c.temp1 = decimalText(CheckIns, "TEMP1");
+      c.temp2 = decimalText(CheckIns, "TEMP2");
+      c.cpu = columnText(CheckIns, "CPU");
+      c.ram = columnText(CheckIns, "RAM");
+      c.uptimeHours = columnText(CheckIns, "RAMPAGEFREE");
+      c.revision = columnText(CheckIns, "REVISION");
+      c.processes = columnText(CheckIns, "PROCESSES");
+      rows.try_emplace(CheckIns.field("CLOCK").asInteger(), std::move(c));
+    }
+
+  StatusCounts n;
+  size_t i = 0, skipped = 0;
+  if (LayoutRows.active())
+    for (LayoutRows.first(); !LayoutRows.eof(); LayoutRows.next()) {
+      const std::string lookup = LayoutRows.field("LOOKUP").asString();
+      const std::string response = LayoutRows.field("RESPONSE").asString();
+      if (debug) host.LogEventQuiet(std::to_string(i) + "/" + lookup + "/" + response);
+      if (i == kRecords) {
+        ++skipped;
+        continue;
+      }
+      std::string why;
+      const std::optional<LayoutItem> item = parseLayoutItem(response, why);
+      if (!item) {
+        host.LogEventQuiet("[SUP] Tallyhorn Status ERROR: Mapping Row " + lookup + " Skipped (" + why + "): " +
+                           response);
+        continue;
+      }
+      TStatusObject& r = StatusObjects[i++];
+      r.Kind = item->kind;
+      r.Top = item->top + 50;
+      r.Left = item->left + 50;
+      r.Bottom = r.Top + item->height;
+      r.Right = r.Left + item->width;
+      r.ColorCode = item->colour;
+      r.DefaultText = item->clock;
+      if (!isTerminalBox(item->kind)) continue;
+      r.DefaultText.clear();
+      long long clock = 0;
+      host::toWholeNumber(item->clock, clock);
+      const auto name = names.find(clock);
+      if (name == names.end()) continue;  // an unnamed clock keeps the layout's colour and no text
+      const auto row = rows.find(clock);
+      const std::string number = host::trim(item->clock);
+      if (row != rows.end()) {
+        ++n.monitored;
+        fillTerminalBox(r, number, name->second, &row->second);
+        if (r.ColorCode == kOnLine || r.ColorCode == kSensorWarning) ++n.online;
+      } else {
+        ++n.offline;
+        fillTerminalBox(r, number, name->second, nullptr);
+      }
+    }
+  if (skipped)
+    host.LogEventQuiet("[SUP] Tallyhorn Status ERROR: " + std::to_string(skipped) + " Mapping Row(s) Past " +
+                       std::to_string(kRecords) + " Not Shown");
+  if (debug) host.LogEventQuiet("Generating Tallyhorn Status Map Data complete.");
+  StatusSummary = summaryLine(n);
+  host.LogEventQuiet(StatusSummary);
+}
+
+// --- painting
+
+void StatusMap::paint(const Menu& menu) {
+  TTHMain& host = *THMain;
+  if (s_.DEBUGPanel.visible()) host.LogEventQuiet("PaintBox1Paint()...Drawing Tallyhorn Status.");
+  for (th::Label* l : {&s_.txtTallyhorn, &s_.txtTallyworks, &s_.txtVersion, &s_.txtDate, &s_.txtTime, &s_.txtWeek,
+                       &s_.txtStatus, &s_.LastActivity1, &s_.LastActivity1A, &s_.LastActivity2, &s_.LastActivity2A})
+    l->setVisible(false);
+  // The menu's header labels would stand over the summary line and make it unreadable.
+  s_.ClearLabels(1);
+
+  th::Bitmap32& bitmap = s_.BackImageDisplay.picture();
+  const Scale sc = menu.scale();
+  const int height = s_.BackImageDisplay.height() > 0 ? s_.BackImageDisplay.height() : s_.Panel1.height();
+  bitmap.fillRect(sc.rect(0, 0, 1023, 767), th::clBlack);
+
+  const auto box = [&](int l, int t, int r, int b) {
+    bitmap.fillRect(sc.rect(l, t, r, b), kMoneyGreen);
+    bitmap.fillRect(sc.inset(l, t, r, b), th::clGreen);
+  };
+  // White text centred on a reference x, in a footer or header box.
+  const auto centred = [&](int l, int t, int r, int b, int x, int y, const std::string& text, int size) {
+    const th::Font font{.name = "Tahoma", .size = size, .style = 0, .color = th::clWhite};
+    th::textRect(bitmap, sc.inset(l, t, r, b), sc.x(x) - th::textWidth(text, font) / 2, sc.y(y), text, font,
+                 th::clGreen);
+  };
+
+  const int statusSize = superFontStatus(height), headerSize = superFontHeader(height);
+  box(0, 737, 249, 767);
+  centred(0, 737, 249, 767, 126, 740, th::formatTime("yyyy-mmm-dd (ddd) hh:nn:ss", th::clock().now()), statusSize);
+
+  const th::db::Query& worker = s_.query(1);
+  const bool identified = worker.active() && !worker.eof();
+  const auto workerField = [&](const char* name) { return identified ? host::trim(worker.field(name).asString()) : ""; };
+  const std::string rights = std::string(s_.FSubmodule100000 ? "e" : "") + (s_.FSubmodule100001 ? "b" : "") +
+                             (s_.FSubmodule100002 ? "c" : "");
+  box(250, 737, 770, 767);
+  centred(250, 737, 770, 767, 519, 740,
+          (identified ? workerField("EMPLOYEE") : s_.EmployeeNumber.caption()) + " / " + workerField("VANTRELL_ACCOUNT") +
+              " / " + workerField("FIRSTNAME") + " " + workerField("LASTNAME") + "     [" + rights + "]",
+          headerSize);
+  box(771, 737, 1023, 767);
+  centred(771, 737, 1023, 767, 897, 740,
+          host.FClockNumber + " / " + s_.txtTallyworks.caption() + " / " + host.FVersion + " / " + host.FVantrellVersion,
+          statusSize);
+
+  const std::string code = host::trim(s_.MenuChoice.caption());
+  const char view = code.size() > 2 ? code[2] : '0';
+  const int smallSize = superFontSmall(height);
+  for (const TStatusObject& r : StatusObjects) {
+    if (r.Kind <= 0) continue;
+    const th::Rect area = sc.rect(r.Left, r.Top, r.Right, r.Bottom);
+    if (isTerminalBox(r.Kind)) {
+      const th::Argb fill = statusFill(r.ColorCode, view);
+      bitmap.fillRect(area, fill);
+      const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
+      th::textRect(bitmap, area, sc.x(r.Left + 2), sc.y(r.Top), viewText(r, view), font, fill);
+    } else if (r.Kind == 4) {
+      bitmap.fillRect(area, th::clSilver);
+      const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
+      const int em = smallSize * 96 / 72;
+      th::textRect(bitmap, area, (area.left + area.right - th::textWidth(r.DefaultText, font)) / 2,
+                   (area.top + area.bottom) / 2 - em * 3 / 5, r.DefaultText, font, th::clSilver);
+    } else if (r.Kind == 5) {
+      const th::Argb colour = statusFill(r.ColorCode, view);
+      bitmap.fillRect(r.Right - r.Left < 2 ? sc.vLine(r.Left, r.Top, r.Right, r.Bottom)
+                                           : sc.hLine(r.Left, r.Top, r.Right, r.Bottom),
+                      colour);
+    } else if (r.Kind == 10) {
+      const th::Argb fill = statusFill(r.ColorCode, view);
+      bitmap.fillRect(area, fill);
+      const th::Font font{.name = "Tahoma", .size = smallSize, .style = th::fsBold, .color = th::clSilver};
+      th::textRect(bitmap, sc.inset(r.Left, r.Top, r.Right, r.Bottom), sc.x(r.Left + 2), sc.y(r.Bottom - 16),
+                   r.DefaultText, font, fill);
+    }
+  }
+
+  box(0, 0, 1023, 30);
+  centred(0, 0, 1023, 30, 512, 3, StatusSummary, headerSize);
+}
+
+}  // namespace supervisor
