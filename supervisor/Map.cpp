@@ -373,8 +373,12 @@ void TMap::MapLoad() {
       continue;
     }
     TMapElement& e = MapElements[static_cast<size_t>(i)];
-    if (!readMapRow(response, e))
+    if (!readMapRow(response, e)) {
+      // A row read only in part is no element: it keeps its index as an empty slot.
       THMain->LogEventQuiet("Map Data Error: L=" + lookup + ", R=" + response + ", I=" + std::to_string(i));
+      e = TMapElement{};
+      continue;
+    }
     if (e.Kind == mkHouseRight || e.Kind == mkHouseLeft) {
       ensurePathRows();
       if (locatePath(PathRows, e)) {

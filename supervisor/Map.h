@@ -209,7 +209,7 @@ class TMap : public th::Form {
   void applyCorrection(int newPath);
   void returnToMenu();
   void showPathInfo(const TMapElement& e);
-  void paintElement(th::Bitmap32& b, const TMapElement& e, int index);
+  void paintElement(th::Bitmap32& b, const TMapElement& e);
   std::optional<int> focusedPunch() const;  // the source row of the grid's focused punch
 };
 

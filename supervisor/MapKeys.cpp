@@ -101,7 +101,7 @@ void TMap::cursorToNth(int n) {
 
 bool TMap::weekView() const {
   const std::string& c = PeriodCaption.caption();
-  return c.size() >= 10 && c.substr(6, 4) == "Week";
+  return c.size() >= 9 && c.substr(5, 4) == "Week";  // characters 6 to 9: "FY26 Week 51"
 }
 
 void TMap::dayCaption() {

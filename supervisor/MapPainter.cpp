@@ -28,7 +28,7 @@ void TMap::repaintMap() {
   if (PaintBox1.tag() != 1) return;
   if (FBuffer.empty()) FBuffer.setSize(1024, 560);
   FBuffer.clear(th::clBlack);
-  for (int i = 0; i <= mapslot::LastElement; ++i) paintElement(FBuffer, MapElements[static_cast<size_t>(i)], i);
+  for (int i = 0; i <= mapslot::LastElement; ++i) paintElement(FBuffer, MapElements[static_cast<size_t>(i)]);
   PaintBox1.invalidate();
 }
 
@@ -49,7 +49,7 @@ void TMap::showPathInfo(const TMapElement& e) {
   }
 }
 
-void TMap::paintElement(th::Bitmap32& b, const TMapElement& e, int index) {
+void TMap::paintElement(th::Bitmap32& b, const TMapElement& e) {
   const double greenhouseMax = MapElements[mapslot::GreenhouseMax].Hours;
   const double mapMax = MapElements[mapslot::MapMax].Hours;
   auto average = [&](int base, int variety) {
@@ -81,7 +81,7 @@ void TMap::paintElement(th::Bitmap32& b, const TMapElement& e, int index) {
       return;
     }
     case mkPath: {
-      const bool selected = index == SelectedElement && e.Selected;
+      const bool selected = e.Selected != 0;
       if (e.LabelMode == 2) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", e.Path);
