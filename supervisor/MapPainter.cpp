@@ -7,7 +7,7 @@
 
 namespace {
 
-th::Font textFont(th::Argb colour) { return th::Font{.name = "Tahoma", .size = 8, .style = 0, .color = colour}; }
+th::Font textFont(th::Argb colour) { return th::Font{.name = "Arial Narrow", .size = 8, .style = 0, .color = colour}; }
 
 // Two nested rectangles: the frame colour, then the fill shrunk by one.
 void box(th::Bitmap32& b, int l, int t, int r, int bottom, th::Argb fore, th::Argb back) {
