@@ -498,6 +498,9 @@ void TMap::FormShow() {
   setBorderStyle(e.borderStyle());
   setBounds(e.left(), e.top(), e.width(), e.height());
   setCaption(e.caption());
+  // A view left by the punch screen's time-out opens again on the map itself.
+  HelpPanel.setVisible(false);
+  CorrectionPanel.setVisible(false);
   try {
     PathPunches.open();
   } catch (const std::exception&) {

@@ -188,6 +188,13 @@ TEST(MapOpen, WeeksStepAndStopAtTheNewest) {
   t.keys("1");
   t.keys("001");
   EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-18 (Fri)");
+  // The first opening after a new login starts at today.
+  t.mapKeys(".");
+  t.keys("<<<");
+  t.pass(1000);
+  t.openMap();
+  ASSERT_TRUE(t.m().visible());
+  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-16 (Wed)");
 }
 
 TEST(MapOpen, NamedWorkerAndActivityAndOtherMeasures) {
