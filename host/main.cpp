@@ -18,6 +18,7 @@
 #include "supervisor/Menu.h"
 #include "supervisor/Media.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/Map.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   SuperMenu = host::makeStandInForm("SuperMenu");
   PathActivity = host::makeStandInForm("PathActivity");
   EmpDetail = host::makeStandInForm("EmpDetail");
-  Map = host::makeStandInForm("Map");
+  Map = new TMap();
   new TTHMediaPlayer();
   new TPack();
   new TScaleStatus();

@@ -55,8 +55,9 @@ class Menu {
   // --- steps the commands share
   // An access-log row of the supervisor with the seconds since TransactionStart; then TransactionStart := now.
   void logAccess(const std::string& action);
-  // The command box below the menu rows (from reference x to 820, 50 high) with its text.
-  void commandBox(int x, const std::string& text);
+  // The command box below the menu rows (from reference x to 820, 50 high, `down` below the rows'
+  // reference y) with its text.
+  void commandBox(int x, const std::string& text, int down = 0);
   // The menu items the supervisor may see, read through the query runner.
   std::vector<MenuItem> readItems();
   std::optional<MenuItem> findItem(int64_t lookup);
@@ -79,6 +80,7 @@ class Menu {
   void powerCommand(const MenuCommand& cmd);  // PC restart or shutdown
   void switchDebugPanel(const MenuCommand& cmd);
   void startTeamPunch(const MenuCommand& cmd);
+  void openActivityMap(const MenuCommand& cmd);  // Map.cpp
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);
   void validate(const std::string& code);

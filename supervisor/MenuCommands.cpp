@@ -18,7 +18,7 @@ void Menu::run(const MenuCommand& cmd) {
     case Command::WorkerHistory: return notAvailable(cmd);
     case Command::DivisionHistory: return notAvailable(cmd);
     case Command::DailySummary: return openDailySummary(cmd);
-    case Command::ActivityMap: return notAvailable(cmd);
+    case Command::ActivityMap: return openActivityMap(cmd);
     case Command::TrainingMedia: return openTraining(cmd);
     case Command::TeamPunch: return startTeamPunch(cmd);
     case Command::StatusScreen: return openStatusScreen(cmd);
@@ -83,11 +83,11 @@ namespace {
 constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192);
 }  // namespace
 
-void Menu::commandBox(int x, const std::string& text) {
+void Menu::commandBox(int x, const std::string& text, int down) {
   th::Image& display = s_.BackImageDisplay;
   th::Bitmap32& bitmap = display.picture();
   const Scale sc = scale();
-  const int y = s_.Panel1.tag();
+  const int y = s_.Panel1.tag() + down;
   bitmap.fillRect(sc.rect(x, y, 820, y + 50), kMoneyGreen);
   th::Font font{.name = THMain->FClockFont, .size = itemFont(), .style = 0, .color = th::clWhite};
   th::textRect(bitmap, sc.inset(x, y, 820, y + 50), sc.x(x + 11), sc.y(y + 5), text, font, th::clGreen);

@@ -168,12 +168,17 @@ std::string Grid::cellText(int row, const GridColumn& c) const {
 }
 
 std::string Grid::footerText(const GridColumn& c) const {
-  if (!c.footerSum) return "";
+  if (!c.footerSum && !c.footerCount) return "";
   double sum = 0;
   const auto& rs = rows();
+  const std::string& field = c.footerField.empty() ? c.field : c.footerField;
   for (size_t i = 0; i < rs.size(); ++i) {
     if (rs[i].group) continue;
-    GridValue v = value(static_cast<int>(i), c.field);
+    if (c.footerCount) {
+      sum += 1;
+      continue;
+    }
+    GridValue v = value(static_cast<int>(i), field);
     if (v.isNumber()) sum += v.number();
   }
   GridValue total;
@@ -289,6 +294,8 @@ void Grid::applyDesign(PropertyReader& r) {
       c.get("footerStyle", col.footerStyle);
       c.get("footerSum", col.footerSum);
       c.get("footerFormat", col.footerFormat);
+      c.get("footerField", col.footerField);
+      c.get("footerCount", col.footerCount);
       c.get("tag", col.tag);
       c.get("lookupSource", col.lookupSource);
       c.get("lookupKey", col.lookupKey);

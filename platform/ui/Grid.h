@@ -72,6 +72,8 @@ struct GridColumn {
   std::string style, headerStyle, footerStyle;  // GridStyle names; empty = the grid's
   bool footerSum = false;
   std::string footerFormat;
+  std::string footerField;   // the field the footer sums, when not the column's own
+  bool footerCount = false;  // the footer counts the data rows instead
   int tag = 0;
   // A lookup: the value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this
   // row's `field`.
@@ -98,7 +100,8 @@ class Grid : public Control {
   // The text a cell shows (format and display hook applied); "" for a group row or a separator.
   std::string cellText(int row, const GridColumn& c) const;
   GridValue value(int row, const std::string& field) const;  // of the row's source row; Null for a group row
-  // Footer: the sum of the column over every data row, formatted, or "" for a column without a sum.
+  // Footer: the sum of the column (or of its footer field) over every data row, or their number,
+  // formatted; "" for a column without either.
   std::string footerText(const GridColumn& c) const;
 
   // --- columns

@@ -3,6 +3,7 @@
 // labels with their font (points at 96 DPI), colours, alignment, word wrap and transparency; images
 // with their picture's draw mode; paint boxes through their OnPaint. The crash reporter's
 // screenshot and the test fixture's snapshots come from here; windows show the same pixels.
+#include <optional>
 #include <string>
 
 #include "platform/ui/Bitmap32.h"
@@ -24,6 +25,11 @@ std::vector<uint8_t> screenshotPng();
 // text is drawn with its top-left corner at (x, y) in the font's colour, cut at the rectangle.
 void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::string& text, const Font& font,
               Argb brush);
+// Text written on a bitmap as a canvas's TextOut: its top-left corner at (x, y), on `brush` when given
+// (else over what is there); `upwards` turns it 90 degrees so that it reads from bottom to top, the
+// origin then being its bottom-left corner.
+void textOut(Bitmap32& target, int x, int y, const std::string& text, const Font& font,
+             std::optional<Argb> brush = std::nullopt, bool upwards = false);
 // The width in pixels the text takes in the font.
 int textWidth(const std::string& text, const Font& font);
 

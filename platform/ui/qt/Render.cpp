@@ -335,6 +335,23 @@ void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::strin
              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
 }
 
+void textOut(Bitmap32& target, int x, int y, const std::string& text, const Font& font, std::optional<Argb> brush,
+             bool upwards) {
+  qt::ensureGuiApplication();
+  if (target.empty() || text.empty()) return;
+  QPainter p(&target.impl().image);
+  const QFont f = qfont(font);
+  p.setFont(f);
+  const QFontMetrics m(f);
+  const QString s = QString::fromStdString(text);
+  const QRect box(0, 0, m.horizontalAdvance(s), m.height());
+  p.translate(x, y);
+  if (upwards) p.rotate(-90);
+  if (brush) p.fillRect(box, qcolor(*brush));
+  p.setPen(qcolor(font.color));
+  p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+}
+
 int textWidth(const std::string& text, const Font& font) {
   qt::ensureGuiApplication();
   return QFontMetrics(qfont(font)).horizontalAdvance(QString::fromStdString(text));

@@ -1,0 +1,270 @@
+// TMap: the keypad on the map: cursor moves over paths and bays, day and week view, the punch grid,
+// the help panel, the correction of a punch's path and the way back to the supervisor menu.
+#include <cstdio>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Keys.h"
+#include "punch/Employee.h"
+#include "supervisor/Map.h"
+
+namespace {
+
+bool isKey(uint16_t key, std::initializer_list<int> codes) {
+  for (int c : codes)
+    if (key == c) return true;
+  return false;
+}
+
+// The correction accepts the paths of the houses, 010 to 849.
+constexpr int FirstCorrectPath = 10, LastCorrectPath = 849;
+// A punch older than this many days keeps its path.
+constexpr int CorrectionDays = 3;
+
+}  // namespace
+
+void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+  restartInactivity();
+  if (HelpPanel.visible()) {
+    HelpPanel.setVisible(false);
+    reloadPeriod();
+    return;
+  }
+  if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
+    HelpPanel.setLeft((width() - HelpPanel.width()) / 2);
+    HelpPanel.setTop((height() - HelpPanel.height()) / 2);
+    HelpPanel.setVisible(true);
+    return;
+  }
+  if (CorrectionPanel.visible()) {
+    correctionKey(key, shift);
+    return;
+  }
+  const TMapElement& at = MapElements[static_cast<size_t>(isPath(SelectedElement) ? SelectedElement : 0)];
+  const bool bay = MoveMode.caption() == "Bay";
+  if (isKey(key, {th::vk::digit(0), th::vk::numpad(0), th::vk::Insert})) {
+    cursorToNth(pathCount() / 2 + 1);
+  } else if (key == th::vk::Divide) {
+    toggleView();
+  } else if (isKey(key, {th::vk::digit(7), th::vk::numpad(7), th::vk::Home})) {
+    if (pathCount() > 0) cursorToNth(1);
+  } else if (isKey(key, {th::vk::digit(1), th::vk::numpad(1), th::vk::End})) {
+    if (pathCount() > 0) cursorToNth(pathCount());
+  } else if (isKey(key, {th::vk::digit(8), th::vk::numpad(8), th::vk::Up})) {
+    step(at.StepUp);
+  } else if (isKey(key, {th::vk::digit(2), th::vk::numpad(2), th::vk::Down})) {
+    step(at.StepDown);
+  } else if (isKey(key, {th::vk::digit(4), th::vk::numpad(4), th::vk::Left})) {
+    step(bay ? at.BayStepLeft : at.StepLeft);
+  } else if (isKey(key, {th::vk::digit(6), th::vk::numpad(6), th::vk::Right})) {
+    step(bay ? at.BayStepRight : at.StepRight);
+  } else if (isKey(key, {th::vk::digit(5), th::vk::numpad(5), th::vk::Clear})) {
+    MoveMode.setCaption(bay ? "Path" : "Bay");
+    MoveMode.setColor(bay ? th::clGreen : th::clNavy);
+  } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
+    if (Punches.moveFocus(1)) cxGridDBTableView2FocusedRecordChanged();
+  } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
+    if (Punches.moveFocus(-1)) cxGridDBTableView2FocusedRecordChanged();
+  } else if (isKey(key, {th::vk::Add, th::vk::Execute})) {
+    nextPeriod();
+  } else if (isKey(key, {th::vk::Subtract, th::vk::OemMinus})) {
+    priorPeriod();
+  } else if (key == th::vk::Return) {
+    openCorrection();
+  } else if (isKey(key, {th::vk::Back, th::vk::Decimal, th::vk::Delete})) {
+    returnToMenu();
+  }
+}
+
+// ---- the cursor
+
+void TMap::moveCursor(int target) {
+  if (!isPath(target)) return;
+  if (SelectedElement >= 0 && SelectedElement < mapslot::Count) MapElements[static_cast<size_t>(SelectedElement)].Selected = 0;
+  MapElements[static_cast<size_t>(target)].Selected = 1;
+  SelectedElement = target;
+  MapUpdate();
+}
+
+void TMap::step(int offset) {
+  if (offset == 0 || !isPath(SelectedElement)) return;
+  moveCursor(SelectedElement + offset);
+}
+
+void TMap::cursorToNth(int n) {
+  for (int i = 0, seen = 0; i <= mapslot::LastElement; ++i)
+    if (isPath(i) && ++seen == n) return moveCursor(i);
+}
+
+// ---- day and week
+
+bool TMap::weekView() const {
+  const std::string& c = PeriodCaption.caption();
+  return c.size() >= 9 && c.substr(5, 4) == "Week";  // characters 6 to 9: "FY26 Week 51"
+}
+
+void TMap::dayCaption() {
+  PeriodCaption.setCaption(th::formatTime(MapDayFormat, MapDate));
+  PeriodCaption.setColor(th::clGreen);
+}
+
+void TMap::weekCaption() {
+  PeriodCaption.setCaption(haveWeek() ? host::trim(Weeks.field("NAME").asString()) : "");
+  PeriodCaption.setColor(th::clNavy);
+}
+
+void TMap::toggleView() {
+  openWeeks();
+  if (weekView()) {
+    if (haveWeek()) MapDate = Weeks.field("STARTDATE").asDateTime();
+    dayCaption();
+  } else {
+    weekCaption();
+  }
+  reloadPeriod();
+}
+
+void TMap::nextPeriod() {
+  openWeeks();
+  if (!haveWeek()) return;
+  // The week rows run newest first: the next newer week is the prior row.
+  const bool newest = Weeks.recNo() == 0;
+  if (weekView()) {
+    if (!newest) Weeks.prior();
+    MapDate = Weeks.field("STARTING").asDateTime();
+    weekCaption();
+  } else {
+    if (mapDay(MapDate, 1) > Weeks.field("ENDDATE").asDateTime() && !newest) Weeks.prior();
+    MapDate = mapDay(MapDate, 1);
+    dayCaption();
+  }
+  reloadPeriod();
+}
+
+void TMap::priorPeriod() {
+  openWeeks();
+  if (!haveWeek()) return;
+  const bool oldest = Weeks.recNo() == Weeks.recordCount() - 1;
+  if (weekView()) {
+    if (oldest) return;
+    Weeks.next();
+    MapDate = Weeks.field("STARTING").asDateTime();
+    weekCaption();
+  } else {
+    if (mapDay(MapDate, -1) < Weeks.field("STARTDATE").asDateTime() && !oldest) Weeks.next();
+    MapDate = mapDay(MapDate, -1);
+    dayCaption();
+  }
+  reloadPeriod();
+}
+
+void TMap::reloadPeriod() {
+  openWeeks();
+  if (weekView() && haveWeek())
+    writeDays(th::sql::date(Weeks.field("STARTDATE").asDateTime()), th::sql::date(Weeks.field("ENDDATE").asDateTime()));
+  else
+    writeDays(th::sql::date(MapDate), th::sql::date(MapDate));
+  MapLoad();
+}
+
+// ---- the path correction
+
+void TMap::openCorrection() {
+  const std::optional<int> row = focusedPunch();
+  if (!row || !PathPunches.active()) return;
+  TEmployee& e = punch();
+  if (!EditPathHelp.visible()) {
+    THMain->LogEventQuiet("[MAP] Path Correction Refused: No Right");
+    e.PlayBadTone();
+    return;
+  }
+  const int f = Punches.focusedRow();
+  const th::GridValue started = Punches.value(f, "STARTING");
+  if (started.kind != th::GridValue::Kind::Time ||
+      mapDay(started.time) < mapDay(th::clock().now(), -CorrectionDays)) {
+    THMain->LogEventQuiet("[MAP] Path Correction Refused: Punch Too Old");
+    e.PlayBadTone();
+    return;
+  }
+  char old[16];
+  std::snprintf(old, sizeof old, "%03lld", static_cast<long long>(Punches.value(f, "PATH").number()));
+  CorrectionOldPath.setCaption(old);
+  CorrectionNewPath.setCaption("");
+  CorrectionWorker.setCaption(host::trim(Punches.value(f, "FIRSTNAME").text) + " " +
+                              host::trim(Punches.value(f, "LASTNAME").text));
+  CorrectionPanel.setBounds((1024 - CorrectionPanel.width()) / 2, (768 - CorrectionPanel.height()) / 2,
+                            CorrectionPanel.width(), CorrectionPanel.height());
+  CorrectionPanel.setVisible(true);
+}
+
+void TMap::correctionKey(uint16_t key, th::ShiftState shift) {
+  if (isKey(key, {th::vk::Back, th::vk::Decimal, th::vk::Delete})) {
+    CorrectionNewPath.setCaption("");
+    CorrectionPanel.setVisible(false);
+    return;
+  }
+  const int digit = keypadDigit(key, shift);
+  if (digit < 0) return;
+  CorrectionNewPath.setCaption((CorrectionNewPath.caption() + static_cast<char>('0' + digit)).substr(0, 12));
+  const std::string typed = host::trim(CorrectionNewPath.caption());
+  if (typed.size() != 3) return;
+  const int path = std::stoi(typed);
+  if (path < FirstCorrectPath || path > LastCorrectPath) {
+    THMain->LogEventQuiet("[MAP] Path Correction Refused: Path " + typed);
+    punch().PlayBadTone();
+    CorrectionNewPath.setCaption("");
+    return;
+  }
+  applyCorrection(path);
+  CorrectionPanel.setVisible(false);
+  reloadPeriod();
+}
+
+void TMap::applyCorrection(int newPath) {
+  TEmployee& e = punch();
+  const int f = Punches.focusedRow();
+  const TMapElement& at = MapElements[static_cast<size_t>(SelectedElement)];
+  const th::GridValue started = Punches.value(f, "STARTING");
+  const auto oldPath = static_cast<std::int64_t>(Punches.value(f, "PATH").number());
+  const auto activity = static_cast<std::int64_t>(Punches.value(f, "ACTIVITY").number());
+  const auto worker = static_cast<std::int64_t>(Punches.value(f, "EMPLOYEE").number());
+  const std::string account = host::trim(e.MenuUser.caption());
+  CorrectPath.setLine(CorrectPath_NewPath, th::sql::integer(newPath));
+  CorrectPath.setLine(CorrectPath_Modifier, th::sql::text(account));
+  CorrectPath.setLine(CorrectPath_OldPath, th::sql::integer(oldPath));
+  CorrectPath.setLine(CorrectPath_Activity, th::sql::integer(activity));
+  CorrectPath.setLine(CorrectPath_Worker, th::sql::integer(worker));
+  CorrectPath.setLine(CorrectPath_Day, th::sql::date(started.time));
+  CorrectPath.setLine(CorrectPath_Greenhouse, th::sql::integer(at.Greenhouse));
+  CorrectPath.setLine(CorrectPath_Starting, th::sql::timestamp(started.time));
+  CorrectPath.setLine(CorrectPath_Phase, th::sql::integer(at.Phase));
+  const std::string what = "Worker " + std::to_string(worker) + " Punch " + th::formatTime("yyyy-mm-dd hh:nn:ss", started.time) +
+                           " Activity " + std::to_string(activity) + " Path " + std::to_string(oldPath) + " -> " +
+                           std::to_string(newPath) + " By " + account;
+  std::int64_t changed = 0;
+  try {
+    changed = CorrectPath.execute();
+  } catch (const std::exception& ex) {
+    THMain->LogEventQuiet("[MAP] Path Correction Failed: " + what + ": " + ex.what());
+    e.PlayBadTone();
+    return;
+  }
+  if (changed == 0) {
+    THMain->LogEventQuiet("[MAP] Path Correction Failed: " + what + ": No Punch Changed");
+    e.PlayBadTone();
+    return;
+  }
+  THMain->LogEventQuiet("[MAP] Path Corrected: " + what);
+}
+
+// ---- the way back
+
+void TMap::returnToMenu() {
+  TEmployee& e = punch();
+  const std::string code = host::trim(e.MenuChoice.caption());
+  e.SupervisorViewReturned(code.substr(0, 2));
+  e.show();
+  e.bringToFront();
+  hide();
+}
