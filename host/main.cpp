@@ -18,6 +18,8 @@
 #include "supervisor/Menu.h"
 #include "supervisor/Media.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/PathActivity.h"
+#include "supervisor/SuperMenu.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -42,8 +44,8 @@ int main(int argc, char** argv) {
   Employee = punch;
   supervisor::attachMenu(*punch);
   Attendance = new TAttendance();
-  SuperMenu = host::makeStandInForm("SuperMenu");
-  PathActivity = host::makeStandInForm("PathActivity");
+  SuperMenu = new TSuperMenu();
+  PathActivity = new TPathActivity();
   EmpDetail = host::makeStandInForm("EmpDetail");
   Map = host::makeStandInForm("Map");
   new TTHMediaPlayer();

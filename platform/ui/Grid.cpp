@@ -90,25 +90,49 @@ void Grid::rebuild() const {
   focused_ = 0;
   topRow_ = 0;
   if (!src) return;
-  const int n = src->sourceRowCount();
+  std::vector<int> shown;
+  for (int r = 0; r < src->sourceRowCount(); ++r)
+    if (!filter_ || filter_(*src, r)) shown.push_back(r);
   const GridColumn* group = nullptr;
   for (const auto& c : columns_)
     if (c.grouped) group = &c;
   if (!group) {
-    for (int r = 0; r < n; ++r) rows_.push_back(Row{false, r, {}});
+    for (int r : shown) rows_.push_back(Row{false, r, {}});
     return;
   }
-  // Groups in the order of their texts, rows in source order within each, every group expanded.
+  // Groups in the order of their texts (or of their first rows), rows in source order within each,
+  // every group expanded.
   const int col = src->sourceColumn(group->field);
   std::vector<std::pair<std::string, int>> keyed;
-  for (int r = 0; r < n; ++r)
+  for (int r : shown)
     keyed.emplace_back(col < 0 ? std::string() : formatGridValue(src->sourceValue(r, col), group->format), r);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (groupsInSourceOrder) {
+    std::map<std::string, size_t> firstSeen;
+    for (const auto& k : keyed) firstSeen.emplace(k.first, firstSeen.size());
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return firstSeen[a.first] < firstSeen[b.first]; });
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   for (size_t i = 0; i < keyed.size(); ++i) {
-    if (i == 0 || keyed[i].first != keyed[i - 1].first)
-      rows_.push_back(Row{true, keyed[i].second, group->caption + " : " + keyed[i].first});
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) {
+      std::string text = group->caption + " : " + keyed[i].first;
+      if (groupText) {
+        std::vector<int> members;
+        for (size_t k = i; k < keyed.size() && keyed[k].first == keyed[i].first; ++k) members.push_back(keyed[k].second);
+        text = groupText(keyed[i].first, members);
+      }
+      rows_.push_back(Row{true, keyed[i].second, text});
+    }
     rows_.push_back(Row{false, keyed[i].second, {}});
   }
+}
+
+void Grid::setFilter(RowFilter f) {
+  filter_ = std::move(f);
+  built_ = nullptr;
+  generation_ = ~uint64_t(0);
+  changed();
 }
 
 const std::vector<Grid::Row>& Grid::rows() const {
@@ -168,9 +192,13 @@ std::string Grid::cellText(int row, const GridColumn& c) const {
 }
 
 std::string Grid::footerText(const GridColumn& c) const {
-  if (!c.footerSum) return "";
+  if (!c.footerSum && !c.footerCount) return "";
   double sum = 0;
   const auto& rs = rows();
+  if (c.footerCount) {
+    for (const auto& row : rs) sum += row.group ? 0 : 1;
+    return formatNumber(sum, c.footerFormat.empty() ? "0" : c.footerFormat);
+  }
   for (size_t i = 0; i < rs.size(); ++i) {
     if (rs[i].group) continue;
     GridValue v = value(static_cast<int>(i), c.field);
@@ -265,6 +293,11 @@ void Grid::applyDesign(PropertyReader& r) {
   r.get("footerStyle", footerStyle);
   r.get("selection", selectionStyle);
   r.get("group", groupStyle);
+  std::string order;
+  if (r.get("groupOrder", order)) {
+    if (order != "source" && order != "text") r.fail("groupOrder", "expected \"source\" or \"text\"");
+    groupsInSourceOrder = order == "source";
+  }
   if (const nlohmann::json* cols = r.raw("columns")) {
     if (!cols->is_array()) r.fail("columns", "expected an array of column objects");
     for (const auto& e : *cols) {
@@ -288,6 +321,7 @@ void Grid::applyDesign(PropertyReader& r) {
       c.get("headerStyle", col.headerStyle);
       c.get("footerStyle", col.footerStyle);
       c.get("footerSum", col.footerSum);
+      c.get("footerCount", col.footerCount);
       c.get("footerFormat", col.footerFormat);
       c.get("tag", col.tag);
       c.get("lookupSource", col.lookupSource);

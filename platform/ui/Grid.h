@@ -71,6 +71,7 @@ struct GridColumn {
   std::string format;
   std::string style, headerStyle, footerStyle;  // GridStyle names; empty = the grid's
   bool footerSum = false;
+  bool footerCount = false;  // the footer counts the data rows instead
   std::string footerFormat;
   int tag = 0;
   // A lookup: the value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this
@@ -126,8 +127,18 @@ class Grid : public Control {
   // A brush for every cell of an unselected data row (nullopt keeps the styles).
   std::function<std::optional<Argb>(const Grid& grid, int row)> rowBrush;
 
+  // Rows of the source the grid shows (all when empty); set through setFilter, which takes the rows again.
+  using RowFilter = std::function<bool(const RowSource& source, int sourceRow)>;
+  void setFilter(RowFilter f);
+  // Groups in the order their first rows stand in the source ("groupOrder": "source") instead of by
+  // their texts.
+  bool groupsInSourceOrder = false;
+  // The text of a group row from the group column's text and the group's source rows (nullopt keeps
+  // "caption : text").
+  std::function<std::string(const std::string& text, const std::vector<int>& sourceRows)> groupText;
+
   // "dataSource", "headerHeight", "rowHeight", "footer", "autoWidth", "font", the style names
-  // ("background", "content", "header", "footerStyle", "selection", "group") and "columns".
+  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder" and "columns".
   void applyDesign(PropertyReader& r) override;
 
  private:
@@ -135,6 +146,7 @@ class Grid : public Control {
   const RowSource* source(const std::string& name) const;
 
   std::string dataSource_;
+  RowFilter filter_;
   std::vector<GridColumn> columns_;
   int headerHeight_ = 0, rowHeight_ = 17;
   bool footer_ = false, autoWidth_ = false;
