@@ -18,6 +18,7 @@
 #include "supervisor/Menu.h"
 #include "supervisor/Media.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/EmpDetail.h"
 #include "supervisor/PathActivity.h"
 #include "supervisor/SuperMenu.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   Attendance = new TAttendance();
   SuperMenu = new TSuperMenu();
   PathActivity = new TPathActivity();
-  EmpDetail = host::makeStandInForm("EmpDetail");
+  EmpDetail = new TEmpDetail();
   Map = host::makeStandInForm("Map");
   new TTHMediaPlayer();
   new TPack();
