@@ -168,7 +168,7 @@ void TPathActivity::SDQuery1CalcFields() {
 
 void TPathActivity::focusedRecordChanged() {
   const int row = Punches.focusedRow();
-  if (row < 0 || Punches.rows()[static_cast<size_t>(row)].group) return;
+  if (row < 0 || !Punches.rows()[static_cast<size_t>(row)].data()) return;
   if (pathMode()) {
     cxLabel3.setCaption(Punches.value(row, "LONGNAME").text);
     return;

@@ -93,14 +93,19 @@ class Grid : public Control {
     bool group = false;
     int sourceRow = -1;       // a data row: its row in the source; a group row: its first data row
     std::string groupText;    // a group row: the group column's text
+    bool footer = false;      // a group's footer row, after its last data row
+    std::vector<int> members; // a footer row: the group's source rows
+    bool data() const { return !group && !footer; }
   };
   // The rows shown, group rows included, taken again when the source was read afresh.
   const std::vector<Row>& rows() const;
   // The text a cell shows (format and display hook applied); "" for a group row or a separator.
   std::string cellText(int row, const GridColumn& c) const;
   GridValue value(int row, const std::string& field) const;  // of the row's source row; Null for a group row
-  // Footer: the sum of the column over every data row, formatted, or "" for a column without a sum.
+  // Footer: the sum of the column over every data row, formatted, or "" for a column without a sum;
+  // with a row, the sum over the group that footer row closes.
   std::string footerText(const GridColumn& c) const;
+  std::string footerText(int row, const GridColumn& c) const;
 
   // --- columns
   std::vector<GridColumn>& columns() { return columns_; }
@@ -133,12 +138,14 @@ class Grid : public Control {
   // Groups in the order their first rows stand in the source ("groupOrder": "source") instead of by
   // their texts.
   bool groupsInSourceOrder = false;
+  // A footer row under every group with the group's sums ("groupFooters").
+  bool groupFooters = false;
   // The text of a group row from the group column's text and the group's source rows (nullopt keeps
   // "caption : text").
   std::function<std::string(const std::string& text, const std::vector<int>& sourceRows)> groupText;
 
   // "dataSource", "headerHeight", "rowHeight", "footer", "autoWidth", "font", the style names
-  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder" and "columns".
+  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder", "groupFooters" and "columns".
   void applyDesign(PropertyReader& r) override;
 
  private:

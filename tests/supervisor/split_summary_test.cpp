@@ -65,8 +65,12 @@ TEST(SplitSummary, OpensFromTheMenuWithFiveDaysOfTheSplit) {
   EXPECT_EQ(gridHours(tuesday, 110), expected);
   EXPECT_TRUE(v.dayGrid(1).rows().empty());  // nobody works on Sunday
   EXPECT_TRUE(tuesday.columns().back().visible);  // the demo supervisor holds the cost right
+  // Category 2 holds only the harvest: its group footer sums that one row.
+  ASSERT_GE(tuesday.rows().size(), 3u);
+  ASSERT_TRUE(tuesday.rows()[2].footer);
+  EXPECT_EQ(tuesday.footerText(2, tuesday.columns()[3]), expected);
   int dataRows = 0;
-  for (const auto& row : tuesday.rows()) dataRows += row.group ? 0 : 1;
+  for (const auto& row : tuesday.rows()) dataRows += row.data() ? 1 : 0;
   EXPECT_EQ(tuesday.footerText(tuesday.columns()[1]), std::to_string(dataRows));
   t.snapshot(v, "harvest");
 

@@ -263,6 +263,21 @@ class Renderer {
              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, true);
         continue;
       }
+      if (rows[static_cast<size_t>(row)].footer) {
+        int fx = r.left;
+        for (size_t i = 0; i < cols.size(); ++i) {
+          const int w = widths[i];
+          if (!w) continue;
+          const GridColumn& c = cols[i];
+          const QRect box(fx, y, w, rh);
+          fx += w;
+          Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
+          if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
+          if (c.separator) l = background;
+          cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
+        }
+        continue;
+      }
       std::optional<Argb> brush;
       if (row != focused && g.rowBrush) brush = g.rowBrush(g, row);
       int cx = r.left;
