@@ -19,6 +19,9 @@
 #include "supervisor/Media.h"
 #include "supervisor/Attendance.h"
 #include "supervisor/Map.h"
+#include "supervisor/EmpDetail.h"
+#include "supervisor/PathActivity.h"
+#include "supervisor/SuperMenu.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -43,9 +46,9 @@ int main(int argc, char** argv) {
   Employee = punch;
   supervisor::attachMenu(*punch);
   Attendance = new TAttendance();
-  SuperMenu = host::makeStandInForm("SuperMenu");
-  PathActivity = host::makeStandInForm("PathActivity");
-  EmpDetail = host::makeStandInForm("EmpDetail");
+  SuperMenu = new TSuperMenu();
+  PathActivity = new TPathActivity();
+  EmpDetail = new TEmpDetail();
   Map = new TMap();
   new TTHMediaPlayer();
   new TPack();

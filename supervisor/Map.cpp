@@ -524,7 +524,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   TMap* map = mapForm();
   if (!map) return notAvailable(cmd);
   DrawSuperElements();
-  commandBox(351, "Processing Activity Map", 10);
+  commandBox(351, "Processing Activity Map", 10, 11, 15);
   s_.PlayGoodTone();
   // The map number stands after the item's ";" and its letter ("North Range;M1").
   const std::string& response = cmd.item.response;

@@ -55,9 +55,11 @@ class Menu {
   // --- steps the commands share
   // An access-log row of the supervisor with the seconds since TransactionStart; then TransactionStart := now.
   void logAccess(const std::string& action);
-  // The command box below the menu rows (from reference x to 820, 50 high, `down` below the rows'
-  // reference y) with its text.
-  void commandBox(int x, const std::string& text, int down = 0);
+  // The command box below the menu rows (from reference x to 820, 50 high, `dy` below the rows) with
+  // its text at (x + textDx, rows + textDy).
+  void commandBox(int x, const std::string& text, int dy = 0, int textDx = 11, int textDy = 5);
+  // The worker the menu is open for: the logged-in worker's number.
+  int64_t menuWorker();
   // The menu items the supervisor may see, read through the query runner.
   std::vector<MenuItem> readItems();
   std::optional<MenuItem> findItem(int64_t lookup);
@@ -81,6 +83,9 @@ class Menu {
   void switchDebugPanel(const MenuCommand& cmd);
   void startTeamPunch(const MenuCommand& cmd);
   void openActivityMap(const MenuCommand& cmd);  // Map.cpp
+  // The phase summary ("2xx") and the path and worker histories ("3x", "4x").
+  void openSplitSummary(const MenuCommand& cmd);
+  void openHistory(const MenuCommand& cmd);
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);
   void validate(const std::string& code);

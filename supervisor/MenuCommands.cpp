@@ -5,6 +5,8 @@
 #include "supervisor/Attendance.h"
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
+#include "supervisor/PathActivity.h"
+#include "supervisor/SuperMenu.h"
 
 namespace supervisor {
 
@@ -12,11 +14,11 @@ void Menu::run(const MenuCommand& cmd) {
   // One case per command; a view plugs in by replacing its notAvailable(cmd) with its opener.
   switch (cmd.command) {
     case Command::Attendance: return openAttendance(cmd);
-    case Command::SplitSummary: return notAvailable(cmd);
-    case Command::PathHistory: return notAvailable(cmd);
-    case Command::OwnHistory: return notAvailable(cmd);
-    case Command::WorkerHistory: return notAvailable(cmd);
-    case Command::DivisionHistory: return notAvailable(cmd);
+    case Command::SplitSummary: return openSplitSummary(cmd);
+    case Command::PathHistory: return openHistory(cmd);
+    case Command::OwnHistory: return openHistory(cmd);
+    case Command::WorkerHistory: return openHistory(cmd);
+    case Command::DivisionHistory: return openHistory(cmd);
     case Command::DailySummary: return openDailySummary(cmd);
     case Command::ActivityMap: return openActivityMap(cmd);
     case Command::TrainingMedia: return openTraining(cmd);
@@ -65,6 +67,37 @@ void Menu::openTraining(const MenuCommand& cmd) {
   OpenTrainingMedia(cmd.code);
 }
 
+void Menu::openSplitSummary(const MenuCommand& cmd) {
+  TSuperMenu* view = superMenuForm();
+  if (!view) return notAvailable(cmd);
+  DrawSuperElements();
+  // Only the four rule kinds and the columns CODING1 to CODING200 exist: another item is refused
+  // rather than summed under a new title with the old column.
+  const std::optional<SplitChoice> split = parseSplit(cmd.item.response);
+  if (!split) return refuse("Split Not Defined", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+  commandBox(commandBoxX(cmd.command), split->kind->processing);
+  view->PrepareSplit(*split);
+  logAccess(view->cxLabel6.caption());
+  s_.PlayGoodTone();
+  view->OpenFromMenu();
+}
+
+void Menu::openHistory(const MenuCommand& cmd) {
+  TPathActivity* view = pathActivityForm();
+  if (!view) return notAvailable(cmd);
+  // The greenhouse and the division come from the tier item's text: one that does not end in two
+  // digits is refused rather than handed to the statement.
+  const std::optional<HistoryOpening> opening =
+      historyOpening(cmd.command, cmd.code, cmd.item.response, static_cast<int>(menuWorker()));
+  if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+  logAccess(opening->action);
+  DrawSuperElements();
+  if (cmd.command == Command::OwnHistory) commandBox(250, "Processing", 10, 12, 16);
+  else commandBox(commandBoxX(cmd.command), "Processing");
+  s_.PlayGoodTone();
+  view->OpenFromMenu(*opening);
+}
+
 void Menu::notAvailable(const MenuCommand& cmd) {
   THMain->LogEventQuiet("[SUP] Menu Command [" + cmd.code + "] " + commandName(cmd.command) +
                         ": Not Available On This Terminal");
@@ -83,14 +116,14 @@ namespace {
 constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192);
 }  // namespace
 
-void Menu::commandBox(int x, const std::string& text, int down) {
+void Menu::commandBox(int x, const std::string& text, int dy, int textDx, int textDy) {
   th::Image& display = s_.BackImageDisplay;
   th::Bitmap32& bitmap = display.picture();
   const Scale sc = scale();
-  const int y = s_.Panel1.tag() + down;
+  const int y = s_.Panel1.tag() + dy;
   bitmap.fillRect(sc.rect(x, y, 820, y + 50), kMoneyGreen);
   th::Font font{.name = THMain->FClockFont, .size = itemFont(), .style = 0, .color = th::clWhite};
-  th::textRect(bitmap, sc.inset(x, y, 820, y + 50), sc.x(x + 11), sc.y(y + 5), text, font, th::clGreen);
+  th::textRect(bitmap, sc.inset(x, y, 820, y + 50), sc.x(x + textDx), sc.y(y - dy + textDy), text, font, th::clGreen);
   display.invalidate();
 }
 

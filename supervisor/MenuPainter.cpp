@@ -127,10 +127,13 @@ int Menu::itemFont() const {
   return superFontItem(h);
 }
 
-std::vector<MenuItem> Menu::readItems() {
+int64_t Menu::menuWorker() {
   th::db::Query& worker = s_.query(1);
-  const int64_t number = found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.EmployeeNumber.tag();
-  const std::string line = "0" + th::sql::integer(number);
+  return found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.EmployeeNumber.tag();
+}
+
+std::vector<MenuItem> Menu::readItems() {
+  const std::string line = "0" + th::sql::integer(menuWorker());
   if (MenuItems.lines().at(MenuItems_Worker) != line) MenuItems.setLine(MenuItems_Worker, line);
   THMain->RunQuery("ERR-M12", MenuItems, 2);
   std::vector<MenuItem> items;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/ui/Chart.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Timer.h"
 
@@ -52,6 +53,7 @@ void registerBuiltinKinds() {
     registerComponentKind("Image", controlFactory<Image>());
     registerComponentKind("PaintBox", controlFactory<PaintBox>());
     registerComponentKind("Grid", controlFactory<Grid>());
+    registerComponentKind("Chart", controlFactory<Chart>());
     registerComponentKind("GridStyle", gridStyleFactory);
     registerComponentKind("Timer", [](const std::string& name, Form* owner, const nlohmann::json& design) {
       auto t = std::make_unique<Timer>(name, owner);

@@ -90,25 +90,56 @@ void Grid::rebuild() const {
   focused_ = 0;
   topRow_ = 0;
   if (!src) return;
-  const int n = src->sourceRowCount();
+  std::vector<int> shown;
+  for (int r = 0; r < src->sourceRowCount(); ++r)
+    if (!filter_ || filter_(*src, r)) shown.push_back(r);
   const GridColumn* group = nullptr;
   for (const auto& c : columns_)
     if (c.grouped) group = &c;
   if (!group) {
-    for (int r = 0; r < n; ++r) rows_.push_back(Row{false, r, {}});
+    for (int r : shown) rows_.push_back(Row{false, r, {}, false, {}});
     return;
   }
-  // Groups in the order of their texts, rows in source order within each, every group expanded.
+  // Groups in the order of their texts (or of their first rows), rows in source order within each,
+  // every group expanded.
   const int col = src->sourceColumn(group->field);
   std::vector<std::pair<std::string, int>> keyed;
-  for (int r = 0; r < n; ++r)
+  for (int r : shown)
     keyed.emplace_back(col < 0 ? std::string() : formatGridValue(src->sourceValue(r, col), group->format), r);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) {
-    if (i == 0 || keyed[i].first != keyed[i - 1].first)
-      rows_.push_back(Row{true, keyed[i].second, group->caption + " : " + keyed[i].first});
-    rows_.push_back(Row{false, keyed[i].second, {}});
+  if (groupsInSourceOrder) {
+    std::map<std::string, size_t> firstSeen;
+    for (const auto& k : keyed) firstSeen.emplace(k.first, firstSeen.size());
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return firstSeen[a.first] < firstSeen[b.first]; });
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) {
+      std::string text = group->caption + " : " + keyed[i].first;
+      if (groupText) {
+        std::vector<int> members;
+        for (size_t k = i; k < keyed.size() && keyed[k].first == keyed[i].first; ++k) members.push_back(keyed[k].second);
+        text = groupText(keyed[i].first, members);
+      }
+      rows_.push_back(Row{true, keyed[i].second, text, false, {}});
+    }
+    rows_.push_back(Row{false, keyed[i].second, {}, false, {}});
+    if (groupFooters && (i + 1 == keyed.size() || keyed[i + 1].first != keyed[i].first)) {
+      Row f;
+      f.footer = true;
+      f.sourceRow = keyed[i].second;
+      for (size_t k = i + 1; k-- > 0 && keyed[k].first == keyed[i].first;) f.members.insert(f.members.begin(), keyed[k].second);
+      rows_.push_back(std::move(f));
+    }
+  }
+}
+
+void Grid::setFilter(RowFilter f) {
+  filter_ = std::move(f);
+  built_ = nullptr;
+  generation_ = ~uint64_t(0);
+  changed();
 }
 
 const std::vector<Grid::Row>& Grid::rows() const {
@@ -118,7 +149,7 @@ const std::vector<Grid::Row>& Grid::rows() const {
 
 GridValue Grid::value(int row, const std::string& field) const {
   const auto& rs = rows();
-  if (row < 0 || row >= static_cast<int>(rs.size()) || rs[static_cast<size_t>(row)].group || !built_) return {};
+  if (row < 0 || row >= static_cast<int>(rs.size()) || !rs[static_cast<size_t>(row)].data() || !built_) return {};
   const int col = built_->sourceColumn(field);
   if (col < 0) return {};
   return built_->sourceValue(rs[static_cast<size_t>(row)].sourceRow, col);
@@ -143,7 +174,7 @@ std::map<std::pair<const RowSource*, std::string>, LookupIndex>& lookupIndexes()
 
 std::string Grid::cellText(int row, const GridColumn& c) const {
   const auto& rs = rows();
-  if (c.separator || row < 0 || row >= static_cast<int>(rs.size()) || rs[static_cast<size_t>(row)].group) return "";
+  if (c.separator || row < 0 || row >= static_cast<int>(rs.size()) || !rs[static_cast<size_t>(row)].data()) return "";
   GridValue v = value(row, c.field);
   if (!c.lookupSource.empty()) {
     const RowSource* ls = source(c.lookupSource);
@@ -167,24 +198,35 @@ std::string Grid::cellText(int row, const GridColumn& c) const {
   return text;
 }
 
-std::string Grid::footerText(const GridColumn& c) const {
+namespace {
+std::string sumText(const RowSource* src, const std::vector<int>& sourceRows, const GridColumn& c) {
   if (!c.footerSum && !c.footerCount) return "";
   double sum = 0;
-  const auto& rs = rows();
-  const std::string& field = c.footerField.empty() ? c.field : c.footerField;
-  for (size_t i = 0; i < rs.size(); ++i) {
-    if (rs[i].group) continue;
-    if (c.footerCount) {
-      sum += 1;
-      continue;
-    }
-    GridValue v = value(static_cast<int>(i), field);
+  if (c.footerCount) return formatNumber(static_cast<double>(sourceRows.size()), c.footerFormat.empty() ? "0" : c.footerFormat);
+  const int col = src ? src->sourceColumn(c.footerField.empty() ? c.field : c.footerField) : -1;
+  for (int r : sourceRows) {
+    const GridValue v = col < 0 ? GridValue{} : src->sourceValue(r, col);
     if (v.isNumber()) sum += v.number();
   }
   GridValue total;
   total.kind = GridValue::Kind::Float;
   total.real = sum;
   return formatGridValue(total, c.footerFormat.empty() ? c.format : c.footerFormat);
+}
+}  // namespace
+
+std::string Grid::footerText(const GridColumn& c) const {
+  std::vector<int> all;
+  for (const auto& row : rows())
+    if (row.data()) all.push_back(row.sourceRow);
+  return sumText(built_, all, c);
+}
+
+std::string Grid::footerText(int row, const GridColumn& c) const {
+  const auto& rs = rows();
+  if (row < 0 || row >= static_cast<int>(rs.size()) || !rs[static_cast<size_t>(row)].footer) return "";
+  if (c.footerCount) return "";  // the row count stands in the grid's footer only
+  return sumText(built_, rs[static_cast<size_t>(row)].members, c);
 }
 
 GridColumn& Grid::column(const std::string& name) {
@@ -270,6 +312,12 @@ void Grid::applyDesign(PropertyReader& r) {
   r.get("footerStyle", footerStyle);
   r.get("selection", selectionStyle);
   r.get("group", groupStyle);
+  r.get("groupFooters", groupFooters);
+  std::string order;
+  if (r.get("groupOrder", order)) {
+    if (order != "source" && order != "text") r.fail("groupOrder", "expected \"source\" or \"text\"");
+    groupsInSourceOrder = order == "source";
+  }
   if (const nlohmann::json* cols = r.raw("columns")) {
     if (!cols->is_array()) r.fail("columns", "expected an array of column objects");
     for (const auto& e : *cols) {
@@ -293,9 +341,9 @@ void Grid::applyDesign(PropertyReader& r) {
       c.get("headerStyle", col.headerStyle);
       c.get("footerStyle", col.footerStyle);
       c.get("footerSum", col.footerSum);
+      c.get("footerCount", col.footerCount);
       c.get("footerFormat", col.footerFormat);
       c.get("footerField", col.footerField);
-      c.get("footerCount", col.footerCount);
       c.get("tag", col.tag);
       c.get("lookupSource", col.lookupSource);
       c.get("lookupKey", col.lookupKey);

@@ -71,9 +71,9 @@ struct GridColumn {
   std::string format;
   std::string style, headerStyle, footerStyle;  // GridStyle names; empty = the grid's
   bool footerSum = false;
+  bool footerCount = false;  // the footer counts the data rows instead
   std::string footerFormat;
   std::string footerField;   // the field the footer sums, when not the column's own
-  bool footerCount = false;  // the footer counts the data rows instead
   int tag = 0;
   // A lookup: the value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this
   // row's `field`.
@@ -94,6 +94,9 @@ class Grid : public Control {
     bool group = false;
     int sourceRow = -1;       // a data row: its row in the source; a group row: its first data row
     std::string groupText;    // a group row: the group column's text
+    bool footer = false;      // a group's footer row, after its last data row
+    std::vector<int> members; // a footer row: the group's source rows
+    bool data() const { return !group && !footer; }
   };
   // The rows shown, group rows included, taken again when the source was read afresh.
   const std::vector<Row>& rows() const;
@@ -101,8 +104,10 @@ class Grid : public Control {
   std::string cellText(int row, const GridColumn& c) const;
   GridValue value(int row, const std::string& field) const;  // of the row's source row; Null for a group row
   // Footer: the sum of the column (or of its footer field) over every data row, or their number,
-  // formatted; "" for a column without either.
+  // formatted; "" for a column without either. With a row, the sum over the group that footer row
+  // closes.
   std::string footerText(const GridColumn& c) const;
+  std::string footerText(int row, const GridColumn& c) const;
 
   // --- columns
   std::vector<GridColumn>& columns() { return columns_; }
@@ -129,8 +134,20 @@ class Grid : public Control {
   // A brush for every cell of an unselected data row (nullopt keeps the styles).
   std::function<std::optional<Argb>(const Grid& grid, int row)> rowBrush;
 
+  // Rows of the source the grid shows (all when empty); set through setFilter, which takes the rows again.
+  using RowFilter = std::function<bool(const RowSource& source, int sourceRow)>;
+  void setFilter(RowFilter f);
+  // Groups in the order their first rows stand in the source ("groupOrder": "source") instead of by
+  // their texts.
+  bool groupsInSourceOrder = false;
+  // A footer row under every group with the group's sums ("groupFooters").
+  bool groupFooters = false;
+  // The text of a group row from the group column's text and the group's source rows (nullopt keeps
+  // "caption : text").
+  std::function<std::string(const std::string& text, const std::vector<int>& sourceRows)> groupText;
+
   // "dataSource", "headerHeight", "rowHeight", "footer", "autoWidth", "font", the style names
-  // ("background", "content", "header", "footerStyle", "selection", "group") and "columns".
+  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder", "groupFooters" and "columns".
   void applyDesign(PropertyReader& r) override;
 
  private:
@@ -138,6 +155,7 @@ class Grid : public Control {
   const RowSource* source(const std::string& name) const;
 
   std::string dataSource_;
+  RowFilter filter_;
   std::vector<GridColumn> columns_;
   int headerHeight_ = 0, rowHeight_ = 17;
   bool footer_ = false, autoWidth_ = false;

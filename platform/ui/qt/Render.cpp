@@ -1,6 +1,7 @@
 #include "platform/ui/Render.h"
 
 #include <QColor>
+#include <QLinearGradient>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/ui/Chart.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/qt/Bitmap32Impl.h"
@@ -68,6 +70,8 @@ class Renderer {
       paintBox(*b, r, cl);
     } else if (auto* g = dynamic_cast<const Grid*>(&c)) {
       grid(*g, r, cl);
+    } else if (auto* ch = dynamic_cast<const Chart*>(&c)) {
+      chart(*ch, r, cl);
     } else if (isForm) {
       fill(cl, c.color());
     }
@@ -259,6 +263,21 @@ class Renderer {
              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, true);
         continue;
       }
+      if (rows[static_cast<size_t>(row)].footer) {
+        int fx = r.left;
+        for (size_t i = 0; i < cols.size(); ++i) {
+          const int w = widths[i];
+          if (!w) continue;
+          const GridColumn& c = cols[i];
+          const QRect box(fx, y, w, rh);
+          fx += w;
+          Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
+          if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
+          if (c.separator) l = background;
+          cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
+        }
+        continue;
+      }
       std::optional<Argb> brush;
       if (row != focused && g.rowBrush) brush = g.rowBrush(g, row);
       int cx = r.left;
@@ -296,6 +315,120 @@ class Renderer {
         cell(p, box, l, g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
       }
     }
+  }
+
+  void chart(const Chart& ch, const Rect& r, const Rect& cl) {
+    QPainter p(&img());
+    p.setClipRect(qrect(cl));
+    p.fillRect(qrect(r), qcolor(ch.color()));
+    const int m = ch.margin;
+    int top = r.top + m;
+    if (!ch.title.empty()) {
+      const QFont tf = qfont(ch.titleFont);
+      p.setFont(tf);
+      p.setPen(qcolor(ch.titleFont.color));
+      const int th = QFontMetrics(tf).height();
+      p.drawText(QRect(r.left, top, r.width(), th), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(ch.title));
+      top += th + 2;
+    }
+    const QFont af = qfont(ch.axisFont);
+    const QFontMetrics fm(af);
+    p.setFont(af);
+    const double step = ch.valueStep > 0 ? ch.valueStep : 1;
+    const double maxV = ch.axisMaximum();
+    const int ticks = static_cast<int>(std::lround(maxV / step));
+    int labelW = 0;
+    for (int i = 0; i <= ticks; ++i)
+      labelW = std::max(labelW, fm.horizontalAdvance(QString::fromStdString(formatNumber(i * step, ch.valueFormat))));
+    const std::vector<int> days = ch.axisDays();
+    int dateH = fm.height();
+    if (ch.labelsRotated) {
+      dateH = 0;
+      for (int d : days) dateH = std::max(dateH, fm.horizontalAdvance(QString::fromStdString(ch.dayLabel(d))));
+      dateH = std::max(dateH, fm.height());
+    }
+    const QRect plot(r.left + m + labelW + 6, top + fm.height() / 2 + ch.headroom,
+                     std::max(1, r.width() - 2 * m - labelW - 6 - fm.height() / 2),
+                     std::max(1, r.bottom - m - dateH - 4 - (top + fm.height() / 2 + ch.headroom)));
+    auto yOf = [&](double v) { return plot.bottom() - static_cast<int>(std::lround(v / maxV * plot.height())); };
+
+    // Value axis: every step, labels where they do not run into each other.
+    p.setPen(qcolor(ch.axisFont.color));
+    const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, plot.height() / std::max(1.0, maxV / step)))));
+    for (int i = 0; i <= ticks; i += every) {
+      const int y = yOf(i * step);
+      p.drawText(QRect(r.left + m, y - fm.height() / 2, labelW, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::fromStdString(formatNumber(i * step, ch.valueFormat)));
+    }
+
+    if (!days.empty()) {
+      int gap = 0;
+      for (size_t i = 1; i < days.size(); ++i) gap = gap ? std::min(gap, days[i] - days[i - 1]) : days[i] - days[i - 1];
+      if (gap <= 0) gap = 1;
+      const double span = days.back() - days.front() + gap;
+      const double perDay = plot.width() / span;
+      auto xOf = [&](int day) { return plot.left() + static_cast<int>(std::lround((day - days.front() + gap / 2.0) * perDay)); };
+      // Bars and lines in list order, later ones over earlier ones.
+      for (const ChartSeries& s : ch.series()) {
+        if (!s.active) continue;
+        const std::vector<ChartPoint> pts = ch.points(s);
+        if (s.kind == SeriesKind::Bar) {
+          const int w = std::max(1, static_cast<int>(gap * perDay * s.barWidthPercent / 100.0));
+          for (const ChartPoint& pt : pts) {
+            const int y = yOf(pt.y);
+            if (y >= plot.bottom()) continue;
+            const QRect bar(xOf(pt.day) - w / 2, y, w, plot.bottom() - y);
+            const QColor base = qcolor(s.color);
+            if (s.gradient == BarGradient::None) {
+              p.fillRect(bar, base);
+            } else {
+              QLinearGradient lg(bar.topLeft(), bar.bottomLeft());
+              const bool down = s.gradient == BarGradient::TopToBottom;
+              lg.setColorAt(0, down ? base.lighter(180) : base);
+              lg.setColorAt(1, down ? base : base.lighter(180));
+              p.fillRect(bar, lg);
+            }
+            if (s.outline) {
+              p.setPen(QColor(0, 0, 0));
+              p.drawRect(bar.adjusted(0, 0, -1, -1));
+            }
+          }
+        } else if (!pts.empty()) {
+          p.save();
+          p.setRenderHint(QPainter::Antialiasing);
+          p.setPen(QPen(qcolor(s.color), s.lineWidth));
+          QPolygon line;
+          for (const ChartPoint& pt : pts) line << QPoint(xOf(pt.day), yOf(pt.y));
+          if (pts.size() == 1) line << QPoint(xOf(pts.front().day), yOf(pts.front().y));
+          if (s.function == SeriesFunction::Average) line = QPolygon({QPoint(plot.left(), line.first().y()), QPoint(plot.right(), line.first().y())});
+          p.drawPolyline(line);
+          p.restore();
+        }
+      }
+      // Date labels below the axis, upwards when rotated, thinned where they would touch.
+      p.setPen(qcolor(ch.axisFont.color));
+      int lastX = -100000, lastDay = -100000;
+      for (int d : days) {
+        const int x = xOf(d);
+        if (x - lastX < fm.height() + 1 || (ch.dayStep > 0 && d - lastDay < ch.dayStep)) continue;
+        lastX = x;
+        lastDay = d;
+        const QString text = QString::fromStdString(ch.dayLabel(d));
+        if (ch.labelsRotated) {
+          p.save();
+          p.translate(x - fm.height() / 2, plot.bottom() + 4);
+          p.rotate(90);
+          p.translate(0, -fm.height());
+          p.drawText(QRect(0, 0, dateH, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+          p.restore();
+        } else {
+          p.drawText(QRect(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+        }
+      }
+    }
+    p.setPen(QPen(qcolor(ch.axisColor), ch.axisWidth));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
   }
 
   Bitmap32& target_;

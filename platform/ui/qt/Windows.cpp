@@ -112,6 +112,8 @@ class QtWindows final : public WindowSystem {
       else
         w->showNormal();
     }
+    // Mapping a window again keeps its old place in the stack: under the punch screen raised since.
+    w->raise();
     w->requestActivate();
   }
   void formHidden(Form& f) override {

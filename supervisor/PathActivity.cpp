@@ -1,0 +1,250 @@
+// TPathActivity: the openings of the history codes, the charts and punch list, and the keys.
+#include "supervisor/PathActivity.h"
+
+#include <algorithm>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
+#include "punch/Employee.h"
+#include "supervisor/ViewSupport.h"
+
+namespace {
+
+TPathActivity* g_pathActivity = nullptr;
+
+// The number in the last two characters of a trimmed item text, when both are digits.
+std::optional<int> lastTwoDigits(const std::string& response) {
+  const std::string t = host::trim(response);
+  if (t.size() < 2 || !th::sql::isDigits(t.substr(t.size() - 2))) return std::nullopt;
+  return std::stoi(t.substr(t.size() - 2));
+}
+
+}  // namespace
+
+std::string pathSelector(int path, int greenhouse) {
+  return "((KWX2.WORKDATA.PATH=" + th::sql::integer(path) + ") AND (KWX2.WORKDATA.GREENHOUSE=" +
+         th::sql::integer(greenhouse) + "))";
+}
+
+std::string workerSelector(int worker) { return "(KWX2.WORKDATA.EMPLOYEE=" + th::sql::integer(worker) + ")"; }
+
+std::string divisionWorkerSelector(int worker, int division) {
+  return "((KWX2.WORKDATA.EMPLOYEE=0" + th::sql::integer(worker) +
+         ") AND (WORKERTRACKED > 0) AND (KWX2.WORKDATA.EMPLOYEE IN (SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE DIVISION=0" +
+         th::sql::integer(division) + ")))";
+}
+
+std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::string& code,
+                                             const std::string& tierResponse, int ownWorker) {
+  using supervisor::Command;
+  HistoryOpening o;
+  switch (c) {
+    case Command::PathHistory: {
+      const std::optional<int> gh = lastTwoDigits(tierResponse);
+      if (!gh || code.size() != 5) return std::nullopt;
+      o.action = "Path History " + code.substr(1, 1) + "-" + code.substr(2, 3);
+      o.pathMode = true;
+      o.number = std::stoi(code.substr(2, 3));
+      o.caption = code.substr(2, 3);
+      o.greenhouse = *gh;
+      o.selector = pathSelector(o.number, o.greenhouse);
+      return o;
+    }
+    case Command::OwnHistory:
+      o.action = "Personal History";
+      o.number = ownWorker;
+      o.caption = std::to_string(ownWorker);
+      o.selector = workerSelector(ownWorker);
+      return o;
+    case Command::WorkerHistory:
+      o.action = "Worker History: #" + code.substr(2, 4);
+      o.number = std::stoi(code.substr(2, 4));
+      o.caption = std::to_string(o.number);
+      o.selector = workerSelector(o.number);
+      return o;
+    case Command::DivisionHistory: {
+      const std::optional<int> division = lastTwoDigits(tierResponse);
+      if (!division) return std::nullopt;
+      o.action = "Division Worker History: #" + code.substr(2, 4);
+      o.number = std::stoi(code.substr(2, 4));
+      o.caption = std::to_string(o.number);
+      o.selector = divisionWorkerSelector(o.number, *division);
+      return o;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::string historyReturnCode(const std::string& code) {
+  if (code.size() < 5) return code.empty() ? code : code.substr(0, code.size() - 1);
+  return code.substr(0, 2);
+}
+
+TPathActivity* pathActivityForm() { return g_pathActivity; }
+
+TPathActivity::TPathActivity() : Form("PathActivity") {
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  on("SDQuery1CalcFields", th::NotifyHandler([this] { SDQuery1CalcFields(); }));
+  bindEvents();
+  g_pathActivity = this;
+}
+
+TPathActivity::~TPathActivity() {
+  if (g_pathActivity == this) g_pathActivity = nullptr;
+  fireDestroy();
+}
+
+TEmployee& TPathActivity::punch() const {
+  TEmployee* e = punchScreen();
+  if (!e) throw std::runtime_error("the path history needs the punch screen");
+  return *e;
+}
+
+void TPathActivity::FormCreate() {
+  setKeyPreview(true);
+  THMain->LogEventQuiet("[PTH] Configuring Database Queries");
+  for (th::db::Query* q : {&PunchRows, &DailyHours, &WeeklyHours}) {
+    q->close();
+    q->setDatabaseName(THMain->FDatabaseName);
+  }
+}
+
+void TPathActivity::OpenFromMenu(const HistoryOpening& o) {
+  TEmployee& e = punch();
+  cxLabel1.setCaption(o.pathMode ? "Path History" : "Worker History");
+  cxLabel2.setCaption(o.caption);
+  cxLabel2.setTag(o.number);
+  cxLabel3.setCaption("");
+  PunchRows.setTag(o.pathMode ? o.greenhouse : 0);
+  HelpNextPath.setVisible(o.pathMode);
+  HelpPriorPath.setVisible(o.pathMode);
+  writeSelector(o.selector);
+  e.txtStatus.setTag(1);
+  show();
+}
+
+void TPathActivity::writeSelector(const std::string& selector) {
+  for (th::db::Query* q : {&PunchRows, &DailyHours, &WeeklyHours}) q->setLine(Selector, selector);
+}
+
+void TPathActivity::openQueries() {
+  for (th::db::Query* q : {&PunchRows, &DailyHours, &WeeklyHours}) q->open();
+  Punches.invalidate();
+  DailyChart.invalidate();
+  WeeklyChart.invalidate();
+  focusedRecordChanged();
+}
+
+void TPathActivity::FormShow() {
+  TEmployee& e = punch();
+  supervisor::restartInactivity(e);
+  setWindowState(e.windowState());
+  setBorderStyle(e.borderStyle());
+  setBounds(e.left(), e.top(), e.width(), e.height());
+  setCaption(e.caption());
+  const int W = width(), H = height();
+  Punches.setBounds(W / 2 + 2, 4, W / 2 - 6, H - 8);
+  DailyChart.setBounds(4, 48, W / 2 - 6, (H - 48) / 2 - 2);
+  WeeklyChart.setBounds(4, (H - 48) / 2 + 50, W / 2 - 6, (H - 48) / 2 - 2);
+  cxLabel3.setBounds(cxLabel3.left(), cxLabel3.top(), W / 2 - 206, cxLabel3.height());
+  HelpPanel.setVisible(false);
+  openQueries();
+}
+
+void TPathActivity::SDQuery1CalcFields() {
+  th::db::Query& q = PunchRows;
+  q.setCalculated("Fullname", std::to_string(q.field("EMPLOYEE").asInteger()) + "-" + q.field("LASTNAME").asString() +
+                                  ", " + q.field("FIRSTNAME").asString());
+  q.setCalculated("ACTIVITYNAME", std::to_string(q.field("ACTIVITY").asInteger()) + "-" + q.field("NAME").asString());
+  // Rows of no variety (the service paths from 900 on, work not tracked to a worker) show none.
+  const bool noVariety = q.field("PATH").asInteger() >= 900 || q.field("WORKERTRACKED").asInteger() == 0;
+  q.setCalculated("VarietyName", noVariety ? std::string() : q.field("LONGNAME").asString());
+}
+
+void TPathActivity::focusedRecordChanged() {
+  const int row = Punches.focusedRow();
+  if (row < 0 || !Punches.rows()[static_cast<size_t>(row)].data()) return;
+  if (pathMode()) {
+    cxLabel3.setCaption(Punches.value(row, "LONGNAME").text);
+    return;
+  }
+  const th::GridValue worker = Punches.value(row, "EMPLOYEE");
+  if (worker.isNumber()) cxLabel2.setCaption(std::to_string(static_cast<int64_t>(worker.number())));
+  cxLabel3.setCaption(Punches.value(row, "FIRSTNAME").text + " " + Punches.value(row, "LASTNAME").text);
+}
+
+void TPathActivity::stepPath(int delta) {
+  const int path = std::clamp(cxLabel2.tag() + delta, kFirstPath, kLastPath);
+  cxLabel2.setTag(path);
+  cxLabel2.setCaption(std::to_string(path));
+  writeSelector(pathSelector(path, PunchRows.tag()));
+  openQueries();
+}
+
+void TPathActivity::returnToMenu() {
+  TEmployee& e = punch();
+  e.SupervisorViewReturned(historyReturnCode(host::trim(e.MenuChoice.caption())));
+  e.show();
+  e.bringToFront();
+  hide();
+}
+
+void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
+  TEmployee& e = punch();
+  setActiveControl(&Punches);
+  supervisor::restartInactivity(e);
+  if (HelpPanel.visible()) {
+    HelpPanel.setVisible(false);
+    return;
+  }
+  const uint16_t k = key;
+  key = 0;  // the grid moves only as this handler says
+  switch (k) {
+    case th::vk::Multiply:
+    case th::vk::Print:
+    case th::vk::Help:
+      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
+                          HelpPanel.height());
+      HelpPanel.setVisible(true);
+      return;
+    case th::vk::digit(7):
+    case th::vk::numpad(7):
+    case th::vk::Home: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;
+    case th::vk::digit(1):
+    case th::vk::numpad(1):
+    case th::vk::End: Punches.moveFocus(static_cast<int>(Punches.rows().size())); break;
+    case th::vk::digit(8):
+    case th::vk::numpad(8):
+    case th::vk::Up:
+    case th::vk::digit(9):
+    case th::vk::numpad(9):
+    case th::vk::Prior: Punches.moveFocus(-1); break;
+    case th::vk::digit(2):
+    case th::vk::numpad(2):
+    case th::vk::Down:
+    case th::vk::digit(3):
+    case th::vk::numpad(3):
+    case th::vk::Next: Punches.moveFocus(1); break;
+    case th::vk::digit(6):
+    case th::vk::numpad(6):
+    case th::vk::Right:
+      if (pathMode()) stepPath(1);
+      return;
+    case th::vk::digit(4):
+    case th::vk::numpad(4):
+    case th::vk::Left:
+      if (pathMode()) stepPath(-1);
+      return;
+    case th::vk::Back:
+    case th::vk::Decimal:
+    case th::vk::Escape:
+    case th::vk::Delete: return returnToMenu();
+    default: return;
+  }
+  focusedRecordChanged();
+}

@@ -1,0 +1,214 @@
+// TSuperMenu: the split parsing, the preparation the menu asks for, the five day grids and their keys.
+#include "supervisor/SuperMenu.h"
+
+#include <cctype>
+
+#include "host/Host.h"
+#include "host/TextUtil.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
+#include "punch/Employee.h"
+#include "supervisor/ViewSupport.h"
+#include "supervisor/Attendance.h"
+
+namespace {
+
+TSuperMenu* g_superMenu = nullptr;
+
+constexpr SplitKind kKinds[] = {
+    {'P', 79, "ERR-PPS", "Activities by Phase-Split: ", "Processing Phase Splits",
+     "KWX2.WORKDATA.PHASE_RULE=KWX2.CODING_RULES.RULENUMBER AND KWX2.CODING_RULES.RULETYPE=0"},
+    {'V', 81, "ERR-PVS", "Activities by Variety-Split: ", "Processing Variety Splits",
+     "KWX2.WORKDATA.VARIETY_RULE=KWX2.CODING_RULES.RULENUMBER AND KWX2.CODING_RULES.RULETYPE=2"},
+    {'D', 104, "ERR-PDS", "Activities by Dept-Split: ", "Processing Dept Splits",
+     "KWX2.WORKDATA.DEPT_RULE=KWX2.CODING_RULES.RULENUMBER AND KWX2.CODING_RULES.RULETYPE=3"},
+    {'S', 105, "ERR-PSS", "Activities by SKU-Split: ", "Processing SKU Splits",
+     "KWX2.WORKDATA.SKU_RULE=KWX2.CODING_RULES.RULENUMBER AND KWX2.CODING_RULES.RULETYPE=4"},
+};
+
+th::SystemTime addDays(th::SystemTime t, int days) {
+  th::LocalTime lt = th::toLocal(t);
+  lt.day += days;
+  return th::fromLocal(lt);
+}
+
+std::string dayText(th::SystemTime t) { return th::formatTime("yyyy-mm-dd", t); }
+
+}  // namespace
+
+const SplitKind* splitKind(char letter) {
+  for (const SplitKind& k : kKinds)
+    if (k.letter == letter) return &k;
+  return nullptr;
+}
+
+std::optional<SplitChoice> parseSplit(const std::string& response) {
+  const size_t semi = response.find(';');
+  if (semi == std::string::npos || semi + 1 >= response.size()) return std::nullopt;
+  const SplitKind* kind = splitKind(response[semi + 1]);
+  const std::string number = host::trim(response.substr(semi + 2));
+  if (!kind || !th::sql::isDigits(number) || number.size() > 3) return std::nullopt;
+  const int v = std::stoi(number);
+  if (v > 199) return std::nullopt;
+  return SplitChoice{kind, v};
+}
+
+TSuperMenu* superMenuForm() { return g_superMenu; }
+
+TSuperMenu::TSuperMenu() : Form("SuperMenu") {
+  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
+  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  bindEvents();
+  g_superMenu = this;
+}
+
+TSuperMenu::~TSuperMenu() {
+  if (g_superMenu == this) g_superMenu = nullptr;
+  fireDestroy();
+}
+
+TEmployee& TSuperMenu::punch() const {
+  TEmployee* e = punchScreen();
+  if (!e) throw std::runtime_error("the phase summary needs the punch screen");
+  return *e;
+}
+
+void TSuperMenu::FormCreate() {
+  setKeyPreview(true);
+  SplitHours.close();
+  SplitHours.setDatabaseName(THMain->FQueryDatabaseName);
+  SplitName.setDatabaseName(THMain->FQueryDatabaseName);
+}
+
+void TSuperMenu::PrepareSplit(const SplitChoice& split) {
+  const SplitKind& k = *split.kind;
+  SplitName.setLine(SplitName_Group, std::to_string(k.nameGroup));
+  SplitName.setLine(SplitName_Value, std::to_string(split.value));
+  THMain->RunQuery(k.errorTag, SplitName, 2);
+  std::string name;
+  if (!SplitName.eof()) {
+    const std::string response = SplitName.field("RESPONSE").asString();
+    const size_t semi = response.find(';');
+    name = semi == std::string::npos ? response : response.substr(semi + 1);
+  }
+  cxLabel6.setCaption(k.titlePrefix + name);
+  cxLabel6.invalidate();
+  SplitHours.setLine(SplitHours_RuleJoin, std::string(20, ' ') + k.ruleJoin);
+  SplitHours.setLine(SplitHours_Column, split.column());
+  SplitHours.setLine(SplitHours_NonZero, split.column());
+  SplitHours.setLine(SplitHours_CostColumn, split.column());
+}
+
+void TSuperMenu::OpenFromMenu() {
+  TEmployee& e = punch();
+  const bool cost = e.FSubmodule100002 != 0;
+  for (th::Grid* g : DayGrids) g->columns().back().visible = cost;
+  for (th::Grid* g : DayGrids) g->invalidate();
+  e.txtStatus.setTag(1);
+  show();
+}
+
+void TSuperMenu::FormShow() {
+  TEmployee& e = punch();
+  supervisor::restartInactivity(e);
+  setWindowState(e.windowState());
+  setBorderStyle(e.borderStyle());
+  setBounds(e.left(), e.top(), e.width(), e.height());
+  setCaption(e.caption());
+  const int W = width(), H = height();
+  const int w = (W - 8) / 5 - 8;
+  for (int k = 0; k < 5; ++k) {
+    const int left = 8 + k * (w + 8);
+    DayLabels[static_cast<size_t>(k)]->setBounds(left, 28, w, 17);
+    DayGrids[static_cast<size_t>(k)]->setBounds(left, 45, w, H - 49);
+  }
+  cxLabel6.setBounds(0, 0, W, 25);
+  HelpPanel.setVisible(false);
+  SummaryNewestDay = th::clock().now();
+  writeDayCaptions(th::clGreen);
+  reopenDays();
+}
+
+void TSuperMenu::writeDayCaptions(th::Argb sundayColor) {
+  for (int k = 0; k < 5; ++k) {
+    const th::SystemTime day = addDays(SummaryNewestDay, k - 4);
+    th::Label& l = *DayLabels[static_cast<size_t>(k)];
+    l.setCaption(th::formatTime(AttendanceDateFormat, day));
+    l.setColor(th::toLocal(day).dayOfWeek == 0 ? sundayColor : th::clMaroon);
+  }
+}
+
+void TSuperMenu::reopenDays() {
+  SplitHours.close();
+  SplitHours.open();
+  for (int k = 0; k < 5; ++k) {
+    const std::string day = dayText(addDays(SummaryNewestDay, k - 4));
+    DayGrids[static_cast<size_t>(k)]->setFilter([day](const th::RowSource& src, int row) {
+      const th::GridValue v = src.sourceValue(row, src.sourceColumn("STARTDATE"));
+      return v.kind == th::GridValue::Kind::Time && dayText(v.time) == day;
+    });
+  }
+  th::app().processMessages();
+}
+
+void TSuperMenu::stepDay(int delta) {
+  const th::SystemTime today = th::clock().now();
+  const th::SystemTime next = addDays(SummaryNewestDay, delta);
+  if (dayText(next) <= dayText(today)) SummaryNewestDay = next;
+  writeDayCaptions(delta > 0 ? th::clGreen : th::clRed);
+  // Days from the newest shown back to today, plus the four columns left of it.
+  int back = 0;
+  for (th::SystemTime d = SummaryNewestDay; dayText(d) < dayText(today); d = addDays(d, 1)) ++back;
+  SplitHours.setLine(SplitHours_DaysBack, std::to_string(back + 4));
+  reopenDays();
+}
+
+void TSuperMenu::returnToMenu() {
+  TEmployee& e = punch();
+  const std::string code = e.MenuChoice.caption();
+  e.SupervisorViewReturned(code.empty() ? code : code.substr(0, code.size() - 1));
+  e.show();
+  e.bringToFront();
+  hide();
+}
+
+void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
+  TEmployee& e = punch();
+  supervisor::restartInactivity(e);
+  if (HelpPanel.visible()) {
+    HelpPanel.setVisible(false);
+    return;
+  }
+  switch (key) {
+    case th::vk::Multiply:
+    case th::vk::Print:
+    case th::vk::Help:
+      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
+                          HelpPanel.height());
+      HelpPanel.setVisible(true);
+      return;
+    case th::vk::digit(6):
+    case th::vk::numpad(6):
+    case th::vk::Right: return stepDay(1);
+    case th::vk::digit(4):
+    case th::vk::numpad(4):
+    case th::vk::Left: return stepDay(-1);
+    case th::vk::digit(3):
+    case th::vk::numpad(3):
+    case th::vk::Next:
+      for (th::Grid* g : DayGrids) g->moveFocus(g->visibleRowCount());
+      return;
+    case th::vk::digit(9):
+    case th::vk::numpad(9):
+    case th::vk::Prior:
+      for (th::Grid* g : DayGrids) g->moveFocus(-g->visibleRowCount());
+      return;
+    case th::vk::Back:
+    case th::vk::Decimal:
+    case th::vk::Escape:
+    case th::vk::Delete: return returnToMenu();
+    default: return;
+  }
+}

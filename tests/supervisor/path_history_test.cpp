@@ -1,0 +1,145 @@
+// The path and worker histories: the codes that open them, the selectors, the path keys and their
+// bounds, the charts' bars and average lines, the weeks from Sunday, and the codes a return leaves.
+#include <gtest/gtest.h>
+
+#include "host/Host.h"
+#include "tests/supervisor/ViewsTerminal.h"
+
+namespace th::test {
+namespace {
+
+double sumOf(const std::vector<th::ChartPoint>& pts) {
+  double s = 0;
+  for (const auto& p : pts) s += p.y;
+  return s;
+}
+
+TEST(PathHistory, APathOfTheTiersGreenhouseAndItsNeighbours) {
+  ViewsTerminal t;
+  t.open("31128");
+  TPathActivity& v = t.history();
+  ASSERT_TRUE(v.visible());
+  EXPECT_TRUE(v.pathMode());
+  EXPECT_EQ(v.cxLabel2.caption(), "128");
+  EXPECT_EQ(v.cxLabel2.tag(), 128);
+  EXPECT_EQ(v.PunchRows.tag(), 1);
+  EXPECT_EQ(v.PunchRows.lines()[TPathActivity::Selector], "((KWX2.WORKDATA.PATH=128) AND (KWX2.WORKDATA.GREENHOUSE=1))");
+  EXPECT_TRUE(t.logHas("/Path History 1-128/"));
+  EXPECT_TRUE(v.HelpNextPath.visible());
+  EXPECT_EQ(t.e().txtStatus.tag(), 1);
+
+  // The daily bars are the path's hours per day; the line stands at their mean.
+  const std::string hours = t.value(
+      "SELECT SUM(DURATION_SECS/3600.0) FROM KWX2.WORKDATA WHERE TIMETYPE > 0 AND PATH = 128 AND GREENHOUSE = 1 "
+      "AND STARTDATE >= CURRENT DATE - 30 DAYS");
+  const auto bars = v.DailyChart.points("Series1");
+  ASSERT_FALSE(bars.empty());
+  EXPECT_NEAR(sumOf(bars), std::stod(hours), 1e-6);
+  const auto line = v.DailyChart.points("Series2");
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_NEAR(line[0].y, sumOf(bars) / static_cast<double>(bars.size()), 1e-9);
+  EXPECT_EQ(line[0].y, line[1].y);
+  EXPECT_EQ(line[0].day, bars.front().day);
+  EXPECT_EQ(line[1].day, bars.back().day);
+  // The weekly bars stand on the Sunday each week begins with and are labelled with its week number.
+  const auto weeks = v.WeeklyChart.points("Series3");
+  ASSERT_GE(weeks.size(), 5u);
+  for (const auto& w : weeks) EXPECT_EQ(th::formatDay(w.day, "ddd"), "Sun") << w.day;
+  EXPECT_FALSE(weeks.front().label.empty());
+  // The punch list: newest day first, a variety on every row of a greenhouse path.
+  ASSERT_FALSE(v.Punches.rows().empty());
+  EXPECT_TRUE(v.Punches.rows()[0].group);
+  EXPECT_EQ(v.Punches.rows()[0].groupText.substr(0, 24), "Date : 2026-Dec-15 (Tue)");
+  t.typeKey(th::vk::numpad(3));
+  EXPECT_FALSE(v.cxLabel3.caption().empty());
+  t.snapshot(v, "path");
+
+  t.typeKey(th::vk::numpad(6));
+  EXPECT_EQ(v.cxLabel2.caption(), "129");
+  EXPECT_EQ(v.PunchRows.lines()[TPathActivity::Selector], "((KWX2.WORKDATA.PATH=129) AND (KWX2.WORKDATA.GREENHOUSE=1))");
+  EXPECT_EQ(v.DailyHours.lines()[TPathActivity::Selector], v.PunchRows.lines()[TPathActivity::Selector]);
+  EXPECT_TRUE(v.PunchRows.active());
+  // The path stays between 10 and 850.
+  v.cxLabel2.setTag(849);
+  t.typeKey(th::vk::numpad(6));
+  t.typeKey(th::vk::numpad(6));
+  EXPECT_EQ(v.cxLabel2.tag(), 850);
+  v.cxLabel2.setTag(11);
+  t.typeKey(th::vk::Left);
+  t.typeKey(th::vk::numpad(4));
+  EXPECT_EQ(v.cxLabel2.tag(), 10);
+  EXPECT_EQ(v.cxLabel2.caption(), "10");
+  t.typeKey(th::vk::Escape);
+  EXPECT_FALSE(v.visible());
+  EXPECT_EQ(t.code(), "31");
+}
+
+TEST(PathHistory, WorkerCodesAndWhatAReturnLeaves) {
+  struct Case {
+    const char* code;
+    const char* selector;
+    const char* action;
+    const char* back;
+    bool bars;
+  } cases[] = {
+      {"41", "(KWX2.WORKDATA.EMPLOYEE=1100)", "/Personal History/", "4", false},  // only today's open punch
+      {"421001", "(KWX2.WORKDATA.EMPLOYEE=1001)", "/Worker History: #1001/", "42", true},
+      {"431001",
+       "((KWX2.WORKDATA.EMPLOYEE=01001) AND (WORKERTRACKED > 0) AND (KWX2.WORKDATA.EMPLOYEE IN (SELECT EMPLOYEE FROM "
+       "KWX2.EMPLOYEE WHERE DIVISION=01)))",
+       "/Division Worker History: #1001/", "43", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ViewsTerminal t;
+    t.open(c.code);
+    TPathActivity& v = t.history();
+    ASSERT_TRUE(v.visible());
+    EXPECT_EQ(v.cxLabel1.caption(), "Worker History");
+    EXPECT_FALSE(v.HelpNextPath.visible());
+    EXPECT_EQ(v.WeeklyHours.lines()[TPathActivity::Selector], c.selector);
+    EXPECT_TRUE(t.logHas(c.action));
+    // No bars, no average line.
+    EXPECT_EQ(v.DailyChart.points("Series1").empty(), !c.bars);
+    EXPECT_EQ(v.DailyChart.points("Series2").empty(), !c.bars);
+    if (c.bars) {
+      t.typeKey(th::vk::Down);
+      t.typeKey(th::vk::Down);
+      EXPECT_EQ(v.cxLabel2.caption(), "1001");
+      EXPECT_EQ(v.cxLabel3.caption(), "Ana Lopez");
+    }
+    const std::string path = v.cxLabel2.caption();
+    t.typeKey(th::vk::numpad(6));  // no path to step to
+    EXPECT_EQ(v.cxLabel2.caption(), path);
+    t.typeKey(th::vk::Back);
+    EXPECT_EQ(t.code(), c.back);
+    if (c.bars) t.snapshot(t.e(), "menu");
+  }
+}
+
+TEST(PathHistory, ATierItemWithoutItsTwoDigitsIsRefused) {
+  struct Case {
+    const char* lookup;
+    const char* code;
+  } cases[] = {{"310", "31128"}, {"430", "431001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ViewsTerminal t;
+    t.sql(std::string("UPDATE KWX2.LUTS SET RESPONSE = 'North Range 1;DROP' WHERE GROUPTYPE = 101 AND LOOKUP = ") +
+          c.lookup);
+    t.open(c.code);
+    EXPECT_FALSE(t.history().visible());
+    EXPECT_EQ(t.badTones(), 1);
+  }
+}
+
+TEST(PathHistory, TheReturnCodes) {
+  struct Case {
+    const char* code;
+    const char* back;
+  } cases[] = {{"30012", "30"}, {"41", "4"}, {"421001", "42"}, {"4", ""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(historyReturnCode(c.code), c.back) << c.code;
+}
+
+}  // namespace
+}  // namespace th::test

@@ -1,0 +1,147 @@
+// The worker detail: filled for a worker and an activity, the all-varieties pair first, the variety
+// pairs loading one per tick, the pair keys coming round, the punch list, and the return keys.
+#include <gtest/gtest.h>
+
+#include "host/Host.h"
+#include "supervisor/EmpDetail.h"
+#include "tests/supervisor/SupervisorTerminal.h"
+
+namespace th::test {
+namespace {
+
+class DetailTerminal : public SupervisorTerminal {
+ public:
+  DetailTerminal() {
+    auto* d = new TEmpDetail();
+    EmpDetail = d;
+    adopt(d);
+  }
+  TEmpDetail& d() { return *empDetailForm(); }
+  // The supervisor in her menu with a code of ten digits, then the view for worker 1001 at harvest.
+  void open() {
+    login();
+    e().MenuChoice.setCaption("4210011110");
+    d().OpenFor(1001, 110);
+  }
+  std::vector<int> activeSeries() {
+    std::vector<int> out;
+    for (size_t i = 0; i < d().Chart.series().size(); ++i)
+      if (d().Chart.series()[i].active) out.push_back(static_cast<int>(i));
+    return out;
+  }
+};
+
+TEST(WorkerDetail, ShowsTheWorkerAgainstTheSiteAndLoadsOnePairATick) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  ASSERT_TRUE(d.visible());
+  EXPECT_EQ(t.played().back(), "GoodTone.wav");
+  EXPECT_EQ(d.cxLabel3.caption(), "1001");
+  EXPECT_EQ(d.cxLabel4.caption(), "Ana Lopez");
+  EXPECT_EQ(d.cxLabel7.caption(), "110 / Harvest");
+  EXPECT_EQ(d.selectedPair(), TEmpDetail::kAllVarieties);
+  EXPECT_EQ(t.activeSeries(), (std::vector<int>{0, 17, 18}));
+  EXPECT_EQ(d.legendLabel(1).caption(), "Beefsteak tomato");
+  // Each week's bar stands on its Sunday; the worker's hours per path are below a working week.
+  const auto bars = d.Chart.points("Series18");
+  ASSERT_FALSE(bars.empty());
+  for (const auto& b : bars) {
+    EXPECT_EQ(th::formatDay(b.day, "ddd"), "Sun");
+    EXPECT_GT(b.y, 0);
+  }
+  EXPECT_FALSE(d.Chart.points("Series17").empty());
+  // The punch list: each day's group row carries its hours.
+  ASSERT_FALSE(d.Punches.rows().empty());
+  EXPECT_NE(d.Punches.rows()[0].groupText.find("     Hours Worked:   7.75"), std::string::npos)
+      << d.Punches.rows()[0].groupText;
+
+  EXPECT_EQ(d.loadedPairs(), 0);
+  EXPECT_EQ(d.legendLabel(1).font().color, th::clBlack);
+  t.pass(30);
+  EXPECT_EQ(d.loadedPairs(), 1);
+  EXPECT_EQ(d.legendLabel(1).font().color, th::clWhite);
+  EXPECT_EQ(d.legendLabel(2).font().color, th::clBlack);
+  t.pass(500);
+  EXPECT_EQ(d.loadedPairs(), 8);
+  EXPECT_FALSE(d.Timer1.enabled());
+  EXPECT_EQ(d.legendLabel(8).font().color, th::clWhite);
+  t.snapshot(d, "all-varieties");
+}
+
+TEST(WorkerDetail, NinePlusesComeRound) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  t.pass(500);
+  t.typeKey(th::vk::Add);
+  EXPECT_EQ(d.selectedPair(), 1);
+  EXPECT_EQ(t.activeSeries(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(d.legendLabel(1).width(), 80);
+  EXPECT_TRUE(d.legendLabel(1).font().style & th::fsBold);
+  EXPECT_EQ(d.AllVarieties.width(), 72);
+  t.typeKey(th::vk::Subtract);
+  EXPECT_EQ(d.selectedPair(), TEmpDetail::kAllVarieties);
+  const int pairs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (int p : pairs) {
+    t.typeKey(th::vk::Add);
+    EXPECT_EQ(d.selectedPair(), p);
+  }
+  EXPECT_EQ(t.activeSeries(), (std::vector<int>{0, 17, 18}));
+  // Variety 3's pair: the series 5 and 6, long cucumber on the site's line.
+  for (int i = 0; i < 3; ++i) t.typeKey(th::vk::Add);
+  EXPECT_EQ(t.activeSeries(), (std::vector<int>{0, 5, 6}));
+  EXPECT_FALSE(d.Chart.points("Series5").empty());
+  t.snapshot(d, "long-cucumber");
+}
+
+TEST(WorkerDetail, AHiddenViewLoadsNoMoreAndTheReturnKeys) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  t.typeKey(th::vk::Escape, th::ssAlt);  // Alt alone: nothing
+  EXPECT_TRUE(d.visible());
+  t.typeKey(th::vk::Escape, th::ssCtrl);
+  EXPECT_FALSE(d.visible());
+  EXPECT_EQ(t.code(), "421001");
+  t.pass(500);
+  EXPECT_EQ(d.loadedPairs(), 0);
+  EXPECT_FALSE(d.Timer1.enabled());
+  for (const char* code : {"4210", ""}) {
+    t.e().MenuChoice.setCaption(code);
+    d.OpenFor(1001, 110);
+    t.typeKey(th::vk::Decimal);
+    EXPECT_EQ(t.code(), "");
+  }
+}
+
+TEST(WorkerDetail, KeysKeepTheViewOpenAndTheListMovesByThree) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  const int interval = t.e().TimerInactivity.interval();
+  t.pass(interval - 1000);
+  t.typeKey(th::vk::Multiply);
+  EXPECT_EQ(d.Punches.focusedRow(), 3);
+  t.pass(interval - 1000);
+  EXPECT_TRUE(d.visible());
+  t.typeKey(th::vk::Divide);
+  t.typeKey(th::vk::Divide);
+  EXPECT_EQ(d.Punches.focusedRow(), 0);
+  t.pass(interval + 1000);
+  EXPECT_FALSE(d.visible());
+}
+
+TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {
+  DetailTerminal t;
+  t.login();
+  t.d().OpenFor(9999, 999);
+  EXPECT_EQ(t.d().cxLabel3.caption(), "");
+  EXPECT_EQ(t.d().cxLabel4.caption(), " ");
+  EXPECT_EQ(t.d().cxLabel7.caption(), " / ");
+  EXPECT_TRUE(t.d().Chart.points("Series18").empty());
+  EXPECT_TRUE(t.d().Punches.rows().empty());
+}
+
+}  // namespace
+}  // namespace th::test
