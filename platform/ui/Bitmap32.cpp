@@ -204,6 +204,12 @@ void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& a
     const uint32_t* s0 = row(sImg, ay.i0[j]);
     const uint32_t* s1 = Smooth ? row(sImg, ay.i1[j]) : nullptr;
     const int wy = Smooth ? ay.w[j] : 0;
+    if constexpr (!Smooth && !Blend) {
+      if (nx > 0 && xi0[nx - 1] - xi0[0] == nx - 1) {  // unscaled: the row as it is
+        std::memcpy(d, s0 + xi0[0], static_cast<size_t>(nx) * sizeof(uint32_t));
+        continue;
+      }
+    }
     for (int i = 0; i < nx; ++i) {
       uint32_t s;
       if constexpr (Smooth)
@@ -269,6 +275,7 @@ Bitmap32::~Bitmap32() = default;
 int Bitmap32::width() const { return impl_->image.width(); }
 int Bitmap32::height() const { return impl_->image.height(); }
 bool Bitmap32::empty() const { return impl_->image.isNull(); }
+int64_t Bitmap32::contentKey() const { return impl_->image.cacheKey(); }
 
 void Bitmap32::setSize(int width, int height, Argb fill) {
   if (width <= 0 || height <= 0) {

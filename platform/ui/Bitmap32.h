@@ -40,6 +40,8 @@ class Bitmap32 {
   int width() const;
   int height() const;
   bool empty() const;
+  // Changes whenever the pixels change (a copy shares its original's key until either is written).
+  int64_t contentKey() const;
   void setSize(int width, int height, Argb fill = argb(0, 0, 0));
   void clear(Argb colour);
   Argb pixel(int x, int y) const;  // 0 outside
