@@ -193,12 +193,24 @@ bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
   return true;
 }
 
+// One row of blending, the source already gathered: branch-free (an alpha of 255 gives the source,
+// 0 the destination, exactly) so the compiler runs it on vectors, with AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"), optimize("O3"))) void blendRow(uint32_t* d, const uint32_t* s, int n,
+                                                                                  uint32_t master) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t src = s[i];
+    const uint32_t a = div255((src >> 24) * master);
+    d[i] = blendPixel(src, d[i], a);
+  }
+}
+
 template <bool Smooth, bool Blend>
 void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& ay, uint32_t master) {
   const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
   const int* xi0 = ax.i0.data();
   const int* xi1 = Smooth ? ax.i1.data() : nullptr;
   const int* xw = Smooth ? ax.w.data() : nullptr;
+  std::vector<uint32_t> gathered;
   for (int j = 0; j < ny; ++j) {
     uint32_t* d = row(dImg, ay.first + j) + ax.first;
     const uint32_t* s0 = row(sImg, ay.i0[j]);
@@ -209,6 +221,12 @@ void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& a
         std::memcpy(d, s0 + xi0[0], static_cast<size_t>(nx) * sizeof(uint32_t));
         continue;
       }
+    }
+    if constexpr (!Smooth && Blend) {  // whole rows: gather the stretched source, then blend it
+      gathered.resize(static_cast<size_t>(nx));
+      for (int i = 0; i < nx; ++i) gathered[static_cast<size_t>(i)] = s0[xi0[i]];
+      blendRow(d, gathered.data(), nx, master);
+      continue;
     }
     for (int i = 0; i < nx; ++i) {
       uint32_t s;
