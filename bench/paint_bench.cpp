@@ -128,6 +128,28 @@ void BM_FrameBin(benchmark::State& st) {
   frame(st, [](punch::ScreenPainter& p) { p.DrawBinElements(); });
 }
 
+// The first paint of a mode after start-up: a painter that has kept nothing yet, so the background
+// is composed into fresh memory.
+void BM_FrameFirstPaintIdle(benchmark::State& st) {
+  Site& s = site();
+  s.screen->query(48).setTag(0);
+  static th::Bitmap32 window;
+  for (auto _ : st) {
+    punch::ScreenPainter fresh(*s.screen);
+    fresh.DrawMainElements();
+    th::renderForm(*s.screen, window);
+  }
+}
+void BM_FrameFirstPaintActivity(benchmark::State& st) {
+  Site& s = site();
+  static th::Bitmap32 window;
+  for (auto _ : st) {
+    punch::ScreenPainter fresh(*s.screen);
+    fresh.DrawActivityElements();
+    th::renderForm(*s.screen, window);
+  }
+}
+
 void BM_PaintIdle(benchmark::State& st) {
   site().screen->query(48).setTag(0);
   paint(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
@@ -179,6 +201,8 @@ BENCHMARK(BM_FrameThankYou)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameLocation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameBin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdleWithSummary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPassword)->Unit(benchmark::kMillisecond);
