@@ -12,16 +12,25 @@ constexpr th::Rect kBandRows{0, 8, 1024, 120};  // a band without most of its to
 
 class Composer {
  public:
-  Composer(int W, int H) : W_(W), H_(H), owned_(W, H), out_(owned_) {}
-  explicit Composer(th::Bitmap32& onto) : W_(onto.width()), H_(onto.height()), out_(onto) {}
-
-  void picture(const th::Bitmap32* pic) {
-    if (!pic || pic->empty()) return;  // black, as the design picture is
-    th::Bitmap32 p = *pic;             // shares the pixels; only the draw settings are its own
-    p.drawMode = th::DrawMode::Blend;
+  // A new bitmap with the site's picture stretched over it.
+  Composer(int W, int H, const th::Bitmap32* pic) : W_(W), H_(H), out_(owned_) {
+    const bool hasPicture = pic && !pic->empty();
+    // An opaque picture that covers the whole panel is copied, not blended, onto memory not cleared
+    // first: the same pixels at a fraction of the work.
+    const bool covers = hasPicture && pic->width() >= 800 && pic->height() >= 600 && pic->opaque();
+    if (covers)
+      owned_.allocate(W, H);
+    else
+      owned_.setSize(W, H);
+    if (!hasPicture) return;  // black, as the design picture is
+    th::Bitmap32 p = *pic;    // shares the pixels; only the draw settings are its own
+    p.drawMode = covers ? th::DrawMode::Opaque : th::DrawMode::Blend;
     p.masterAlpha = 255;
+    p.resampler = pic->resampler;
     out_.draw(th::Rect{0, 0, W_, H_}, th::Rect{0, 0, 800, 600}, p);
   }
+  explicit Composer(th::Bitmap32& onto) : W_(onto.width()), H_(onto.height()), out_(onto) {}
+
   void whole(const th::Bitmap32* tile, const th::Rect& ref) {
     if (tile && !tile->empty()) out_.draw(refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, *tile);
   }
@@ -75,7 +84,6 @@ void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs&
 
 // Everything of a mode but its worker's parts.
 void modeBase(Composer& c, Backdrop mode, const BackdropInputs& in) {
-  c.picture(in.picture);
   const BackdropTiles& t = in.tiles;
   switch (mode) {
     case Backdrop::Employee:
@@ -144,7 +152,7 @@ PictureKey keyOf(const th::Bitmap32* b) {
 }  // namespace
 
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in) {
-  Composer c(W, H);
+  Composer c(W, H, in.picture);
   modeBase(c, mode, in);
   workerParts(c, mode, W, H, in);
   return c.take();
@@ -173,7 +181,7 @@ void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, 
           {keyOf(t.green), keyOf(t.blue), keyOf(t.red), keyOf(t.greenWide), keyOf(t.blueWide), keyOf(t.redWide)}};
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (it == entries_.end()) {
-    Composer c(W, H);
+    Composer c(W, H, in.picture);
     modeBase(c, mode, in);
     // Kept pictures of another panel size are of no further use.
     std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });

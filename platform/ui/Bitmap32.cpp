@@ -304,6 +304,25 @@ void Bitmap32::setSize(int width, int height, Argb fill) {
   impl_->image.fill(fill);
 }
 
+void Bitmap32::allocate(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    impl_->image = QImage();
+    return;
+  }
+  if (impl_->image.width() != width || impl_->image.height() != height || !impl_->image.isDetached())
+    impl_->image = QImage(width, height, kFormat);
+}
+
+bool Bitmap32::opaque() const {
+  for (int y = 0; y < height(); ++y) {
+    const uint32_t* r = row(impl_->image, y);
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < width(); ++x) all &= r[x];
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
 void Bitmap32::clear(Argb colour) {
   if (!empty()) impl_->image.fill(colour);
 }

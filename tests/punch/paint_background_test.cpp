@@ -218,3 +218,17 @@ TEST(PaintBackground, KeptBackgroundsEqualFreshOnes) {
         }
   }
 }
+
+// A picture smaller than 800 x 600 leaves the rest black, and a translucent one lies over black.
+TEST(PaintBackground, SmallOrTranslucentPictureLiesOverBlack) {
+  constexpr int W = 1024, H = 768;
+  Inputs small(0);
+  small.picture = th::Bitmap32(400, 300, kPicture);
+  const th::Bitmap32 a = punch::composeBackdrop(Backdrop::Super, W, H, small.in);
+  EXPECT_EQ(a.pixel(200, 200), kPicture);
+  EXPECT_EQ(a.pixel(700, 500), th::argb(0, 0, 0));
+  Inputs translucent(0);
+  translucent.picture = th::Bitmap32(800, 600, th::argb(200, 100, 50, 128));
+  expectNear(punch::composeBackdrop(Backdrop::Super, W, H, translucent.in).pixel(512, 300), th::argb(100, 50, 25),
+             "translucent");
+}
