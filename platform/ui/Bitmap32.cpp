@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 // libjpeg's headers expect stdio's types declared first.
 #include <jerror.h>
@@ -315,7 +316,7 @@ void Bitmap32::allocate(int width, int height) {
 
 bool Bitmap32::opaque() const {
   for (int y = 0; y < height(); ++y) {
-    const uint32_t* r = row(impl_->image, y);
+    const uint32_t* r = row(std::as_const(impl_->image), y);
     uint32_t all = 0xFF000000u;
     for (int x = 0; x < width(); ++x) all &= r[x];
     if ((all & 0xFF000000u) != 0xFF000000u) return false;
@@ -329,7 +330,7 @@ void Bitmap32::clear(Argb colour) {
 
 Argb Bitmap32::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-  return row(impl_->image, y)[x];
+  return row(std::as_const(impl_->image), y)[x];
 }
 
 void Bitmap32::setPixel(int x, int y, Argb colour) {
