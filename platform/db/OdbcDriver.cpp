@@ -51,9 +51,11 @@ FieldType typeOf(SQLSMALLINT t) {
   }
 }
 
-// One environment for the process, with the driver manager's connection pooling: a disconnect
-// hands the server connection back to the pool and the next connect with the same connection
-// string takes it again, so the reconnects around the queries cost no new login to the server.
+// One environment for the process, asking for the driver manager's connection pooling: where the
+// site enables it (unixODBC: "Pooling = Yes" under [ODBC] in odbcinst.ini and a CPTimeout for the
+// driver), a disconnect hands the server connection back to the pool and the next connect with the
+// same connection string takes it again, so the reconnects around the queries cost no new login.
+// The environment outlives the connections, so the pool does too.
 SQLHENV pooledEnvironment() {
   static SQLHENV env = []() -> SQLHENV {
     SQLSetEnvAttr(SQL_NULL_HANDLE, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_ONE_PER_DRIVER),
