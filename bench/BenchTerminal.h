@@ -3,6 +3,7 @@
 // demo site in a drive root of its own, the host form connected as the start-up leaves it, and the
 // punch screen shown at 1920 x 1080 in idle mode.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ inline BenchTerminal& benchTerminal() {
     th::screen().height = 1080;
     char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";
     b->root = ::mkdtemp(tmpl);
+    // The demo folder goes when the benchmark program ends (the terminal itself is left standing).
+    static const struct RemoveAtExit {
+      std::string root;
+      ~RemoveAtExit() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+      }
+    } removeAtExit{b->root};
     b->dbFolder = b->root + "/db";
     const std::string settings = th::db::makeDemoRoot(b->root, th::clock().now());
     th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));

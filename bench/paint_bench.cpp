@@ -14,6 +14,7 @@
 
 #include "bench/BenchTerminal.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Render.h"
 #include "punch/PaintBackground.h"
 #include "punch/PaintTiles.h"
 #include "punch/ScreenPainter.h"
@@ -87,6 +88,68 @@ void paint(benchmark::State& state, const std::function<void(punch::ScreenPainte
   state.SetLabel(std::to_string(s.screen->Panel1.width()) + "x" + std::to_string(s.screen->Panel1.height()));
 }
 
+// The window's path: the painter, then the form rendered into the window's own picture (kept from
+// frame to frame, as the window keeps it), which is what a kiosk shows.
+void frame(benchmark::State& state, const std::function<void(punch::ScreenPainter&)>& fn) {
+  Site& s = site();
+  static th::Bitmap32 window;
+  fn(*s.painter);
+  th::renderForm(*s.screen, window);
+  for (auto _ : state) {
+    fn(*s.painter);
+    th::renderForm(*s.screen, window);
+  }
+  state.SetLabel(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+}
+
+void BM_FrameIdle(benchmark::State& st) {
+  site().screen->query(48).setTag(0);
+  frame(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
+}
+void BM_FrameIdleWithSummary(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) {
+    p.screen().component<th::db::Query>("SDQuery48").setTag(1);
+    p.DrawMainElements();
+  });
+}
+void BM_FramePassword(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) { p.DrawPassElements(); });
+}
+void BM_FrameThankYou(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) { p.DrawThankYouElements(); });
+}
+void BM_FrameActivity(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) { p.DrawActivityElements(); });
+}
+void BM_FrameLocation(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) { p.DrawLocationElements(); });
+}
+void BM_FrameBin(benchmark::State& st) {
+  frame(st, [](punch::ScreenPainter& p) { p.DrawBinElements(); });
+}
+
+// The first paint of a mode after start-up: a painter that has kept nothing yet, so the background
+// is composed into fresh memory.
+void BM_FrameFirstPaintIdle(benchmark::State& st) {
+  Site& s = site();
+  s.screen->query(48).setTag(0);
+  static th::Bitmap32 window;
+  for (auto _ : st) {
+    punch::ScreenPainter fresh(*s.screen);
+    fresh.DrawMainElements();
+    th::renderForm(*s.screen, window);
+  }
+}
+void BM_FrameFirstPaintActivity(benchmark::State& st) {
+  Site& s = site();
+  static th::Bitmap32 window;
+  for (auto _ : st) {
+    punch::ScreenPainter fresh(*s.screen);
+    fresh.DrawActivityElements();
+    th::renderForm(*s.screen, window);
+  }
+}
+
 void BM_PaintIdle(benchmark::State& st) {
   site().screen->query(48).setTag(0);
   paint(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
@@ -131,6 +194,15 @@ void BM_ComposeActivityBackground(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(p.composeBackground(punch::Backdrop::Activity).pixel(960, 540));
 }
 
+BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameIdleWithSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePassword)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameThankYou)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameActivity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLocation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameBin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintIdle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdleWithSummary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPassword)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include "bench/BenchTerminal.h"
@@ -21,6 +23,14 @@
 #include "punch/Employee.h"
 
 namespace {
+
+// The process's resident memory now, from /proc.
+double residentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 TEmployee& punchScreenForBench() { return *benchTerminal().screen; }
 
@@ -77,6 +87,7 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
   }
   th::db::setTraceHook(nullptr);
   th::setClock(nullptr);
+  state.counters["resident_MB"] = residentMegabytes();
 }
 
 }  // namespace
@@ -84,3 +95,5 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
 BENCHMARK(BM_KeyToDispatch);
 BENCHMARK(BM_KeyToDispatchIdleIgnoredKey);
 BENCHMARK(BM_LastDigitToCommittedRow)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A kiosk's first hundred punches: the resident memory after them.
+BENCHMARK(BM_LastDigitToCommittedRow)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "punch/Employee.h"
+#include "punch/PaintTiles.h"
 
 std::string ScreenOnTime = "05:00:00";
 std::string ScreenOffTime = "18:00:00";
@@ -57,6 +58,8 @@ TEmployee::TEmployee() : th::Form("Employee") {
   PunchScreen.statusLabel = &txtStatus;
   PunchScreen.debugMemo = &Memo1;
   PunchScreen.resetTallyhorn = [this] { ResetTallyhorn(); };
+  // The tiles are design data of the form: there before its first paint, which need not make them.
+  punch::installTiles(*this);
 
   bindEvents();  // runs FormCreate
 }

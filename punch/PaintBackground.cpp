@@ -1,5 +1,7 @@
 #include "punch/PaintBackground.h"
 
+#include <algorithm>
+
 #include "punch/ScreenLayout.h"
 
 namespace punch {
@@ -10,36 +12,43 @@ constexpr th::Rect kBandRows{0, 8, 1024, 120};  // a band without most of its to
 
 class Composer {
  public:
-  Composer(int W, int H) : W_(W), H_(H), out_(W, H) {}
-
-  void picture(const th::Bitmap32* pic) {
-    if (!pic || pic->empty()) return;  // black, as the design picture is
-    th::Bitmap32 p = *pic;             // shares the pixels; only the draw settings are its own
-    p.drawMode = th::DrawMode::Blend;
+  // A new bitmap with the site's picture stretched over it.
+  Composer(int W, int H, const th::Bitmap32* pic) : W_(W), H_(H), out_(owned_) {
+    const bool hasPicture = pic && !pic->empty();
+    // An opaque picture that covers the whole panel is copied, not blended, onto memory not cleared
+    // first: the same pixels at a fraction of the work.
+    const bool covers = hasPicture && pic->width() >= 800 && pic->height() >= 600 && pic->opaque();
+    if (covers)
+      owned_.allocate(W, H);
+    else
+      owned_.setSize(W, H);
+    if (!hasPicture) return;  // black, as the design picture is
+    th::Bitmap32 p = *pic;    // shares the pixels; only the draw settings are its own
+    p.drawMode = covers ? th::DrawMode::Opaque : th::DrawMode::Blend;
     p.masterAlpha = 255;
+    p.resampler = pic->resampler;
     out_.draw(th::Rect{0, 0, W_, H_}, th::Rect{0, 0, 800, 600}, p);
   }
+  explicit Composer(th::Bitmap32& onto) : W_(onto.width()), H_(onto.height()), out_(onto) {}
+
   void whole(const th::Bitmap32* tile, const th::Rect& ref) {
     if (tile && !tile->empty()) out_.draw(refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, *tile);
   }
   void rows(const th::Bitmap32* band, const th::Rect& ref) {
     if (band && !band->empty()) out_.draw(refRect(ref, W_, H_), kBandRows, *band);
   }
-  th::Bitmap32 take() { return std::move(out_); }
+  th::Bitmap32 take() { return std::move(owned_); }
 
  private:
   int W_, H_;
-  th::Bitmap32 out_;
+  th::Bitmap32 owned_;
+  th::Bitmap32& out_;
 };
 
+// B1 and B2; the bottom-centre box is one of the worker's parts.
 void bottomBoxes(Composer& c, const BackdropInputs& in) {
   c.whole(in.tiles.green, {0, 642, 180, 768});
   c.whole(in.tiles.green, {845, 642, 1024, 768});
-  const th::Bitmap32* band = in.speedRating == 0   ? in.tiles.greenWide
-                             : in.speedRating == 1 ? in.tiles.blueWide
-                             : in.speedRating == 2 ? in.tiles.redWide
-                                                   : nullptr;
-  c.whole(band, {180, 642, 845, 768});
 }
 
 void headerRows(Composer& c, const BackdropInputs& in, int count) {
@@ -51,11 +60,30 @@ void headerRows(Composer& c, const BackdropInputs& in, int count) {
   }
 }
 
-}  // namespace
+// The bottom-centre box and the thank-you photograph (or its placeholder) depend on the worker; every
+// other box of a mode depends only on the panel and the pictures. Nothing a mode draws after them
+// overlaps them, so they may be drawn last over a kept copy of the rest.
+bool hasWorkerParts(Backdrop mode) { return mode != Backdrop::Employee; }
 
-th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in) {
-  Composer c(W, H);
-  c.picture(in.picture);
+void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs& in) {
+  if (!hasWorkerParts(mode)) return;
+  const th::Bitmap32* band = in.speedRating == 0   ? in.tiles.greenWide
+                             : in.speedRating == 1 ? in.tiles.blueWide
+                             : in.speedRating == 2 ? in.tiles.redWide
+                                                   : nullptr;
+  c.whole(band, {180, 642, 845, 768});
+  if (mode != Backdrop::ThankYou) return;
+  const th::Rect box = photoBox(W, H);
+  if (in.photo && !in.photo->empty()) {
+    c.whole(in.tiles.red, {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10});
+    c.whole(in.photo, box);
+  } else {
+    c.whole(in.tiles.green, {25, 259, 305, 571});
+  }
+}
+
+// Everything of a mode but its worker's parts.
+void modeBase(Composer& c, Backdrop mode, const BackdropInputs& in) {
   const BackdropTiles& t = in.tiles;
   switch (mode) {
     case Backdrop::Employee:
@@ -102,22 +130,80 @@ th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& 
     case Backdrop::Super:
       bottomBoxes(c, in);
       break;
-    case Backdrop::ThankYou: {
+    case Backdrop::ThankYou:
       bottomBoxes(c, in);
-      const th::Rect box = photoBox(W, H);
-      if (in.photo && !in.photo->empty()) {
-        c.whole(t.red, {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10});
-        c.whole(in.photo, box);
-      } else {
-        c.whole(t.green, {25, 259, 305, 571});
-      }
       c.whole(t.greenWide, {180, 27, 844, 188});
       c.whole(t.blue, {330, 215, 924, 615});
       break;
-    }
   }
+}
+
+// What a picture contributes to a kept background: its pixels and how it is drawn.
+struct PictureKey {
+  int64_t content = 0;
+  int mode = 0, alpha = 0, resampler = 0;
+  bool operator==(const PictureKey&) const = default;
+};
+PictureKey keyOf(const th::Bitmap32* b) {
+  if (!b || b->empty()) return {};
+  return {b->contentKey(), static_cast<int>(b->drawMode), b->masterAlpha, static_cast<int>(b->resampler)};
+}
+
+}  // namespace
+
+th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in) {
+  Composer c(W, H, in.picture);
+  modeBase(c, mode, in);
+  workerParts(c, mode, W, H, in);
   return c.take();
 }
+
+struct BackdropCache::Key {
+  Backdrop mode;
+  int W, H;
+  bool equipmentList;
+  PictureKey picture, logo, tiles[6];
+  bool operator==(const Key&) const = default;
+};
+
+struct BackdropCache::Entry {
+  Key key;
+  th::Bitmap32 base;
+};
+
+BackdropCache::BackdropCache() = default;
+BackdropCache::~BackdropCache() = default;
+
+void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
+  const BackdropTiles& t = in.tiles;
+  Key key{mode, W, H, mode == Backdrop::Bin && in.equipmentList, keyOf(in.picture),
+          mode == Backdrop::Employee ? keyOf(in.logo) : PictureKey{},
+          {keyOf(t.green), keyOf(t.blue), keyOf(t.red), keyOf(t.greenWide), keyOf(t.blueWide), keyOf(t.redWide)}};
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  if (it == entries_.end()) {
+    Composer c(W, H, in.picture);
+    modeBase(c, mode, in);
+    // Kept pictures of another panel size are of no further use.
+    std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
+    if (entries_.size() >= kKept) entries_.pop_back();
+    entries_.insert(entries_.begin(), Entry{key, c.take()});
+    it = entries_.begin();
+  } else if (it != entries_.begin()) {
+    std::rotate(entries_.begin(), it, it + 1);  // most recently used first
+    it = entries_.begin();
+  }
+  // Into the display's own pixels: no fresh full-panel picture per paint.
+  th::Bitmap32& base = it->base;
+  if (display.width() != W || display.height() != H) display.setSize(W, H);
+  display.drawMode = th::DrawMode::Opaque;
+  display.masterAlpha = 255;
+  display.resampler = th::Resampler::Nearest;
+  display.draw(0, 0, base);
+  Composer over(display);
+  workerParts(over, mode, W, H, in);
+}
+
+void BackdropCache::clear() { entries_.clear(); }
 
 th::Bitmap32 composeQuantityBackdrop(const th::Bitmap32& startupPicture, const QuantityTiles& t) {
   // The old coordinates are pixels of a 1024 x 768 picture; the start-up picture (800 x 600 here)

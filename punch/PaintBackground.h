@@ -3,6 +3,8 @@
 // mode's translucent boxes over it (in reference units scaled to the panel), and on the idle screen
 // the logo, on the thank-you screen the worker's photograph. Composed into a new bitmap of the panel's
 // size, so the display never shows a half-made background.
+#include <vector>
+
 #include "platform/ui/Bitmap32.h"
 
 namespace punch {
@@ -40,6 +42,23 @@ struct BackdropInputs {
 
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
+
+// Each mode's background kept per panel size and pictures (the few most recent), so a paint copies
+// it into the display's own pixels and draws only the worker's parts over it: the bottom-centre box
+// of the speed rating and the thank-you photograph. The result equals composeBackdrop's.
+class BackdropCache {
+ public:
+  BackdropCache();
+  ~BackdropCache();
+  void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
+  void clear();
+
+ private:
+  struct Key;
+  struct Entry;
+  static constexpr size_t kKept = 5;
+  std::vector<Entry> entries_;  // most recently used first
+};
 
 // The quantity screen's older picture: the start-up picture brought to 1024 x 768 with the old tiles
 // at fixed pixels of that size (the display stretches it to the panel).

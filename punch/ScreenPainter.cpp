@@ -38,7 +38,7 @@ bool equipmentPrefix(const std::string& refnum) {
 }
 }  // namespace
 
-th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32* photo) {
+BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* photo) {
   installTiles(screen_);
   const auto picture = [this](const char* name) -> const th::Bitmap32* {
     auto* image = dynamic_cast<th::Image*>(screen_.findComponent(name));
@@ -54,14 +54,17 @@ th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32*
     in.equipmentList = !label("ChooseChecklist").caption().empty() &&
                        equipmentPrefix(host::trim(fieldText(query("SDQuery47"), "REFNUM")));
   in.photo = photo;
-  return composeBackdrop(mode, panelWidth(), panelHeight(), in);
+  return in;
+}
+
+th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32* photo) {
+  return composeBackdrop(mode, panelWidth(), panelHeight(), backdropInputs(mode, photo));
 }
 
 void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
-  th::Bitmap32 composed = composeBackground(mode, photo);
-  // The display takes the new picture whole, in one step; it is content, not a layout property.
+  const BackdropInputs in = backdropInputs(mode, photo);
   auto& display = screen_.component<th::Image>("BackImageDisplay");
-  display.picture() = std::move(composed);
+  backdrops_.show(mode, panelWidth(), panelHeight(), in, display.picture());
   display.invalidate();
 }
 

@@ -98,6 +98,7 @@ class ScreenPainter {
   int panelWidth() const;
   int panelHeight() const;
 
+  BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo);
   void showBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
   // The frame of every screen: the start line with the panel's size, then (under DrawLock) the
   // composition, the panel shown, and after the lock the end line and a pass of the message loop.
@@ -133,6 +134,7 @@ class ScreenPainter {
   bool loadPhoto(th::Bitmap32& photo);
 
   th::Form& screen_;
+  BackdropCache backdrops_;
 };
 
 }  // namespace punch

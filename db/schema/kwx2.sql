@@ -335,6 +335,8 @@ CREATE TABLE PATHS (
   PRIMARY KEY (GREENHOUSE, PHASE, PATH, FISCALYEAR, WEEKNO)
 );
 CREATE INDEX PATHS_PATH ON PATHS (PATH, FISCALYEAR, WEEKNO);
+-- The paths of one greenhouse in one week (the location step), whatever the years stored.
+CREATE INDEX PATHS_WEEK ON PATHS (FISCALYEAR, WEEKNO, GREENHOUSE);
 
 -- Fiscal periods; category 'WKS' rows are the weeks (one contains each day).
 CREATE TABLE PERIOD (

@@ -51,15 +51,30 @@ FieldType typeOf(SQLSMALLINT t) {
   }
 }
 
+// One environment for the process, asking for the driver manager's connection pooling: where the
+// site enables it (unixODBC: "Pooling = Yes" under [ODBC] in odbcinst.ini and a CPTimeout for the
+// driver), a disconnect hands the server connection back to the pool and the next connect with the
+// same connection string takes it again, so the reconnects around the queries cost no new login.
+// The environment outlives the connections, so the pool does too.
+SQLHENV pooledEnvironment() {
+  static SQLHENV env = []() -> SQLHENV {
+    SQLSetEnvAttr(SQL_NULL_HANDLE, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_ONE_PER_DRIVER),
+                  SQL_IS_UINTEGER);
+    SQLHENV e = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e))) return SQL_NULL_HENV;
+    SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLSetEnvAttr(e, SQL_ATTR_CP_MATCH, reinterpret_cast<SQLPOINTER>(SQL_CP_STRICT_MATCH), 0);
+    return e;
+  }();
+  return env;
+}
+
 class OdbcConnection final : public Connection {
  public:
   OdbcConnection(const std::string& conn, const std::string& user, const std::string& password) {
-    if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) throw DbError("odbc: no environment");
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
-      SQLFreeHandle(SQL_HANDLE_ENV, env_);
-      throw DbError("odbc: no connection handle");
-    }
+    env_ = pooledEnvironment();
+    if (env_ == SQL_NULL_HENV) throw DbError("odbc: no environment");
+    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) throw DbError("odbc: no connection handle");
     std::string cs = conn;
     if (!user.empty()) cs += (cs.empty() || cs.back() == ';' ? "" : ";") + std::string("UID=") + attr(user);
     if (!password.empty()) cs += ";PWD=" + attr(password);
@@ -71,14 +86,12 @@ class OdbcConnection final : public Connection {
     if (!ok(r)) {
       std::string m = diag(SQL_HANDLE_DBC, dbc_);
       SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-      SQLFreeHandle(SQL_HANDLE_ENV, env_);
       throw DbError("odbc: " + m);
     }
   }
   ~OdbcConnection() override {
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
   const char* driver() const override { return "odbc"; }
 

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/db/Db2Functions.h"
 #include "platform/db/Dialect.h"
@@ -72,6 +76,91 @@ std::string unwritableFile(const std::string& folder) {
   return "";
 }
 
+// ---- handles kept ready across a disconnect, and their prepared statements ----------------------
+// Opening the embedded database (three files attached, their pragmas, the DB2 functions) costs far
+// more than a query. A connection that is dropped cleanly hands its handle back here with its
+// prepared statements; the next connection to the same files takes it. The files are checked to be
+// the same ones (device and inode), so a folder laid anew is opened anew. A connection that failed
+// closes its handle for real, so a reset after failures always starts from fresh files.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+std::vector<FileId> schemaFileIds(const std::string& folder) {
+  std::vector<FileId> ids;
+  for (auto& f : schemaFiles()) {
+    struct stat st {};
+    if (::stat((folder + "/" + f.file).c_str(), &st) != 0) return {};
+    ids.push_back({st.st_dev, st.st_ino});
+  }
+  return ids;
+}
+
+using StatementCache = std::vector<std::pair<std::string, sqlite3_stmt*>>;  // most recently used first
+constexpr size_t kCachedStatements = 64;
+
+void finalizeAll(StatementCache& cache) {
+  for (auto& [k, st] : cache) sqlite3_finalize(st);
+  cache.clear();
+}
+
+struct ReadyHandle {
+  std::string folder;
+  std::vector<FileId> files;
+  sqlite3* db = nullptr;
+  StatementCache statements;
+};
+
+class ReadyHandles {
+ public:
+  static ReadyHandles& instance() {
+    static ReadyHandles* r = new ReadyHandles;  // left to the end of the process, as open files are
+    return *r;
+  }
+  // A ready handle for these files, or nullptr.
+  sqlite3* take(const std::string& folder, const std::vector<FileId>& files, StatementCache& statements) {
+    std::lock_guard<std::mutex> g(m_);
+    for (auto it = ready_.begin(); it != ready_.end(); ++it) {
+      if (it->folder != folder) continue;
+      if (it->files != files) {  // the folder was laid anew: the old files are gone
+        finalizeAll(it->statements);
+        sqlite3_close(it->db);
+        ready_.erase(it);
+        return nullptr;
+      }
+      sqlite3* db = it->db;
+      statements = std::move(it->statements);
+      ready_.erase(it);
+      return db;
+    }
+    return nullptr;
+  }
+  void give(ReadyHandle h) {
+    std::lock_guard<std::mutex> g(m_);
+    ready_.push_back(std::move(h));
+    if (ready_.size() > kKept) {
+      finalizeAll(ready_.front().statements);
+      sqlite3_close(ready_.front().db);
+      ready_.erase(ready_.begin());
+    }
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::mutex m_;
+  std::vector<ReadyHandle> ready_;
+};
+
+// A statement whose text names no special register translates the same whatever the clock says.
+bool readsClock(const std::string& sql) {
+  static constexpr char kWord[] = "CURRENT";
+  return std::search(sql.begin(), sql.end(), kWord, kWord + 7, [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         }) != sql.end();
+}
+
 class SqliteConnection final : public Connection {
  public:
   SqliteConnection(const std::string& folder, std::function<SystemTime()> now) : folder_(folder), now_(std::move(now)) {
@@ -80,6 +169,8 @@ class SqliteConnection final : public Connection {
       if (!std::filesystem::exists(p))
         throw DbError("embedded database file " + p + " is missing");
     }
+    files_ = schemaFileIds(folder);
+    if (!files_.empty() && (db_ = ReadyHandles::instance().take(folder_, files_, cache_))) return;
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
         SQLITE_OK) {
       std::string m = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -102,24 +193,53 @@ class SqliteConnection final : public Connection {
     }
   }
   ~SqliteConnection() override {
-    for (auto& [k, st] : cache_) sqlite3_finalize(st);
+    if (!failed_ && !files_.empty() && sqlite3_get_autocommit(db_)) {
+      ReadyHandles::instance().give({folder_, files_, db_, std::move(cache_)});
+      return;
+    }
+    finalizeAll(cache_);
     sqlite3_close(db_);
   }
   const char* driver() const override { return "sqlite"; }
 
   ResultSet run(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) override {
-    std::string sql = translateDb2(sqlIn, toLocal(now_()));
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(db_));
-    struct Fin {
+    try {
+      return runStatement(sqlIn, params, wantRows);
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+
+  ResultSet runStatement(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) {
+    const bool cacheable = !readsClock(sqlIn);
+    sqlite3_stmt* st = cacheable ? cached(sqlIn) : nullptr;
+    if (!st) {
+      std::string sql = translateDb2(sqlIn, toLocal(now_()));
+      const char* tail = nullptr;
+      if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
+        fail(sqlite3_errmsg(db_));
+      if (!st) throw DbError("embedded database: empty statement");
+      for (const char* t = tail; t && *t; ++t)
+        if (!std::isspace(static_cast<unsigned char>(*t)) && *t != ';') {
+          sqlite3_finalize(st);
+          throw DbError("embedded database: more than one statement in one query");
+        }
+      if (cacheable) keep(sqlIn, st);
+    }
+    // A kept statement is reset for its next use; another one is finalized.
+    struct Done {
       sqlite3_stmt* s;
-      ~Fin() { sqlite3_finalize(s); }
-    } fin{st};
-    if (!st) throw DbError("embedded database: empty statement");
-    for (const char* t = tail; t && *t; ++t)
-      if (!std::isspace(static_cast<unsigned char>(*t)) && *t != ';')
-        throw DbError("embedded database: more than one statement in one query");
+      bool kept;
+      ~Done() {
+        if (!kept) {
+          sqlite3_finalize(s);
+          return;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } done{st, cacheable};
     bind(st, params);
     ResultSet rs;
     int n = sqlite3_column_count(st);
@@ -218,10 +338,26 @@ class SqliteConnection final : public Connection {
     }
   }
 
+  sqlite3_stmt* cached(const std::string& sql) {
+    auto it = std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == sql; });
+    if (it == cache_.end()) return nullptr;
+    std::rotate(cache_.begin(), it, it + 1);
+    return cache_.front().second;
+  }
+  void keep(const std::string& sql, sqlite3_stmt* st) {
+    if (cache_.size() >= kCachedStatements) {
+      sqlite3_finalize(cache_.back().second);
+      cache_.pop_back();
+    }
+    cache_.insert(cache_.begin(), {sql, st});
+  }
+
   sqlite3* db_ = nullptr;
   std::string folder_;
   std::function<SystemTime()> now_;
-  std::vector<std::pair<std::string, sqlite3_stmt*>> cache_;
+  StatementCache cache_;
+  std::vector<FileId> files_;
+  bool failed_ = false;  // a failed connection is not handed on
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 // libjpeg's headers expect stdio's types declared first.
 #include <jerror.h>
@@ -193,17 +194,41 @@ bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
   return true;
 }
 
+// One row of blending, the source already gathered: branch-free (an alpha of 255 gives the source,
+// 0 the destination, exactly) so the compiler runs it on vectors, with AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"), optimize("O3"))) void blendRow(uint32_t* d, const uint32_t* s, int n,
+                                                                                  uint32_t master) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t src = s[i];
+    const uint32_t a = div255((src >> 24) * master);
+    d[i] = blendPixel(src, d[i], a);
+  }
+}
+
 template <bool Smooth, bool Blend>
 void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& ay, uint32_t master) {
   const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
   const int* xi0 = ax.i0.data();
   const int* xi1 = Smooth ? ax.i1.data() : nullptr;
   const int* xw = Smooth ? ax.w.data() : nullptr;
+  std::vector<uint32_t> gathered;
   for (int j = 0; j < ny; ++j) {
     uint32_t* d = row(dImg, ay.first + j) + ax.first;
     const uint32_t* s0 = row(sImg, ay.i0[j]);
     const uint32_t* s1 = Smooth ? row(sImg, ay.i1[j]) : nullptr;
     const int wy = Smooth ? ay.w[j] : 0;
+    if constexpr (!Smooth && !Blend) {
+      if (nx > 0 && xi0[nx - 1] - xi0[0] == nx - 1) {  // unscaled: the row as it is
+        std::memcpy(d, s0 + xi0[0], static_cast<size_t>(nx) * sizeof(uint32_t));
+        continue;
+      }
+    }
+    if constexpr (!Smooth && Blend) {  // whole rows: gather the stretched source, then blend it
+      gathered.resize(static_cast<size_t>(nx));
+      for (int i = 0; i < nx; ++i) gathered[static_cast<size_t>(i)] = s0[xi0[i]];
+      blendRow(d, gathered.data(), nx, master);
+      continue;
+    }
     for (int i = 0; i < nx; ++i) {
       uint32_t s;
       if constexpr (Smooth)
@@ -269,6 +294,7 @@ Bitmap32::~Bitmap32() = default;
 int Bitmap32::width() const { return impl_->image.width(); }
 int Bitmap32::height() const { return impl_->image.height(); }
 bool Bitmap32::empty() const { return impl_->image.isNull(); }
+int64_t Bitmap32::contentKey() const { return impl_->image.cacheKey(); }
 
 void Bitmap32::setSize(int width, int height, Argb fill) {
   if (width <= 0 || height <= 0) {
@@ -279,13 +305,32 @@ void Bitmap32::setSize(int width, int height, Argb fill) {
   impl_->image.fill(fill);
 }
 
+void Bitmap32::allocate(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    impl_->image = QImage();
+    return;
+  }
+  if (impl_->image.width() != width || impl_->image.height() != height || !impl_->image.isDetached())
+    impl_->image = QImage(width, height, kFormat);
+}
+
+bool Bitmap32::opaque() const {
+  for (int y = 0; y < height(); ++y) {
+    const uint32_t* r = row(std::as_const(impl_->image), y);
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < width(); ++x) all &= r[x];
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
 void Bitmap32::clear(Argb colour) {
   if (!empty()) impl_->image.fill(colour);
 }
 
 Argb Bitmap32::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-  return row(impl_->image, y)[x];
+  return row(std::as_const(impl_->image), y)[x];
 }
 
 void Bitmap32::setPixel(int x, int y, Argb colour) {

@@ -40,7 +40,12 @@ class Bitmap32 {
   int width() const;
   int height() const;
   bool empty() const;
+  // Changes whenever the pixels change (a copy shares its original's key until either is written).
+  int64_t contentKey() const;
   void setSize(int width, int height, Argb fill = argb(0, 0, 0));
+  // The size with the pixels left as the memory holds them: for a picture about to be drawn over whole.
+  void allocate(int width, int height);
+  bool opaque() const;  // every pixel's alpha is 255
   void clear(Argb colour);
   Argb pixel(int x, int y) const;  // 0 outside
   void setPixel(int x, int y, Argb colour);

@@ -192,6 +192,20 @@ TEST(HostLogs, FirstLineRemovesDailyLogsOfDays31To40) {
   EXPECT_FALSE(std::filesystem::exists(dailyNextToMain));
 }
 
+// The log stays open between lines, yet each line is in the file at once, and a log removed or moved
+// aside (as an operator clearing space does) is started again at its path by the next line.
+TEST(HostLogs, EachLineIsInTheFileAtOnceAndARemovedLogStartsAgain) {
+  HostTerminal t;
+  t.host().LogEventQuiet("first line");
+  EXPECT_TRUE(t.logHas("first line"));
+  const std::string daily = t.path("C:\\Tallyhorn\\Logs\\20261216\\Tallyhorn-101.log");
+  ASSERT_TRUE(std::filesystem::exists(daily));
+  std::filesystem::rename(daily, daily + ".old");
+  t.host().LogEventQuiet("after the move");
+  EXPECT_TRUE(t.logHas("after the move"));
+  EXPECT_FALSE(t.logHas("first line"));
+}
+
 TEST(HostLogs, UnwritableLogFolderNeverStopsTheTerminal) {
   HostTerminal t;
   // A file where the day folder should be: every write fails.

@@ -186,3 +186,49 @@ TEST(PaintBackground, QuantityScreenOnTheStartUpPictureAt1024x768) {
   EXPECT_GT(channel(bg.pixel(900, 400), 16), channel(kPicture, 16));  // the red list box reaches x 979
   EXPECT_EQ(bg.pixel(1000, 400), kPicture);
 }
+
+// A kept background with the worker's parts drawn over it is the background composed afresh, as the
+// speed rating, the photograph and the site's picture change between paints of one display.
+TEST(PaintBackground, KeptBackgroundsEqualFreshOnes) {
+  constexpr int W = 640, H = 400;
+  const auto samePixels = [](const th::Bitmap32& a, const th::Bitmap32& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  const Backdrop modes[] = {Backdrop::Employee, Backdrop::Password,  Backdrop::Activity,
+                            Backdrop::Location, Backdrop::ChooseChecklist, Backdrop::Bin,
+                            Backdrop::SKU,      Backdrop::Checklist, Backdrop::Super, Backdrop::ThankYou};
+  punch::BackdropCache cache;
+  th::Bitmap32 display;
+  Inputs inputs(0);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) inputs.picture.fillRect({0, 0, 400, 300}, th::argb(20, 40, 220));  // a new site picture
+    for (Backdrop mode : modes)
+      for (int rating : {0, 1, 2, 7})
+        for (bool photo : {false, true}) {
+          inputs.in.speedRating = rating;
+          inputs.in.photo = photo ? &inputs.photo : nullptr;
+          inputs.in.equipmentList = photo;
+          cache.show(mode, W, H, inputs.in, display);
+          EXPECT_TRUE(samePixels(display, punch::composeBackdrop(mode, W, H, inputs.in)))
+              << "mode " << static_cast<int>(mode) << ", rating " << rating << ", photo " << photo << ", pass " << pass;
+        }
+  }
+}
+
+// A picture smaller than 800 x 600 leaves the rest black, and a translucent one lies over black.
+TEST(PaintBackground, SmallOrTranslucentPictureLiesOverBlack) {
+  constexpr int W = 1024, H = 768;
+  Inputs small(0);
+  small.picture = th::Bitmap32(400, 300, kPicture);
+  const th::Bitmap32 a = punch::composeBackdrop(Backdrop::Super, W, H, small.in);
+  EXPECT_EQ(a.pixel(200, 200), kPicture);
+  EXPECT_EQ(a.pixel(700, 500), th::argb(0, 0, 0));
+  Inputs translucent(0);
+  translucent.picture = th::Bitmap32(800, 600, th::argb(200, 100, 50, 128));
+  expectNear(punch::composeBackdrop(Backdrop::Super, W, H, translucent.in).pixel(512, 300), th::argb(100, 50, 25),
+             "translucent");
+}

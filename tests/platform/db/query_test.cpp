@@ -1,6 +1,7 @@
 // The query template on the embedded database: lines, typed fields, navigation, edit and post.
 #include "DbFixture.h"
 
+#include "platform/db/Driver.h"
 #include "platform/ui/Component.h"
 
 using namespace th;
@@ -135,6 +136,30 @@ TEST_F(QueryTest, DisconnectClosesEveryOpenQueryAndTheNextRunReconnects) {
   db::runQuery(a, 2);
   EXPECT_TRUE(db->connected());
   EXPECT_EQ(a.field("X").asInteger(), 1);
+}
+
+// The embedded driver keeps its handle across a disconnect: what was written meanwhile by another
+// connection is seen, a statement repeated after a reconnect reads the rows as they are now, and a
+// folder laid anew at the same place is read anew.
+TEST_F(QueryTest, AReconnectReadsTheFilesAsTheyAreNow) {
+  db::Query count("Count");
+  count.setDatabaseName("TEST");
+  count.setLines({"SELECT COUNT(*) N FROM KWX2.EMPLOYEE"});
+  const auto employees = [&] {
+    db::runQuery(count, 3);
+    return count.field("N").asInteger();
+  };
+  const int64_t before = employees();
+  db->disconnect();
+  auto other = db::openSqlite(dir, [] { return th::clock().now(); });
+  other->run("INSERT INTO KWX2.EMPLOYEE (EMPLOYEE, STATUS) VALUES (4711, 1)", {}, false);
+  other.reset();
+  EXPECT_EQ(employees(), before + 1);
+
+  db->disconnect();
+  std::filesystem::remove_all(dir);
+  db::createEmbeddedDatabase(dir, false, th::clock().now());
+  EXPECT_EQ(employees(), 0);
 }
 
 TEST_F(QueryTest, ComponentsFromDesignData) {

@@ -376,3 +376,21 @@ TEST_F(Bitmap32Files, UndecodableInputLeavesTheBitmapUnchanged) {
 
 }  // namespace
 }  // namespace th
+
+// The content key says when pixels changed: reading never changes it, writing always does, and a
+// copy keeps its original's key until one of them is written.
+TEST(Bitmap32Pixels, ContentKeyChangesOnlyWithThePixels) {
+  th::Bitmap32 b(8, 8, th::argb(1, 2, 3));
+  const int64_t key = b.contentKey();
+  EXPECT_EQ(b.pixel(3, 3), th::argb(1, 2, 3));
+  EXPECT_TRUE(b.opaque());
+  EXPECT_EQ(b.contentKey(), key);
+  th::Bitmap32 copy = b;
+  EXPECT_EQ(copy.contentKey(), key);
+  copy.setPixel(0, 0, th::argb(9, 9, 9, 9));
+  EXPECT_NE(copy.contentKey(), key);
+  EXPECT_FALSE(copy.opaque());
+  EXPECT_EQ(b.contentKey(), key);
+  b.fillRect({0, 0, 2, 2}, th::argb(4, 5, 6));
+  EXPECT_NE(b.contentKey(), key);
+}
