@@ -213,7 +213,7 @@ TEST(StartUp, DatabaseDownAtConnectionShowsTheCountdownAndConnectsWhenBack) {
 TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {
   // "TH" and digits passes the command line for a Tallyhorn computer name to renumber; this
   // computer's name does not, so the first query stage cannot take the clock number.
-  StageHost s(th::test::HostOptions{.args = {"TH07", "DEMO", "DESKTOP"}});
+  StageHost s(th::test::HostOptions{.terminal = {}, .args = {"TH07", "DEMO", "DESKTOP"}});
   s.doubles.machine.computer = "KIOSK7";
   int resets = 0;
   PunchScreen.resetTallyhorn = [&] {

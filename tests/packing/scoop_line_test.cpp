@@ -172,7 +172,9 @@ TEST_F(ScoopLineScreen, ZeroCodesToggleTheTareOffsetOfTheirScale) {
     EXPECT_EQ(o.caption(), "Offset: " + std::to_string(500 + i));
     EXPECT_EQ(o.tag(), static_cast<int>(500 + i));
     for (th::Label* other : offsets)
-      if (other != &o) EXPECT_FALSE(other->visible()) << scales[i].first;
+      if (other != &o) {
+        EXPECT_FALSE(other->visible()) << scales[i].first;
+      }
     t.typeDigits(scales[i].first);
     EXPECT_FALSE(o.visible());
     EXPECT_EQ(o.caption(), "Offset: 0");

@@ -147,7 +147,7 @@ TEST(Checklist, AChecklistWithoutQuestionsRefusesAnAnswerAndCompletesOnAKeyThatA
   // Answer 0 is always taken, and is one answer too many.
   t.sound.played.clear();
   t.typeDigits("0");
-  EXPECT_TRUE(t.logHas("[LST] More Answers Than Questions ??!!"));
+  EXPECT_TRUE(t.logHas("[LST] More Answers Than Questions ?\?!!"));
   EXPECT_EQ(t.played(), (std::vector<std::string>{"BadTone.wav"}));
   EXPECT_EQ(e.Checklist.caption(), "");
   EXPECT_EQ(t.completed(), 0);

@@ -76,7 +76,9 @@ TEST(PunchReset, TheIdleScreenIsPaintedOnceAtEachReturnAndAgainOnlyWhenTheSizeCh
   EXPECT_EQ(painted(), 2);
   size_t open = 0;
   for (const std::string& l : t.dailyLog()) {
-    if (l.find("[DRW] DrawMainElements Started") != std::string::npos) EXPECT_EQ(open++, 0u) << "nested: " << l;
+    if (l.find("[DRW] DrawMainElements Started") != std::string::npos) {
+      EXPECT_EQ(open++, 0u) << "nested: " << l;
+    }
     if (l.find("[DRW] DrawMainElements Finished") != std::string::npos) open = 0;
   }
   t.typeDigits("1001");

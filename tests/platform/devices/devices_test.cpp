@@ -45,7 +45,9 @@ TEST(Sensors, NoMappingMeansNoMonitorAndNamesSplitAtTheFirstSlash) {
   EXPECT_EQ(none.read(), std::nullopt);
   // Mapped to a chip this machine does not have: a monitor without those sensors.
   LibSensors absent{{{"caseTemperature", "no-such-chip-isa-0000/temp1"}}};
-  if (auto r = absent.read()) EXPECT_EQ(r->caseTemperature, std::nullopt);
+  if (auto r = absent.read()) {
+    EXPECT_EQ(r->caseTemperature, std::nullopt);
+  }
   std::string chip, feature;
   ASSERT_TRUE(splitSensorName("coretemp-isa-0000/Package id 0", chip, feature));
   EXPECT_EQ(chip, "coretemp-isa-0000");
