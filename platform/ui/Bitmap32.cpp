@@ -196,8 +196,14 @@ bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
 
 // One row of blending, the source already gathered: branch-free (an alpha of 255 gives the source,
 // 0 the destination, exactly) so the compiler runs it on vectors, with AVX2 where the processor has it.
-__attribute__((target_clones("avx2", "default"), optimize("O3"))) void blendRow(uint32_t* d, const uint32_t* s, int n,
-                                                                                  uint32_t master) {
+// The AVX2 clone is chosen by a resolver that runs while the program is loaded, before a sanitizer's
+// runtime is up, so sanitized builds take the plain one.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define TH_BLEND_CLONES
+#else
+#define TH_BLEND_CLONES target_clones("avx2", "default"),
+#endif
+__attribute__((TH_BLEND_CLONES optimize("O3"))) void blendRow(uint32_t* d, const uint32_t* s, int n, uint32_t master) {
   for (int i = 0; i < n; ++i) {
     const uint32_t src = s[i];
     const uint32_t a = div255((src >> 24) * master);
