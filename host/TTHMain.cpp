@@ -130,8 +130,8 @@ void TTHMain::FormCreate() {
   LogEvent("(c) " + FReleaseDate.substr(0, 4) + " " + kMaker);
   LogEvent(std::string(45, '='));
   LogEvent("Initializing Tallyhorn");
-  label("cxLabel3").setCaption(FClockNumber);
-  label("cxLabel2").setCaption(FReleaseDate);
+  ClockNumberLabel.setCaption(FClockNumber);
+  ReleaseDateLabel.setCaption(FReleaseDate);
 
   // 4. banner of the main-event log
   std::string params;
@@ -146,7 +146,7 @@ void TTHMain::FormCreate() {
 
   // 5. the sibling program's version
   LogEvent("Determining Vantrell Version...");
-  th::Label& version = label("cxLabel4");
+  th::Label& version = VersionLabel;
   version.setCaption(FVersion + " / " + siblingVersion());
   std::string v = "0000" + version.caption();
   FVantrellVersion = v.substr(v.size() - 4);
@@ -195,7 +195,7 @@ void TTHMain::FormCreate() {
   if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;
   LogEvent("Database Visible Name: " + FSiteCode);
   LogEvent("Database Connect Name: " + FDatabaseName);
-  label("cxLabel25").setCaption(FSiteCode);
+  SiteCodeLabel.setCaption(FSiteCode);
   FQueryDatabaseName = FDatabaseName;
   FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
 
@@ -204,13 +204,13 @@ void TTHMain::FormCreate() {
     FKioskMode = true;
     LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
     LogEvent("...Relocating Mouse Pointer.");
-    label("cxLabel26").setCaption(upper(param(3)));
+    ClockModeLabel.setCaption(upper(param(3)));
     th::sys::desktop().movePointer(th::screen().width, th::screen().height);
   } else {
     FKioskMode = false;
     LogEvent("Tallyhorn Kiosk Mode: DESKTOP...");
     LogEvent("...Enabling Application Icons");
-    label("cxLabel26").setCaption("Desktop");
+    ClockModeLabel.setCaption("Desktop");
     setBorderStyle(th::BorderStyle::Single);
   }
   setBounds(std::max(0, (th::screen().width - 800) / 2), std::max(0, (th::screen().height - 600) / 2), 800, 600);
@@ -220,13 +220,13 @@ void TTHMain::FormCreate() {
     FDebugMode = true;
     LogEvent("Tallyhorn Debug Mode: DEBUG...");
     LogEvent("...Intensive Database Connection Monitoring Enabled");
-    label("cxLabel30").setCaption("DEBUG");
+    RunModeLabel.setCaption("DEBUG");
     startSqlTrace();
   } else {
     FDebugMode = false;
     LogEvent("Tallyhorn Debug Mode: Normal...");
     LogEvent("...Intensive Database Connection Monitoring NOT Enabled");
-    label("cxLabel30").setCaption("Normal");
+    RunModeLabel.setCaption("Normal");
   }
 
   // 11. network
@@ -236,15 +236,15 @@ void TTHMain::FormCreate() {
   // 12. fingerprint
   FFingerprintExpected = keyword("FINGERPRINT");
   LogEvent(FFingerprintExpected ? "Fingerprint Scanning is Expected" : "Fingerprint Scanning Is Disabled");
-  label("cxLabel27").setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
+  FingerprintLabel.setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
 
   // 13. invocation
   bool startup = keyword("STARTUP");
   LogEvent(startup ? "Tallyhorn Started after Reboot" : "Tallyhorn Started after Exit");
-  label("cxLabel28").setCaption(startup ? "STARTUP" : "RESTART");
+  StartKindLabel.setCaption(startup ? "STARTUP" : "RESTART");
 
   // 14. check-in minutes: the last whole number wins
-  th::Label& checkIn = label("cxLabel29");
+  th::Label& checkIn = CheckInMinutesLabel;
   checkIn.setCaption("10");
   checkIn.setTag(10);
   for (int i = 3; i <= 10; ++i) {
@@ -260,7 +260,7 @@ void TTHMain::FormCreate() {
   FImageSet = "SET0";
   for (int i = 3; i <= 10; ++i)
     if (upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
-  label("cxLabel24").setCaption(FImageSet);
+  ImageSetLabel.setCaption(FImageSet);
   LogEvent("Image Set Selected: " + FImageSet);
   std::string cwd = std::filesystem::current_path().string();
   LogEvent("Loading Default Background Image (" + upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");

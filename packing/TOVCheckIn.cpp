@@ -118,13 +118,13 @@ void TTOV::writeCheckInRows() {
   auto quoted = [](const std::string& s) { return th::sql::text(s); };
 
   row.setLine(CheckInLines::Clock, host.clockSql());
-  row.setLine(CheckInLines::Param1, quoted(host.label("cxLabel25").caption()));
-  row.setLine(CheckInLines::Param2, quoted(host.label("cxLabel26").caption()));
-  std::string fingerprint = host.label("cxLabel27").caption();
+  row.setLine(CheckInLines::Param1, quoted(host.SiteCodeLabel.caption()));
+  row.setLine(CheckInLines::Param2, quoted(host.ClockModeLabel.caption()));
+  std::string fingerprint = host.FingerprintLabel.caption();
   if (fingerprint == "FINGERPRINT" && punch->query(7).tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
   row.setLine(CheckInLines::Param3, quoted(fingerprint));
-  row.setLine(CheckInLines::Param4, quoted(host.label("cxLabel28").caption()));
-  row.setLine(CheckInLines::Param5, quoted(host.label("cxLabel29").caption()));
+  row.setLine(CheckInLines::Param4, quoted(host.StartKindLabel.caption()));
+  row.setLine(CheckInLines::Param5, quoted(host.CheckInMinutesLabel.caption()));
   row.setLine(CheckInLines::Status, "1");
 
   trace("TimerCheckIn()...Setting network parameters.");
@@ -145,9 +145,9 @@ void TTOV::writeCheckInRows() {
   }
   for (const th::sys::NetworkAdapter& a : list.adapters) {
     if (a.gateway == "0.0.0.0") continue;
-    host.label("cxLabel41").setCaption(a.description);
-    host.label("cxLabel43").setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
-    host.label("cxLabel45").setCaption(a.gateway);
+    host.AdapterLabel.setCaption(a.description);
+    host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
+    host.GatewayLabel.setCaption(a.gateway);
     row.setLine(CheckInLines::IpAddress, quoted((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
   }
 
@@ -157,7 +157,7 @@ void TTOV::writeCheckInRows() {
   row.setLine(CheckInLines::Temp1, reading(punch->FCaseTemp, ".0"));
   row.setLine(CheckInLines::Temp2, reading(punch->FCpuTemp, ".0"));
   row.setLine(CheckInLines::Revision,
-              quoted(host.label("cxLabel1").caption() + " - " + lastChars(host.label("cxLabel4").caption(), 3)));
+              quoted(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
   row.setLine(CheckInLines::Cpu, quoted(host::trim(host::trim(machine.processorBrand()).substr(0, 30))));
 
   trace("TimerCheckIn()...Setting memory parameters.");

@@ -164,10 +164,10 @@ void TEmployee::TimerCheckinTimer() {
   ReplayPunchJournal();
 
   // The row of this check-in.
-  CheckInRow.setLine(CheckInLine::ClockMode, th::sql::text(h.label("cxLabel26").caption()));
-  CheckInRow.setLine(CheckInLine::StartKind, th::sql::text(h.label("cxLabel28").caption()));
-  CheckInRow.setLine(CheckInLine::Minutes, th::sql::text(h.label("cxLabel29").caption()));
-  CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.label("cxLabel27").caption()));
+  CheckInRow.setLine(CheckInLine::ClockMode, th::sql::text(h.ClockModeLabel.caption()));
+  CheckInRow.setLine(CheckInLine::StartKind, th::sql::text(h.StartKindLabel.caption()));
+  CheckInRow.setLine(CheckInLine::Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
+  CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
   if (h.FFingerprintExpected && query(7).tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
 
   const std::string numberBefore = h.clockSql();
@@ -178,11 +178,11 @@ void TEmployee::TimerCheckinTimer() {
   }
   // After discovery, so that a renumbered clock writes its rows under its new number only.
   CheckInRow.setLine(CheckInLine::Clock, h.clockSql());
-  const std::string& iface = h.label("cxLabel43").caption();
+  const std::string& iface = h.InterfaceLabel.caption();
   CheckInRow.setLine(CheckInLine::Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
   CheckInRow.setLine(CheckInLine::Interface, th::sql::text(iface));
-  CheckInRow.setLine(CheckInLine::NetName, th::sql::text(h.label("cxLabel49").caption()));
-  CheckInRow.setLine(CheckInLine::Workgroup, th::sql::text(h.label("cxLabel47").caption()));
+  CheckInRow.setLine(CheckInLine::NetName, th::sql::text(h.ComputerLabel.caption()));
+  CheckInRow.setLine(CheckInLine::Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
 
   bool monitor = false;
   try {
@@ -355,7 +355,7 @@ void TEmployee::TimerSecondsTimer() {
   const auto inWindow = [&time](const std::string& hhnn) {
     return hhnn != "00:00" && time.compare(0, 7, hhnn + ":0") == 0;
   };
-  const std::string restart = h.label("RestartTime").caption();
+  const std::string restart = h.RestartTime.caption();
   // A program started inside the window (the one ended there, started again) runs on.
   const bool startedInWindow = inWindow(restart) && th::formatTime("yyyy-mm-dd hh:nn", StartTime) ==
                                                         th::formatTime("yyyy-mm-dd ", now) + restart;
@@ -367,7 +367,7 @@ void TEmployee::TimerSecondsTimer() {
     th::app().sleep(2000);
     endProgram(0);
   }
-  const std::string reboot = h.label("RebootTime").caption();
+  const std::string reboot = h.RebootTime.caption();
   if (inWindow(reboot)) {
     h.LogEvent(h.txt(24) + " " + reboot);
     h.ClockDatabase.disconnect();

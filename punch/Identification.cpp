@@ -148,7 +148,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
 
 void TEmployee::openPackingStation() {
   TTHMain& host = *THMain;
-  const std::string features = host.label("cxLabel39").caption();
+  const std::string features = host.SpecialFeaturesLabel.caption();
   const auto secondsSinceStart = [] {
     const th::SystemTime now = th::clock().now();
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count();
