@@ -107,8 +107,8 @@ void TTOV::writeCheckInRows() {
   TTHMain& host = *THMain;
   auto* punch = punchScreen();
   if (!punch) return;
-  th::db::Query& row = punch->query(15);
-  th::db::Query& deleteCurrent = punch->query(20);
+  th::db::Query& row = punch->CheckInRow;
+  th::db::Query& deleteCurrent = punch->CheckInCurrentDelete;
   const bool debug = punch->debugVisible();
   auto trace = [&](const char* text) {
     if (debug) host.LogEventDebug(text);
@@ -121,7 +121,7 @@ void TTOV::writeCheckInRows() {
   row.setLine(CheckInLines::Param1, quoted(host.SiteCodeLabel.caption()));
   row.setLine(CheckInLines::Param2, quoted(host.ClockModeLabel.caption()));
   std::string fingerprint = host.FingerprintLabel.caption();
-  if (fingerprint == "FINGERPRINT" && punch->query(7).tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  if (fingerprint == "FINGERPRINT" && punch->RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
   row.setLine(CheckInLines::Param3, quoted(fingerprint));
   row.setLine(CheckInLines::Param4, quoted(host.StartKindLabel.caption()));
   row.setLine(CheckInLines::Param5, quoted(host.CheckInMinutesLabel.caption()));

@@ -24,7 +24,7 @@ void setLineIfDifferent(th::db::Query& q, std::size_t index, const std::string& 
 
 // SDQuery47 on the checklist chosen (its number is the caption of ChooseChecklist).
 th::db::Query& chosenChecklist(TEmployee& e) {
-  th::db::Query& q = e.query(47);
+  th::db::Query& q = e.WorkerChecklists;
   const std::string chosen = trimmed(e.ChooseChecklist);
   if (q.active() && configNumber(chosen)) q.locate({"SORTORDER"}, {std::stoll(chosen)});
   return q;
@@ -37,8 +37,8 @@ std::string refnumPrefix(const th::db::Query& checklists) {
 }  // namespace
 
 bool TEmployee::prepareChecklistBins() {
-  th::db::Query& bins = query(42);
-  const std::string refnum = host::trim(fieldText(query(47), "REFNUM"));
+  th::db::Query& bins = ChecklistBins;
+  const std::string refnum = host::trim(fieldText(WorkerChecklists, "REFNUM"));
   const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
   if (!th::sql::isDigits(group, 3)) {
     configurationProblem("[BIN] ", "checklist reference '" + refnum + "' does not end in a lookup group");
@@ -82,7 +82,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   if (bin.size() != 3) return;
   th::db::Query& activity = activityRow();
   const bool checklist = fieldInt(activity, "QUALITY_ROLE", 0) == 3;
-  th::db::Query& bins = query(42);
+  th::db::Query& bins = ChecklistBins;
   if (!checklist) {
     // A bin of its own: never the group and lookup a checklist's machines left on the lines.
     setLineIfDifferent(bins, 5, kBinGroupLine);
@@ -141,7 +141,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
 }
 
 int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
-  th::db::Query& items = query(39);
+  th::db::Query& items = SkuItems;
   items.first();
   for (int i = 0; i < first && !items.eof(); ++i) items.next();
   const int W = Panel1.width(), H = Panel1.height();
@@ -200,8 +200,8 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   }
 
   const std::string root = sku.substr(0, 4);
-  th::db::Query& items = query(39);
-  items.setLine(12, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
+  th::db::Query& items = SkuItems;
+  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
   h.RunQuery("ERR-SKU", items, 2);
   int first = 0;
   for (items.first(); !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;

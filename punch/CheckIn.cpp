@@ -168,7 +168,7 @@ void TEmployee::TimerCheckinTimer() {
   CheckInRow.setLine(CheckInLine::StartKind, th::sql::text(h.StartKindLabel.caption()));
   CheckInRow.setLine(CheckInLine::Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
   CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
-  if (h.FFingerprintExpected && query(7).tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
+  if (h.FFingerprintExpected && RecentPunches.tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
 
   const std::string numberBefore = h.clockSql();
   try {

@@ -89,7 +89,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   th::db::Query& structure = ChecklistRows;
   h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
   const std::string answers = Checklist.caption();
-  const th::db::Query& activityRow = query(2);
+  const th::db::Query& activityRow = ActivityList;
   const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
                                  activityRow.field("QUALITY_ROLE").asInteger() == 3;
   const th::db::Query& count = ChecklistQuestionCount;
@@ -210,15 +210,15 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
 
 void TEmployee::SendPunchAlerts() {
   TTHMain& h = *THMain;
-  th::db::Query& dns = query(24);
-  th::db::Query& workerRow = query(25);
-  th::db::Query& activityRow = query(26);
+  th::db::Query& dns = AlertRelay;
+  th::db::Query& workerRow = WorkerName;
+  th::db::Query& activityRow = ActivityName;
   try {
     dns.close();
     dns.open();
-    workerRow.setLine(3, th::sql::digits(line(query(5), 1)));
+    workerRow.setLine(WorkerName_Worker, th::sql::digits(line(PunchRow, 1)));
     workerRow.open();
-    activityRow.setLine(3, th::sql::digits(line(query(5), 23)));
+    activityRow.setLine(ActivityName_Activity, th::sql::digits(line(PunchRow, 23)));
     activityRow.open();
   } catch (const std::exception& ex) {
     h.LogEventQuiet("");
@@ -249,7 +249,7 @@ void TEmployee::SendPunchAlerts() {
                     name = text(activityRow, "NAME");
   const std::string workerName = first + " " + lastName;
   const std::string server = host::trim(text(dns, "RESPONSE"));
-  const std::string path = line(query(5), 43);
+  const std::string path = line(PunchRow, 43);
 
   th::mail::Relay& relay = th::mail::relay();
   relay.setLogHook(alertDelivered);

@@ -164,7 +164,7 @@ void TEmployee::openPackingStation() {
       PlayBadTone();
       return;
     }
-    host.RunQuery("ERR-M10", query(1), 0);
+    host.RunQuery("ERR-M10", WorkerRow, 0);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEventQuiet("Loading " + features);
@@ -183,7 +183,7 @@ void TEmployee::openPackingStation() {
   if (features == "Velmacot TOV" && (TOV || Packing.createGradingStation)) {
     host.LogMainEvents("[PACKING TOV         ]");
     for (th::Timer* t : {&TimerInactivity, &TimerSeconds, &TimerCheckin, &TimerScreenSaver}) t->setEnabled(false);
-    host.RunQuery("ERR-M10", query(1), 0);
+    host.RunQuery("ERR-M10", WorkerRow, 0);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEvent("Loading " + features);
@@ -247,7 +247,7 @@ void TEmployee::identifyWorker() {
   const std::string n = th::sql::integer(EmployeeNumber.tag());
 
   host.LogEventQuiet("[EMP] Checking For Biometrics");
-  th::db::Query& biometrics = query(12);
+  th::db::Query& biometrics = BiometricsRule;
   host.RunQuery("ERR-P01", biometrics, 2);
 
   const int64_t punchesToday = punchesTodayOf(n, "[EMP] ");
@@ -267,26 +267,26 @@ void TEmployee::identifyWorker() {
   const bool heldToday = heldAt != th::SystemTime{};
   const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
 
-  th::db::Query& worker = query(1);
+  th::db::Query& worker = WorkerRow;
   if (punchedIn < 1) {
     host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
-    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
   } else {
     host.LogEventQuiet("[EMP] Worker HAS Punches Today");
-    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
   }
   const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
   // A worker the reader has just identified meets the rule: his number is not refused for it.
   if (rule && ClockMode.tag() != 1) {
     host.LogEventQuiet("[EMP] Biometrics ENABLED");
-    worker.setLine(6,
+    worker.setLine(WorkerRow_Biometrics,
                    "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
                    "KWX2.FINGERPRINTS)");
   } else {
     host.LogEventQuiet("[EMP] Biometrics DISABLED");
-    worker.setLine(6, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
+    worker.setLine(WorkerRow_Biometrics, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
   }
-  worker.setLine(13, "0" + n);
+  worker.setLine(WorkerRow_Worker, "0" + n);
   host.RunQuery("ERR-P04", worker, 2);
   if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
     workerNotFound();
@@ -309,31 +309,31 @@ void TEmployee::identifyWorker() {
   ClearMemos();
 
   // The highest fingerprint requirement of the activities he is shown.
-  th::db::Query& activities = query(2);
+  th::db::Query& activities = ActivityList;
   if (rule && ClockMode.tag() == 1) {
     host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
-    activities.setLine(11, "1");
+    activities.setLine(ActivityList_Fingerprint, "1");
   } else if (rule) {
-    th::db::Query& unenrolled = query(17);
-    unenrolled.setLine(4, "AND EMPLOYEE=0" + n);
+    th::db::Query& unenrolled = UnenrolledWorker;
+    unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
     host.RunQuery("ERR-P05", unenrolled, 2);
     if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
       host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
-      activities.setLine(11, "1");
+      activities.setLine(ActivityList_Fingerprint, "1");
     } else {
       host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
-      activities.setLine(11, "0");
+      activities.setLine(ActivityList_Fingerprint, "0");
     }
     unenrolled.close();
   } else {
     host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
-    activities.setLine(11, "1");
+    activities.setLine(ActivityList_Fingerprint, "1");
   }
-  activities.setLine(7, "0" + n);
-  activities.setLine(17, host.clockSql());
+  activities.setLine(ActivityList_Worker, "0" + n);
+  activities.setLine(ActivityList_Clock, host.clockSql());
 
-  th::db::Query& punches = query(7);
-  punches.setLine(49, "EMPLOYEE = 0" + n);
+  th::db::Query& punches = RecentPunches;
+  punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", punches, 2);
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
   LastActivity1.setTag(0);
@@ -365,14 +365,14 @@ void TEmployee::identifyWorker() {
     Location.setCaption("900");
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(7, "0" + n);
+    activities.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else if (LastActivity1.tag() == 0) {
     punches.close();
     host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
-    th::db::Query& defaults = query(16);
-    defaults.setLine(3, "0" + n);
+    th::db::Query& defaults = WorkerDefaults;
+    defaults.setLine(WorkerDefaults_Worker, "0" + n);
     host.RunQuery("ERR-P09", defaults, 2);
     ActivityNumber.setCaption("901");
     Location.setCaption("900");
@@ -388,7 +388,7 @@ void TEmployee::identifyWorker() {
     defaults.close();
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(7, "0" + n);
+    activities.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else {
     punches.close();
@@ -413,8 +413,8 @@ void TEmployee::identifyWorker() {
 int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) {
   TTHMain& host = *THMain;
   host.LogEventQuiet(tag + "Checking Tallyhorn Scope");
-  th::db::Query& scope = query(18);
-  scope.setLine(3, host.clockSql());
+  th::db::Query& scope = PunchInScope;
+  scope.setLine(PunchInScope_Clock, host.clockSql());
   host.RunQuery("ERR-P02", scope, 2);
   std::string scopeList;  // empty: no scope
   if (!scope.eof()) {
@@ -427,11 +427,11 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
   }
 
   host.LogEventQuiet(tag + "Checking Punches Today");
-  th::db::Query& today = query(9);
-  today.setLine(20, "EMPLOYEE=0" + n);
-  today.setLine(29, "EMPLOYEE=0" + n);
-  today.setLine(32, scopeList.empty() ? "" : "AND PHASE IN");
-  today.setLine(33, scopeList.empty() ? "" : "(" + scopeList + ")");
+  th::db::Query& today = PunchesToday;
+  today.setLine(PunchesToday_Worker, "EMPLOYEE=0" + n);
+  today.setLine(PunchesToday_LatestWorker, "EMPLOYEE=0" + n);
+  today.setLine(PunchesToday_ScopeFilter, scopeList.empty() ? "" : "AND PHASE IN");
+  today.setLine(PunchesToday_Scope, scopeList.empty() ? "" : "(" + scopeList + ")");
   host.RunQuery("ERR-P03", today, 2);
 
   return today.field("PUNCHESTODAY").asInteger();
@@ -440,7 +440,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
 // The first row of SDQuery7 is the latest punch of today, the last row the earliest.
 void TEmployee::showLastActivity() {
   TTHMain& host = *THMain;
-  th::db::Query& punches = query(7);
+  th::db::Query& punches = RecentPunches;
   const th::SystemTime now = th::clock().now();
   const th::SystemTime starting = punches.field("STARTING").asDateTime();
   const int64_t elapsedMs = msBetween(starting, now);
@@ -486,8 +486,8 @@ void TEmployee::showLastActivity() {
 // not active. The four digits stay until a cancel key or the inactivity time-out.
 void TEmployee::workerNotFound() {
   TTHMain& host = *THMain;
-  th::db::Query& status = query(10);
-  status.setLine(4, "0" + th::sql::integer(EmployeeNumber.tag()));
+  th::db::Query& status = WorkerStatus;
+  status.setLine(WorkerStatus_Worker, "0" + th::sql::integer(EmployeeNumber.tag()));
   host.RunQuery("ERR-P11", status, 2);
   if (status.eof()) {
     host.LogEvent(host.txt(28));
@@ -506,10 +506,10 @@ void TEmployee::workerNotFound() {
 
 bool TEmployee::RegularPunch() {
   TTHMain& host = *THMain;
-  th::db::Query& worker = query(1);
-  th::db::Query& access = query(27);
+  th::db::Query& worker = WorkerRow;
+  th::db::Query& access = SupervisorAccess;
   const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : EmployeeNumber.tag();
-  access.setLine(9, "0" + th::sql::integer(number));
+  access.setLine(SupervisorAccess_Worker, "0" + th::sql::integer(number));
   host.RunQuery("ERR-P08", access, 3);
   const bool supervisor =
       access.recordCount() > 0 && worker.active() && host::trim(worker.field("PASSWORD").asString()).size() >= 2;

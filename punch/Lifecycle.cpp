@@ -32,8 +32,8 @@ void TEmployee::FormCreate() {
   FTeamPunchTeam = -1;
   FDesignWidth = 1024;
   FDesignHeight = 768;
-  query(15).setTag(0);
-  query(48).setTag(0);
+  CheckInRow.setTag(0);
+  IdleSummary.setTag(0);
 
   if (host.FDebugMode) {
     DEBUGPanel.setBounds(0, 0, 250, height());
@@ -103,7 +103,7 @@ void TEmployee::FormShow2() {
   setCaption(host.caption());
 
   host.LogEventQuiet("[EMP] Get Current Week Name...");
-  th::db::Query& week = query(11);
+  th::db::Query& week = CurrentWeek;
   host.RunQuery("ERR-M01", week, 2);
   if (week.eof()) {
     txtWeek.setCaption("Unassigned");
@@ -117,7 +117,7 @@ void TEmployee::FormShow2() {
   }
 
   host.LogEventQuiet("[EMP] Retrieving screensaver times...");
-  th::db::Query& saver = query(6);
+  th::db::Query& saver = ScreenSaverTimes;
   host.RunQuery("ERR-M02", saver, 2);
   ScreenOnTime = "05:00:00";
   ScreenOffTime = "18:00:00";
@@ -177,7 +177,7 @@ void TEmployee::EmployeeScreen() {
     host.LogEventQuiet("[EMP] Fingerprint driver not required");
     LastActivity1.setCaption("");
     LastActivity2.setCaption("");
-  } else if (query(7).tag() != 0) {
+  } else if (RecentPunches.tag() != 0) {
     host.LogEventQuiet(host.txt(8));
     LastActivity1.setCaption(host.txt(8));
     LastActivity2.setCaption("");

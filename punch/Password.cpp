@@ -68,7 +68,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   PasswordDisplay.setCaption(std::string(host::trim(Password.caption()).size(), '*'));
   PasswordDisplay.invalidate();
 
-  th::db::Query& worker = query(1);
+  th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.
   if (!worker.active()) host.RunQuery("ERR-P04", worker, 2);
   const std::string stored = storedPassword(worker);

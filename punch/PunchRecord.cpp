@@ -74,7 +74,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   if (bin.size() < 3) {
     p.sku = SKU.caption();
   } else {
-    th::db::Query& checklists = query(47);
+    th::db::Query& checklists = WorkerChecklists;
     std::string ref;
     if (checklists.active())
       if (auto f = checklists.findField("REFNUM")) ref = host::trim(f->asString().substr(0, 4));

@@ -320,7 +320,7 @@ void TAttendance::FormShow2() {
   // The supervisor's own station when he has one, else this terminal's.
   std::string station = host.clockSql();
   if (host::trim(e.MenuChoice.caption()).size() > 1) {
-    th::db::Query& worker = e.query(1);
+    th::db::Query& worker = e.WorkerRow;
     if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
       const std::string s = host::trim(f->asString());
       if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));

@@ -128,7 +128,7 @@ int Menu::itemFont() const {
 }
 
 int64_t Menu::menuWorker() {
-  th::db::Query& worker = s_.query(1);
+  th::db::Query& worker = s_.WorkerRow;
   return found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.EmployeeNumber.tag();
 }
 

@@ -312,7 +312,7 @@ void StatusMap::paint(const Menu& menu) {
   box(0, 737, 249, 767);
   centred(0, 737, 249, 767, 126, 740, th::formatTime("yyyy-mmm-dd (ddd) hh:nn:ss", th::clock().now()), statusSize);
 
-  const th::db::Query& worker = s_.query(1);
+  const th::db::Query& worker = s_.WorkerRow;
   const bool identified = worker.active() && !worker.eof();
   const auto workerField = [&](const char* name) { return identified ? host::trim(worker.field(name).asString()) : ""; };
   const std::string rights = std::string(s_.FSubmodule100000 ? "e" : "") + (s_.FSubmodule100001 ? "b" : "") +
