@@ -164,11 +164,11 @@ void TEmployee::TimerCheckinTimer() {
   ReplayPunchJournal();
 
   // The row of this check-in.
-  CheckInRow.setLine(CheckInLine::ClockMode, th::sql::text(h.ClockModeLabel.caption()));
-  CheckInRow.setLine(CheckInLine::StartKind, th::sql::text(h.StartKindLabel.caption()));
-  CheckInRow.setLine(CheckInLine::Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
-  CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
-  if (h.FFingerprintExpected && RecentPunches.tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
+  CheckInRow.setLine(CheckInRow_ClockMode, th::sql::text(h.ClockModeLabel.caption()));
+  CheckInRow.setLine(CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
+  if (h.FFingerprintExpected && RecentPunches.tag() != 0) CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
 
   const std::string numberBefore = h.clockSql();
   try {
@@ -177,12 +177,12 @@ void TEmployee::TimerCheckinTimer() {
     log(std::string("...Network Re-Discovery Not Available: ") + e.what());
   }
   // After discovery, so that a renumbered clock writes its rows under its new number only.
-  CheckInRow.setLine(CheckInLine::Clock, h.clockSql());
+  CheckInRow.setLine(CheckInRow_Clock, h.clockSql());
   const std::string& iface = h.InterfaceLabel.caption();
-  CheckInRow.setLine(CheckInLine::Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
-  CheckInRow.setLine(CheckInLine::Interface, th::sql::text(iface));
-  CheckInRow.setLine(CheckInLine::NetName, th::sql::text(h.ComputerLabel.caption()));
-  CheckInRow.setLine(CheckInLine::Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
+  CheckInRow.setLine(CheckInRow_Interface, th::sql::text(iface));
+  CheckInRow.setLine(CheckInRow_NetName, th::sql::text(h.ComputerLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
 
   bool monitor = false;
   try {
@@ -196,26 +196,26 @@ void TEmployee::TimerCheckinTimer() {
   } catch (const std::exception& e) {
     log(std::string("...Sensors Not Available: ") + e.what());
   }
-  CheckInRow.setLine(CheckInLine::Fan1, monitor ? sensorColumn(FFan1Speed, 0) : "0");
-  CheckInRow.setLine(CheckInLine::Fan2, monitor ? sensorColumn(FFan2Speed, 0) : "0");
-  CheckInRow.setLine(CheckInLine::CaseTemp, monitor ? sensorColumn(FCaseTemp, 1) : "0.0");
-  CheckInRow.setLine(CheckInLine::CpuTemp, monitor ? sensorColumn(FCpuTemp, 1) : "0.0");
+  CheckInRow.setLine(CheckInRow_Fan1, monitor ? sensorColumn(FFan1Speed, 0) : "0");
+  CheckInRow.setLine(CheckInRow_Fan2, monitor ? sensorColumn(FFan2Speed, 0) : "0");
+  CheckInRow.setLine(CheckInRow_CaseTemp, monitor ? sensorColumn(FCaseTemp, 1) : "0.0");
+  CheckInRow.setLine(CheckInRow_CpuTemp, monitor ? sensorColumn(FCpuTemp, 1) : "0.0");
 
   th::sys::Machine& m = th::sys::machine();
-  CheckInRow.setLine(CheckInLine::Revision,
+  CheckInRow.setLine(CheckInRow_Revision,
                      th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
-  CheckInRow.setLine(CheckInLine::Cpu, th::sql::text(host::trim(host::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
+  CheckInRow.setLine(CheckInRow_Cpu, th::sql::text(host::trim(host::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = m.memory();
-  CheckInRow.setLine(CheckInLine::Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
-  CheckInRow.setLine(CheckInLine::RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
-  CheckInRow.setLine(CheckInLine::PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
-  CheckInRow.setLine(CheckInLine::UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
+  CheckInRow.setLine(CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
+  CheckInRow.setLine(CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
+  CheckInRow.setLine(CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
+  CheckInRow.setLine(CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
-  CheckInRow.setLine(CheckInLine::Processes, th::sql::integer(m.processCount()));
+  CheckInRow.setLine(CheckInRow_Processes, th::sql::integer(m.processCount()));
 
   log("Adding CheckIn To Tallyhorn Log");
-  CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_LOG");
+  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
   h.RunQuery("ERR-M03", CheckInRow, 1);
   log("Deleting CheckIn From Tallyhorn Current");
   // A clock renumbered just now leaves no row under its old number either.
@@ -225,7 +225,7 @@ void TEmployee::TimerCheckinTimer() {
     if (number == h.clockSql()) break;
   }
   log("Adding CheckIn To Tallyhorn Current");
-  CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
+  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
   h.RunQuery("ERR-M05", CheckInRow, 1);
 
   {

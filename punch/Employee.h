@@ -157,12 +157,15 @@ class TEmployee : public th::Form {
   th::db::Query& BellSchedule = component<th::db::Query>("SDQuery4");
   static constexpr int BellSchedule_Clock = 26;
   th::db::Query& CheckInRow = component<th::db::Query>("SDQuery15");
-  struct CheckInLine {
-    static constexpr int Table = 0, Clock = 3, ClockMode = 7, Fingerprint = 9, StartKind = 11, Minutes = 13,
-                         Status = 15, Interface = 17, Fan1 = 19, Fan2 = 21, CaseTemp = 23, CpuTemp = 25,
-                         Revision = 27, Cpu = 29, Ram = 31, RamFree = 33, PageFile = 35, UptimeHours = 37,
-                         Processes = 39, NetName = 41, Workgroup = 43;
-  };
+  static constexpr int CheckInRow_Table = 0, CheckInRow_Clock = 3, CheckInRow_SiteCode = 5, CheckInRow_ClockMode = 7,
+                       CheckInRow_Fingerprint = 9, CheckInRow_StartKind = 11, CheckInRow_Minutes = 13,
+                       CheckInRow_Status = 15, CheckInRow_Interface = 17, CheckInRow_Fan1 = 19, CheckInRow_Fan2 = 21,
+                       CheckInRow_CaseTemp = 23, CheckInRow_CpuTemp = 25, CheckInRow_Revision = 27, CheckInRow_Cpu = 29,
+                       CheckInRow_Ram = 31, CheckInRow_RamFree = 33, CheckInRow_PageFile = 35,
+                       CheckInRow_PageFileFree = 37, CheckInRow_Processes = 39, CheckInRow_NetName = 41,
+                       CheckInRow_Workgroup = 43;
+  // The punch screen writes its uptime in hours into the page-file-free column.
+  static constexpr int CheckInRow_UptimeHours = CheckInRow_PageFileFree;
   th::db::Query& CheckInCurrentDelete = component<th::db::Query>("SDQuery20");
   static constexpr int CheckInCurrentDelete_Clock = 3;
   th::db::Query& UpdateCheck = component<th::db::Query>("SDQuery32");
@@ -467,6 +470,18 @@ class TEmployee : public th::Form {
   std::optional<punch::Punch> heldPunchOf(std::int64_t worker);
 
   th::db::Query& PunchRow = component<th::db::Query>("SDQuery5");
+  // The value lines of the punch row and of the current row (SDQuery23): column k on line 2k - 1.
+  static constexpr int PunchRow_Employee = 1, PunchRow_Starting = 3, PunchRow_StartDate = 5, PunchRow_Ending = 7,
+                       PunchRow_EndDate = 9, PunchRow_FiscalYear = 11, PunchRow_WeekNo = 13,
+                       PunchRow_DurationTime = 15, PunchRow_DurationSecs = 17, PunchRow_Units = 19,
+                       PunchRow_Skill = 21, PunchRow_Activity = 23, PunchRow_Premium = 25, PunchRow_ActivityRate = 27,
+                       PunchRow_PctIncrease = 29, PunchRow_Greenhouse = 31, PunchRow_Supervisor = 33,
+                       PunchRow_Variety = 35, PunchRow_Phase = 37, PunchRow_Section = 39, PunchRow_Bay = 41,
+                       PunchRow_Path = 43, PunchRow_Area = 45, PunchRow_Plants0 = 47, PunchRow_MinTime = 61,
+                       PunchRow_MaxTime = 63, PunchRow_MinUnits = 65, PunchRow_MaxUnits = 67, PunchRow_Shift = 69,
+                       PunchRow_Cost = 71, PunchRow_Team = 73, PunchRow_TimeType = 75, PunchRow_Sku = 77,
+                       PunchRow_Weight = 79, PunchRow_PathPortion = 81, PunchRow_Station = 83, PunchRow_Modified = 85,
+                       PunchRow_Modifier = 87;
   th::db::Query& DeleteCurrentRow = component<th::db::Query>("SDQuery22");
   th::db::Query& CurrentRow = component<th::db::Query>("SDQuery23");
   th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");

@@ -216,9 +216,9 @@ void TEmployee::SendPunchAlerts() {
   try {
     dns.close();
     dns.open();
-    workerRow.setLine(WorkerName_Worker, th::sql::digits(line(PunchRow, 1)));
+    workerRow.setLine(WorkerName_Worker, th::sql::digits(line(PunchRow, PunchRow_Employee)));
     workerRow.open();
-    activityRow.setLine(ActivityName_Activity, th::sql::digits(line(PunchRow, 23)));
+    activityRow.setLine(ActivityName_Activity, th::sql::digits(line(PunchRow, PunchRow_Activity)));
     activityRow.open();
   } catch (const std::exception& ex) {
     h.LogEventQuiet("");
@@ -249,7 +249,7 @@ void TEmployee::SendPunchAlerts() {
                     name = text(activityRow, "NAME");
   const std::string workerName = first + " " + lastName;
   const std::string server = host::trim(text(dns, "RESPONSE"));
-  const std::string path = line(PunchRow, 43);
+  const std::string path = line(PunchRow, PunchRow_Path);
 
   th::mail::Relay& relay = th::mail::relay();
   relay.setLogHook(alertDelivered);

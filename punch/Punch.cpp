@@ -17,7 +17,6 @@ namespace {
 
 bool isZeroDigits(const std::string& line) { return line.size() >= 2 && line[0] == '0' && th::sql::isDigits(line); }
 
-constexpr size_t PunchRow_Phase = 37;
 
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
