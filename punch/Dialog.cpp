@@ -3,11 +3,12 @@
 #include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
 namespace punch::dialog {
 
-bool ignoredKey(uint16_t key) { return key == 47 || key == 106 || key == 151; }
+bool ignoredKey(uint16_t key) { return key == th::vk::Help || key == th::vk::Multiply || key == th::vk::Oem151; }
 
 int typedDigit(uint16_t key, th::ShiftState shift) { return shift == 0 ? keypadDigit(key, shift) : -1; }
 

@@ -31,22 +31,23 @@ std::string code3(uint16_t key) {
 
 const char* modifierName(uint16_t key) {
   switch (key) {
-    case 0: return "Dummy";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 16: return "Shift";
-    case 17: return "Ctrl";
-    case 18: return "Alt";
-    case 27: return "Esc";
+    case th::vk::Dummy: return "Dummy";
+    case th::vk::Tab: return "Tab";
+    case th::vk::Return: return "Enter";
+    case th::vk::Shift: return "Shift";
+    case th::vk::Control: return "Ctrl";
+    case th::vk::Menu: return "Alt";
+    case th::vk::Escape: return "Esc";
     default: return nullptr;
   }
 }
 
-bool isShiftCommand(uint16_t key) { return key == 67 || key == 69 || key == 70 || key == 81; }
+bool isShiftCommand(uint16_t key) { return key == th::vk::letter('C') || key == th::vk::letter('E') || key == th::vk::letter('F') ||
+         key == th::vk::letter('Q'); }
 
-// "*": keypad multiply, code 47, the OEM code 151, or Shift+8 on the main row.
+// "*": keypad multiply, Help, the OEM code 151, or Shift+8 on the main row.
 bool isStarKey(uint16_t key, th::ShiftState shift) {
-  return key == th::vk::Multiply || key == th::vk::Help || key == 151 || (key == th::vk::digit(8) && (shift & th::ssShift));
+  return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151 || (key == th::vk::digit(8) && (shift & th::ssShift));
 }
 
 // An elapsed time as a time of day "hh:nn", as the system formats a difference of two moments.
@@ -89,7 +90,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
     else if (isShiftCommand(key))
       ;
-    else if (key >= 48 && key <= 90)
+    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
       host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
     else
       host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
@@ -98,7 +99,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const std::string typed = host::trim(EmployeeNumber.caption());
   const int digit = keypadDigit(key, shift);
   const bool noModifier = shift == 0;
-  const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == 0)) || (typed.size() == 4 && key == 0));
+  const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
   if (!takes) {
     // The idle screen's hot keys.
     if (isCancelKey(key)) {
@@ -120,9 +121,9 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       return;
     }
     const char* name = modifierName(key);
-    if (firstKey && name && key != 0 && key != 27)
+    if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
       host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
-    else if (key >= 48 && key <= 90)
+    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
       host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
     else
       host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
@@ -130,7 +131,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
 
   std::string caption = typed.substr(0, 4);
-  if (digit >= 0 && key != 0) caption += char('0' + digit);
+  if (digit >= 0 && key != th::vk::Dummy) caption += char('0' + digit);
   if (caption == "0" || caption == "00" || caption == "000" || caption == "0000") caption.clear();
   EmployeeNumber.setCaption(caption);
   if (!host::trim(caption).empty()) EmployeeNumber.setVisible(true);

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kPasswordLength = 7;
 
 bool isSkipKey(uint16_t key, th::ShiftState shift) {
-  return key == th::vk::Return || key == 10 || key == 61 || key == th::vk::Separator ||
+  return key == th::vk::Return || key == th::vk::LineFeed || key == th::vk::Equals || key == th::vk::Separator ||
          (key == th::vk::numpad(6) && shift == th::ssAlt);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 bool beginsWith91(const std::string& code) { return code.rfind("91", 0) == 0; }
 
-bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == 151; }
+bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151; }
 
 bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == 10 || key == 61; }
 
