@@ -3,9 +3,9 @@
 #include <typeinfo>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Types.h"
+#include "platform/sys/Text.h"
 
 namespace {
 std::string className(const std::exception& e) {
@@ -57,7 +57,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
       LogEventQuiet(cls);
       LogEventQuiet(e.what());
       LogEventQuiet("");
-      LogEventQuiet("FAILED QUERY:\n\n" + host::trim(query.sql()) + "\n");
+      LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
       LogEventQuiet(query.sql());
       LogEventQuiet("");
       for (int k = 32; k <= 36; ++k) {
@@ -102,7 +102,7 @@ void TTHMain::ConfigureConnection() {
 }
 
 void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
-  std::string user = host::trim(userName).empty() ? "CLOCK" : userName;
+  std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
   LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
   th::db::Query& q = AccessLog;
   q.setLine(AccessLog_User, th::sql::text(user));

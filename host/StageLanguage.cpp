@@ -2,7 +2,7 @@
 // times, autoprocessing and the corporate logo.
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
@@ -28,7 +28,7 @@ void stageClockLanguage(TTHMain& h) {
     language.setCaption("English");
   } else {
     language.setCaption(q.field("LANGNAME").asString());
-    const std::string font = trim(q.field("RESPONSE").asString());
+    const std::string font = th::text::trim(q.field("RESPONSE").asString());
     if (font.size() > 1) h.FClockFont = cut255(font);
     language.setTag(static_cast<int>(q.field("SORTORDER").asInteger()));
   }
@@ -78,7 +78,7 @@ void stageAutoprocessing(TTHMain& h) {
   openClockLookup(h, q, "ERR-S21");
   th::Label& features = h.SpecialFeaturesLabel;
   features.setTag(0);
-  if (!q.eof() && upper(trim(q.field("RESPONSE").asString())) == "YES") {
+  if (!q.eof() && th::text::upper(th::text::trim(q.field("RESPONSE").asString())) == "YES") {
     features.setCaption("Processing ");
     features.setTag(1);
   }

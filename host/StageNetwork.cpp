@@ -4,9 +4,9 @@
 
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/MachineInfo.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
@@ -82,7 +82,7 @@ bool isTerminalAdapter(const th::sys::NetworkAdapter& a) {
 }
 
 std::string adapterCaption(const th::sys::NetworkAdapter& a) {
-  return trim(replaceAll(a.description, "Network Connection", ""));
+  return th::text::trim(th::text::replaceAll(a.description, "Network Connection", ""));
 }
 
 std::string interfaceCaption(const th::sys::NetworkAdapter& a) {
@@ -91,7 +91,7 @@ std::string interfaceCaption(const th::sys::NetworkAdapter& a) {
 
 std::string processorCaption(const std::string& brand) {
   std::string s = brand;
-  for (int i = 0; i < 3; ++i) s = replaceAll(s, "  ", " ");
+  for (int i = 0; i < 3; ++i) s = th::text::replaceAll(s, "  ", " ");
   return s;
 }
 

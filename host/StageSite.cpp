@@ -5,8 +5,8 @@
 
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
@@ -35,7 +35,7 @@ void stageClockName(TTHMain& h) {
     h.ClockNameLabel.setCaption(h.FClockName);
   } else {
     h.LogEvent("...Old Tallyhorn Name [" + h.FClockName + "]");
-    std::string name = trim(q.field("RESPONSE").asString());
+    std::string name = th::text::trim(q.field("RESPONSE").asString());
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     h.FClockName = name;
     h.ClockNameLabel.setCaption(h.FClockName);
@@ -153,7 +153,7 @@ void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::stri
   }
   const std::string text = q.field("RESPONSE").asString();
   const auto colon = text.find(':');
-  const std::string name = trim(colon == std::string::npos ? text : text.substr(colon + 1));
+  const std::string name = th::text::trim(colon == std::string::npos ? text : text.substr(colon + 1));
   h.FAttendanceMode = static_cast<int>(q.field("SORTORDER").asInteger());
   const char* prefix = h.FAttendanceMode == 0 ? "(Login Only) " : h.FAttendanceMode == 1 ? "(One Screen) " : "(Browse All) ";
   attendance.setCaption(prefix + name);

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/StopSignals.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 
 TTHMain* THMain = nullptr;
@@ -98,7 +98,7 @@ std::string TTHMain::param(int n) const {
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
 
 void TTHMain::FormCreate() {
-  using host::upper;
+  using th::text::upper;
   // 1. initial values
   FVersion = "7.15";
   FReleaseDate = "2020-Nov-27";
@@ -116,9 +116,9 @@ void TTHMain::FormCreate() {
   setDefaultTexts();
 
   // 2. clock and database names
-  FClockNumber = upper(param(1));
+  FClockNumber = th::text::upper(param(1));
   FClockName = "TH" + FClockNumber;
-  FDatabaseName = FSiteCode = upper(param(2));
+  FDatabaseName = FSiteCode = th::text::upper(param(2));
   FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
 
   // 3. banner of the daily log
@@ -135,13 +135,13 @@ void TTHMain::FormCreate() {
 
   // 4. banner of the main-event log
   std::string params;
-  for (int i = 1; i <= 10; ++i) params += (i > 1 ? " " : "") + upper(param(i));
+  for (int i = 1; i <= 10; ++i) params += (i > 1 ? " " : "") + th::text::upper(param(i));
   const std::string separator = "[" + std::string(20, '=') + "][" + std::string(80, '=') + "]";
   LogMainEvents("[                    ]");
   LogMainEvents(separator);
   LogMainEvents("[TALLYHORN STARTUP   ]  Tallyhorn/Win32");
   LogMainEvents("[VERSION / RELEASED  ]  " + FVersion + " / " + FReleaseDate);
-  LogMainEvents("[LAUNCH EXECUTABLE   ]  " + upper(param(0)));
+  LogMainEvents("[LAUNCH EXECUTABLE   ]  " + th::text::upper(param(0)));
   LogMainEvents("[STARTUP PARAMETERS  ]  " + params);
 
   // 5. the sibling program's version
@@ -180,17 +180,17 @@ void TTHMain::FormCreate() {
   for (int n = 0; n <= 10; ++n) {
     char nn[8];
     std::snprintf(nn, sizeof nn, "%02d", n);
-    LogEvent(std::string("...#") + nn + ": " + upper(param(n)));
+    LogEvent(std::string("...#") + nn + ": " + th::text::upper(param(n)));
   }
   auto keyword = [this](const std::string& word) {
     for (int i = 3; i <= 10; ++i)
-      if (upper(param(i)) == word) return true;
+      if (th::text::upper(param(i)) == word) return true;
     return false;
   };
 
   // 8. alias pair
   const auto& alias = th::SiteSettings::current()->json().value("alias", nlohmann::json::object());
-  std::string connectName = upper(alias.value("connect", "")), visibleName = upper(alias.value("visible", ""));
+  std::string connectName = th::text::upper(alias.value("connect", "")), visibleName = th::text::upper(alias.value("visible", ""));
   if (!connectName.empty() && FDatabaseName == connectName) FSiteCode = visibleName;
   if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;
   LogEvent("Database Visible Name: " + FSiteCode);
@@ -204,7 +204,7 @@ void TTHMain::FormCreate() {
     FKioskMode = true;
     LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
     LogEvent("...Relocating Mouse Pointer.");
-    ClockModeLabel.setCaption(upper(param(3)));
+    ClockModeLabel.setCaption(th::text::upper(param(3)));
     th::sys::desktop().movePointer(th::screen().width, th::screen().height);
   } else {
     FKioskMode = false;
@@ -249,7 +249,7 @@ void TTHMain::FormCreate() {
   checkIn.setTag(10);
   for (int i = 3; i <= 10; ++i) {
     long long n = 0;
-    if (host::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
+    if (th::text::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
   }
   checkIn.setCaption(std::to_string(checkIn.tag()));
   FCheckInMinutes = checkIn.tag();
@@ -259,11 +259,11 @@ void TTHMain::FormCreate() {
   // 15. image set (its own letter case; the last wins)
   FImageSet = "SET0";
   for (int i = 3; i <= 10; ++i)
-    if (upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
+    if (th::text::upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
   ImageSetLabel.setCaption(FImageSet);
   LogEvent("Image Set Selected: " + FImageSet);
   std::string cwd = std::filesystem::current_path().string();
-  LogEvent("Loading Default Background Image (" + upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
+  LogEvent("Loading Default Background Image (" + th::text::upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
 
   // 16. background and the translucent panels
   std::string background = th::mapPath("Image\\" + FImageSet + "\\background.png");
@@ -421,18 +421,18 @@ void TTHMain::WriteSqlAdvice() {
   std::ifstream in(tracePath());
   std::ofstream out(th::mapPath("C:\\Tallyhorn.ADV"));
   out << "--#SET FREQUENCY 100\n";
-  const std::string marker = "\",\"" + host::upper(programFileName()) + "\",\"";
+  const std::string marker = "\",\"" + th::text::upper(programFileName()) + "\",\"";
   std::string line;
   while (std::getline(in, line)) {
     auto p = line.find("\"Execute\"");
     if (p == std::string::npos) continue;
     std::string text = p + 11 <= line.size() ? line.substr(p + 11) : "";
-    text = host::replaceAllIgnoreCase(text, "=0D=0A", " ");
-    text = host::replaceAll(text, "==", "=");
-    text = host::replaceAll(text, std::string(9, ' '), " ");
-    text = host::replaceAll(text, std::string(4, ' '), " ");
-    text = host::replaceAll(text, std::string(2, ' '), " ");
-    auto m = host::upper(text).find(marker);
+    text = th::text::replaceAllIgnoreCase(text, "=0D=0A", " ");
+    text = th::text::replaceAll(text, "==", "=");
+    text = th::text::replaceAll(text, std::string(9, ' '), " ");
+    text = th::text::replaceAll(text, std::string(4, ' '), " ");
+    text = th::text::replaceAll(text, std::string(2, ' '), " ");
+    auto m = th::text::upper(text).find(marker);
     std::string kept = (m == std::string::npos || m < 1) ? "" : text.substr(0, m - 1);
     out << kept << ";\n";
   }

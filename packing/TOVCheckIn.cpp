@@ -2,10 +2,10 @@
 // towards the idle exit (seven ticks without a case end the program), and the other ticks write the
 // terminal's check-in rows through the punch screen's two templates, with the station's values.
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/MachineInfo.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -150,7 +150,7 @@ void TTOV::writeCheckInRows() {
   row.setLine(TEmployee::CheckInRow_CpuTemp, reading(punch->FCpuTemp, ".0"));
   row.setLine(TEmployee::CheckInRow_Revision,
               quoted(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
-  row.setLine(TEmployee::CheckInRow_Cpu, quoted(host::trim(host::trim(machine.processorBrand()).substr(0, 30))));
+  row.setLine(TEmployee::CheckInRow_Cpu, quoted(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30))));
 
   trace("TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = machine.memory();

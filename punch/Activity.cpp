@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -55,7 +55,7 @@ bool TEmployee::prepareLocationRules() {
   rules.setLine(LocationRules_Activity, activity);
   rules.setLine(LocationRules_RangeClock, clock);
   h.RunQuery("ERR-LOCNS", rules, 2);
-  const std::string group = host::trim(fieldText(rules, "CLOCKGROUP"));
+  const std::string group = th::text::trim(fieldText(rules, "CLOCKGROUP"));
   if (!group.empty() && !configNumber(group)) {
     configurationProblem("[ACT] ", "clock group of terminal " + h.FClockNumber + " (KWX2.LUTS group 34) is not a number: '" +
                                        group + "'");
@@ -71,7 +71,7 @@ bool TEmployee::prepareLocationList() {
   const std::string activity = trimmed(ActivityNumber);
 
   // Configuration texts become numbers before they reach a line; a malformed one refuses the entry.
-  const std::string phase = host::trim(fieldText(rules, "CLOCKPHASE"));
+  const std::string phase = th::text::trim(fieldText(rules, "CLOCKPHASE"));
   if (!phase.empty() && !configNumber(phase)) {
     configurationProblem("[ACT] ", "greenhouse and phase of terminal " + h.FClockNumber +
                                        " (VANTRELL.LUTS group 34) is not a number: '" + phase + "'");
@@ -79,7 +79,7 @@ bool TEmployee::prepareLocationList() {
   }
   // Of the activity's further paths and the terminal's path range, a malformed entry is logged and
   // left out; only a text with nothing usable left refuses the entry.
-  const std::string valid = host::trim(fieldText(rules, "VALIDLOCATIONS"));
+  const std::string valid = th::text::trim(fieldText(rules, "VALIDLOCATIONS"));
   std::vector<int64_t> validPaths;
   if (!valid.empty()) {
     std::vector<std::string> rejected;
@@ -91,7 +91,7 @@ bool TEmployee::prepareLocationList() {
     }
   }
   std::optional<int64_t> lo, hi;
-  const std::string rangeText = host::trim(fieldText(rules, "VALIDRANGE"));
+  const std::string rangeText = th::text::trim(fieldText(rules, "VALIDRANGE"));
   if (fieldInt(activityRow(), "RESTRICTCLOCK", 0) == 1 && !rangeText.empty()) {
     // Its first and last three characters.
     const std::string first = rangeText.substr(0, 3), last = rangeText.substr(rangeText.size() - std::min<size_t>(3, rangeText.size()));
@@ -180,7 +180,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   const int64_t language = fieldInt(WorkerRow, "CLOCKLANG", 0);
   std::string name;
   if (language >= 1 && language <= 3) name = fieldText(activities, alternatives[language - 1]);
-  if (host::trim(name).empty()) name = fieldText(activities, "NAME");
+  if (th::text::trim(name).empty()) name = fieldText(activities, "NAME");
   ActivityDescription.setCaption(name);
   ActivityDescription.invalidate();
 
@@ -257,7 +257,7 @@ void TEmployee::checklistRoute() {
   lists.first();
   ChooseChecklist.setCaption(fieldText(lists, "SORTORDER"));
   ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
-  const std::string refnum = host::trim(fieldText(lists, "REFNUM"));
+  const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {
     hideForChecklist(*this);
     enter(mode::Checklist);

@@ -1,8 +1,8 @@
 // Mode Bin: a three-digit bin, cart or machine number within the configured range or list (for a
 // checklist activity the machine the checklist is about). Mode SKU: the four-digit root of an item,
 // then the index of one of the root's items listed on screen.
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -31,14 +31,14 @@ th::db::Query& chosenChecklist(TEmployee& e) {
 }
 
 std::string refnumPrefix(const th::db::Query& checklists) {
-  return host::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
+  return th::text::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
 }
 
 }  // namespace
 
 bool TEmployee::prepareChecklistBins() {
   th::db::Query& bins = ChecklistBins;
-  const std::string refnum = host::trim(fieldText(WorkerChecklists, "REFNUM"));
+  const std::string refnum = th::text::trim(fieldText(WorkerChecklists, "REFNUM"));
   const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
   if (!th::sql::isDigits(group, 3)) {
     configurationProblem("[BIN] ", "checklist reference '" + refnum + "' does not end in a lookup group");
@@ -92,14 +92,14 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;
   int64_t lo = 100, hi = 300;
   h.RunQuery("ERR-BIN", bins, 2);
-  const std::string rangeText = host::trim(fieldText(bins, "RESPONSE"));
+  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
   if (!rangeText.empty()) {
     const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
     if (byRange) {
       const std::optional<Range> range = parseRange(rangeText);
       if (!range) {
         configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
-                                           host::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+                                           th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
         return;
       }
       lo = range->lo;
@@ -149,7 +149,7 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
   const std::string& face = THMain->FClockFont;
   long double x = 0.065L * W, y = 0.36L * H;
   int k = 1;
-  for (; k <= 27 && !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; ++k, items.next()) {
+  for (; k <= 27 && !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; ++k, items.next()) {
     if (k == 13) x = 0.5L * W, y = 0.36L * H;
     if (k == 25) x = W, y = H;  // past the panel's edge: listed, not seen
     const int index = k - 1;
@@ -204,14 +204,14 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
   h.RunQuery("ERR-SKU", items, 2);
   int first = 0;
-  for (items.first(); !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
+  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
   if (items.eof()) {
     PlayBadTone();
     clear(SKU);
     return;
   }
   int count = 0;
-  for (; !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
+  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
   const bool longList = count >= 11;
   const int listed = listSkuItems(root, longList, first);
   if (listed == 1 && sku.size() == 5) {

@@ -13,12 +13,12 @@
 #include <system_error>
 
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/devices/DigitalOutput.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Power.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string readingText(double v) {
 }
 
 std::optional<double> parseNumber(const std::string& text) {
-  const std::string t = host::trim(text);
+  const std::string t = th::text::trim(text);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
@@ -90,14 +90,6 @@ std::string versionNumberText(double v) {
   return grouped + plain.substr(point);
 }
 
-std::string elapsedText(int64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return buf;
-}
-
 }  // namespace
 
 void TEmployee::TimerCheckinTimer() {
@@ -139,7 +131,7 @@ void TEmployee::TimerCheckinTimer() {
     for (; !BellSchedule.eof(); BellSchedule.next()) {
       const std::string time = th::formatTime("hh:nn:ss", BellSchedule.field("BELLTIME").asDateTime());
       if (BellsToday.empty() || BellsToday.back().time != time)
-        BellsToday.push_back({time, host::trim(BellSchedule.field("COMMENTS").asString()), {}});
+        BellsToday.push_back({time, th::text::trim(BellSchedule.field("COMMENTS").asString()), {}});
       BellsToday.back().zones.emplace_back(static_cast<int>(BellSchedule.field("STATE").asInteger()),
                                            static_cast<int>(BellSchedule.field("DELAYMSEC").asInteger()));
     }
@@ -204,7 +196,7 @@ void TEmployee::TimerCheckinTimer() {
   th::sys::Machine& m = th::sys::machine();
   CheckInRow.setLine(CheckInRow_Revision,
                      th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
-  CheckInRow.setLine(CheckInRow_Cpu, th::sql::text(host::trim(host::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
+  CheckInRow.setLine(CheckInRow_Cpu, th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = m.memory();
   CheckInRow.setLine(CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
@@ -239,9 +231,8 @@ void TEmployee::TimerCheckinTimer() {
     h.RunQuery("ERR-M07", UpdateCheck, 2);
     const std::string response = UpdateCheck.eof() ? "" : UpdateCheck.field("RESPONSE").asString();
     const std::optional<double> installed = parseNumber("0" + h.FVersion);
-    const std::optional<double> offered = parseNumber("0" + host::trim(response.substr(0, 4)));
-    std::string force = response.size() > 7 ? response.substr(response.size() - 7) : response;
-    std::transform(force.begin(), force.end(), force.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::optional<double> offered = parseNumber("0" + th::text::trim(response.substr(0, 4)));
+    const std::string force = th::text::upper(response.size() > 7 ? response.substr(response.size() - 7) : response);
     if (!installed || !offered) {
       log("Update Check Not Available: [" + response + "]");
     } else {
@@ -276,7 +267,7 @@ void TEmployee::TimerCheckinTimer() {
   log(h.txt(1));
   h.FLastCheckIn = th::clock().now();
   h.LogEventQuiet(separator());
-  log("TimerCheckIn Complete: " + elapsedText(th::clock().monotonicMs() - startedMs));
+  log("TimerCheckIn Complete: " + th::text::elapsedText(th::clock().monotonicMs() - startedMs));
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
   if (TimerCheckin.tag() == 0) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -96,7 +96,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     return;
   }
   if (const int digit = typedDigit(key, shift); digit >= 0) appendDigit(ChooseChecklist, digit, 30, false);
-  const std::string number = host::trim(ChooseChecklist.caption());
+  const std::string number = th::text::trim(ChooseChecklist.caption());
   if (number.size() != 3) return;
 
   th::db::Query& lists = WorkerChecklists;
@@ -113,7 +113,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   ChooseChecklistDescription.invalidate();
   PlayGoodTone();
   BackImageDisplay.invalidate();
-  const std::string reference = host::trim(lists.field("REFNUM").asString());
+  const std::string reference = th::text::trim(lists.field("REFNUM").asString());
   if (!reference.empty() && reference != "SIMPLE") {
     // A checklist about a machine asks for the machine's number first.
     if (!prepareChecklistBins()) {
@@ -167,11 +167,11 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   // Only an answer the question on screen offers is taken; with no question left (a checklist
   // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
-  const int typed = static_cast<int>(host::trim(Checklist.caption()).size());
+  const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
   const int questions = Checklist.tag();
   if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
     appendDigit(Checklist, digit, 30, false);
-  const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
+  const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());
   // A checklist without questions refuses every answer; the first key that adds none completes it
   // (once loaded: every way into this mode loads the checklist first).
   if (questions == answers && (answers > 0 || ChecklistRows.active())) {

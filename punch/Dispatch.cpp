@@ -2,7 +2,7 @@
 // caption of ClockMode). Keys in a mode without a section are dropped without a sound.
 #include <cstdio>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
@@ -13,7 +13,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (keyObserver) keyObserver(key, shift);
   if (key != th::vk::NumLock) {
     host.LogEventDebug("FormKeyDown2 Keypress detected.");
-    const std::string number = host::trim(EmployeeNumber.caption());
+    const std::string number = th::text::trim(EmployeeNumber.caption());
     if (number == "?" || number.empty()) {
       EmployeeNumber.setCaption("");
       EmployeeNumber.setTag(0);

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::string searchResult(int tested, int64_t ms) {
 
 // A location as configuration gives it: only digits become a path (else ProcessPunch takes 900).
 std::string pathOrEmpty(const std::string& text) {
-  const std::string t = host::trim(text);
+  const std::string t = th::text::trim(text);
   return th::sql::isDigits(t) ? t : "";
 }
 
@@ -211,7 +211,7 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
 // The filter of the candidate templates, by what EmployeeNumber shows at the scan.
 std::string TEmployee::fingerprintCandidates() {
   TTHMain& host = *THMain;
-  const std::string typed = host::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(EmployeeNumber.caption());
   if (typed == "?") return ActiveWorkers;
   if (!typed.empty()) {
     // The numbers that begin with the typed digits: "12" gives 1200 to 1299.
@@ -239,7 +239,7 @@ void TEmployee::logFingerprintSearch(const std::string& worker, const std::strin
   SearchLog.setLine(FingerprintSearchLog_Elapsed, th::sql::integer(elapsedMs));
   SearchLog.setLine(FingerprintSearchLog_Status, matched ? "1" : "0");
   SearchLog.setLine(FingerprintSearchLog_Modifier, th::sql::text(host.FClockNumber));
-  SearchLog.setLine(FingerprintSearchLog_Version, th::sql::text(host::trim(host.FVersion.substr(0, 5))));
+  SearchLog.setLine(FingerprintSearchLog_Version, th::sql::text(th::text::trim(host.FVersion.substr(0, 5))));
   try {
     SearchLog.execute();
   } catch (const std::exception& e) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
@@ -96,7 +96,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
   }
 
-  const std::string typed = host::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(EmployeeNumber.caption());
   const int digit = keypadDigit(key, shift);
   const bool noModifier = shift == 0;
   const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
@@ -134,12 +134,12 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   if (digit >= 0 && key != th::vk::Dummy) caption += char('0' + digit);
   if (caption == "0" || caption == "00" || caption == "000" || caption == "0000") caption.clear();
   EmployeeNumber.setCaption(caption);
-  if (!host::trim(caption).empty()) EmployeeNumber.setVisible(true);
+  if (!th::text::trim(caption).empty()) EmployeeNumber.setVisible(true);
   EmployeeNumber.invalidate();
-  if (host::trim(caption).size() >= 4) {
+  if (th::text::trim(caption).size() >= 4) {
     EmployeeNumber.setTag(0);
     try {
-      EmployeeNumber.setTag(std::stoi(host::trim(caption)));
+      EmployeeNumber.setTag(std::stoi(th::text::trim(caption)));
     } catch (const std::exception&) {
     }
   }
@@ -240,7 +240,7 @@ void TEmployee::identifyWorker() {
   TransactionStart = th::clock().now();
   if (ClockMode.tag() != 1) host.LogMainEvents("[                    ]");
   host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
-  host.LogEventQuiet("[KEY] Worker Number Entered: " + host::trim(EmployeeNumber.caption()));
+  host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(EmployeeNumber.caption()));
   // A punch of this worker still held on the terminal decides whether he is punched in.
   ReplayPunchJournal();
 
@@ -380,7 +380,7 @@ void TEmployee::identifyWorker() {
     if (!defaults.eof()) {
       ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
       // The location is configuration text: only digits become a path.
-      const std::string location = host::trim(defaults.field("DEFAULTLOCATION").asString());
+      const std::string location = th::text::trim(defaults.field("DEFAULTLOCATION").asString());
       if (th::sql::isDigits(location))
         Location.setCaption("0" + location);
       else
@@ -420,7 +420,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
   std::string scopeList;  // empty: no scope
   if (!scope.eof()) {
     const std::string response = scope.field("RESPONSE").asString();
-    if (!host::trim(response).empty()) {
+    if (!th::text::trim(response).empty()) {
       std::vector<std::string> rejected;
       scopeList = th::sql::list(th::sql::intList(response, &rejected));
       for (const auto& r : rejected) host.LogEventQuiet(tag + "Punch-In Scope Entry Ignored: " + r);
@@ -477,10 +477,10 @@ void TEmployee::showLastActivity() {
   punches.last();
   LastActivity2A.setCaption(th::formatTime("hh:nn", punches.field("STARTING").asDateTime()) + " / " +
                             LastActivity2A.caption());
-  host.LogEventQuiet("[EMP] Last Activity 1: " + host::trim(LastActivity1.caption()) + " " +
-                     host::trim(LastActivity1A.caption()));
-  host.LogEventQuiet("[EMP] Last Activity 2: " + host::trim(LastActivity2.caption()) + " " +
-                     host::trim(LastActivity2A.caption()));
+  host.LogEventQuiet("[EMP] Last Activity 1: " + th::text::trim(LastActivity1.caption()) + " " +
+                     th::text::trim(LastActivity1A.caption()));
+  host.LogEventQuiet("[EMP] Last Activity 2: " + th::text::trim(LastActivity2.caption()) + " " +
+                     th::text::trim(LastActivity2A.caption()));
 }
 
 // Not found by number: no worker row, a worker who must use the fingerprint reader, or one who is
@@ -513,7 +513,7 @@ bool TEmployee::RegularPunch() {
   access.setLine(SupervisorAccess_Worker, "0" + th::sql::integer(number));
   host.RunQuery("ERR-P08", access, 3);
   const bool supervisor =
-      access.recordCount() > 0 && worker.active() && host::trim(worker.field("PASSWORD").asString()).size() >= 2;
+      access.recordCount() > 0 && worker.active() && th::text::trim(worker.field("PASSWORD").asString()).size() >= 2;
   access.close();
   if (!supervisor) return true;
 

@@ -2,9 +2,9 @@
 // return to idle passes through, the inactivity time-out and the close that ends the program.
 #include <filesystem>
 
-#include "host/TextUtil.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PaintTiles.h"
@@ -64,7 +64,7 @@ void TEmployee::FormCreate() {
   }
   punch::installTiles(*this);
   const std::string relative = "Image\\" + host.FImageSet + "\\background.png";
-  host.LogEvent("[EMP] Loading Default Background Image (" + host::upper(std::filesystem::current_path().string()) +
+  host.LogEvent("[EMP] Loading Default Background Image (" + th::text::upper(std::filesystem::current_path().string()) +
                 "\\" + relative + ")...");
   const std::string file = th::mapPath(relative);
   if (std::filesystem::exists(file)) {
@@ -124,11 +124,11 @@ void TEmployee::FormShow2() {
   // A row that is not a valid "hh:nn:ss" keeps the default: the screen saver compares these as times
   // of day every five minutes.
   if (!saver.eof()) {
-    std::string on = host::trim(saver.field("RESPONSE").asString());
+    std::string on = th::text::trim(saver.field("RESPONSE").asString());
     if (validTimeOfDay(on)) ScreenOnTime = on;
     saver.next();
     if (!saver.eof()) {
-      std::string off = host::trim(saver.field("RESPONSE").asString());
+      std::string off = th::text::trim(saver.field("RESPONSE").asString());
       if (validTimeOfDay(off)) ScreenOffTime = off;
     }
   }

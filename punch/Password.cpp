@@ -4,8 +4,8 @@
 // screen ever shows them, and a failed attempt is logged without them.
 #include <chrono>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
@@ -65,7 +65,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
     Password.invalidate();
   }
-  PasswordDisplay.setCaption(std::string(host::trim(Password.caption()).size(), '*'));
+  PasswordDisplay.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
   PasswordDisplay.invalidate();
 
   th::db::Query& worker = WorkerRow;

@@ -6,9 +6,9 @@
 // reported as recorded.
 #include <vector>
 
-#include "host/TextUtil.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -56,7 +56,7 @@ void TEmployee::ProcessPunch() {
   std::optional<punch::ChecklistAnswers> answers = takeChecklistAnswers();
   const punch::Punch made = makePunch(std::stoll(worker), moment);
   renderPunch(made);
-  const bool phaseBound = host::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   const std::string where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(made.greenhouse) +
                             "-" + PunchRow.lines().at(PunchRow_Phase) + "-" + Location.caption() + " / S#" +
                             host.FClockNumber;
@@ -91,7 +91,7 @@ void TEmployee::ProcessPunch() {
   if (activityName.lines().at(ActivityName_Activity) != A) activityName.setLine(ActivityName_Activity, A);
   host.RunQuery("ERR-PUN02", activityName, 2);
 
-  if (host::trim(ActivityDescription.caption()).empty()) {
+  if (th::text::trim(ActivityDescription.caption()).empty()) {
     host.RunQuery("ERR-ACT", activities, 2);
     if (activities.locate({"ACTIVITY"}, {th::db::Value(made.activity)})) {
       th::db::Query& w = WorkerRow;

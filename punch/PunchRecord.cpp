@@ -3,9 +3,9 @@
 // from the journal.
 #include <algorithm>
 
-#include "host/TextUtil.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -34,7 +34,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   TTHMain& host = *THMain;
   // An entry that is not digits is logged and recorded as 0.
   const auto entry = [&](const char* what, const std::string& caption) -> std::int64_t {
-    const std::string t = host::trim(caption);
+    const std::string t = th::text::trim(caption);
     if (t.empty()) return 0;
     if (th::sql::isDigits(t) && t.size() <= 12) return std::stoll(t);
     host.LogEventQuiet(std::string("[PUN] ") + what + " Is Not A Number (" + t + ") - Recording 0");
@@ -48,7 +48,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   // A terminal without a default greenhouse or phase records 0 there.
   p.greenhouse = std::max(0, host.FDefaultGreenhouse);
   p.phase = std::max(0, host.FDefaultPhase);
-  std::string L = host::trim(Location.caption());
+  std::string L = th::text::trim(Location.caption());
   if (L.empty()) {
     host.LogEventQuiet("[PUN] Missing Location Information - Defaulting to Path 900");
     L = "900";
@@ -59,14 +59,14 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
     Location.setCaption(L);
   }
   p.path = std::stoll(L);
-  const std::string bin = host::trim(Bin.caption());
+  const std::string bin = th::text::trim(Bin.caption());
   if (bin.size() < 3) {
     p.sku = SKU.caption();
   } else {
     th::db::Query& checklists = WorkerChecklists;
     std::string ref;
     if (checklists.active())
-      if (auto f = checklists.findField("REFNUM")) ref = host::trim(f->asString().substr(0, 4));
+      if (auto f = checklists.findField("REFNUM")) ref = th::text::trim(f->asString().substr(0, 4));
     p.sku = (ref.size() == 4 ? ref + "-" : std::string("PICK-")) + bin;
   }
   p.station = std::stoll(host.clockSql());
@@ -114,7 +114,7 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   const std::string F = row.lines().at(PunchRow_FiscalYear), W = row.lines().at(PunchRow_WeekNo);
 
   // The path lookups.
-  const bool phaseBound = host::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   const std::string clockPhase =
       "COALESCE((SELECT INTEGER(RESPONSE) FROM KWX2.LUTS WHERE GROUPTYPE=34 AND LOOKUP=" + clock + "),0)";
   auto lookup = [&](const std::string& column, bool zeroPath, const char* fallback = "0") {
@@ -197,7 +197,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
     } catch (const std::exception& ex) {
       host.LogEventQuiet("");
       host.LogEventQuiet(std::string("[PUN] Punch Failed: ") + ex.what());
-      host.LogEventQuiet("[PUN] Failed Query:\n\n" + host::trim(PunchRow.sql()));
+      host.LogEventQuiet("[PUN] Failed Query:\n\n" + th::text::trim(PunchRow.sql()));
       host.LogEventQuiet("");
       try {
         in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
@@ -258,7 +258,7 @@ void TEmployee::armJournalReplay(bool held) {
     made->setInterval(kReplayIntervalMs);
     // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
     made->onTimer = [this] {
-      if (mode() == mode::Employee && host::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
+      if (mode() == mode::Employee && th::text::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
     };
     timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
   }

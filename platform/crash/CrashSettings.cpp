@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/sys/Settings.h"
+#include "platform/sys/Text.h"
 
 namespace th {
 
@@ -23,10 +24,6 @@ const json& obj(const json& o, const char* key) {
   static const json empty = json::object();
   auto it = o.find(key);
   return it != o.end() && it->is_object() ? *it : empty;
-}
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 }  // namespace
 
@@ -56,7 +53,7 @@ CrashSettings CrashSettings::current() {
         s.problems.push_back("crashReports.routing.rows[" + std::to_string(i) + "] needs fragment and to");
         continue;
       }
-      s.routing.push_back({upper(str(r, "fragment")), str(r, "to"), str(r, "project", s.defaultProject)});
+      s.routing.push_back({th::text::upper(str(r, "fragment")), str(r, "to"), str(r, "project", s.defaultProject)});
     }
   }
   s.autoCrashNumber = num(c, "autoCrashNumber", 2, 1, 1000);
@@ -74,7 +71,7 @@ CrashSettings CrashSettings::current() {
 
 CrashRoute crashRoute(const CrashSettings& s, const std::string& siteCode) {
   CrashRoute r{s.defaultTo, s.defaultProject};
-  const std::string code = upper(siteCode);
+  const std::string code = th::text::upper(siteCode);
   for (const auto& row : s.routing)
     if (code.find(row.fragment) != std::string::npos) r = {row.to, row.project};
   return r;
