@@ -1,6 +1,8 @@
 #include "platform/crash/CrashSettings.h"
 
 #include <cctype>
+#include <cerrno>
+#include <mutex>
 
 #include "platform/sys/Settings.h"
 #include "platform/sys/Text.h"
@@ -26,6 +28,24 @@ const json& obj(const json& o, const char* key) {
   return it != o.end() && it->is_object() ? *it : empty;
 }
 }  // namespace
+
+namespace {
+std::mutex g_nameLock;
+std::string& programNameStore() {
+  static std::string name = program_invocation_short_name;
+  return name;
+}
+}  // namespace
+
+void setCrashProgramName(const std::string& name) {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  programNameStore() = name;
+}
+
+std::string crashProgramName() {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  return programNameStore();
+}
 
 CrashSettings CrashSettings::current() {
   const auto settings = SiteSettings::current();
