@@ -431,6 +431,10 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  // The steps of the identification.
+  bool findWorker(const std::string& n, std::int64_t punchedIn, bool rule);
+  void showActivitiesFor(const std::string& n, bool rule);
+  void takeWorkerDefaults(const std::string& n);
   // The "*" key of the idle screen: the packing station the special-features text names.
   void openPackingStation();
   void openAttendanceBoard();

@@ -268,70 +268,9 @@ void TEmployee::identifyWorker() {
   const bool heldToday = heldAt != th::SystemTime{};
   const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
 
-  th::db::Query& worker = WorkerRow;
-  if (punchedIn < 1) {
-    host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
-    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
-  } else {
-    host.LogEventQuiet("[EMP] Worker HAS Punches Today");
-    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
-  }
   const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
-  // A worker the reader has just identified meets the rule: his number is not refused for it.
-  if (rule && ClockMode.tag() != 1) {
-    host.LogEventQuiet("[EMP] Biometrics ENABLED");
-    worker.setLine(WorkerRow_Biometrics,
-                   "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
-                   "KWX2.FINGERPRINTS)");
-  } else {
-    host.LogEventQuiet("[EMP] Biometrics DISABLED");
-    worker.setLine(WorkerRow_Biometrics, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
-  }
-  worker.setLine(WorkerRow_Worker, "0" + n);
-  host.RunQuery("ERR-P04", worker, 2);
-  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
-    workerNotFound();
-    return;
-  }
-
-  // The worker's name and what his PRESENTATION shows beside it.
-  std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
-  switch (worker.field("PRESENTATION").asInteger()) {
-    case 0: break;
-    case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
-    case 2: status += " / " + worker.field("SHIFTNAME").asString(); break;
-    case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
-    default: status += " / " + worker.field("POSNAME").asString(); break;
-  }
-  txtStatus.setCaption(status);
-  txtStatus.invalidate();
-  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
-  PlayGoodTone();
-  ClearMemos();
-
-  // The highest fingerprint requirement of the activities he is shown.
-  th::db::Query& activities = ActivityList;
-  if (rule && ClockMode.tag() == 1) {
-    host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
-    activities.setLine(ActivityList_Fingerprint, "1");
-  } else if (rule) {
-    th::db::Query& unenrolled = UnenrolledWorker;
-    unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
-    host.RunQuery("ERR-P05", unenrolled, 2);
-    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
-      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
-      activities.setLine(ActivityList_Fingerprint, "1");
-    } else {
-      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
-      activities.setLine(ActivityList_Fingerprint, "0");
-    }
-    unenrolled.close();
-  } else {
-    host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
-    activities.setLine(ActivityList_Fingerprint, "1");
-  }
-  activities.setLine(ActivityList_Worker, "0" + n);
-  activities.setLine(ActivityList_Clock, host.clockSql());
+  if (!findWorker(n, punchedIn, rule)) return;
+  showActivitiesFor(n, rule);
 
   th::db::Query& punches = RecentPunches;
   punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
@@ -366,30 +305,16 @@ void TEmployee::identifyWorker() {
     Location.setCaption("900");
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(ActivityList_Worker, "0" + n);
+    ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else if (LastActivity1.tag() == 0) {
     punches.close();
     host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
-    th::db::Query& defaults = WorkerDefaults;
-    defaults.setLine(WorkerDefaults_Worker, "0" + n);
-    host.RunQuery("ERR-P09", defaults, 2);
-    ActivityNumber.setCaption("901");
-    Location.setCaption("900");
-    if (!defaults.eof()) {
-      ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
-      // The location is configuration text: only digits become a path.
-      const std::string location = th::text::trim(defaults.field("DEFAULTLOCATION").asString());
-      if (th::sql::isDigits(location))
-        Location.setCaption("0" + location);
-      else
-        host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
-    }
-    defaults.close();
+    takeWorkerDefaults(n);
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(ActivityList_Worker, "0" + n);
+    ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else {
     punches.close();
@@ -406,6 +331,99 @@ void TEmployee::identifyWorker() {
       host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + EmployeeNumber.caption());
     }
   }
+}
+
+// The worker's row, with the punched-in and biometrics rules in its lines; his name and what his
+// PRESENTATION shows beside it on the status line. False when he is not found (handled).
+bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool rule) {
+  TTHMain& host = *THMain;
+  th::db::Query& worker = WorkerRow;
+  if (punchedIn < 1) {
+    host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
+  } else {
+    host.LogEventQuiet("[EMP] Worker HAS Punches Today");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
+  }
+  // A worker the reader has just identified meets the rule: his number is not refused for it.
+  if (rule && ClockMode.tag() != 1) {
+    host.LogEventQuiet("[EMP] Biometrics ENABLED");
+    worker.setLine(WorkerRow_Biometrics,
+                   "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
+                   "KWX2.FINGERPRINTS)");
+  } else {
+    host.LogEventQuiet("[EMP] Biometrics DISABLED");
+    worker.setLine(WorkerRow_Biometrics, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
+  }
+  worker.setLine(WorkerRow_Worker, "0" + n);
+  host.RunQuery("ERR-P04", worker, 2);
+  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+    workerNotFound();
+    return false;
+  }
+
+  // The worker's name and what his PRESENTATION shows beside it.
+  std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
+  switch (worker.field("PRESENTATION").asInteger()) {
+    case 0: break;
+    case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
+    case 2: status += " / " + worker.field("SHIFTNAME").asString(); break;
+    case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
+    default: status += " / " + worker.field("POSNAME").asString(); break;
+  }
+  txtStatus.setCaption(status);
+  txtStatus.invalidate();
+  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
+  PlayGoodTone();
+  ClearMemos();
+  return true;
+}
+
+// The activities he is shown: up to the highest fingerprint requirement his identification meets.
+void TEmployee::showActivitiesFor(const std::string& n, bool rule) {
+  TTHMain& host = *THMain;
+  th::db::Query& activities = ActivityList;
+  if (rule && ClockMode.tag() == 1) {
+    host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
+    activities.setLine(ActivityList_Fingerprint, "1");
+  } else if (rule) {
+    th::db::Query& unenrolled = UnenrolledWorker;
+    unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
+    host.RunQuery("ERR-P05", unenrolled, 2);
+    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
+      activities.setLine(ActivityList_Fingerprint, "1");
+    } else {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
+      activities.setLine(ActivityList_Fingerprint, "0");
+    }
+    unenrolled.close();
+  } else {
+    host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
+    activities.setLine(ActivityList_Fingerprint, "1");
+  }
+  activities.setLine(ActivityList_Worker, "0" + n);
+  activities.setLine(ActivityList_Clock, host.clockSql());
+}
+
+// The first punch's activity and path from the worker's defaults (901 and 900 when he has none).
+void TEmployee::takeWorkerDefaults(const std::string& n) {
+  TTHMain& host = *THMain;
+  th::db::Query& defaults = WorkerDefaults;
+  defaults.setLine(WorkerDefaults_Worker, "0" + n);
+  host.RunQuery("ERR-P09", defaults, 2);
+  ActivityNumber.setCaption("901");
+  Location.setCaption("900");
+  if (!defaults.eof()) {
+    ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
+    // The location is configuration text: only digits become a path.
+    const std::string location = th::text::trim(defaults.field("DEFAULTLOCATION").asString());
+    if (th::sql::isDigits(location))
+      Location.setCaption("0" + location);
+    else
+      host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
+  }
+  defaults.close();
 }
 
 // Whether the worker is punched in: 1 or more when his latest punch of the last 16 hours lies in the
