@@ -211,6 +211,11 @@ class TTHMain : public th::Form {
 
  private:
   void FormCreate();
+  // The steps of FormCreate.
+  void startLogs();
+  bool checkParameters();
+  void readParameters();
+  void loadBackground();
   void FormShow();
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
   void FormClose(th::CloseAction& action);

@@ -98,7 +98,18 @@ std::string TTHMain::param(int n) const {
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
 
 void TTHMain::FormCreate() {
-  using th::text::upper;
+  startLogs();
+  if (!checkParameters()) return;
+  readParameters();
+  loadBackground();
+  // 17.
+  LogEvent("Parameters Have Been Processed");
+  LogEvent("Initialization Complete");
+  LogEvent(std::string(40, '-'));
+}
+
+// Start-up steps 1 to 5: the initial values, the names, the banners of both logs, the versions.
+void TTHMain::startLogs() {
   // 1. initial values
   FVersion = "7.15";
   FReleaseDate = "2020-Nov-27";
@@ -153,7 +164,10 @@ void TTHMain::FormCreate() {
   LogMainEvents("[TALLYHORN/VANTRELL  ]  " + version.caption());
   LogMainEvents(separator);
   LogEvent("...Vantrell Version: v" + version.caption());
+}
 
+// Step 6: false (the program closes) when the parameters cannot start a terminal.
+bool TTHMain::checkParameters() {
   // 6. too few parameters, or a clock number that no query can take (digits, or "TH" and digits
   // which a Tallyhorn computer name renumbers): say so (on stderr in place of a message box) and stop
   const bool tooFew = paramCount() < 2 || param(1).empty() || param(2).empty();
@@ -172,9 +186,13 @@ void TTHMain::FormCreate() {
                  "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
                  "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)\n");
     th::app().post([this] { close(); });
-    return;
+    return false;
   }
+  return true;
+}
 
+// Steps 7 to 15: the parameters onto the start-up screen.
+void TTHMain::readParameters() {
   // 7. the parameters
   LogEvent("Processing Tallyhorn Parameters...");
   for (int n = 0; n <= 10; ++n) {
@@ -264,7 +282,10 @@ void TTHMain::FormCreate() {
   LogEvent("Image Set Selected: " + FImageSet);
   std::string cwd = std::filesystem::current_path().string();
   LogEvent("Loading Default Background Image (" + th::text::upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
+}
 
+// Step 16: the background and the translucent panels.
+void TTHMain::loadBackground() {
   // 16. background and the translucent panels
   std::string background = th::mapPath("Image\\" + FImageSet + "\\background.png");
   th::Bitmap32 bg(800, 600, th::argb(0, 0, 0));
@@ -288,11 +309,6 @@ void TTHMain::FormCreate() {
   }
   Image321.setPicture(bg);
   drawPanelPictures();
-
-  // 17.
-  LogEvent("Parameters Have Been Processed");
-  LogEvent("Initialization Complete");
-  LogEvent(std::string(40, '-'));
 }
 
 void TTHMain::drawPanelPictures() {
