@@ -133,6 +133,65 @@ class TTHMain : public th::Form {
   th::Label& label(const std::string& name) const { return component<th::Label>(name); }
   th::db::Query& query(int n) const { return component<th::db::Query>("SDQuery" + std::to_string(n)); }
 
+  // The start-up screen's queries and labels by role (design names in forms/THMain.json). A clock
+  // lookup takes the terminal's number on ClockLookup_Clock (openClockLookup).
+  static constexpr int ClockLookup_Clock = 3;
+  th::db::Query& StartupAlert = component<th::db::Query>("SDQuery1");
+  static constexpr int StartupAlert_Clock = 3, StartupAlert_NameClock = 5;
+  th::db::Query& ServerTime = component<th::db::Query>("SDQuery2");
+  th::db::Query& RestartTimes = component<th::db::Query>("SDQuery10");
+  th::db::Query& AccessLog = component<th::db::Query>("SDQuery11");
+  static constexpr int AccessLog_User = 3, AccessLog_Stamp = 5, AccessLog_Module = 7, AccessLog_Action = 9,
+                       AccessLog_Version = 11, AccessLog_Number = 13;
+  th::db::Query& SpecialFeatures = component<th::db::Query>("SDQuery12");
+  th::db::Query& Logo = component<th::db::Query>("SDQuery13");
+  th::db::Query& ClockNameLookup = component<th::db::Query>("SDQuery14");
+  th::db::Query& DefaultPhase = component<th::db::Query>("SDQuery15");
+  static constexpr int DefaultPhase_Clock = 55;
+  th::db::Query& PunchInScope = component<th::db::Query>("SDQuery16");
+  th::db::Query& ActivitiesOfClock = component<th::db::Query>("SDQuery17");
+  th::db::Query& AttendanceOption = component<th::db::Query>("SDQuery18");
+  th::db::Query& ClockLanguage = component<th::db::Query>("SDQuery19");
+  th::db::Query& TranslatedTexts = component<th::db::Query>("SDQuery20");
+  th::db::Query& Autoprocessing = component<th::db::Query>("SDQuery21");
+  th::db::Query& DefaultPaths = component<th::db::Query>("SDQuery22");
+  static constexpr int DefaultPaths_Clock = 3;
+  th::Label& ProgramNameLabel = component<th::Label>("cxLabel1");
+  th::Label& ReleaseDateLabel = component<th::Label>("cxLabel2");
+  th::Label& ClockNumberLabel = component<th::Label>("cxLabel3");
+  th::Label& VersionLabel = component<th::Label>("cxLabel4");
+  th::Label& LocalTimeLabel = component<th::Label>("cxLabel13");
+  th::Label& LocalDateLabel = component<th::Label>("cxLabel14");
+  th::Label& ServerTimeLabel = component<th::Label>("cxLabel15");
+  th::Label& ServerDateLabel = component<th::Label>("cxLabel16");
+  th::Label& ImageSetLabel = component<th::Label>("cxLabel24");
+  th::Label& SiteCodeLabel = component<th::Label>("cxLabel25");
+  th::Label& ClockModeLabel = component<th::Label>("cxLabel26");
+  th::Label& FingerprintLabel = component<th::Label>("cxLabel27");
+  th::Label& StartKindLabel = component<th::Label>("cxLabel28");
+  th::Label& CheckInMinutesLabel = component<th::Label>("cxLabel29");
+  th::Label& RunModeLabel = component<th::Label>("cxLabel30");
+  th::Label& ServerResponseLabel = component<th::Label>("cxLabel34");
+  th::Label& SkewLabel = component<th::Label>("cxLabel35");
+  th::Label& CalculatedTimeLabel = component<th::Label>("cxLabel36");
+  th::Label& SpecialFeaturesLabel = component<th::Label>("cxLabel39");
+  th::Label& AdapterLabel = component<th::Label>("cxLabel41");
+  th::Label& InterfaceLabel = component<th::Label>("cxLabel43");
+  th::Label& GatewayLabel = component<th::Label>("cxLabel45");
+  th::Label& WorkgroupLabel = component<th::Label>("cxLabel47");
+  th::Label& ComputerLabel = component<th::Label>("cxLabel49");
+  th::Label& UserNameLabel = component<th::Label>("cxLabel51");
+  th::Label& ProcessorLabel = component<th::Label>("cxLabel53");
+  th::Label& MemoryLabel = component<th::Label>("cxLabel55");
+  th::Label& ClockNameLabel = component<th::Label>("cxLabel57");
+  th::Label& DefaultPhaseLabel = component<th::Label>("cxLabel59");
+  th::Label& PunchInScopeLabel = component<th::Label>("cxLabel60");
+  th::Label& ActivitiesCount = component<th::Label>("cxLabel63");
+  th::Label& AttendanceLabel = component<th::Label>("cxLabel65");
+  th::Label& LanguageLabel = component<th::Label>("cxLabel67");
+  th::Label& RebootTime = component<th::Label>("RebootTime");
+  th::Label& RestartTime = component<th::Label>("RestartTime");
+
   // The start-up screen's stages (one call runs them all and shows the punch screen).
   void MainTimerTimer();
   // One numbered stage of the start-up (nothing for a number without a stage).
@@ -152,6 +211,11 @@ class TTHMain : public th::Form {
 
  private:
   void FormCreate();
+  // The steps of FormCreate.
+  void startLogs();
+  bool checkParameters();
+  void readParameters();
+  void loadBackground();
   void FormShow();
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
   void FormClose(th::CloseAction& action);

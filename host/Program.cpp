@@ -5,6 +5,7 @@
 #include "host/Host.h"
 #include "host/LogFiles.h"
 #include "platform/crash/CrashReporter.h"
+#include "platform/crash/CrashSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 
@@ -27,6 +28,7 @@ th::Form* makeStandInForm(const std::string& name) {
 
 void registerCrashReporting() {
   markGuiThread();
+  th::setCrashProgramName("Tallyhorn");
   th::CrashReporter& reporter = th::crashReporter();
   reporter.setNotifyHook(ExceptionNotifyHandler);
   reporter.setCustomWebFieldsHook(CustomWebFieldsHandler);

@@ -3,9 +3,9 @@
 #include <typeinfo>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Types.h"
+#include "platform/sys/Text.h"
 
 namespace {
 std::string className(const std::exception& e) {
@@ -57,7 +57,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
       LogEventQuiet(cls);
       LogEventQuiet(e.what());
       LogEventQuiet("");
-      LogEventQuiet("FAILED QUERY:\n\n" + host::trim(query.sql()) + "\n");
+      LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
       LogEventQuiet(query.sql());
       LogEventQuiet("");
       for (int k = 32; k <= 36; ++k) {
@@ -102,14 +102,14 @@ void TTHMain::ConfigureConnection() {
 }
 
 void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
-  std::string user = host::trim(userName).empty() ? "CLOCK" : userName;
+  std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
   LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
-  th::db::Query& q = query(11);
-  q.setLine(3, th::sql::text(user));
-  q.setLine(5, "CURRENT TIMESTAMP");
-  q.setLine(7, "(SELECT MODULE from VANTRELL.MODULE where DELPHIMODULE=1000)");
-  q.setLine(9, th::sql::text(action));
-  q.setLine(11, th::sql::text("QZ/" + FVersion + " TH/" + FClockNumber));
-  q.setLine(13, th::sql::integer(number));
+  th::db::Query& q = AccessLog;
+  q.setLine(AccessLog_User, th::sql::text(user));
+  q.setLine(AccessLog_Stamp, "CURRENT TIMESTAMP");
+  q.setLine(AccessLog_Module, "(SELECT MODULE from VANTRELL.MODULE where DELPHIMODULE=1000)");
+  q.setLine(AccessLog_Action, th::sql::text(action));
+  q.setLine(AccessLog_Version, th::sql::text("QZ/" + FVersion + " TH/" + FClockNumber));
+  q.setLine(AccessLog_Number, th::sql::integer(number));
   RunQuery("ERR-S06", q, 1);
 }

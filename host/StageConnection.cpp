@@ -54,16 +54,16 @@ void stageDatabaseConnection(TTHMain& h) {
   }
   h.ConfigureConnection();
   h.LogEvent("Attempting Connection to " + h.FSiteCode);
-  h.RunQuery("NETWORK-FAILED-A", h.query(1), 0);
+  h.RunQuery("NETWORK-FAILED-A", h.StartupAlert, 0);
   h.LogEvent("Connected to " + h.FSiteCode);
 }
 
 void stageStartupIndicator(TTHMain& h) {
   h.LogEvent("Logging Tallyhorn Startup Indicator");
-  th::db::Query& q = h.query(1);
+  th::db::Query& q = h.StartupAlert;
   q.close();
-  q.setLine(3, h.clockSql());
-  q.setLine(5, h.clockSql());
+  q.setLine(TTHMain::StartupAlert_Clock, h.clockSql());
+  q.setLine(TTHMain::StartupAlert_NameClock, h.clockSql());
   h.RunQuery("ERR-S02", q, 1);
   q.close();
 }

@@ -2,7 +2,7 @@
 // times, autoprocessing and the corporate logo.
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
@@ -17,10 +17,10 @@ bool isPng(const th::db::Blob& b) {
 
 void stageClockLanguage(TTHMain& h) {
   h.LogEvent("Determining Default Language...");
-  th::db::Query& q = h.query(19);
+  th::db::Query& q = h.ClockLanguage;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S12");
-  th::Label& language = h.label("cxLabel67");
+  th::Label& language = h.LanguageLabel;
   language.setCaption("");
   language.setTag(0);
   h.FClockFont = "Tahoma";
@@ -28,7 +28,7 @@ void stageClockLanguage(TTHMain& h) {
     language.setCaption("English");
   } else {
     language.setCaption(q.field("LANGNAME").asString());
-    const std::string font = trim(q.field("RESPONSE").asString());
+    const std::string font = th::text::trim(q.field("RESPONSE").asString());
     if (font.size() > 1) h.FClockFont = cut255(font);
     language.setTag(static_cast<int>(q.field("SORTORDER").asInteger()));
   }
@@ -37,7 +37,7 @@ void stageClockLanguage(TTHMain& h) {
 
 void stageTranslatedTexts(TTHMain& h) {
   h.LogEvent("Loading Tallyhorn Localizations...");
-  th::db::Query& q = h.query(20);
+  th::db::Query& q = h.TranslatedTexts;
   ClosesQuery closes(q);
   q.close();
   h.RunQuery("ERR-S13", q, 2);
@@ -46,7 +46,7 @@ void stageTranslatedTexts(TTHMain& h) {
   if (!q.eof()) {
     for (int i = 0; i <= 9; ++i)
       if (q.locate({"LOOKUP"}, {th::db::Value(i)})) h.FLanguageFonts[static_cast<size_t>(i)] = q.field("RESPONSE").asString();
-    const int language = h.label("cxLabel67").tag();
+    const int language = h.LanguageLabel.tag();
     for (int k = 1; k <= 75; ++k)
       if (q.locate({"LOOKUP"}, {th::db::Value(language + 10 * k)}))
         h.FTxt[static_cast<size_t>(k)] = cut255(q.field("RESPONSE").asString());
@@ -56,11 +56,11 @@ void stageTranslatedTexts(TTHMain& h) {
 
 void stageRestartTimes(TTHMain& h) {
   h.LogEvent("Determining Restart Parameters.");
-  th::db::Query& q = h.query(10);
+  th::db::Query& q = h.RestartTimes;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S03");
-  th::Label& reboot = h.label("RebootTime");
-  th::Label& restart = h.label("RestartTime");
+  th::Label& reboot = h.RebootTime;
+  th::Label& restart = h.RestartTime;
   reboot.setCaption("03:00");
   restart.setCaption("13:00");
   if (!q.eof()) {
@@ -73,12 +73,12 @@ void stageRestartTimes(TTHMain& h) {
 }
 
 void stageAutoprocessing(TTHMain& h) {
-  th::db::Query& q = h.query(21);
+  th::db::Query& q = h.Autoprocessing;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S21");
-  th::Label& features = h.label("cxLabel39");
+  th::Label& features = h.SpecialFeaturesLabel;
   features.setTag(0);
-  if (!q.eof() && upper(trim(q.field("RESPONSE").asString())) == "YES") {
+  if (!q.eof() && th::text::upper(th::text::trim(q.field("RESPONSE").asString())) == "YES") {
     features.setCaption("Processing ");
     features.setTag(1);
   }
@@ -88,7 +88,7 @@ void stageAutoprocessing(TTHMain& h) {
 
 void stageCorporateLogo(TTHMain& h) {
   h.LogEvent("Loading Corporate Tallyhorn Logo (#4)...");
-  th::db::Query& q = h.query(13);
+  th::db::Query& q = h.Logo;
   ClosesQuery closes(q);
   q.close();
   h.RunQuery("ERR-IMG", q, 2);

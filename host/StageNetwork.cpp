@@ -1,10 +1,12 @@
 // Start-up stage 130: the network adapters and the machine on the status panel, and the clock's
 // number taken from a computer named after it.
+#include <array>
+
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/MachineInfo.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
@@ -19,21 +21,21 @@ std::string separatorLine() {
 class HiddenWhileWalking {
  public:
   explicit HiddenWhileWalking(TTHMain& h) : h_(h) {
-    for (const char* n : kNames) h_.label(n).setVisible(false);
+    for (th::Label* l : labels()) l->setVisible(false);
   }
   ~HiddenWhileWalking() {
-    for (const char* n : kNames) h_.label(n).setVisible(true);
+    for (th::Label* l : labels()) l->setVisible(true);
   }
 
  private:
-  static constexpr const char* kNames[] = {"cxLabel41", "cxLabel43", "cxLabel45"};
+  std::array<th::Label*, 3> labels() const { return {&h_.AdapterLabel, &h_.InterfaceLabel, &h_.GatewayLabel}; }
   TTHMain& h_;
 };
 
 void todayOnPanel(TTHMain& h) {
   const auto now = th::clock().now();
-  h.label("cxLabel14").setCaption(th::formatTime("yyyy-mmm-dd", now));
-  h.label("cxLabel13").setCaption(th::formatTime("hh:nn:ss", now));
+  h.LocalDateLabel.setCaption(th::formatTime("yyyy-mmm-dd", now));
+  h.LocalTimeLabel.setCaption(th::formatTime("hh:nn:ss", now));
 }
 
 void walkAdapters(const StageLog& log, th::sys::Machine& m) {
@@ -66,9 +68,9 @@ void walkAdapters(const StageLog& log, th::sys::Machine& m) {
     log("Primary WINS: " + a.primaryWins);
     log("Secondary WINS: " + a.secondaryWins);
     if (isTerminalAdapter(a)) {
-      h.label("cxLabel41").setCaption(adapterCaption(a));
-      h.label("cxLabel43").setCaption(interfaceCaption(a));
-      h.label("cxLabel45").setCaption(a.gateway);
+      h.AdapterLabel.setCaption(adapterCaption(a));
+      h.InterfaceLabel.setCaption(interfaceCaption(a));
+      h.GatewayLabel.setCaption(a.gateway);
     }
     log(log.checkIn ? "End Of Adapter Definition" : "End of adapter definition.");
   }
@@ -80,7 +82,7 @@ bool isTerminalAdapter(const th::sys::NetworkAdapter& a) {
 }
 
 std::string adapterCaption(const th::sys::NetworkAdapter& a) {
-  return trim(replaceAll(a.description, "Network Connection", ""));
+  return th::text::trim(th::text::replaceAll(a.description, "Network Connection", ""));
 }
 
 std::string interfaceCaption(const th::sys::NetworkAdapter& a) {
@@ -89,7 +91,7 @@ std::string interfaceCaption(const th::sys::NetworkAdapter& a) {
 
 std::string processorCaption(const std::string& brand) {
   std::string s = brand;
-  for (int i = 0; i < 3; ++i) s = replaceAll(s, "  ", " ");
+  for (int i = 0; i < 3; ++i) s = th::text::replaceAll(s, "  ", " ");
   return s;
 }
 
@@ -111,24 +113,24 @@ void discoverNetwork(const StageLog& log) {
   log(log.checkIn ? "Beginning Network Re-Discovery" : "Beginning Network Discovery");
   if (h.FSkipNetwork) {
     log("Skipping netowrk determination");
-    h.label("cxLabel41").setCaption("NETWORK CARD");
-    h.label("cxLabel43").setCaption("127.0.0.1 local");
-    h.label("cxLabel45").setCaption("127.0.0.1");
-    h.label("cxLabel47").setCaption("DOMAIN");
-    h.label("cxLabel49").setCaption("COMPUTER");
-    h.label("cxLabel51").setCaption("USERNAME");
-    h.label("cxLabel53").setCaption("PROCESSOR");
-    h.label("cxLabel55").setCaption("1 / 1");
+    h.AdapterLabel.setCaption("NETWORK CARD");
+    h.InterfaceLabel.setCaption("127.0.0.1 local");
+    h.GatewayLabel.setCaption("127.0.0.1");
+    h.WorkgroupLabel.setCaption("DOMAIN");
+    h.ComputerLabel.setCaption("COMPUTER");
+    h.UserNameLabel.setCaption("USERNAME");
+    h.ProcessorLabel.setCaption("PROCESSOR");
+    h.MemoryLabel.setCaption("1 / 1");
     todayOnPanel(h);
   } else {
     th::sys::Machine& m = th::sys::machine();
     walkAdapters(log, m);
     log(separatorLine());
-    log("Expected Interface: " + h.label("cxLabel43").caption());
+    log("Expected Interface: " + h.InterfaceLabel.caption());
     log(separatorLine());
 
-    th::Label& domain = h.label("cxLabel47");
-    th::Label& computer = h.label("cxLabel49");
+    th::Label& domain = h.WorkgroupLabel;
+    th::Label& computer = h.ComputerLabel;
     domain.setCaption(th::sys::netParam(1, m));
     computer.setCaption(th::sys::netParam(0, m));
     log("Domain Name: " + domain.caption());
@@ -138,20 +140,20 @@ void discoverNetwork(const StageLog& log) {
       log("OLD TALLYHORN NUMBER: " + h.FClockNumber);
       h.FClockNumber = *number;
       log("NEW TALLYHORN NUMBER: " + h.FClockNumber);
-      h.label("cxLabel3").setCaption(h.FClockNumber);
+      h.ClockNumberLabel.setCaption(h.FClockNumber);
       h.setCaption("Tallyhorn " + h.FClockNumber);
       h.FClockName = "TH-" + h.FSiteCode + "-" + h.FClockNumber;
     }
 
-    th::Label& user = h.label("cxLabel51");
+    th::Label& user = h.UserNameLabel;
     if (auto name = m.userName()) user.setCaption(*name);  // unknown: the label keeps what it had
     log("Username: " + user.caption());
 
-    th::Label& cpu = h.label("cxLabel53");
+    th::Label& cpu = h.ProcessorLabel;
     cpu.setCaption(processorCaption(m.processorBrand()));
     log("CPU: " + cpu.caption());
 
-    th::Label& memory = h.label("cxLabel55");
+    th::Label& memory = h.MemoryLabel;
     memory.setCaption(memoryCaption(m.memory().totalPhysical, m.processCount()));
     log("Memory/Processes: " + memory.caption());
 

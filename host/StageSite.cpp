@@ -5,15 +5,15 @@
 
 #include "host/Host.h"
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 
 namespace host {
 
 void stageSpecialFeatures(TTHMain& h) {
   h.LogEvent(std::string(40, '-'));
   h.LogEvent("Checking for Special Features...");
-  th::db::Query& q = h.query(12);
+  th::db::Query& q = h.SpecialFeatures;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S05");
   if (q.eof()) {
@@ -22,23 +22,23 @@ void stageSpecialFeatures(TTHMain& h) {
   }
   const std::string features = q.field("RESPONSE").asString();
   h.LogEvent("...Special Features Found: " + features);
-  th::Label& extra = h.label("cxLabel39");
+  th::Label& extra = h.SpecialFeaturesLabel;
   extra.setCaption(extra.caption() + features);
 }
 
 void stageClockName(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Name...");
-  th::db::Query& q = h.query(14);
+  th::db::Query& q = h.ClockNameLookup;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S07");
   if (q.eof()) {
-    h.label("cxLabel57").setCaption(h.FClockName);
+    h.ClockNameLabel.setCaption(h.FClockName);
   } else {
     h.LogEvent("...Old Tallyhorn Name [" + h.FClockName + "]");
-    std::string name = trim(q.field("RESPONSE").asString());
+    std::string name = th::text::trim(q.field("RESPONSE").asString());
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     h.FClockName = name;
-    h.label("cxLabel57").setCaption(h.FClockName);
+    h.ClockNameLabel.setCaption(h.FClockName);
     h.LogEvent("...New Tallyhorn Name [" + h.FClockName + "]");
   }
   h.setCaption("Tallyhorn " + h.FClockNumber + " " + h.FClockName);
@@ -47,16 +47,16 @@ void stageClockName(TTHMain& h) {
 void stageDefaultPhase(TTHMain& h) {
   const std::string gh = h.txt(60), ph = h.txt(61);
   h.LogEvent("Determining Default " + gh + "/" + ph + "...");
-  th::db::Query& q = h.query(15);
+  th::db::Query& q = h.DefaultPhase;
   ClosesQuery closes(q);
   q.close();
-  q.setLine(55, "    and VANTRELL.LUTS.LOOKUP=0" + h.clockSql());
+  q.setLine(TTHMain::DefaultPhase_Clock, "    and VANTRELL.LUTS.LOOKUP=0" + h.clockSql());
   h.RunQuery("ERR-S08", q, 2);
   if (q.eof()) {
     h.FDefaultPhase = 0;
     h.FDefaultGreenhouse = 0;
     h.FDefaultPhaseName = "Unassigned";
-    h.label("cxLabel59").setCaption("Unassigned");
+    h.DefaultPhaseLabel.setCaption("Unassigned");
     h.LogEvent("...Default " + gh + "/" + ph + " NOT CONFIGURED");
     q.close();
     h.ExceptionWarning("No PH", h.FClockState + ": Default " + gh + "/" + ph + " NOT CONFIGURED");
@@ -65,7 +65,7 @@ void stageDefaultPhase(TTHMain& h) {
   h.FDefaultPhase = static_cast<int>(q.field("THPH").asInteger());
   h.FDefaultGreenhouse = static_cast<int>(q.field("THGH").asInteger());
   h.FDefaultPhaseName = q.field("THPHNAME").asString();
-  h.label("cxLabel59").setCaption(h.FDefaultPhaseName);
+  h.DefaultPhaseLabel.setCaption(h.FDefaultPhaseName);
   h.LogEvent("...Default " + gh + ": " + std::to_string(h.FDefaultGreenhouse) + "/" + q.field("THGHNAME").asString());
   h.LogEvent("...Default " + ph + ": " + std::to_string(h.FDefaultPhase) + "/" + h.FDefaultPhaseName);
 }
@@ -74,10 +74,10 @@ void readDefaultPaths(const StageLog& log) {
   TTHMain& h = log.h;
   log.event("Determining Default Tallyhorn Paths...");
   h.FDefaultPaths.clear();
-  th::db::Query& q = h.query(22);
+  th::db::Query& q = h.DefaultPaths;
   ClosesQuery closes(q);
   q.close();
-  q.setLine(3, "0" + h.clockSql());
+  q.setLine(TTHMain::DefaultPaths_Clock, "0" + h.clockSql());
   h.RunQuery("ERR-STP", q, 2);
   if (q.eof()) {
     log("...Default Tallyhorn Paths Not Found - No Summary");
@@ -91,10 +91,10 @@ void stageDefaultPaths(TTHMain& h) { readDefaultPaths(StageLog{h}); }
 
 void stagePunchInScope(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Punch-In Scope...");
-  th::db::Query& q = h.query(16);
+  th::db::Query& q = h.PunchInScope;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S09");
-  th::Label& scope = h.label("cxLabel60");
+  th::Label& scope = h.PunchInScopeLabel;
   scope.setCaption("");
   // The scope text is a list of phase numbers: a phase is in scope when the list names it (12 does not
   // name 1 or 2). Entries that are not numbers are logged once and left out, as the punch screen does.
@@ -122,11 +122,11 @@ void stagePunchInScope(TTHMain& h) {
 
 void stageActivities(TTHMain& h) {
   h.LogEvent("Determining Tallyhorn Activities...");
-  th::db::Query& q = h.query(17);
+  th::db::Query& q = h.ActivitiesOfClock;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S10");
   const int64_t count = q.eof() ? 0 : q.field("ACTIVITIES").asInteger();
-  th::Label& activities = h.label("cxLabel63");
+  th::Label& activities = h.ActivitiesCount;
   if (count > 0) {
     activities.setCaption(std::to_string(count));
     h.LogEvent("..." + std::to_string(count) + " Activities Found");
@@ -144,7 +144,7 @@ void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::stri
   ClosesQuery closes(q);
   openClockLookup(h, q, errorTag);
   h.FAttendanceMode = 2;
-  th::Label& attendance = h.label("cxLabel65");
+  th::Label& attendance = h.AttendanceLabel;
   if (q.eof()) {
     attendance.setCaption("Unassigned");
     log.event("...Default Attendence Options NOT CONFIGURED");
@@ -153,17 +153,17 @@ void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::stri
   }
   const std::string text = q.field("RESPONSE").asString();
   const auto colon = text.find(':');
-  const std::string name = trim(colon == std::string::npos ? text : text.substr(colon + 1));
+  const std::string name = th::text::trim(colon == std::string::npos ? text : text.substr(colon + 1));
   h.FAttendanceMode = static_cast<int>(q.field("SORTORDER").asInteger());
   const char* prefix = h.FAttendanceMode == 0 ? "(Login Only) " : h.FAttendanceMode == 1 ? "(One Screen) " : "(Browse All) ";
   attendance.setCaption(prefix + name);
   log("..." + attendance.caption());
 }
 
-void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.query(18), "ERR-S11"); }
+void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.AttendanceOption, "ERR-S11"); }
 
 void stageScoopLine(TTHMain& h) {
-  if (h.label("cxLabel39").caption().find("PACK1") == std::string::npos) return;
+  if (h.SpecialFeaturesLabel.caption().find("PACK1") == std::string::npos) return;
   auto pause = [](int ms) {
     th::app().wait(ms);
     th::app().processMessages();

@@ -51,7 +51,7 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
   TTHMain& h = log.h;
   log(log.checkIn ? std::string(45, '>') : std::string(40, '-'));
   log("Reviewing Server Time Sync Configuration");
-  th::db::Query& q = h.query(2);
+  th::db::Query& q = h.ServerTime;
   ClosesQuery closes(q);
   openClockLookup(h, q, errorTag);
 
@@ -67,20 +67,20 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
     return notAvailable(log);
   }
 
-  h.label("cxLabel16").setCaption(th::formatTime("yyyy-mmm-dd", server));
-  h.label("cxLabel15").setCaption(th::formatTime("hh:nn:ss", server));
-  h.label("cxLabel34").setCaption(response);
+  h.ServerDateLabel.setCaption(th::formatTime("yyyy-mmm-dd", server));
+  h.ServerTimeLabel.setCaption(th::formatTime("hh:nn:ss", server));
+  h.ServerResponseLabel.setCaption(response);
   log("Server Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", server));
   log("Local  Time: " + th::formatTime("yyyy-mmm-dd hh:nn:ss", local));
   log((log.checkIn ? "Adjustment: " : " Adjustment: ") + response);
 
   h.FServerSkewMs = request->skewMs;
   const th::SystemTime target = server + milliseconds(h.FServerSkewMs);
-  th::Label& calculated = h.label("cxLabel36");
+  th::Label& calculated = h.CalculatedTimeLabel;
   calculated.setCaption(th::formatTime("hh:nn:ss", target));
   log("Recommended: " + calculated.caption());
 
-  th::Label& skew = h.label("cxLabel35");
+  th::Label& skew = h.SkewLabel;
   if (!request->sync) {
     skew.setCaption("Server Time Synchronization Not Requested");
     log(skew.caption());

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 void TTHMain::MainTimerTimer() {
   MainTimer.setEnabled(false);
@@ -31,7 +31,7 @@ void TTHMain::finishStartup() {
   }
   LogEvent(std::string(45, '='));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(th::clock().now() - StartTime).count();
-  LogEvent("TallyHorn Startup Complete: " + host::elapsedText(elapsed));
+  LogEvent("TallyHorn Startup Complete: " + th::text::elapsedText(elapsed));
   LogEventQuiet(std::string(45, '='));
   for (int i = 0; i < 10 && !Employee; ++i) {
     LogEvent("Employee Screen Coming Right Up");

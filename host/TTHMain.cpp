@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/StopSignals.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 
 TTHMain* THMain = nullptr;
@@ -98,7 +98,18 @@ std::string TTHMain::param(int n) const {
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
 
 void TTHMain::FormCreate() {
-  using host::upper;
+  startLogs();
+  if (!checkParameters()) return;
+  readParameters();
+  loadBackground();
+  // 17.
+  LogEvent("Parameters Have Been Processed");
+  LogEvent("Initialization Complete");
+  LogEvent(std::string(40, '-'));
+}
+
+// Start-up steps 1 to 5: the initial values, the names, the banners of both logs, the versions.
+void TTHMain::startLogs() {
   // 1. initial values
   FVersion = "7.15";
   FReleaseDate = "2020-Nov-27";
@@ -116,9 +127,9 @@ void TTHMain::FormCreate() {
   setDefaultTexts();
 
   // 2. clock and database names
-  FClockNumber = upper(param(1));
+  FClockNumber = th::text::upper(param(1));
   FClockName = "TH" + FClockNumber;
-  FDatabaseName = FSiteCode = upper(param(2));
+  FDatabaseName = FSiteCode = th::text::upper(param(2));
   FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
 
   // 3. banner of the daily log
@@ -130,30 +141,33 @@ void TTHMain::FormCreate() {
   LogEvent("(c) " + FReleaseDate.substr(0, 4) + " " + kMaker);
   LogEvent(std::string(45, '='));
   LogEvent("Initializing Tallyhorn");
-  label("cxLabel3").setCaption(FClockNumber);
-  label("cxLabel2").setCaption(FReleaseDate);
+  ClockNumberLabel.setCaption(FClockNumber);
+  ReleaseDateLabel.setCaption(FReleaseDate);
 
   // 4. banner of the main-event log
   std::string params;
-  for (int i = 1; i <= 10; ++i) params += (i > 1 ? " " : "") + upper(param(i));
+  for (int i = 1; i <= 10; ++i) params += (i > 1 ? " " : "") + th::text::upper(param(i));
   const std::string separator = "[" + std::string(20, '=') + "][" + std::string(80, '=') + "]";
   LogMainEvents("[                    ]");
   LogMainEvents(separator);
   LogMainEvents("[TALLYHORN STARTUP   ]  Tallyhorn/Win32");
   LogMainEvents("[VERSION / RELEASED  ]  " + FVersion + " / " + FReleaseDate);
-  LogMainEvents("[LAUNCH EXECUTABLE   ]  " + upper(param(0)));
+  LogMainEvents("[LAUNCH EXECUTABLE   ]  " + th::text::upper(param(0)));
   LogMainEvents("[STARTUP PARAMETERS  ]  " + params);
 
   // 5. the sibling program's version
   LogEvent("Determining Vantrell Version...");
-  th::Label& version = label("cxLabel4");
+  th::Label& version = VersionLabel;
   version.setCaption(FVersion + " / " + siblingVersion());
   std::string v = "0000" + version.caption();
   FVantrellVersion = v.substr(v.size() - 4);
   LogMainEvents("[TALLYHORN/VANTRELL  ]  " + version.caption());
   LogMainEvents(separator);
   LogEvent("...Vantrell Version: v" + version.caption());
+}
 
+// Step 6: false (the program closes) when the parameters cannot start a terminal.
+bool TTHMain::checkParameters() {
   // 6. too few parameters, or a clock number that no query can take (digits, or "TH" and digits
   // which a Tallyhorn computer name renumbers): say so (on stderr in place of a message box) and stop
   const bool tooFew = paramCount() < 2 || param(1).empty() || param(2).empty();
@@ -172,30 +186,34 @@ void TTHMain::FormCreate() {
                  "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
                  "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)\n");
     th::app().post([this] { close(); });
-    return;
+    return false;
   }
+  return true;
+}
 
+// Steps 7 to 15: the parameters onto the start-up screen.
+void TTHMain::readParameters() {
   // 7. the parameters
   LogEvent("Processing Tallyhorn Parameters...");
   for (int n = 0; n <= 10; ++n) {
     char nn[8];
     std::snprintf(nn, sizeof nn, "%02d", n);
-    LogEvent(std::string("...#") + nn + ": " + upper(param(n)));
+    LogEvent(std::string("...#") + nn + ": " + th::text::upper(param(n)));
   }
   auto keyword = [this](const std::string& word) {
     for (int i = 3; i <= 10; ++i)
-      if (upper(param(i)) == word) return true;
+      if (th::text::upper(param(i)) == word) return true;
     return false;
   };
 
   // 8. alias pair
   const auto& alias = th::SiteSettings::current()->json().value("alias", nlohmann::json::object());
-  std::string connectName = upper(alias.value("connect", "")), visibleName = upper(alias.value("visible", ""));
+  std::string connectName = th::text::upper(alias.value("connect", "")), visibleName = th::text::upper(alias.value("visible", ""));
   if (!connectName.empty() && FDatabaseName == connectName) FSiteCode = visibleName;
   if (!visibleName.empty() && FSiteCode == visibleName) FDatabaseName = connectName;
   LogEvent("Database Visible Name: " + FSiteCode);
   LogEvent("Database Connect Name: " + FDatabaseName);
-  label("cxLabel25").setCaption(FSiteCode);
+  SiteCodeLabel.setCaption(FSiteCode);
   FQueryDatabaseName = FDatabaseName;
   FClockName = "TH-" + FSiteCode + "-" + FClockNumber;
 
@@ -204,13 +222,13 @@ void TTHMain::FormCreate() {
     FKioskMode = true;
     LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
     LogEvent("...Relocating Mouse Pointer.");
-    label("cxLabel26").setCaption(upper(param(3)));
+    ClockModeLabel.setCaption(th::text::upper(param(3)));
     th::sys::desktop().movePointer(th::screen().width, th::screen().height);
   } else {
     FKioskMode = false;
     LogEvent("Tallyhorn Kiosk Mode: DESKTOP...");
     LogEvent("...Enabling Application Icons");
-    label("cxLabel26").setCaption("Desktop");
+    ClockModeLabel.setCaption("Desktop");
     setBorderStyle(th::BorderStyle::Single);
   }
   setBounds(std::max(0, (th::screen().width - 800) / 2), std::max(0, (th::screen().height - 600) / 2), 800, 600);
@@ -220,13 +238,13 @@ void TTHMain::FormCreate() {
     FDebugMode = true;
     LogEvent("Tallyhorn Debug Mode: DEBUG...");
     LogEvent("...Intensive Database Connection Monitoring Enabled");
-    label("cxLabel30").setCaption("DEBUG");
+    RunModeLabel.setCaption("DEBUG");
     startSqlTrace();
   } else {
     FDebugMode = false;
     LogEvent("Tallyhorn Debug Mode: Normal...");
     LogEvent("...Intensive Database Connection Monitoring NOT Enabled");
-    label("cxLabel30").setCaption("Normal");
+    RunModeLabel.setCaption("Normal");
   }
 
   // 11. network
@@ -236,20 +254,20 @@ void TTHMain::FormCreate() {
   // 12. fingerprint
   FFingerprintExpected = keyword("FINGERPRINT");
   LogEvent(FFingerprintExpected ? "Fingerprint Scanning is Expected" : "Fingerprint Scanning Is Disabled");
-  label("cxLabel27").setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
+  FingerprintLabel.setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
 
   // 13. invocation
   bool startup = keyword("STARTUP");
   LogEvent(startup ? "Tallyhorn Started after Reboot" : "Tallyhorn Started after Exit");
-  label("cxLabel28").setCaption(startup ? "STARTUP" : "RESTART");
+  StartKindLabel.setCaption(startup ? "STARTUP" : "RESTART");
 
   // 14. check-in minutes: the last whole number wins
-  th::Label& checkIn = label("cxLabel29");
+  th::Label& checkIn = CheckInMinutesLabel;
   checkIn.setCaption("10");
   checkIn.setTag(10);
   for (int i = 3; i <= 10; ++i) {
     long long n = 0;
-    if (host::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
+    if (th::text::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
   }
   checkIn.setCaption(std::to_string(checkIn.tag()));
   FCheckInMinutes = checkIn.tag();
@@ -259,12 +277,15 @@ void TTHMain::FormCreate() {
   // 15. image set (its own letter case; the last wins)
   FImageSet = "SET0";
   for (int i = 3; i <= 10; ++i)
-    if (upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
-  label("cxLabel24").setCaption(FImageSet);
+    if (th::text::upper(param(i).substr(0, 3)) == "SET") FImageSet = param(i);
+  ImageSetLabel.setCaption(FImageSet);
   LogEvent("Image Set Selected: " + FImageSet);
   std::string cwd = std::filesystem::current_path().string();
-  LogEvent("Loading Default Background Image (" + upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
+  LogEvent("Loading Default Background Image (" + th::text::upper(cwd) + "\\Image\\" + FImageSet + "\\background.png)...");
+}
 
+// Step 16: the background and the translucent panels.
+void TTHMain::loadBackground() {
   // 16. background and the translucent panels
   std::string background = th::mapPath("Image\\" + FImageSet + "\\background.png");
   th::Bitmap32 bg(800, 600, th::argb(0, 0, 0));
@@ -288,11 +309,6 @@ void TTHMain::FormCreate() {
   }
   Image321.setPicture(bg);
   drawPanelPictures();
-
-  // 17.
-  LogEvent("Parameters Have Been Processed");
-  LogEvent("Initialization Complete");
-  LogEvent(std::string(40, '-'));
 }
 
 void TTHMain::drawPanelPictures() {
@@ -421,18 +437,18 @@ void TTHMain::WriteSqlAdvice() {
   std::ifstream in(tracePath());
   std::ofstream out(th::mapPath("C:\\Tallyhorn.ADV"));
   out << "--#SET FREQUENCY 100\n";
-  const std::string marker = "\",\"" + host::upper(programFileName()) + "\",\"";
+  const std::string marker = "\",\"" + th::text::upper(programFileName()) + "\",\"";
   std::string line;
   while (std::getline(in, line)) {
     auto p = line.find("\"Execute\"");
     if (p == std::string::npos) continue;
     std::string text = p + 11 <= line.size() ? line.substr(p + 11) : "";
-    text = host::replaceAllIgnoreCase(text, "=0D=0A", " ");
-    text = host::replaceAll(text, "==", "=");
-    text = host::replaceAll(text, std::string(9, ' '), " ");
-    text = host::replaceAll(text, std::string(4, ' '), " ");
-    text = host::replaceAll(text, std::string(2, ' '), " ");
-    auto m = host::upper(text).find(marker);
+    text = th::text::replaceAllIgnoreCase(text, "=0D=0A", " ");
+    text = th::text::replaceAll(text, "==", "=");
+    text = th::text::replaceAll(text, std::string(9, ' '), " ");
+    text = th::text::replaceAll(text, std::string(4, ' '), " ");
+    text = th::text::replaceAll(text, std::string(2, ' '), " ");
+    auto m = th::text::upper(text).find(marker);
     std::string kept = (m == std::string::npos || m < 1) ? "" : text.substr(0, m - 1);
     out << kept << ";\n";
   }

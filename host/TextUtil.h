@@ -1,17 +1,13 @@
 #pragma once
-// Small text helpers of the host, shared by every subsystem.
-#include <string>
+// The text helpers under their old names, for the painters and log files still being reworked
+// elsewhere; new code includes platform/sys/Text.h.
+#include "platform/sys/Text.h"
 
 namespace host {
-
-std::string upper(std::string s);
-std::string trim(const std::string& s);
-// Every occurrence, left to right, of a non-empty `from`.
-std::string replaceAll(std::string s, const std::string& from, const std::string& to);
-std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to);
-// A whole number with an optional sign and nothing else (surrounding blanks allowed).
-bool toWholeNumber(const std::string& s, long long& out);
-// A duration as "hh:nn:ss.zzz" (negative counts as 0).
-std::string elapsedText(long long ms);
-
+using th::text::elapsedText;
+using th::text::replaceAll;
+using th::text::replaceAllIgnoreCase;
+using th::text::toWholeNumber;
+using th::text::trim;
+using th::text::upper;
 }  // namespace host

@@ -7,9 +7,9 @@
 #include "host/Host.h"
 #include "host/LogFiles.h"
 #include "host/Program.h"
-#include "host/TextUtil.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
+#include "platform/sys/Text.h"
 
 namespace {
 std::thread::id g_guiThread;
@@ -68,7 +68,7 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
 
   r.smtpFrom = "\"Tallyhorn-" + siteCode + "\" <" + settings.sender + ">";
   r.smtpTo = settings.defaultTo;
-  th::CrashRoute route = th::crashRoute(settings, upper(arg(2)));
+  th::CrashRoute route = th::crashRoute(settings, th::text::upper(arg(2)));
   r.smtpTo = route.to;
   r.trackerProject = "Tallyhorn";
   r.send = true;

@@ -5,21 +5,21 @@
 
 #include "host/Host.h"
 #include "host/Program.h"
-#include "host/TextUtil.h"
-#include "platform/crash/CrashReporter.h"
-#include "platform/db/Query.h"
-#include "platform/sys/SingleInstance.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Windows.h"
 #include "packing/Pack.h"
 #include "packing/ScaleStatus.h"
 #include "packing/TOV.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/db/Query.h"
+#include "platform/sys/SingleInstance.h"
+#include "platform/sys/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Windows.h"
 #include "punch/Employee.h"
-#include "supervisor/Menu.h"
-#include "supervisor/Media.h"
 #include "supervisor/Attendance.h"
-#include "supervisor/Map.h"
 #include "supervisor/EmpDetail.h"
+#include "supervisor/Map.h"
+#include "supervisor/Media.h"
+#include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
 #include "supervisor/SuperMenu.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   th::db::registerComponents();
 
   bool desktop = false;
-  for (int i = 3; i < argc && i <= 10; ++i) desktop = desktop || host::upper(args[static_cast<size_t>(i)]) == "DESKTOP";
+  for (int i = 3; i < argc && i <= 10; ++i) desktop = desktop || th::text::upper(args[static_cast<size_t>(i)]) == "DESKTOP";
   th::WindowOptions options;
   options.desktop = desktop;
   th::startWindows(options);

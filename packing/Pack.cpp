@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "host/TextUtil.h"
 #include "packing/ScaleStatus.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
@@ -77,7 +77,7 @@ bool TPack::IsNumberText(const std::string& text) {
 void TPack::FormCreate() {
   TTHMain& host = *THMain;
   for (th::db::Query* q : {&SkuList, &PackAdvice, &RoleOperator}) q->setDatabaseName(host.FQueryDatabaseName);
-  const std::string p = host::trim(host.param(1));
+  const std::string p = th::text::trim(host.param(1));
   line_ = (p == "26" || p == "27" || p == "28" || p == "29") ? std::stoi(p) : 0;
   host.onTimer4 = [this] { txtClockClick(); };
 
@@ -307,7 +307,7 @@ void TPack::moveScoops(int by) {
 void TPack::stepChoices() {
   if (Choices.tag() == ChoicesToOpen) slideChoicesIn();
   if (Choices.tag() == ChoicesOpen) {
-    const std::string code = host::trim(Variety.caption());
+    const std::string code = th::text::trim(Variety.caption());
     if (code.size() == 3 && IsNumberText(code)) {
       try {
         SkuList.close();
@@ -375,14 +375,14 @@ void TPack::actOnCode(const std::string& code) {
       return;
     }
   long long n = 0;
-  if (host::toWholeNumber(code, n)) showSku(static_cast<int>(n));
+  if (th::text::toWholeNumber(code, n)) showSku(static_cast<int>(n));
 }
 
 // The tare taken from what the scale shows; a reading that is no whole number counts as 0.
 void TPack::toggleOffset(th::Label& offset, const th::Label& scale) {
   if (!offset.visible()) {
     long long tare = 0;
-    if (!host::toWholeNumber(scale.caption(), tare)) tare = 0;
+    if (!th::text::toWholeNumber(scale.caption(), tare)) tare = 0;
     offset.setCaption("Offset: " + scale.caption());
     offset.setTag(static_cast<int>(tare));
     offset.setVisible(true);

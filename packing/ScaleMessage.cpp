@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 namespace packing {
 
@@ -16,13 +16,13 @@ ScaleMessage parseScaleMessage(const std::string& text) {
   m.valid = unit == "KG" || unit == "KN";
   if (!m.valid) return m;
   m.moving = text.size() >= 12 && text[11] == 'M';
-  m.weightText = k >= 1 ? host::trim(text.substr(1, k - 1)) : "";
+  m.weightText = k >= 1 ? th::text::trim(text.substr(1, k - 1)) : "";
   m.negative = m.weightText.find('-') != std::string::npos;
   return m;
 }
 
 std::optional<double> parseDecimal(const std::string& text) {
-  std::string t = host::trim(text);
+  std::string t = th::text::trim(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   if (t.empty()) return std::nullopt;
   double v = 0;

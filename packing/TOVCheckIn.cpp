@@ -2,10 +2,10 @@
 // towards the idle exit (seven ticks without a case end the program), and the other ticks write the
 // terminal's check-in rows through the punch screen's two templates, with the station's values.
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/MachineInfo.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -13,14 +13,6 @@
 namespace {
 
 constexpr int kIdleTicksToExit = 7;
-
-// Line numbers of the check-in row template (KWX2.TALLYHORN_LOG and KWX2.TALLYHORN_CURRENT).
-struct CheckInLines {
-  static constexpr int Table = 0, Clock = 3, Param1 = 5, Param2 = 7, Param3 = 9, Param4 = 11, Param5 = 13, Status = 15,
-                       IpAddress = 17, Fan1 = 19, Fan2 = 21, Temp1 = 23, Temp2 = 25, Revision = 27, Cpu = 29, Ram = 31,
-                       RamFree = 33, RamPage = 35, RamPageFree = 37, Processes = 39, NetName = 41, Workgroup = 43;
-};
-constexpr int CurrentDelete_Clock = 3;
 
 std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 
@@ -107,8 +99,8 @@ void TTOV::writeCheckInRows() {
   TTHMain& host = *THMain;
   auto* punch = punchScreen();
   if (!punch) return;
-  th::db::Query& row = punch->query(15);
-  th::db::Query& deleteCurrent = punch->query(20);
+  th::db::Query& row = punch->CheckInRow;
+  th::db::Query& deleteCurrent = punch->CheckInCurrentDelete;
   const bool debug = punch->debugVisible();
   auto trace = [&](const char* text) {
     if (debug) host.LogEventDebug(text);
@@ -117,15 +109,15 @@ void TTOV::writeCheckInRows() {
   th::sys::Machine& machine = th::sys::machine();
   auto quoted = [](const std::string& s) { return th::sql::text(s); };
 
-  row.setLine(CheckInLines::Clock, host.clockSql());
-  row.setLine(CheckInLines::Param1, quoted(host.label("cxLabel25").caption()));
-  row.setLine(CheckInLines::Param2, quoted(host.label("cxLabel26").caption()));
-  std::string fingerprint = host.label("cxLabel27").caption();
-  if (fingerprint == "FINGERPRINT" && punch->query(7).tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
-  row.setLine(CheckInLines::Param3, quoted(fingerprint));
-  row.setLine(CheckInLines::Param4, quoted(host.label("cxLabel28").caption()));
-  row.setLine(CheckInLines::Param5, quoted(host.label("cxLabel29").caption()));
-  row.setLine(CheckInLines::Status, "1");
+  row.setLine(TEmployee::CheckInRow_Clock, host.clockSql());
+  row.setLine(TEmployee::CheckInRow_SiteCode, quoted(host.SiteCodeLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_ClockMode, quoted(host.ClockModeLabel.caption()));
+  std::string fingerprint = host.FingerprintLabel.caption();
+  if (fingerprint == "FINGERPRINT" && punch->RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  row.setLine(TEmployee::CheckInRow_Fingerprint, quoted(fingerprint));
+  row.setLine(TEmployee::CheckInRow_StartKind, quoted(host.StartKindLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Minutes, quoted(host.CheckInMinutesLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Status, "1");
 
   trace("TimerCheckIn()...Setting network parameters.");
   th::sys::AdapterList list;
@@ -145,39 +137,39 @@ void TTOV::writeCheckInRows() {
   }
   for (const th::sys::NetworkAdapter& a : list.adapters) {
     if (a.gateway == "0.0.0.0") continue;
-    host.label("cxLabel41").setCaption(a.description);
-    host.label("cxLabel43").setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
-    host.label("cxLabel45").setCaption(a.gateway);
-    row.setLine(CheckInLines::IpAddress, quoted((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
+    host.AdapterLabel.setCaption(a.description);
+    host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
+    host.GatewayLabel.setCaption(a.gateway);
+    row.setLine(TEmployee::CheckInRow_Interface, quoted((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
   }
 
   trace("TimerCheckIn()...Setting temp/fan parameters.");
-  row.setLine(CheckInLines::Fan1, reading(punch->FFan1Speed, ""));
-  row.setLine(CheckInLines::Fan2, reading(punch->FFan2Speed, ""));
-  row.setLine(CheckInLines::Temp1, reading(punch->FCaseTemp, ".0"));
-  row.setLine(CheckInLines::Temp2, reading(punch->FCpuTemp, ".0"));
-  row.setLine(CheckInLines::Revision,
-              quoted(host.label("cxLabel1").caption() + " - " + lastChars(host.label("cxLabel4").caption(), 3)));
-  row.setLine(CheckInLines::Cpu, quoted(host::trim(host::trim(machine.processorBrand()).substr(0, 30))));
+  row.setLine(TEmployee::CheckInRow_Fan1, reading(punch->FFan1Speed, ""));
+  row.setLine(TEmployee::CheckInRow_Fan2, reading(punch->FFan2Speed, ""));
+  row.setLine(TEmployee::CheckInRow_CaseTemp, reading(punch->FCaseTemp, ".0"));
+  row.setLine(TEmployee::CheckInRow_CpuTemp, reading(punch->FCpuTemp, ".0"));
+  row.setLine(TEmployee::CheckInRow_Revision,
+              quoted(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
+  row.setLine(TEmployee::CheckInRow_Cpu, quoted(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30))));
 
   trace("TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = machine.memory();
-  row.setLine(CheckInLines::Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
-  row.setLine(CheckInLines::RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
-  row.setLine(CheckInLines::RamPage, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
-  row.setLine(CheckInLines::RamPageFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
+  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
+  row.setLine(TEmployee::CheckInRow_PageFileFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
 
   trace("TimerCheckIn()...Setting process parameters.");
-  row.setLine(CheckInLines::Processes, th::sql::integer(machine.processCount()));
+  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(machine.processCount()));
 
   trace("TimerCheckIn()...Setting workgroup parameters.");
-  row.setLine(CheckInLines::NetName, quoted(th::sys::netParam(0, machine)));
-  row.setLine(CheckInLines::Workgroup, quoted(th::sys::netParam(1, machine)));
+  row.setLine(TEmployee::CheckInRow_NetName, quoted(th::sys::netParam(0, machine)));
+  row.setLine(TEmployee::CheckInRow_Workgroup, quoted(th::sys::netParam(1, machine)));
 
-  row.setLine(CheckInLines::Table, "INSERT INTO KWX2.TALLYHORN_LOG");
+  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
   host.RunQuery("ERR-M03", row, 1);
-  deleteCurrent.setLine(CurrentDelete_Clock, host.clockSql());
+  deleteCurrent.setLine(TEmployee::CheckInCurrentDelete_Clock, host.clockSql());
   host.RunQuery("ERR-M04", deleteCurrent, 1);
-  row.setLine(CheckInLines::Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
+  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
   host.RunQuery("ERR-M05", row, 1);
 }

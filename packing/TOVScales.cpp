@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
+#include "packing/CaseJournal.h"
 #include "packing/ScaleMessage.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
-#include "packing/CaseJournal.h"
 #include "punch/PunchJournal.h"
 
 using packing::groupedNumber;
@@ -190,7 +190,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
     if (!filled) {
       host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);  // a value no statement can hold
     } else {
-      host.LogEventQuiet("[TOV] Failed Query:\n\n" + host::trim(CaseRow.sql()));
+      host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
       try {
         packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
         host.LogMainEvents("[CASE HELD           ]  " + graded.event);

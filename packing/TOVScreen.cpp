@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "packing/ScaleMessage.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 
@@ -112,7 +112,7 @@ void TTOV::FormCreate() {
   // Check-in interval: program parameter 6 in minutes; anything but a whole number counts as none.
   long long minutes = 0;
   const std::string p6 = THMain ? THMain->param(6) : "";
-  if (!host::trim(p6).empty() && (!host::toWholeNumber(p6, minutes) || minutes < 0 || minutes > 35000)) {
+  if (!th::text::trim(p6).empty() && (!th::text::toWholeNumber(p6, minutes) || minutes < 0 || minutes > 35000)) {
     if (THMain) THMain->LogEventQuiet("[TOV] Check-In Interval Not Understood (Parameter 6): " + p6);
     minutes = 0;
   }
@@ -257,7 +257,7 @@ void TTOV::showSku(bool afterPrevious) {
 }
 
 double TTOV::limit(const th::Label& l) const {
-  return packing::parseDecimal(host::replaceAll(l.caption(), ",", "")).value_or(0.0);
+  return packing::parseDecimal(th::text::replaceAll(l.caption(), ",", "")).value_or(0.0);
 }
 
 void TTOV::stepSku(bool forward) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -26,7 +26,7 @@ std::string listKey(const TEmployee& e) {
 }  // namespace
 
 th::db::Query& TEmployee::activityRow() {
-  th::db::Query& q = query(2);
+  th::db::Query& q = ActivityList;
   if (!q.active()) THMain->RunQuery("ERR-P07A", q, 2);
   const std::string number = trimmed(ActivityNumber);
   if (th::sql::isDigits(number) && number.size() <= 9) q.locate({"ACTIVITY"}, {std::stoll(number)});
@@ -40,22 +40,22 @@ void TEmployee::configurationProblem(const std::string& tag, const std::string& 
 
 bool TEmployee::prepareLocationRules() {
   TTHMain& h = *THMain;
-  th::db::Query& rules = query(36);
+  th::db::Query& rules = LocationRules;
   const std::string worker = "0" + th::sql::digits(trimmed(EmployeeNumber));
   const std::string activity = "0" + th::sql::digits(trimmed(ActivityNumber));
   const std::string clock = "0" + h.clockSql();
-  rules.setLine(3, clock);
-  rules.setLine(6, clock);
-  rules.setLine(11, worker);
-  rules.setLine(13, activity);
-  rules.setLine(25, clock);
-  rules.setLine(27, activity);
-  rules.setLine(39, clock);
-  rules.setLine(41, activity);
-  rules.setLine(53, activity);
-  rules.setLine(57, clock);
+  rules.setLine(LocationRules_Clock, clock);
+  rules.setLine(LocationRules_ClockGroup, clock);
+  rules.setLine(LocationRules_Worker, worker);
+  rules.setLine(LocationRules_WorkerActivity, activity);
+  rules.setLine(LocationRules_GroupClock, clock);
+  rules.setLine(LocationRules_GroupActivity, activity);
+  rules.setLine(LocationRules_KeyClock, clock);
+  rules.setLine(LocationRules_KeyActivity, activity);
+  rules.setLine(LocationRules_Activity, activity);
+  rules.setLine(LocationRules_RangeClock, clock);
   h.RunQuery("ERR-LOCNS", rules, 2);
-  const std::string group = host::trim(fieldText(rules, "CLOCKGROUP"));
+  const std::string group = th::text::trim(fieldText(rules, "CLOCKGROUP"));
   if (!group.empty() && !configNumber(group)) {
     configurationProblem("[ACT] ", "clock group of terminal " + h.FClockNumber + " (KWX2.LUTS group 34) is not a number: '" +
                                        group + "'");
@@ -66,12 +66,12 @@ bool TEmployee::prepareLocationRules() {
 
 bool TEmployee::prepareLocationList() {
   TTHMain& h = *THMain;
-  th::db::Query& rules = query(36);
-  th::db::Query& paths = query(37);
+  th::db::Query& rules = LocationRules;
+  th::db::Query& paths = LocationPaths;
   const std::string activity = trimmed(ActivityNumber);
 
   // Configuration texts become numbers before they reach a line; a malformed one refuses the entry.
-  const std::string phase = host::trim(fieldText(rules, "CLOCKPHASE"));
+  const std::string phase = th::text::trim(fieldText(rules, "CLOCKPHASE"));
   if (!phase.empty() && !configNumber(phase)) {
     configurationProblem("[ACT] ", "greenhouse and phase of terminal " + h.FClockNumber +
                                        " (VANTRELL.LUTS group 34) is not a number: '" + phase + "'");
@@ -79,7 +79,7 @@ bool TEmployee::prepareLocationList() {
   }
   // Of the activity's further paths and the terminal's path range, a malformed entry is logged and
   // left out; only a text with nothing usable left refuses the entry.
-  const std::string valid = host::trim(fieldText(rules, "VALIDLOCATIONS"));
+  const std::string valid = th::text::trim(fieldText(rules, "VALIDLOCATIONS"));
   std::vector<int64_t> validPaths;
   if (!valid.empty()) {
     std::vector<std::string> rejected;
@@ -91,7 +91,7 @@ bool TEmployee::prepareLocationList() {
     }
   }
   std::optional<int64_t> lo, hi;
-  const std::string rangeText = host::trim(fieldText(rules, "VALIDRANGE"));
+  const std::string rangeText = th::text::trim(fieldText(rules, "VALIDRANGE"));
   if (fieldInt(activityRow(), "RESTRICTCLOCK", 0) == 1 && !rangeText.empty()) {
     // Its first and last three characters.
     const std::string first = rangeText.substr(0, 3), last = rangeText.substr(rangeText.size() - std::min<size_t>(3, rangeText.size()));
@@ -110,15 +110,15 @@ bool TEmployee::prepareLocationList() {
     }
   }
 
-  paths.setLine(27, "0" + h.clockSql());
-  for (int line : {31, 32, 33}) paths.setLine(line, "");
-  if (fieldInt(rules, "SUB900", 0) == 0) paths.setLine(31, "AND (PATH >= 850)");
-  if (!valid.empty()) paths.setLine(32, "AND ((PATH < 850) OR (PATH IN (0," + th::sql::list(validPaths) + ")))");
+  paths.setLine(LocationPaths_Clock, "0" + h.clockSql());
+  for (int line : {LocationPaths_Sub900, LocationPaths_Valid, LocationPaths_Range}) paths.setLine(line, "");
+  if (fieldInt(rules, "SUB900", 0) == 0) paths.setLine(LocationPaths_Sub900, "AND (PATH >= 850)");
+  if (!valid.empty()) paths.setLine(LocationPaths_Valid, "AND ((PATH < 850) OR (PATH IN (0," + th::sql::list(validPaths) + ")))");
   if (lo && hi)
-    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(*lo) + ") and (PATH <= " +
+    paths.setLine(LocationPaths_Range, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(*lo) + ") and (PATH <= " +
                           th::sql::integer(*hi) + ")))");
   else if (lo || hi)
-    paths.setLine(33, "AND ((PATH >= 850) OR ((PATH " + std::string(lo ? ">= " : "<= ") + th::sql::integer(lo ? *lo : *hi) +
+    paths.setLine(LocationPaths_Range, "AND ((PATH >= 850) OR ((PATH " + std::string(lo ? ">= " : "<= ") + th::sql::integer(lo ? *lo : *hi) +
                           ")))");
   h.RunQuery("ERR-LOCLIST", paths, 2);
   locationListFor_ = listKey(*this);
@@ -137,7 +137,7 @@ void TEmployee::backToLocation(const std::string& tag) {
 }
 
 void TEmployee::ensureLocationList() {
-  if (query(37).active() && locationListFor_ == listKey(*this)) return;
+  if (LocationPaths.active() && locationListFor_ == listKey(*this)) return;
   THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + trimmed(ActivityNumber));
   if (prepareLocationRules()) prepareLocationList();
 }
@@ -163,8 +163,8 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   const std::string number = trimmed(ActivityNumber);
   if (number.size() != 3) return;
   h.LogEventQuiet("[ACT] Activity Number Entered: [" + number + "]");
-  h.RunQuery("ERR-P04A", query(1), 2);
-  th::db::Query& activities = query(2);
+  h.RunQuery("ERR-P04A", WorkerRow, 2);
+  th::db::Query& activities = ActivityList;
   h.RunQuery("ERR-P07A", activities, 2);
   const bool found = th::sql::isDigits(number) && activities.locate({"ACTIVITY"}, {std::stoll(number)});
   if (!found) {
@@ -177,15 +177,15 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   h.LogEventQuiet("[ACT] Activity Number Found [" + number + " / " + fieldText(activities, "NAME") + "]");
   PlayGoodTone();
   static const char* alternatives[] = {"ALTLONGNAME", "ALTLONGNAME2", "ALTLONGNAME3"};
-  const int64_t language = fieldInt(query(1), "CLOCKLANG", 0);
+  const int64_t language = fieldInt(WorkerRow, "CLOCKLANG", 0);
   std::string name;
   if (language >= 1 && language <= 3) name = fieldText(activities, alternatives[language - 1]);
-  if (host::trim(name).empty()) name = fieldText(activities, "NAME");
+  if (th::text::trim(name).empty()) name = fieldText(activities, "NAME");
   ActivityDescription.setCaption(name);
   ActivityDescription.invalidate();
 
   if (!prepareLocationRules()) return;
-  th::db::Query& rules = query(36);
+  th::db::Query& rules = LocationRules;
   if (fieldInt(rules, "QUERYLOCATION", 0) == 0) {
     Location.setCaption(fieldText(rules, "DEFAULTLOCATION"));
     Location.invalidate();
@@ -225,13 +225,13 @@ void TEmployee::checklistRoute() {
   ChooseChecklistText.setCaption(h.txt(53));
   ChooseChecklistDescription.setCaption("");
 
-  th::db::Query& lists = query(47);
+  th::db::Query& lists = WorkerChecklists;
   // The worker's language picks the name column TEXTLANG1 .. TEXTLANG10; any other language reads
   // the first, instead of naming a column that does not exist.
-  int64_t language = fieldInt(query(1), "CLOCKLANG", 0);
+  int64_t language = fieldInt(WorkerRow, "CLOCKLANG", 0);
   if (language < 0 || language > 9) language = 0;
-  lists.setLine(3, "    TEXTLANG" + th::sql::integer(language + 1) + " TEXTLANG,");
-  lists.setLine(14, "0" + th::sql::digits(trimmed(EmployeeNumber)));
+  lists.setLine(WorkerChecklists_Text, "    TEXTLANG" + th::sql::integer(language + 1) + " TEXTLANG,");
+  lists.setLine(WorkerChecklists_Worker, "0" + th::sql::digits(trimmed(EmployeeNumber)));
   h.RunQuery("ERR-CL", lists, 2);
 
   const int count = lists.recordCount();
@@ -257,7 +257,7 @@ void TEmployee::checklistRoute() {
   lists.first();
   ChooseChecklist.setCaption(fieldText(lists, "SORTORDER"));
   ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
-  const std::string refnum = host::trim(fieldText(lists, "REFNUM"));
+  const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {
     hideForChecklist(*this);
     enter(mode::Checklist);

@@ -1,8 +1,8 @@
 // Mode Bin: a three-digit bin, cart or machine number within the configured range or list (for a
 // checklist activity the machine the checklist is about). Mode SKU: the four-digit root of an item,
 // then the index of one of the root's items listed on screen.
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -24,21 +24,21 @@ void setLineIfDifferent(th::db::Query& q, std::size_t index, const std::string& 
 
 // SDQuery47 on the checklist chosen (its number is the caption of ChooseChecklist).
 th::db::Query& chosenChecklist(TEmployee& e) {
-  th::db::Query& q = e.query(47);
+  th::db::Query& q = e.WorkerChecklists;
   const std::string chosen = trimmed(e.ChooseChecklist);
   if (q.active() && configNumber(chosen)) q.locate({"SORTORDER"}, {std::stoll(chosen)});
   return q;
 }
 
 std::string refnumPrefix(const th::db::Query& checklists) {
-  return host::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
+  return th::text::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
 }
 
 }  // namespace
 
 bool TEmployee::prepareChecklistBins() {
-  th::db::Query& bins = query(42);
-  const std::string refnum = host::trim(fieldText(query(47), "REFNUM"));
+  th::db::Query& bins = ChecklistBins;
+  const std::string refnum = th::text::trim(fieldText(WorkerChecklists, "REFNUM"));
   const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
   if (!th::sql::isDigits(group, 3)) {
     configurationProblem("[BIN] ", "checklist reference '" + refnum + "' does not end in a lookup group");
@@ -82,7 +82,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   if (bin.size() != 3) return;
   th::db::Query& activity = activityRow();
   const bool checklist = fieldInt(activity, "QUALITY_ROLE", 0) == 3;
-  th::db::Query& bins = query(42);
+  th::db::Query& bins = ChecklistBins;
   if (!checklist) {
     // A bin of its own: never the group and lookup a checklist's machines left on the lines.
     setLineIfDifferent(bins, 5, kBinGroupLine);
@@ -92,14 +92,14 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;
   int64_t lo = 100, hi = 300;
   h.RunQuery("ERR-BIN", bins, 2);
-  const std::string rangeText = host::trim(fieldText(bins, "RESPONSE"));
+  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
   if (!rangeText.empty()) {
     const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
     if (byRange) {
       const std::optional<Range> range = parseRange(rangeText);
       if (!range) {
         configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
-                                           host::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+                                           th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
         return;
       }
       lo = range->lo;
@@ -141,7 +141,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
 }
 
 int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
-  th::db::Query& items = query(39);
+  th::db::Query& items = SkuItems;
   items.first();
   for (int i = 0; i < first && !items.eof(); ++i) items.next();
   const int W = Panel1.width(), H = Panel1.height();
@@ -149,7 +149,7 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
   const std::string& face = THMain->FClockFont;
   long double x = 0.065L * W, y = 0.36L * H;
   int k = 1;
-  for (; k <= 27 && !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; ++k, items.next()) {
+  for (; k <= 27 && !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; ++k, items.next()) {
     if (k == 13) x = 0.5L * W, y = 0.36L * H;
     if (k == 25) x = W, y = H;  // past the panel's edge: listed, not seen
     const int index = k - 1;
@@ -200,18 +200,18 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   }
 
   const std::string root = sku.substr(0, 4);
-  th::db::Query& items = query(39);
-  items.setLine(12, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
+  th::db::Query& items = SkuItems;
+  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
   h.RunQuery("ERR-SKU", items, 2);
   int first = 0;
-  for (items.first(); !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
+  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
   if (items.eof()) {
     PlayBadTone();
     clear(SKU);
     return;
   }
   int count = 0;
-  for (; !items.eof() && host::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
+  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
   const bool longList = count >= 11;
   const int listed = listSkuItems(root, longList, first);
   if (listed == 1 && sku.size() == 5) {

@@ -13,12 +13,12 @@
 #include <system_error>
 
 #include "host/Stages.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/devices/DigitalOutput.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Power.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string readingText(double v) {
 }
 
 std::optional<double> parseNumber(const std::string& text) {
-  const std::string t = host::trim(text);
+  const std::string t = th::text::trim(text);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
@@ -90,14 +90,6 @@ std::string versionNumberText(double v) {
   return grouped + plain.substr(point);
 }
 
-std::string elapsedText(int64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return buf;
-}
-
 }  // namespace
 
 void TEmployee::TimerCheckinTimer() {
@@ -139,7 +131,7 @@ void TEmployee::TimerCheckinTimer() {
     for (; !BellSchedule.eof(); BellSchedule.next()) {
       const std::string time = th::formatTime("hh:nn:ss", BellSchedule.field("BELLTIME").asDateTime());
       if (BellsToday.empty() || BellsToday.back().time != time)
-        BellsToday.push_back({time, host::trim(BellSchedule.field("COMMENTS").asString()), {}});
+        BellsToday.push_back({time, th::text::trim(BellSchedule.field("COMMENTS").asString()), {}});
       BellsToday.back().zones.emplace_back(static_cast<int>(BellSchedule.field("STATE").asInteger()),
                                            static_cast<int>(BellSchedule.field("DELAYMSEC").asInteger()));
     }
@@ -164,11 +156,11 @@ void TEmployee::TimerCheckinTimer() {
   ReplayPunchJournal();
 
   // The row of this check-in.
-  CheckInRow.setLine(CheckInLine::ClockMode, th::sql::text(h.label("cxLabel26").caption()));
-  CheckInRow.setLine(CheckInLine::StartKind, th::sql::text(h.label("cxLabel28").caption()));
-  CheckInRow.setLine(CheckInLine::Minutes, th::sql::text(h.label("cxLabel29").caption()));
-  CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text(h.label("cxLabel27").caption()));
-  if (h.FFingerprintExpected && query(7).tag() != 0) CheckInRow.setLine(CheckInLine::Fingerprint, th::sql::text("FP-NODRIVER"));
+  CheckInRow.setLine(CheckInRow_ClockMode, th::sql::text(h.ClockModeLabel.caption()));
+  CheckInRow.setLine(CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
+  if (h.FFingerprintExpected && RecentPunches.tag() != 0) CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
 
   const std::string numberBefore = h.clockSql();
   try {
@@ -177,12 +169,12 @@ void TEmployee::TimerCheckinTimer() {
     log(std::string("...Network Re-Discovery Not Available: ") + e.what());
   }
   // After discovery, so that a renumbered clock writes its rows under its new number only.
-  CheckInRow.setLine(CheckInLine::Clock, h.clockSql());
-  const std::string& iface = h.label("cxLabel43").caption();
-  CheckInRow.setLine(CheckInLine::Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
-  CheckInRow.setLine(CheckInLine::Interface, th::sql::text(iface));
-  CheckInRow.setLine(CheckInLine::NetName, th::sql::text(h.label("cxLabel49").caption()));
-  CheckInRow.setLine(CheckInLine::Workgroup, th::sql::text(h.label("cxLabel47").caption()));
+  CheckInRow.setLine(CheckInRow_Clock, h.clockSql());
+  const std::string& iface = h.InterfaceLabel.caption();
+  CheckInRow.setLine(CheckInRow_Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
+  CheckInRow.setLine(CheckInRow_Interface, th::sql::text(iface));
+  CheckInRow.setLine(CheckInRow_NetName, th::sql::text(h.ComputerLabel.caption()));
+  CheckInRow.setLine(CheckInRow_Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
 
   bool monitor = false;
   try {
@@ -196,26 +188,26 @@ void TEmployee::TimerCheckinTimer() {
   } catch (const std::exception& e) {
     log(std::string("...Sensors Not Available: ") + e.what());
   }
-  CheckInRow.setLine(CheckInLine::Fan1, monitor ? sensorColumn(FFan1Speed, 0) : "0");
-  CheckInRow.setLine(CheckInLine::Fan2, monitor ? sensorColumn(FFan2Speed, 0) : "0");
-  CheckInRow.setLine(CheckInLine::CaseTemp, monitor ? sensorColumn(FCaseTemp, 1) : "0.0");
-  CheckInRow.setLine(CheckInLine::CpuTemp, monitor ? sensorColumn(FCpuTemp, 1) : "0.0");
+  CheckInRow.setLine(CheckInRow_Fan1, monitor ? sensorColumn(FFan1Speed, 0) : "0");
+  CheckInRow.setLine(CheckInRow_Fan2, monitor ? sensorColumn(FFan2Speed, 0) : "0");
+  CheckInRow.setLine(CheckInRow_CaseTemp, monitor ? sensorColumn(FCaseTemp, 1) : "0.0");
+  CheckInRow.setLine(CheckInRow_CpuTemp, monitor ? sensorColumn(FCpuTemp, 1) : "0.0");
 
   th::sys::Machine& m = th::sys::machine();
-  CheckInRow.setLine(CheckInLine::Revision,
+  CheckInRow.setLine(CheckInRow_Revision,
                      th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
-  CheckInRow.setLine(CheckInLine::Cpu, th::sql::text(host::trim(host::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
+  CheckInRow.setLine(CheckInRow_Cpu, th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = m.memory();
-  CheckInRow.setLine(CheckInLine::Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
-  CheckInRow.setLine(CheckInLine::RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
-  CheckInRow.setLine(CheckInLine::PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
-  CheckInRow.setLine(CheckInLine::UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
+  CheckInRow.setLine(CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
+  CheckInRow.setLine(CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
+  CheckInRow.setLine(CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
+  CheckInRow.setLine(CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
-  CheckInRow.setLine(CheckInLine::Processes, th::sql::integer(m.processCount()));
+  CheckInRow.setLine(CheckInRow_Processes, th::sql::integer(m.processCount()));
 
   log("Adding CheckIn To Tallyhorn Log");
-  CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_LOG");
+  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
   h.RunQuery("ERR-M03", CheckInRow, 1);
   log("Deleting CheckIn From Tallyhorn Current");
   // A clock renumbered just now leaves no row under its old number either.
@@ -225,7 +217,7 @@ void TEmployee::TimerCheckinTimer() {
     if (number == h.clockSql()) break;
   }
   log("Adding CheckIn To Tallyhorn Current");
-  CheckInRow.setLine(CheckInLine::Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
+  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
   h.RunQuery("ERR-M05", CheckInRow, 1);
 
   {
@@ -239,9 +231,8 @@ void TEmployee::TimerCheckinTimer() {
     h.RunQuery("ERR-M07", UpdateCheck, 2);
     const std::string response = UpdateCheck.eof() ? "" : UpdateCheck.field("RESPONSE").asString();
     const std::optional<double> installed = parseNumber("0" + h.FVersion);
-    const std::optional<double> offered = parseNumber("0" + host::trim(response.substr(0, 4)));
-    std::string force = response.size() > 7 ? response.substr(response.size() - 7) : response;
-    std::transform(force.begin(), force.end(), force.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::optional<double> offered = parseNumber("0" + th::text::trim(response.substr(0, 4)));
+    const std::string force = th::text::upper(response.size() > 7 ? response.substr(response.size() - 7) : response);
     if (!installed || !offered) {
       log("Update Check Not Available: [" + response + "]");
     } else {
@@ -276,7 +267,7 @@ void TEmployee::TimerCheckinTimer() {
   log(h.txt(1));
   h.FLastCheckIn = th::clock().now();
   h.LogEventQuiet(separator());
-  log("TimerCheckIn Complete: " + elapsedText(th::clock().monotonicMs() - startedMs));
+  log("TimerCheckIn Complete: " + th::text::elapsedText(th::clock().monotonicMs() - startedMs));
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
   if (TimerCheckin.tag() == 0) {
@@ -355,7 +346,7 @@ void TEmployee::TimerSecondsTimer() {
   const auto inWindow = [&time](const std::string& hhnn) {
     return hhnn != "00:00" && time.compare(0, 7, hhnn + ":0") == 0;
   };
-  const std::string restart = h.label("RestartTime").caption();
+  const std::string restart = h.RestartTime.caption();
   // A program started inside the window (the one ended there, started again) runs on.
   const bool startedInWindow = inWindow(restart) && th::formatTime("yyyy-mm-dd hh:nn", StartTime) ==
                                                         th::formatTime("yyyy-mm-dd ", now) + restart;
@@ -367,7 +358,7 @@ void TEmployee::TimerSecondsTimer() {
     th::app().sleep(2000);
     endProgram(0);
   }
-  const std::string reboot = h.label("RebootTime").caption();
+  const std::string reboot = h.RebootTime.caption();
   if (inWindow(reboot)) {
     h.LogEvent(h.txt(24) + " " + reboot);
     h.ClockDatabase.disconnect();

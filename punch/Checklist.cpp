@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
@@ -41,27 +41,27 @@ bool isAnswerOf(th::db::Query& questions, int index, int digit) {
 
 void TEmployee::loadChecklist() {
   TTHMain& h = *THMain;
-  th::db::Query& lists = query(47);
+  th::db::Query& lists = WorkerChecklists;
   const std::string checklist = th::sql::integer(lists.field("CHKID").asInteger());
   // The worker's language picks the text column; a language outside the table's ten reads the first.
-  th::db::Query& worker = query(1);
+  th::db::Query& worker = WorkerRow;
   std::int64_t language = worker.active() && !worker.eof() ? worker.field("CLOCKLANG").asInteger() + 1 : 1;
   if (language < 1 || language > 10) language = 1;
   const std::string text = "coalesce(TEXTLANG" + th::sql::integer(language) + ",TEXTLANG1)";
   const std::string chosen = "    CHKLIST = (select chklist from kwx2.checklists where chkid=" + checklist + ")";
 
-  th::db::Query& count = query(43);
-  count.setLine(27, chosen);
+  th::db::Query& count = ChecklistQuestionCount;
+  count.setLine(ChecklistQuestionCount_Checklist, chosen);
   h.RunQuery("ERR-CK1", count, 2);
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : 0;
   Checklist.setTag(questions > 0 ? static_cast<int>(questions) : 0);
 
-  th::db::Query& rows = query(44);
-  rows.setLine(6, "     " + text + " checklistgroup_name,");
-  rows.setLine(19, "    " + text + " checklist_name,");
-  rows.setLine(31, "    " + text + " question_name,");
-  rows.setLine(44, "    " + text + " answer_name,");
-  rows.setLine(25, chosen);
+  th::db::Query& rows = ChecklistRows;
+  rows.setLine(ChecklistRows_GroupName, "     " + text + " checklistgroup_name,");
+  rows.setLine(ChecklistRows_ChecklistName, "    " + text + " checklist_name,");
+  rows.setLine(ChecklistRows_QuestionName, "    " + text + " question_name,");
+  rows.setLine(ChecklistRows_AnswerName, "    " + text + " answer_name,");
+  rows.setLine(ChecklistRows_Checklist, chosen);
   h.RunQuery("ERR-CK2", rows, 2);
 }
 
@@ -96,10 +96,10 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     return;
   }
   if (const int digit = typedDigit(key, shift); digit >= 0) appendDigit(ChooseChecklist, digit, 30, false);
-  const std::string number = host::trim(ChooseChecklist.caption());
+  const std::string number = th::text::trim(ChooseChecklist.caption());
   if (number.size() != 3) return;
 
-  th::db::Query& lists = query(47);
+  th::db::Query& lists = WorkerChecklists;
   h.RunQuery("ERR-CCL", lists, 2);
   if (!th::sql::isDigits(number) || !lists.locate({"SORTORDER"}, {th::db::Value(std::stoll(number))})) {
     PlayBadTone();
@@ -113,7 +113,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   ChooseChecklistDescription.invalidate();
   PlayGoodTone();
   BackImageDisplay.invalidate();
-  const std::string reference = host::trim(lists.field("REFNUM").asString());
+  const std::string reference = th::text::trim(lists.field("REFNUM").asString());
   if (!reference.empty() && reference != "SIMPLE") {
     // A checklist about a machine asks for the machine's number first.
     if (!prepareChecklistBins()) {
@@ -167,14 +167,14 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   // Only an answer the question on screen offers is taken; with no question left (a checklist
   // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
-  const int typed = static_cast<int>(host::trim(Checklist.caption()).size());
+  const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
   const int questions = Checklist.tag();
-  if (digit >= 0 && (typed >= questions || isAnswerOf(query(44), typed, digit)))
+  if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
     appendDigit(Checklist, digit, 30, false);
-  const int answers = static_cast<int>(host::trim(Checklist.caption()).size());
+  const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());
   // A checklist without questions refuses every answer; the first key that adds none completes it
   // (once loaded: every way into this mode loads the checklist first).
-  if (questions == answers && (answers > 0 || query(44).active())) {
+  if (questions == answers && (answers > 0 || ChecklistRows.active())) {
     completeChecklist();
   } else if (questions < answers) {
     PlayBadTone();

@@ -1,17 +1,18 @@
 #include "punch/Dialog.h"
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
 namespace punch::dialog {
 
-bool ignoredKey(uint16_t key) { return key == 47 || key == 106 || key == 151; }
+bool ignoredKey(uint16_t key) { return key == th::vk::Help || key == th::vk::Multiply || key == th::vk::Oem151; }
 
 int typedDigit(uint16_t key, th::ShiftState shift) { return shift == 0 ? keypadDigit(key, shift) : -1; }
 
-std::string trimmed(const th::Label& l) { return host::trim(l.caption()); }
+std::string trimmed(const th::Label& l) { return th::text::trim(l.caption()); }
 
 void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst) {
   std::string text = (trimFirst ? trimmed(l) : l.caption()) + char('0' + digit);
@@ -41,7 +42,7 @@ void showLabel(th::Label& l) {
 }
 
 std::optional<Range> parseRange(const std::string& text) {
-  const std::string t = host::trim(text);
+  const std::string t = th::text::trim(text);
   if (t.size() < 3) return std::nullopt;
   const std::string lo = t.substr(0, 3), hi = t.substr(t.size() - 3);
   if (!th::sql::isDigits(lo, 3) || !th::sql::isDigits(hi, 3)) return std::nullopt;

@@ -2,7 +2,8 @@
 // caption of ClockMode). Keys in a mode without a section are dropped without a sound.
 #include <cstdio>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
 void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
@@ -10,9 +11,9 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   const bool debug = DEBUGPanel.visible();
   if (debug) Memo1.addLine("------formkeydown2 start " + std::to_string(KeyQueuePos) + "/" + std::to_string(KeyQueueLen));
   if (keyObserver) keyObserver(key, shift);
-  if (key != 144) {
+  if (key != th::vk::NumLock) {
     host.LogEventDebug("FormKeyDown2 Keypress detected.");
-    const std::string number = host::trim(EmployeeNumber.caption());
+    const std::string number = th::text::trim(EmployeeNumber.caption());
     if (number == "?" || number.empty()) {
       EmployeeNumber.setCaption("");
       EmployeeNumber.setTag(0);

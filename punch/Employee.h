@@ -157,12 +157,15 @@ class TEmployee : public th::Form {
   th::db::Query& BellSchedule = component<th::db::Query>("SDQuery4");
   static constexpr int BellSchedule_Clock = 26;
   th::db::Query& CheckInRow = component<th::db::Query>("SDQuery15");
-  struct CheckInLine {
-    static constexpr int Table = 0, Clock = 3, ClockMode = 7, Fingerprint = 9, StartKind = 11, Minutes = 13,
-                         Status = 15, Interface = 17, Fan1 = 19, Fan2 = 21, CaseTemp = 23, CpuTemp = 25,
-                         Revision = 27, Cpu = 29, Ram = 31, RamFree = 33, PageFile = 35, UptimeHours = 37,
-                         Processes = 39, NetName = 41, Workgroup = 43;
-  };
+  static constexpr int CheckInRow_Table = 0, CheckInRow_Clock = 3, CheckInRow_SiteCode = 5, CheckInRow_ClockMode = 7,
+                       CheckInRow_Fingerprint = 9, CheckInRow_StartKind = 11, CheckInRow_Minutes = 13,
+                       CheckInRow_Status = 15, CheckInRow_Interface = 17, CheckInRow_Fan1 = 19, CheckInRow_Fan2 = 21,
+                       CheckInRow_CaseTemp = 23, CheckInRow_CpuTemp = 25, CheckInRow_Revision = 27, CheckInRow_Cpu = 29,
+                       CheckInRow_Ram = 31, CheckInRow_RamFree = 33, CheckInRow_PageFile = 35,
+                       CheckInRow_PageFileFree = 37, CheckInRow_Processes = 39, CheckInRow_NetName = 41,
+                       CheckInRow_Workgroup = 43;
+  // The punch screen writes its uptime in hours into the page-file-free column.
+  static constexpr int CheckInRow_UptimeHours = CheckInRow_PageFileFree;
   th::db::Query& CheckInCurrentDelete = component<th::db::Query>("SDQuery20");
   static constexpr int CheckInCurrentDelete_Clock = 3;
   th::db::Query& UpdateCheck = component<th::db::Query>("SDQuery32");
@@ -323,6 +326,62 @@ class TEmployee : public th::Form {
   // Every query template of the form, in number order.
   std::vector<th::db::Query*> queries() const;
 
+  // The query templates of the keypad dialogue by role (design names in forms/Employee.json), each
+  // with the lines the code writes.
+  th::db::Query& WorkerRow = component<th::db::Query>("SDQuery1");
+  static constexpr int WorkerRow_PunchedIn = 4, WorkerRow_Biometrics = 6, WorkerRow_Worker = 13;
+  th::db::Query& ActivityList = component<th::db::Query>("SDQuery2");
+  static constexpr int ActivityList_Worker = 7, ActivityList_Fingerprint = 11, ActivityList_Clock = 17;
+  th::db::Query& ScreenSaverTimes = component<th::db::Query>("SDQuery6");
+  // Its tag also holds the fingerprint driver's state (0: ready), as the design keeps it.
+  th::db::Query& RecentPunches = component<th::db::Query>("SDQuery7");
+  static constexpr int RecentPunches_Worker = 49;
+  th::db::Query& FingerprintCandidates = component<th::db::Query>("SDQuery8");
+  static constexpr int FingerprintCandidates_Filter = 2, FingerprintCandidates_Order = 3;
+  th::db::Query& PunchesToday = component<th::db::Query>("SDQuery9");
+  static constexpr int PunchesToday_Worker = 20, PunchesToday_LatestWorker = 29, PunchesToday_ScopeFilter = 32,
+                       PunchesToday_Scope = 33;
+  th::db::Query& WorkerStatus = component<th::db::Query>("SDQuery10");
+  static constexpr int WorkerStatus_Worker = 4;
+  th::db::Query& CurrentWeek = component<th::db::Query>("SDQuery11");
+  th::db::Query& BiometricsRule = component<th::db::Query>("SDQuery12");
+  th::db::Query& WorkerShift = component<th::db::Query>("SDQuery13");
+  static constexpr int WorkerShift_Worker = 4;
+  th::db::Query& FingerprintSearchLog = component<th::db::Query>("SDQuery14");
+  static constexpr int FingerprintSearchLog_Employee = 3, FingerprintSearchLog_Finger = 5,
+                       FingerprintSearchLog_Tested = 7, FingerprintSearchLog_Elapsed = 9,
+                       FingerprintSearchLog_Status = 11, FingerprintSearchLog_Modifier = 13,
+                       FingerprintSearchLog_Version = 15;
+  th::db::Query& WorkerDefaults = component<th::db::Query>("SDQuery16");
+  static constexpr int WorkerDefaults_Worker = 3;
+  th::db::Query& UnenrolledWorker = component<th::db::Query>("SDQuery17");
+  static constexpr int UnenrolledWorker_Worker = 4;
+  th::db::Query& PunchInScope = component<th::db::Query>("SDQuery18");
+  static constexpr int PunchInScope_Clock = 3;
+  th::db::Query& OutActivity = component<th::db::Query>("SDQuery19");
+  th::db::Query& AlertRelay = component<th::db::Query>("SDQuery24");
+  th::db::Query& WorkerName = component<th::db::Query>("SDQuery25");
+  static constexpr int WorkerName_Worker = 3;
+  th::db::Query& ActivityName = component<th::db::Query>("SDQuery26");
+  static constexpr int ActivityName_Activity = 3;
+  th::db::Query& SupervisorAccess = component<th::db::Query>("SDQuery27");
+  static constexpr int SupervisorAccess_Worker = 9;
+  th::db::Query& LocationRules = component<th::db::Query>("SDQuery36");
+  static constexpr int LocationRules_Clock = 3, LocationRules_ClockGroup = 6, LocationRules_Worker = 11,
+                       LocationRules_WorkerActivity = 13, LocationRules_GroupClock = 25,
+                       LocationRules_GroupActivity = 27, LocationRules_KeyClock = 39, LocationRules_KeyActivity = 41,
+                       LocationRules_Activity = 53, LocationRules_RangeClock = 57;
+  th::db::Query& LocationPaths = component<th::db::Query>("SDQuery37");
+  static constexpr int LocationPaths_Clock = 27, LocationPaths_Sub900 = 31, LocationPaths_Valid = 32,
+                       LocationPaths_Range = 33;
+  th::db::Query& TeamList = component<th::db::Query>("SDQuery38");
+  static constexpr int TeamList_Team = 4;
+  th::db::Query& SkuItems = component<th::db::Query>("SDQuery39");
+  static constexpr int SkuItems_Root = 12;
+  th::db::Query& ChecklistBins = component<th::db::Query>("SDQuery42");
+  th::db::Query& WorkerChecklists = component<th::db::Query>("SDQuery47");
+  static constexpr int WorkerChecklists_Text = 3, WorkerChecklists_Worker = 14;
+
  private:
   void restartInactivity(int intervalMs);
   void handKeysOn();
@@ -372,6 +431,10 @@ class TEmployee : public th::Form {
   void sectionPassword(uint16_t& key, th::ShiftState shift);
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
+  // The steps of the identification.
+  bool findWorker(const std::string& n, std::int64_t punchedIn, bool rule);
+  void showActivitiesFor(const std::string& n, bool rule);
+  void takeWorkerDefaults(const std::string& n);
   // The "*" key of the idle screen: the packing station the special-features text names.
   void openPackingStation();
   void openAttendanceBoard();
@@ -411,12 +474,27 @@ class TEmployee : public th::Form {
   std::optional<punch::Punch> heldPunchOf(std::int64_t worker);
 
   th::db::Query& PunchRow = component<th::db::Query>("SDQuery5");
+  // The value lines of the punch row and of the current row (SDQuery23): column k on line 2k - 1.
+  static constexpr int PunchRow_Employee = 1, PunchRow_Starting = 3, PunchRow_StartDate = 5, PunchRow_Ending = 7,
+                       PunchRow_EndDate = 9, PunchRow_FiscalYear = 11, PunchRow_WeekNo = 13,
+                       PunchRow_DurationTime = 15, PunchRow_DurationSecs = 17, PunchRow_Units = 19,
+                       PunchRow_Skill = 21, PunchRow_Activity = 23, PunchRow_Premium = 25, PunchRow_ActivityRate = 27,
+                       PunchRow_PctIncrease = 29, PunchRow_Greenhouse = 31, PunchRow_Supervisor = 33,
+                       PunchRow_Variety = 35, PunchRow_Phase = 37, PunchRow_Section = 39, PunchRow_Bay = 41,
+                       PunchRow_Path = 43, PunchRow_Area = 45, PunchRow_Plants0 = 47, PunchRow_MinTime = 61,
+                       PunchRow_MaxTime = 63, PunchRow_MinUnits = 65, PunchRow_MaxUnits = 67, PunchRow_Shift = 69,
+                       PunchRow_Cost = 71, PunchRow_Team = 73, PunchRow_TimeType = 75, PunchRow_Sku = 77,
+                       PunchRow_Weight = 79, PunchRow_PathPortion = 81, PunchRow_Station = 83, PunchRow_Modified = 85,
+                       PunchRow_Modifier = 87;
   th::db::Query& DeleteCurrentRow = component<th::db::Query>("SDQuery22");
   th::db::Query& CurrentRow = component<th::db::Query>("SDQuery23");
   th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");
   th::db::Query& ChecklistInsert = component<th::db::Query>("SDQuery45");
   th::db::Query& ChecklistRows = component<th::db::Query>("SDQuery44");
+  static constexpr int ChecklistRows_GroupName = 6, ChecklistRows_ChecklistName = 19, ChecklistRows_Checklist = 25,
+                       ChecklistRows_QuestionName = 31, ChecklistRows_AnswerName = 44;
   th::db::Query& ChecklistQuestionCount = component<th::db::Query>("SDQuery43");
+  static constexpr int ChecklistQuestionCount_Checklist = 27;
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.

@@ -2,6 +2,7 @@
 // helpers every section shares (keypad digits, mode changes, numbered components).
 #include <cstdio>
 
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "punch/PaintTiles.h"
 
@@ -26,16 +27,17 @@ TEmployee* punchScreen() { return dynamic_cast<TEmployee*>(Employee); }
 
 int keypadDigit(uint16_t key, th::ShiftState shift) {
   if (shift & (th::ssShift | th::ssAlt | th::ssCtrl)) return -1;
-  if (key >= 48 && key <= 57) return key - 48;
-  if (key >= 96 && key <= 105) return key - 96;
+  if (key >= th::vk::Digit0 && key <= th::vk::Digit9) return key - th::vk::Digit0;
+  if (key >= th::vk::Numpad0 && key <= th::vk::Numpad9) return key - th::vk::Numpad0;
   // The keypad with NumLock off: Insert, End, Down, Page Down, Left, Clear, Right, Home, Up, Page Up.
-  static constexpr uint16_t numLockOff[10] = {45, 35, 40, 34, 37, 12, 39, 36, 38, 33};
+  static constexpr uint16_t numLockOff[10] = {th::vk::Insert, th::vk::End,  th::vk::Down,  th::vk::Next, th::vk::Left,
+                                             th::vk::Clear,  th::vk::Right, th::vk::Home, th::vk::Up,   th::vk::Prior};
   for (int d = 0; d < 10; ++d)
     if (key == numLockOff[d]) return d;
   return -1;
 }
 
-bool isCancelKey(uint16_t key) { return key == 8 || key == 46 || key == 27 || key == 110; }
+bool isCancelKey(uint16_t key) { return key == th::vk::Back || key == th::vk::Delete || key == th::vk::Escape || key == th::vk::Decimal; }
 
 TEmployee::TEmployee() : th::Form("Employee") {
   Employee = this;

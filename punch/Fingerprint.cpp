@@ -5,32 +5,15 @@
 #include <chrono>
 #include <cstdio>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 
 namespace {
 
-// SDQuery8, the candidate templates.
-struct CandidateLines {
-  static constexpr std::size_t Filter = 2, Order = 3;
-};
 // FingerprintMatchUpdate, the count and place of a match.
-struct MatchUpdateLines {
-  static constexpr std::size_t LastScan = 2, Clock = 3, Row = 4;
-};
-// SDQuery14, one row per search.
-struct SearchLogLines {
-  static constexpr std::size_t Employee = 3, Finger = 5, Tested = 7, Elapsed = 9, Status = 11, Modifier = 13,
-                               Version = 15;
-};
-// SDQuery13, the worker's current shift.
-struct ShiftLines {
-  static constexpr std::size_t Worker = 4;
-};
-// SDQuery7, SDQuery16 and SDQuery2: the worker's punches today, his defaults, his activity list.
-constexpr std::size_t PunchesToday_Worker = 49, Defaults_Worker = 3, ActivityList_Worker = 7;
+constexpr std::size_t MatchUpdate_LastScan = 2, MatchUpdate_Clock = 3, MatchUpdate_Row = 4;
 
 const char* const Progress[] = {">....", ".>...", "..>..", "...>.", "....>", "....<", "...<.", "..<..", ".<...", "<...."};
 
@@ -51,7 +34,7 @@ std::string searchResult(int tested, int64_t ms) {
 
 // A location as configuration gives it: only digits become a path (else ProcessPunch takes 900).
 std::string pathOrEmpty(const std::string& text) {
-  const std::string t = host::trim(text);
+  const std::string t = th::text::trim(text);
   return th::sql::isDigits(t) ? t : "";
 }
 
@@ -70,7 +53,7 @@ void TEmployee::FormActivate() {
       FPGetTemplate1.setTag(1);
     };
   }
-  th::db::Query& driverFlag = query(7);
+  th::db::Query& driverFlag = RecentPunches;
   FVerifier.reset();
   try {
     FVerifier = th::dev::fingerprintReader().createVerifier();
@@ -126,7 +109,7 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
     fingerprintScan(live);
   }
   // The next scan counts only after a good quality report.
-  if (THMain->FFingerprintExpected && query(7).tag() == 0 && startFingerprintCapture) startFingerprintCapture();
+  if (THMain->FFingerprintExpected && RecentPunches.tag() == 0 && startFingerprintCapture) startFingerprintCapture();
   if (!nested) handKeysOn();
 }
 
@@ -143,9 +126,9 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   txtStatus.setCaption(host.txt(19));
   txtStatus.invalidate();
 
-  th::db::Query& Candidates = query(8);
-  Candidates.setLine(CandidateLines::Filter, fingerprintCandidates());
-  Candidates.setLine(CandidateLines::Order, "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
+  th::db::Query& Candidates = FingerprintCandidates;
+  Candidates.setLine(FingerprintCandidates_Filter, fingerprintCandidates());
+  Candidates.setLine(FingerprintCandidates_Order, "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
   host.RunQuery("ERR-FP01", Candidates, 3);
   EmployeeNumber.setCaption("");
   EmployeeNumber.setTag(0);
@@ -212,9 +195,9 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
   th::db::Query& MatchUpdate = component<th::db::Query>("FingerprintMatchUpdate");
   MatchUpdate.setDatabaseName(host.FDatabaseName);
-  MatchUpdate.setLine(MatchUpdateLines::LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
-  MatchUpdate.setLine(MatchUpdateLines::Clock, "CLOCK=" + host.clockSql());
-  MatchUpdate.setLine(MatchUpdateLines::Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
+  MatchUpdate.setLine(MatchUpdate_LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
+  MatchUpdate.setLine(MatchUpdate_Clock, "CLOCK=" + host.clockSql());
+  MatchUpdate.setLine(MatchUpdate_Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
   try {
     MatchUpdate.execute();
   } catch (const std::exception& e) {
@@ -228,7 +211,7 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
 // The filter of the candidate templates, by what EmployeeNumber shows at the scan.
 std::string TEmployee::fingerprintCandidates() {
   TTHMain& host = *THMain;
-  const std::string typed = host::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(EmployeeNumber.caption());
   if (typed == "?") return ActiveWorkers;
   if (!typed.empty()) {
     // The numbers that begin with the typed digits: "12" gives 1200 to 1299.
@@ -249,14 +232,14 @@ std::string TEmployee::fingerprintCandidates() {
 void TEmployee::logFingerprintSearch(const std::string& worker, const std::string& finger, int tested,
                                      int64_t elapsedMs, bool matched) {
   TTHMain& host = *THMain;
-  th::db::Query& SearchLog = query(14);
-  SearchLog.setLine(SearchLogLines::Employee, worker);
-  SearchLog.setLine(SearchLogLines::Finger, finger);
-  SearchLog.setLine(SearchLogLines::Tested, th::sql::integer(tested));
-  SearchLog.setLine(SearchLogLines::Elapsed, th::sql::integer(elapsedMs));
-  SearchLog.setLine(SearchLogLines::Status, matched ? "1" : "0");
-  SearchLog.setLine(SearchLogLines::Modifier, th::sql::text(host.FClockNumber));
-  SearchLog.setLine(SearchLogLines::Version, th::sql::text(host::trim(host.FVersion.substr(0, 5))));
+  th::db::Query& SearchLog = FingerprintSearchLog;
+  SearchLog.setLine(FingerprintSearchLog_Employee, worker);
+  SearchLog.setLine(FingerprintSearchLog_Finger, finger);
+  SearchLog.setLine(FingerprintSearchLog_Tested, th::sql::integer(tested));
+  SearchLog.setLine(FingerprintSearchLog_Elapsed, th::sql::integer(elapsedMs));
+  SearchLog.setLine(FingerprintSearchLog_Status, matched ? "1" : "0");
+  SearchLog.setLine(FingerprintSearchLog_Modifier, th::sql::text(host.FClockNumber));
+  SearchLog.setLine(FingerprintSearchLog_Version, th::sql::text(th::text::trim(host.FVersion.substr(0, 5))));
   try {
     SearchLog.execute();
   } catch (const std::exception& e) {
@@ -270,12 +253,12 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   TTHMain& host = *THMain;
   const std::string n = th::sql::integer(worker);
   const std::string caption = EmployeeNumber.caption();
-  th::db::Query& Activities = query(2);
+  th::db::Query& Activities = ActivityList;
   uint16_t handOver = 0;  // the number path's key
 
   const int64_t punchesToday = punchesTodayOf(n, "[SCN] ");
-  th::db::Query& Punches = query(7);
-  Punches.setLine(PunchesToday_Worker, "EMPLOYEE = 0" + n);
+  th::db::Query& Punches = RecentPunches;
+  Punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", Punches, 2);
 
   if (punchesToday < 1) {
@@ -302,8 +285,8 @@ void TEmployee::fingerprintPunch(int64_t worker) {
       Punches.close();
       host.LogEventQuiet("[SCN] First Punch Protocol");
       host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
-      th::db::Query& Defaults = query(16);
-      Defaults.setLine(Defaults_Worker, "0" + n);
+      th::db::Query& Defaults = WorkerDefaults;
+      Defaults.setLine(WorkerDefaults_Worker, "0" + n);
       host.RunQuery("ERR-APIS", Defaults, 2);
       Quantity.setCaption("0");
       ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
@@ -320,8 +303,8 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   Punches.close();
   host.LogMainEvents("[REGULAR SCAN        ]  W#" + n);
   host.LogEventQuiet("[SCN] Worker Previously Punched");
-  th::db::Query& Shift = query(13);
-  Shift.setLine(ShiftLines::Worker, "0" + n);
+  th::db::Query& Shift = WorkerShift;
+  Shift.setLine(WorkerShift_Worker, "0" + n);
   host.RunQuery("ERR-SLUP", Shift, 2);
   const th::SystemTime now = th::clock().now();
   bool punchOut = false;
@@ -348,7 +331,6 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   }
   host.LogMainEvents("[AUTO PUNCHOUT SCAN  ]  W#" + n);
   Quantity.setCaption("0");
-  th::db::Query& OutActivity = query(19);
   OutActivity.close();
   host.RunQuery("ERR-APOS", OutActivity, 2);
   ActivityNumber.setCaption(th::sql::integer(OutActivity.field("ACTIVITY").asInteger()));

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -89,7 +89,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   th::db::Query& structure = ChecklistRows;
   h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
   const std::string answers = Checklist.caption();
-  const th::db::Query& activityRow = query(2);
+  const th::db::Query& activityRow = ActivityList;
   const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
                                  activityRow.field("QUALITY_ROLE").asInteger() == 3;
   const th::db::Query& count = ChecklistQuestionCount;
@@ -102,9 +102,9 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   punch::ChecklistAnswers c;
   c.typed = answers;
   c.expected = questions;
-  c.event = "W#" + host::trim(EmployeeNumber.caption()) + " / A#" + host::trim(ActivityNumber.caption()) + " / " +
+  c.event = "W#" + th::text::trim(EmployeeNumber.caption()) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
             ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
-  const std::string bin = host::trim(Bin.caption());
+  const std::string bin = th::text::trim(Bin.caption());
   c.bin = th::sql::isDigits(bin) && bin.size() <= 12 ? std::stoll(bin) : 0;
   structure.first();
   if (structure.eof()) return std::nullopt;
@@ -189,7 +189,7 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
   insert.setLine(1, row(" (", 5, 0, c.bin));
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
-  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + host::trim(insert.sql()) + "\n");
+  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + th::text::trim(insert.sql()) + "\n");
   try {
     insert.execute();
     return RowOutcome::Recorded;
@@ -210,15 +210,15 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
 
 void TEmployee::SendPunchAlerts() {
   TTHMain& h = *THMain;
-  th::db::Query& dns = query(24);
-  th::db::Query& workerRow = query(25);
-  th::db::Query& activityRow = query(26);
+  th::db::Query& dns = AlertRelay;
+  th::db::Query& workerRow = WorkerName;
+  th::db::Query& activityRow = ActivityName;
   try {
     dns.close();
     dns.open();
-    workerRow.setLine(3, th::sql::digits(line(query(5), 1)));
+    workerRow.setLine(WorkerName_Worker, th::sql::digits(line(PunchRow, PunchRow_Employee)));
     workerRow.open();
-    activityRow.setLine(3, th::sql::digits(line(query(5), 23)));
+    activityRow.setLine(ActivityName_Activity, th::sql::digits(line(PunchRow, PunchRow_Activity)));
     activityRow.open();
   } catch (const std::exception& ex) {
     h.LogEventQuiet("");
@@ -234,13 +234,13 @@ void TEmployee::SendPunchAlerts() {
   const nlohmann::json alerts = settings.contains("alerts") && settings["alerts"].is_object() ? settings["alerts"]
                                                                                             : nlohmann::json::object();
   const auto setting = [&](const char* key) {
-    return alerts.contains(key) && alerts[key].is_string() ? host::trim(alerts[key].get<std::string>()) : "";
+    return alerts.contains(key) && alerts[key].is_string() ? th::text::trim(alerts[key].get<std::string>()) : "";
   };
   std::string word = "KWX2";
-  const std::string site = host::upper(h.FDatabaseName);
-  if (const std::string kwx = setting("kwxSiteCode"); !kwx.empty() && site == host::upper(kwx))
+  const std::string site = th::text::upper(h.FDatabaseName);
+  if (const std::string kwx = setting("kwxSiteCode"); !kwx.empty() && site == th::text::upper(kwx))
     word = "KWX";
-  else if (const std::string own = setting("namedSiteCode"); !own.empty() && site == host::upper(own))
+  else if (const std::string own = setting("namedSiteCode"); !own.empty() && site == th::text::upper(own))
     word = own;
   const std::string mailbox = setting("adminMailbox");
 
@@ -248,8 +248,8 @@ void TEmployee::SendPunchAlerts() {
                     lastName = text(workerRow, "LASTNAME"), activity = text(activityRow, "ACTIVITY"),
                     name = text(activityRow, "NAME");
   const std::string workerName = first + " " + lastName;
-  const std::string server = host::trim(text(dns, "RESPONSE"));
-  const std::string path = line(query(5), 43);
+  const std::string server = th::text::trim(text(dns, "RESPONSE"));
+  const std::string path = line(PunchRow, PunchRow_Path);
 
   th::mail::Relay& relay = th::mail::relay();
   relay.setLogHook(alertDelivered);
@@ -286,9 +286,9 @@ void TEmployee::SendPunchAlerts() {
     relay.send(m);
   };
   for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})
-    if (const std::string a = host::trim(text(workerRow, column)); !a.empty()) send(a, true);
+    if (const std::string a = th::text::trim(text(workerRow, column)); !a.empty()) send(a, true);
   for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})
-    if (const std::string a = host::trim(text(activityRow, column)); !a.empty()) send(a, false);
+    if (const std::string a = th::text::trim(text(activityRow, column)); !a.empty()) send(a, false);
 }
 
 // --- the production program ------------------------------------------------------------------------
@@ -296,7 +296,7 @@ void TEmployee::SendPunchAlerts() {
 void TEmployee::LaunchProductionProgram() {
   TTHMain& h = *THMain;
   if (!h.FAutoProcessing) return;
-  std::vector<std::string> args = {"AUTOPROCESS", h.FClockNumber, host::upper(h.FDatabaseName)};
+  std::vector<std::string> args = {"AUTOPROCESS", h.FClockNumber, th::text::upper(h.FDatabaseName)};
   if (DEBUGPanel.visible()) args.push_back("DEBUG");
   const std::string folder = th::SiteSettings::current()->text("productionProgramFolder");
   if (folder.empty() || folder.front() != '/') {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
@@ -31,22 +31,23 @@ std::string code3(uint16_t key) {
 
 const char* modifierName(uint16_t key) {
   switch (key) {
-    case 0: return "Dummy";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 16: return "Shift";
-    case 17: return "Ctrl";
-    case 18: return "Alt";
-    case 27: return "Esc";
+    case th::vk::Dummy: return "Dummy";
+    case th::vk::Tab: return "Tab";
+    case th::vk::Return: return "Enter";
+    case th::vk::Shift: return "Shift";
+    case th::vk::Control: return "Ctrl";
+    case th::vk::Menu: return "Alt";
+    case th::vk::Escape: return "Esc";
     default: return nullptr;
   }
 }
 
-bool isShiftCommand(uint16_t key) { return key == 67 || key == 69 || key == 70 || key == 81; }
+bool isShiftCommand(uint16_t key) { return key == th::vk::letter('C') || key == th::vk::letter('E') || key == th::vk::letter('F') ||
+         key == th::vk::letter('Q'); }
 
-// "*": keypad multiply, code 47, the OEM code 151, or Shift+8 on the main row.
+// "*": keypad multiply, Help, the OEM code 151, or Shift+8 on the main row.
 bool isStarKey(uint16_t key, th::ShiftState shift) {
-  return key == th::vk::Multiply || key == th::vk::Help || key == 151 || (key == th::vk::digit(8) && (shift & th::ssShift));
+  return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151 || (key == th::vk::digit(8) && (shift & th::ssShift));
 }
 
 // An elapsed time as a time of day "hh:nn", as the system formats a difference of two moments.
@@ -89,16 +90,16 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
     else if (isShiftCommand(key))
       ;
-    else if (key >= 48 && key <= 90)
+    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
       host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
     else
       host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
   }
 
-  const std::string typed = host::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(EmployeeNumber.caption());
   const int digit = keypadDigit(key, shift);
   const bool noModifier = shift == 0;
-  const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == 0)) || (typed.size() == 4 && key == 0));
+  const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
   if (!takes) {
     // The idle screen's hot keys.
     if (isCancelKey(key)) {
@@ -120,9 +121,9 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
       return;
     }
     const char* name = modifierName(key);
-    if (firstKey && name && key != 0 && key != 27)
+    if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
       host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
-    else if (key >= 48 && key <= 90)
+    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
       host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
     else
       host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
@@ -130,15 +131,15 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
 
   std::string caption = typed.substr(0, 4);
-  if (digit >= 0 && key != 0) caption += char('0' + digit);
+  if (digit >= 0 && key != th::vk::Dummy) caption += char('0' + digit);
   if (caption == "0" || caption == "00" || caption == "000" || caption == "0000") caption.clear();
   EmployeeNumber.setCaption(caption);
-  if (!host::trim(caption).empty()) EmployeeNumber.setVisible(true);
+  if (!th::text::trim(caption).empty()) EmployeeNumber.setVisible(true);
   EmployeeNumber.invalidate();
-  if (host::trim(caption).size() >= 4) {
+  if (th::text::trim(caption).size() >= 4) {
     EmployeeNumber.setTag(0);
     try {
-      EmployeeNumber.setTag(std::stoi(host::trim(caption)));
+      EmployeeNumber.setTag(std::stoi(th::text::trim(caption)));
     } catch (const std::exception&) {
     }
   }
@@ -148,7 +149,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
 
 void TEmployee::openPackingStation() {
   TTHMain& host = *THMain;
-  const std::string features = host.label("cxLabel39").caption();
+  const std::string features = host.SpecialFeaturesLabel.caption();
   const auto secondsSinceStart = [] {
     const th::SystemTime now = th::clock().now();
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count();
@@ -164,7 +165,7 @@ void TEmployee::openPackingStation() {
       PlayBadTone();
       return;
     }
-    host.RunQuery("ERR-M10", query(1), 0);
+    host.RunQuery("ERR-M10", WorkerRow, 0);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEventQuiet("Loading " + features);
@@ -183,7 +184,7 @@ void TEmployee::openPackingStation() {
   if (features == "Velmacot TOV" && (TOV || Packing.createGradingStation)) {
     host.LogMainEvents("[PACKING TOV         ]");
     for (th::Timer* t : {&TimerInactivity, &TimerSeconds, &TimerCheckin, &TimerScreenSaver}) t->setEnabled(false);
-    host.RunQuery("ERR-M10", query(1), 0);
+    host.RunQuery("ERR-M10", WorkerRow, 0);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEvent("Loading " + features);
@@ -239,7 +240,7 @@ void TEmployee::identifyWorker() {
   TransactionStart = th::clock().now();
   if (ClockMode.tag() != 1) host.LogMainEvents("[                    ]");
   host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
-  host.LogEventQuiet("[KEY] Worker Number Entered: " + host::trim(EmployeeNumber.caption()));
+  host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(EmployeeNumber.caption()));
   // A punch of this worker still held on the terminal decides whether he is punched in.
   ReplayPunchJournal();
 
@@ -247,7 +248,7 @@ void TEmployee::identifyWorker() {
   const std::string n = th::sql::integer(EmployeeNumber.tag());
 
   host.LogEventQuiet("[EMP] Checking For Biometrics");
-  th::db::Query& biometrics = query(12);
+  th::db::Query& biometrics = BiometricsRule;
   host.RunQuery("ERR-P01", biometrics, 2);
 
   const int64_t punchesToday = punchesTodayOf(n, "[EMP] ");
@@ -267,73 +268,12 @@ void TEmployee::identifyWorker() {
   const bool heldToday = heldAt != th::SystemTime{};
   const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
 
-  th::db::Query& worker = query(1);
-  if (punchedIn < 1) {
-    host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
-    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
-  } else {
-    host.LogEventQuiet("[EMP] Worker HAS Punches Today");
-    worker.setLine(4, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
-  }
   const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
-  // A worker the reader has just identified meets the rule: his number is not refused for it.
-  if (rule && ClockMode.tag() != 1) {
-    host.LogEventQuiet("[EMP] Biometrics ENABLED");
-    worker.setLine(6,
-                   "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
-                   "KWX2.FINGERPRINTS)");
-  } else {
-    host.LogEventQuiet("[EMP] Biometrics DISABLED");
-    worker.setLine(6, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
-  }
-  worker.setLine(13, "0" + n);
-  host.RunQuery("ERR-P04", worker, 2);
-  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
-    workerNotFound();
-    return;
-  }
+  if (!findWorker(n, punchedIn, rule)) return;
+  showActivitiesFor(n, rule);
 
-  // The worker's name and what his PRESENTATION shows beside it.
-  std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
-  switch (worker.field("PRESENTATION").asInteger()) {
-    case 0: break;
-    case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
-    case 2: status += " / " + worker.field("SHIFTNAME").asString(); break;
-    case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
-    default: status += " / " + worker.field("POSNAME").asString(); break;
-  }
-  txtStatus.setCaption(status);
-  txtStatus.invalidate();
-  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
-  PlayGoodTone();
-  ClearMemos();
-
-  // The highest fingerprint requirement of the activities he is shown.
-  th::db::Query& activities = query(2);
-  if (rule && ClockMode.tag() == 1) {
-    host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
-    activities.setLine(11, "1");
-  } else if (rule) {
-    th::db::Query& unenrolled = query(17);
-    unenrolled.setLine(4, "AND EMPLOYEE=0" + n);
-    host.RunQuery("ERR-P05", unenrolled, 2);
-    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
-      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
-      activities.setLine(11, "1");
-    } else {
-      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
-      activities.setLine(11, "0");
-    }
-    unenrolled.close();
-  } else {
-    host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
-    activities.setLine(11, "1");
-  }
-  activities.setLine(7, "0" + n);
-  activities.setLine(17, host.clockSql());
-
-  th::db::Query& punches = query(7);
-  punches.setLine(49, "EMPLOYEE = 0" + n);
+  th::db::Query& punches = RecentPunches;
+  punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", punches, 2);
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
   LastActivity1.setTag(0);
@@ -365,30 +305,16 @@ void TEmployee::identifyWorker() {
     Location.setCaption("900");
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(7, "0" + n);
+    ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else if (LastActivity1.tag() == 0) {
     punches.close();
     host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
-    th::db::Query& defaults = query(16);
-    defaults.setLine(3, "0" + n);
-    host.RunQuery("ERR-P09", defaults, 2);
-    ActivityNumber.setCaption("901");
-    Location.setCaption("900");
-    if (!defaults.eof()) {
-      ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
-      // The location is configuration text: only digits become a path.
-      const std::string location = host::trim(defaults.field("DEFAULTLOCATION").asString());
-      if (th::sql::isDigits(location))
-        Location.setCaption("0" + location);
-      else
-        host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
-    }
-    defaults.close();
+    takeWorkerDefaults(n);
     Quantity.setCaption("0");
     Partial.setCaption("0");
-    activities.setLine(7, "0" + n);
+    ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else {
     punches.close();
@@ -407,19 +333,112 @@ void TEmployee::identifyWorker() {
   }
 }
 
+// The worker's row, with the punched-in and biometrics rules in its lines; his name and what his
+// PRESENTATION shows beside it on the status line. False when he is not found (handled).
+bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool rule) {
+  TTHMain& host = *THMain;
+  th::db::Query& worker = WorkerRow;
+  if (punchedIn < 1) {
+    host.LogEventQuiet("[EMP] Worker DOES NOT HAVE Punches Today");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0)");
+  } else {
+    host.LogEventQuiet("[EMP] Worker HAS Punches Today");
+    worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
+  }
+  // A worker the reader has just identified meets the rule: his number is not refused for it.
+  if (rule && ClockMode.tag() != 1) {
+    host.LogEventQuiet("[EMP] Biometrics ENABLED");
+    worker.setLine(WorkerRow_Biometrics,
+                   "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
+                   "KWX2.FINGERPRINTS)");
+  } else {
+    host.LogEventQuiet("[EMP] Biometrics DISABLED");
+    worker.setLine(WorkerRow_Biometrics, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
+  }
+  worker.setLine(WorkerRow_Worker, "0" + n);
+  host.RunQuery("ERR-P04", worker, 2);
+  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+    workerNotFound();
+    return false;
+  }
+
+  // The worker's name and what his PRESENTATION shows beside it.
+  std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
+  switch (worker.field("PRESENTATION").asInteger()) {
+    case 0: break;
+    case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
+    case 2: status += " / " + worker.field("SHIFTNAME").asString(); break;
+    case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
+    default: status += " / " + worker.field("POSNAME").asString(); break;
+  }
+  txtStatus.setCaption(status);
+  txtStatus.invalidate();
+  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
+  PlayGoodTone();
+  ClearMemos();
+  return true;
+}
+
+// The activities he is shown: up to the highest fingerprint requirement his identification meets.
+void TEmployee::showActivitiesFor(const std::string& n, bool rule) {
+  TTHMain& host = *THMain;
+  th::db::Query& activities = ActivityList;
+  if (rule && ClockMode.tag() == 1) {
+    host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
+    activities.setLine(ActivityList_Fingerprint, "1");
+  } else if (rule) {
+    th::db::Query& unenrolled = UnenrolledWorker;
+    unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
+    host.RunQuery("ERR-P05", unenrolled, 2);
+    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
+      activities.setLine(ActivityList_Fingerprint, "1");
+    } else {
+      host.LogEventQuiet("[EMP] Fingerprint Not Scanned+Fingerprint: Show Non-Fingerprint Activities");
+      activities.setLine(ActivityList_Fingerprint, "0");
+    }
+    unenrolled.close();
+  } else {
+    host.LogEventQuiet("[EMP] Fingerprints Disabled: Show All Activities");
+    activities.setLine(ActivityList_Fingerprint, "1");
+  }
+  activities.setLine(ActivityList_Worker, "0" + n);
+  activities.setLine(ActivityList_Clock, host.clockSql());
+}
+
+// The first punch's activity and path from the worker's defaults (901 and 900 when he has none).
+void TEmployee::takeWorkerDefaults(const std::string& n) {
+  TTHMain& host = *THMain;
+  th::db::Query& defaults = WorkerDefaults;
+  defaults.setLine(WorkerDefaults_Worker, "0" + n);
+  host.RunQuery("ERR-P09", defaults, 2);
+  ActivityNumber.setCaption("901");
+  Location.setCaption("900");
+  if (!defaults.eof()) {
+    ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
+    // The location is configuration text: only digits become a path.
+    const std::string location = th::text::trim(defaults.field("DEFAULTLOCATION").asString());
+    if (th::sql::isDigits(location))
+      Location.setCaption("0" + location);
+    else
+      host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
+  }
+  defaults.close();
+}
+
 // Whether the worker is punched in: 1 or more when his latest punch of the last 16 hours lies in the
 // terminal's punch-in scope and is not of the out type. The scope and the punches of the worker n
 // (validated digits) are left in SDQuery18 and SDQuery9.
 int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) {
   TTHMain& host = *THMain;
   host.LogEventQuiet(tag + "Checking Tallyhorn Scope");
-  th::db::Query& scope = query(18);
-  scope.setLine(3, host.clockSql());
+  th::db::Query& scope = PunchInScope;
+  scope.setLine(PunchInScope_Clock, host.clockSql());
   host.RunQuery("ERR-P02", scope, 2);
   std::string scopeList;  // empty: no scope
   if (!scope.eof()) {
     const std::string response = scope.field("RESPONSE").asString();
-    if (!host::trim(response).empty()) {
+    if (!th::text::trim(response).empty()) {
       std::vector<std::string> rejected;
       scopeList = th::sql::list(th::sql::intList(response, &rejected));
       for (const auto& r : rejected) host.LogEventQuiet(tag + "Punch-In Scope Entry Ignored: " + r);
@@ -427,11 +446,11 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
   }
 
   host.LogEventQuiet(tag + "Checking Punches Today");
-  th::db::Query& today = query(9);
-  today.setLine(20, "EMPLOYEE=0" + n);
-  today.setLine(29, "EMPLOYEE=0" + n);
-  today.setLine(32, scopeList.empty() ? "" : "AND PHASE IN");
-  today.setLine(33, scopeList.empty() ? "" : "(" + scopeList + ")");
+  th::db::Query& today = PunchesToday;
+  today.setLine(PunchesToday_Worker, "EMPLOYEE=0" + n);
+  today.setLine(PunchesToday_LatestWorker, "EMPLOYEE=0" + n);
+  today.setLine(PunchesToday_ScopeFilter, scopeList.empty() ? "" : "AND PHASE IN");
+  today.setLine(PunchesToday_Scope, scopeList.empty() ? "" : "(" + scopeList + ")");
   host.RunQuery("ERR-P03", today, 2);
 
   return today.field("PUNCHESTODAY").asInteger();
@@ -440,7 +459,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
 // The first row of SDQuery7 is the latest punch of today, the last row the earliest.
 void TEmployee::showLastActivity() {
   TTHMain& host = *THMain;
-  th::db::Query& punches = query(7);
+  th::db::Query& punches = RecentPunches;
   const th::SystemTime now = th::clock().now();
   const th::SystemTime starting = punches.field("STARTING").asDateTime();
   const int64_t elapsedMs = msBetween(starting, now);
@@ -476,18 +495,18 @@ void TEmployee::showLastActivity() {
   punches.last();
   LastActivity2A.setCaption(th::formatTime("hh:nn", punches.field("STARTING").asDateTime()) + " / " +
                             LastActivity2A.caption());
-  host.LogEventQuiet("[EMP] Last Activity 1: " + host::trim(LastActivity1.caption()) + " " +
-                     host::trim(LastActivity1A.caption()));
-  host.LogEventQuiet("[EMP] Last Activity 2: " + host::trim(LastActivity2.caption()) + " " +
-                     host::trim(LastActivity2A.caption()));
+  host.LogEventQuiet("[EMP] Last Activity 1: " + th::text::trim(LastActivity1.caption()) + " " +
+                     th::text::trim(LastActivity1A.caption()));
+  host.LogEventQuiet("[EMP] Last Activity 2: " + th::text::trim(LastActivity2.caption()) + " " +
+                     th::text::trim(LastActivity2A.caption()));
 }
 
 // Not found by number: no worker row, a worker who must use the fingerprint reader, or one who is
 // not active. The four digits stay until a cancel key or the inactivity time-out.
 void TEmployee::workerNotFound() {
   TTHMain& host = *THMain;
-  th::db::Query& status = query(10);
-  status.setLine(4, "0" + th::sql::integer(EmployeeNumber.tag()));
+  th::db::Query& status = WorkerStatus;
+  status.setLine(WorkerStatus_Worker, "0" + th::sql::integer(EmployeeNumber.tag()));
   host.RunQuery("ERR-P11", status, 2);
   if (status.eof()) {
     host.LogEvent(host.txt(28));
@@ -506,13 +525,13 @@ void TEmployee::workerNotFound() {
 
 bool TEmployee::RegularPunch() {
   TTHMain& host = *THMain;
-  th::db::Query& worker = query(1);
-  th::db::Query& access = query(27);
+  th::db::Query& worker = WorkerRow;
+  th::db::Query& access = SupervisorAccess;
   const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : EmployeeNumber.tag();
-  access.setLine(9, "0" + th::sql::integer(number));
+  access.setLine(SupervisorAccess_Worker, "0" + th::sql::integer(number));
   host.RunQuery("ERR-P08", access, 3);
   const bool supervisor =
-      access.recordCount() > 0 && worker.active() && host::trim(worker.field("PASSWORD").asString()).size() >= 2;
+      access.recordCount() > 0 && worker.active() && th::text::trim(worker.field("PASSWORD").asString()).size() >= 2;
   access.close();
   if (!supervisor) return true;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -23,7 +24,8 @@ std::string counters() { return std::to_string(KeyQueuePos) + "/" + std::to_stri
 
 // Pure modifier keys carry no character; a scanner that presses Shift for its framing characters
 // sends them inside the badge.
-bool isModifierKey(uint16_t key) { return key == 16 || key == 17 || key == 18 || (key >= 160 && key <= 165); }
+bool isModifierKey(uint16_t key) { return key == th::vk::Shift || key == th::vk::Control || key == th::vk::Menu ||
+         (key >= th::vk::LShift && key <= th::vk::RMenu); }
 
 // The badge character of a key code (badges carry ASCII only).
 char badgeChar(uint16_t key) { return key >= 32 && key < 127 ? static_cast<char>(key) : '?'; }
@@ -76,14 +78,14 @@ void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     }
   }
 
-  if (key == 49 && shifted) {
+  if (key == th::vk::digit(1) && shifted) {
     if (mode() != mode::BarcodeStart && mode() != mode::BarcodeEnd) BarcodeSavedMode = mode();
     ClockMode.setCaption(mode::BarcodeStart);
     BarcodeBuffer.clear();
   }
   if (mode() == mode::BarcodeStart && !isModifierKey(key)) BarcodeBuffer += badgeChar(key);
   // Shift+2 ends only a badge being read; anywhere else it is an ordinary (shifted) key.
-  if (key == 50 && shifted && mode() == mode::BarcodeStart) {
+  if (key == th::vk::digit(2) && shifted && mode() == mode::BarcodeStart) {
     ClockMode.setCaption(mode::BarcodeEnd);
     if (debug) Memo1.addLine("BARCODE: " + BarcodeBuffer);
   }
@@ -157,25 +159,25 @@ void TEmployee::serviceKey(uint16_t key) {
   TTHMain& host = *THMain;
   const char* line = nullptr;
   switch (key) {
-    case 81: line = "[KEY] Keyboard Q/Quit Tallyhorn"; break;
-    case 69: line = "[KEY] Keyboard E/Exception Test"; break;
-    case 67: line = "[KEY] Keyboard C/Force Check-In"; break;
-    case 70: line = "[KEY] Keyboard F/Fingerprint Bypass Scope Check"; break;
+    case th::vk::letter('Q'): line = "[KEY] Keyboard Q/Quit Tallyhorn"; break;
+    case th::vk::letter('E'): line = "[KEY] Keyboard E/Exception Test"; break;
+    case th::vk::letter('C'): line = "[KEY] Keyboard C/Force Check-In"; break;
+    case th::vk::letter('F'): line = "[KEY] Keyboard F/Fingerprint Bypass Scope Check"; break;
     default: return;
   }
   host.LogEventQuiet(line);
   host.LogEventQuiet("[KEY] ----------------------------------------");
   switch (key) {
-    case 81:
+    case th::vk::letter('Q'):
       close();
       break;
-    case 69:
+    case th::vk::letter('E'):
       throw std::runtime_error("Test Exception Generated");
-    case 67:
+    case th::vk::letter('C'):
       host.FLastCheckIn = th::clock().now() - std::chrono::hours(24);
       TimerCheckinTimer();
       break;
-    case 70:
+    case th::vk::letter('F'):
       LastActivity1.setCaption("Fingerprint Bypassed");
       LastActivity1.invalidate();
       break;

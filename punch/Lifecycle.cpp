@@ -2,9 +2,9 @@
 // return to idle passes through, the inactivity time-out and the close that ends the program.
 #include <filesystem>
 
-#include "host/TextUtil.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PaintTiles.h"
@@ -32,8 +32,8 @@ void TEmployee::FormCreate() {
   FTeamPunchTeam = -1;
   FDesignWidth = 1024;
   FDesignHeight = 768;
-  query(15).setTag(0);
-  query(48).setTag(0);
+  CheckInRow.setTag(0);
+  IdleSummary.setTag(0);
 
   if (host.FDebugMode) {
     DEBUGPanel.setBounds(0, 0, 250, height());
@@ -64,7 +64,7 @@ void TEmployee::FormCreate() {
   }
   punch::installTiles(*this);
   const std::string relative = "Image\\" + host.FImageSet + "\\background.png";
-  host.LogEvent("[EMP] Loading Default Background Image (" + host::upper(std::filesystem::current_path().string()) +
+  host.LogEvent("[EMP] Loading Default Background Image (" + th::text::upper(std::filesystem::current_path().string()) +
                 "\\" + relative + ")...");
   const std::string file = th::mapPath(relative);
   if (std::filesystem::exists(file)) {
@@ -103,7 +103,7 @@ void TEmployee::FormShow2() {
   setCaption(host.caption());
 
   host.LogEventQuiet("[EMP] Get Current Week Name...");
-  th::db::Query& week = query(11);
+  th::db::Query& week = CurrentWeek;
   host.RunQuery("ERR-M01", week, 2);
   if (week.eof()) {
     txtWeek.setCaption("Unassigned");
@@ -117,18 +117,18 @@ void TEmployee::FormShow2() {
   }
 
   host.LogEventQuiet("[EMP] Retrieving screensaver times...");
-  th::db::Query& saver = query(6);
+  th::db::Query& saver = ScreenSaverTimes;
   host.RunQuery("ERR-M02", saver, 2);
   ScreenOnTime = "05:00:00";
   ScreenOffTime = "18:00:00";
   // A row that is not a valid "hh:nn:ss" keeps the default: the screen saver compares these as times
   // of day every five minutes.
   if (!saver.eof()) {
-    std::string on = host::trim(saver.field("RESPONSE").asString());
+    std::string on = th::text::trim(saver.field("RESPONSE").asString());
     if (validTimeOfDay(on)) ScreenOnTime = on;
     saver.next();
     if (!saver.eof()) {
-      std::string off = host::trim(saver.field("RESPONSE").asString());
+      std::string off = th::text::trim(saver.field("RESPONSE").asString());
       if (validTimeOfDay(off)) ScreenOffTime = off;
     }
   }
@@ -177,7 +177,7 @@ void TEmployee::EmployeeScreen() {
     host.LogEventQuiet("[EMP] Fingerprint driver not required");
     LastActivity1.setCaption("");
     LastActivity2.setCaption("");
-  } else if (query(7).tag() != 0) {
+  } else if (RecentPunches.tag() != 0) {
     host.LogEventQuiet(host.txt(8));
     LastActivity1.setCaption(host.txt(8));
     LastActivity2.setCaption("");

@@ -31,7 +31,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
 
   const std::string location = trimmed(Location);
   if (location.size() != 3) return;
-  th::db::Query& paths = query(37);
+  th::db::Query& paths = LocationPaths;
   const bool found = paths.active() && th::sql::isDigits(location) && paths.locate({"PATH"}, {std::stoll(location)});
   if (!found) {
     h.LogEventQuiet("[LOC] Location Not Found [" + location + "]");
@@ -48,7 +48,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   PlayGoodTone();
 
   th::db::Query& activity = activityRow();
-  th::db::Query& rules = query(36);
+  th::db::Query& rules = LocationRules;
   const auto asks = [&](const char* column) { return fieldInt(activity, column, 0) == 1; };
   const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
   // The next entry's label shows before the mode changes, as the step leads on.

@@ -4,8 +4,8 @@
 // screen ever shows them, and a failed attempt is logged without them.
 #include <chrono>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kPasswordLength = 7;
 
 bool isSkipKey(uint16_t key, th::ShiftState shift) {
-  return key == th::vk::Return || key == 10 || key == 61 || key == th::vk::Separator ||
+  return key == th::vk::Return || key == th::vk::LineFeed || key == th::vk::Equals || key == th::vk::Separator ||
          (key == th::vk::numpad(6) && shift == th::ssAlt);
 }
 
@@ -65,10 +65,10 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
     Password.invalidate();
   }
-  PasswordDisplay.setCaption(std::string(host::trim(Password.caption()).size(), '*'));
+  PasswordDisplay.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
   PasswordDisplay.invalidate();
 
-  th::db::Query& worker = query(1);
+  th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.
   if (!worker.active()) host.RunQuery("ERR-P04", worker, 2);
   const std::string stored = storedPassword(worker);

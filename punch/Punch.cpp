@@ -6,9 +6,9 @@
 // reported as recorded.
 #include <vector>
 
-#include "host/TextUtil.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
@@ -17,9 +17,6 @@ namespace {
 
 bool isZeroDigits(const std::string& line) { return line.size() >= 2 && line[0] == '0' && th::sql::isDigits(line); }
 
-constexpr size_t ActivityList_Worker = 7;
-constexpr size_t PunchRow_Phase = 37;
-constexpr size_t WorkerName_Worker = 3, ActivityName_Activity = 3, TeamList_Team = 4;
 
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
@@ -44,10 +41,10 @@ void TEmployee::ProcessPunch() {
     l->setVisible(false);
   }
 
-  th::db::Query& activities = query(2);
-  th::db::Query& workerName = query(25);
-  th::db::Query& activityName = query(26);
-  th::db::Query& team = query(38);
+  th::db::Query& activities = ActivityList;
+  th::db::Query& workerName = WorkerName;
+  th::db::Query& activityName = ActivityName;
+  th::db::Query& team = TeamList;
 
   // The worker as the entry steps left him on the activity list; anything else never reaches a line.
   const std::string worker = activities.lines().at(ActivityList_Worker);
@@ -59,7 +56,7 @@ void TEmployee::ProcessPunch() {
   std::optional<punch::ChecklistAnswers> answers = takeChecklistAnswers();
   const punch::Punch made = makePunch(std::stoll(worker), moment);
   renderPunch(made);
-  const bool phaseBound = host::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   const std::string where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(made.greenhouse) +
                             "-" + PunchRow.lines().at(PunchRow_Phase) + "-" + Location.caption() + " / S#" +
                             host.FClockNumber;
@@ -94,10 +91,10 @@ void TEmployee::ProcessPunch() {
   if (activityName.lines().at(ActivityName_Activity) != A) activityName.setLine(ActivityName_Activity, A);
   host.RunQuery("ERR-PUN02", activityName, 2);
 
-  if (host::trim(ActivityDescription.caption()).empty()) {
+  if (th::text::trim(ActivityDescription.caption()).empty()) {
     host.RunQuery("ERR-ACT", activities, 2);
     if (activities.locate({"ACTIVITY"}, {th::db::Value(made.activity)})) {
-      th::db::Query& w = query(1);
+      th::db::Query& w = WorkerRow;
       const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
       std::string name;
       if (lang >= 1 && lang <= 3)
@@ -221,7 +218,7 @@ void TEmployee::ProcessPunch() {
 
   FTeamPunchTeam = -1;
   team.setLine(TeamList_Team, "-1");
-  query(24).close();
+  AlertRelay.close();
   workerName.close();
   activityName.close();
   LaunchProductionProgram();

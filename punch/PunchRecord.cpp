@@ -3,26 +3,15 @@
 // from the journal.
 #include <algorithm>
 
-#include "host/TextUtil.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
 
 namespace {
 
-// The value lines of the punch row (SDQuery5) and of the current row (SDQuery23): column k on line
-// 2k - 1.
-struct RowLine {
-  static constexpr size_t Employee = 1, Starting = 3, StartDate = 5, Ending = 7, EndDate = 9, FiscalYear = 11,
-                          WeekNo = 13, DurationTime = 15, DurationSecs = 17, Units = 19, Skill = 21, Activity = 23,
-                          Premium = 25, ActivityRate = 27, PctIncrease = 29, Greenhouse = 31, Supervisor = 33,
-                          Variety = 35, Phase = 37, Section = 39, Bay = 41, Path = 43, Area = 45, Plants0 = 47,
-                          MinTime = 61, MaxTime = 63, MinUnits = 65, MaxUnits = 67, Shift = 69, Cost = 71, Team = 73,
-                          TimeType = 75, Sku = 77, Weight = 79, PathPortion = 81, Station = 83, Modified = 85,
-                          Modifier = 87;
-};
 constexpr size_t DeleteCurrentRow_Worker = 3;
 
 // How often the idle terminal tries its held punches again.
@@ -45,7 +34,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   TTHMain& host = *THMain;
   // An entry that is not digits is logged and recorded as 0.
   const auto entry = [&](const char* what, const std::string& caption) -> std::int64_t {
-    const std::string t = host::trim(caption);
+    const std::string t = th::text::trim(caption);
     if (t.empty()) return 0;
     if (th::sql::isDigits(t) && t.size() <= 12) return std::stoll(t);
     host.LogEventQuiet(std::string("[PUN] ") + what + " Is Not A Number (" + t + ") - Recording 0");
@@ -59,7 +48,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   // A terminal without a default greenhouse or phase records 0 there.
   p.greenhouse = std::max(0, host.FDefaultGreenhouse);
   p.phase = std::max(0, host.FDefaultPhase);
-  std::string L = host::trim(Location.caption());
+  std::string L = th::text::trim(Location.caption());
   if (L.empty()) {
     host.LogEventQuiet("[PUN] Missing Location Information - Defaulting to Path 900");
     L = "900";
@@ -70,14 +59,14 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
     Location.setCaption(L);
   }
   p.path = std::stoll(L);
-  const std::string bin = host::trim(Bin.caption());
+  const std::string bin = th::text::trim(Bin.caption());
   if (bin.size() < 3) {
     p.sku = SKU.caption();
   } else {
-    th::db::Query& checklists = query(47);
+    th::db::Query& checklists = WorkerChecklists;
     std::string ref;
     if (checklists.active())
-      if (auto f = checklists.findField("REFNUM")) ref = host::trim(f->asString().substr(0, 4));
+      if (auto f = checklists.findField("REFNUM")) ref = th::text::trim(f->asString().substr(0, 4));
     p.sku = (ref.size() == 4 ? ref + "-" : std::string("PICK-")) + bin;
   }
   p.station = std::stoll(host.clockSql());
@@ -103,29 +92,29 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   const std::string clock = th::sql::integer(p.station);
   const std::string G = th::sql::integer(p.greenhouse);
 
-  row.setLine(RowLine::Employee, E);
-  row.setLine(RowLine::Starting, stamp);
-  row.setLine(RowLine::StartDate, day);
-  row.setLine(RowLine::Ending, stamp);
-  row.setLine(RowLine::EndDate, day);
-  row.setLine(RowLine::FiscalYear, "COALESCE((SELECT FISCALYEAR" + period);
-  row.setLine(RowLine::WeekNo, "COALESCE((SELECT WEEKNO" + period);
-  row.setLine(RowLine::DurationTime, "'00:00:00'");
-  row.setLine(RowLine::DurationSecs, "-1");
-  row.setLine(RowLine::Units, "0" + th::sql::integer(p.quantity));
-  row.setLine(RowLine::Skill, "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)");
-  row.setLine(RowLine::Activity, A);
+  row.setLine(PunchRow_Employee, E);
+  row.setLine(PunchRow_Starting, stamp);
+  row.setLine(PunchRow_StartDate, day);
+  row.setLine(PunchRow_Ending, stamp);
+  row.setLine(PunchRow_EndDate, day);
+  row.setLine(PunchRow_FiscalYear, "COALESCE((SELECT FISCALYEAR" + period);
+  row.setLine(PunchRow_WeekNo, "COALESCE((SELECT WEEKNO" + period);
+  row.setLine(PunchRow_DurationTime, "'00:00:00'");
+  row.setLine(PunchRow_DurationSecs, "-1");
+  row.setLine(PunchRow_Units, "0" + th::sql::integer(p.quantity));
+  row.setLine(PunchRow_Skill, "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)");
+  row.setLine(PunchRow_Activity, A);
   const std::string premium = " FROM KWX2.PREMIUM WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A +
                               " AND EFFECTIVEDATE <= " + day + " AND EFFECTIVEENDDATE >= " + day + "),0.0)";
-  row.setLine(RowLine::Premium, "COALESCE((SELECT PREMIUM" + premium);
-  row.setLine(RowLine::ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
-  row.setLine(RowLine::PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
-  row.setLine(RowLine::Greenhouse, G);
-  row.setLine(RowLine::Phase, th::sql::integer(p.phase));
-  const std::string F = row.lines().at(RowLine::FiscalYear), W = row.lines().at(RowLine::WeekNo);
+  row.setLine(PunchRow_Premium, "COALESCE((SELECT PREMIUM" + premium);
+  row.setLine(PunchRow_ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
+  row.setLine(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
+  row.setLine(PunchRow_Greenhouse, G);
+  row.setLine(PunchRow_Phase, th::sql::integer(p.phase));
+  const std::string F = row.lines().at(PunchRow_FiscalYear), W = row.lines().at(PunchRow_WeekNo);
 
   // The path lookups.
-  const bool phaseBound = host::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   const std::string clockPhase =
       "COALESCE((SELECT INTEGER(RESPONSE) FROM KWX2.LUTS WHERE GROUPTYPE=34 AND LOOKUP=" + clock + "),0)";
   auto lookup = [&](const std::string& column, bool zeroPath, const char* fallback = "0") {
@@ -135,37 +124,37 @@ void TEmployee::renderPunch(const punch::Punch& p) {
     return "COALESCE((SELECT MIN(" + column + from + where + " AND FISCALYEAR=" + F + " AND WEEKNO=" + W +
            " AND PATH=" + P + ")," + fallback + ")";
   };
-  row.setLine(RowLine::Supervisor, lookup("SUPERVISOR", true));
-  row.setLine(RowLine::Variety, lookup("VARIETY", true));
+  row.setLine(PunchRow_Supervisor, lookup("SUPERVISOR", true));
+  row.setLine(PunchRow_Variety, lookup("VARIETY", true));
   if (phaseBound)
-    row.setLine(RowLine::Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
+    row.setLine(PunchRow_Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
   else if (p.path >= 850 && p.path != 900)
-    row.setLine(RowLine::Phase, lookup("PHASE", true));
-  row.setLine(RowLine::Section, lookup("SECTION", false));
-  row.setLine(RowLine::Bay, lookup("BAY", false));
-  row.setLine(RowLine::Path, "0" + L);
-  row.setLine(RowLine::Area, lookup("AREA", false, "0.0"));
-  for (size_t k = 0; k <= 6; ++k) row.setLine(RowLine::Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
+    row.setLine(PunchRow_Phase, lookup("PHASE", true));
+  row.setLine(PunchRow_Section, lookup("SECTION", false));
+  row.setLine(PunchRow_Bay, lookup("BAY", false));
+  row.setLine(PunchRow_Path, "0" + L);
+  row.setLine(PunchRow_Area, lookup("AREA", false, "0.0"));
+  for (size_t k = 0; k <= 6; ++k) row.setLine(PunchRow_Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
 
   const std::string metrics = " FROM KWX2.METRICS WHERE ACTIVITY=" + A + " AND VARIETY=" +
-                              row.lines().at(RowLine::Variety) + " AND SKILL=" + row.lines().at(RowLine::Skill) + "),0)";
-  row.setLine(RowLine::MinTime, "COALESCE((SELECT MINTIME" + metrics);
-  row.setLine(RowLine::MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
-  row.setLine(RowLine::MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
-  row.setLine(RowLine::MaxUnits, "COALESCE((SELECT MAXUNITS" + metrics);
-  row.setLine(RowLine::Shift, "COALESCE((SELECT SHIFT FROM KWX2.EMPLOYEESHIFT_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
-  row.setLine(RowLine::Cost, "COALESCE((SELECT INTEGER(PAYROLL*100)/100.0 FROM KWX2.EMPLOYEEPAY WHERE EMPLOYEE=" + E +
+                              row.lines().at(PunchRow_Variety) + " AND SKILL=" + row.lines().at(PunchRow_Skill) + "),0)";
+  row.setLine(PunchRow_MinTime, "COALESCE((SELECT MINTIME" + metrics);
+  row.setLine(PunchRow_MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
+  row.setLine(PunchRow_MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
+  row.setLine(PunchRow_MaxUnits, "COALESCE((SELECT MAXUNITS" + metrics);
+  row.setLine(PunchRow_Shift, "COALESCE((SELECT SHIFT FROM KWX2.EMPLOYEESHIFT_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  row.setLine(PunchRow_Cost, "COALESCE((SELECT INTEGER(PAYROLL*100)/100.0 FROM KWX2.EMPLOYEEPAY WHERE EMPLOYEE=" + E +
                                  " AND PAYROLLGROUP2 = 0 AND STARTDATE=(SELECT MAX(STARTDATE) FROM KWX2.EMPLOYEEPAY "
                                  "WHERE STARTDATE < " + day + " AND EMPLOYEE=" + E + ")),0.0)");
-  row.setLine(RowLine::Team, "COALESCE((SELECT TEAM FROM KWX2.EMPLOYEETEAM_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
-  row.setLine(RowLine::TimeType, "0");
-  row.setLine(RowLine::Sku, th::sql::text(p.sku));
-  row.setLine(RowLine::Weight, "0");
-  row.setLine(RowLine::PathPortion, "0" + th::sql::integer(p.partial));
-  row.setLine(RowLine::Station, "0" + clock);
-  row.setLine(RowLine::Modified, stamp);
-  row.setLine(RowLine::Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
-  for (size_t k = RowLine::Employee; k <= RowLine::Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
+  row.setLine(PunchRow_Team, "COALESCE((SELECT TEAM FROM KWX2.EMPLOYEETEAM_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  row.setLine(PunchRow_TimeType, "0");
+  row.setLine(PunchRow_Sku, th::sql::text(p.sku));
+  row.setLine(PunchRow_Weight, "0");
+  row.setLine(PunchRow_PathPortion, "0" + th::sql::integer(p.partial));
+  row.setLine(PunchRow_Station, "0" + clock);
+  row.setLine(PunchRow_Modified, stamp);
+  row.setLine(PunchRow_Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
+  for (size_t k = PunchRow_Employee; k <= PunchRow_Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
   DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
 }
 
@@ -178,7 +167,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   th::db::Query probe("PunchRowProbe");
   probe.setDatabaseName(host.FDatabaseName);
   const std::string e = th::sql::integer(p.worker);
-  const std::string at = PunchRow.lines().at(RowLine::Starting);
+  const std::string at = PunchRow.lines().at(PunchRow_Starting);
   const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
   // Whether the database answers is told by a probe: a failure it answers is a refusal.
   const auto refusedOrAway = [&](const std::exception& ex) {
@@ -208,7 +197,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
     } catch (const std::exception& ex) {
       host.LogEventQuiet("");
       host.LogEventQuiet(std::string("[PUN] Punch Failed: ") + ex.what());
-      host.LogEventQuiet("[PUN] Failed Query:\n\n" + host::trim(PunchRow.sql()));
+      host.LogEventQuiet("[PUN] Failed Query:\n\n" + th::text::trim(PunchRow.sql()));
       host.LogEventQuiet("");
       try {
         in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
@@ -269,7 +258,7 @@ void TEmployee::armJournalReplay(bool held) {
     made->setInterval(kReplayIntervalMs);
     // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
     made->onTimer = [this] {
-      if (mode() == mode::Employee && host::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
+      if (mode() == mode::Employee && th::text::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
     };
     timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
   }

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 
 namespace {
@@ -33,11 +33,11 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
     r.employee = static_cast<int>(q.field("EMPLOYEE").asInteger());
     r.team = static_cast<int>(q.field("TEAM").asInteger());
     r.fullName = q.field("FullName").asString();
-    r.name = host::trim(q.field("NAME").asString());
-    r.teamName = host::trim(q.field("TEAMNAME").asString());
-    r.ghName = host::trim(q.field("GHNAME").asString());
+    r.name = th::text::trim(q.field("NAME").asString());
+    r.teamName = th::text::trim(q.field("TEAMNAME").asString());
+    r.ghName = th::text::trim(q.field("GHNAME").asString());
     r.modifier = q.field("MODIFIER").asString();
-    r.leaveReason = host::trim(q.field("LEAVEREASON").asString());
+    r.leaveReason = th::text::trim(q.field("LEAVEREASON").asString());
     r.path = q.field("PATH").isNull() ? "" : std::to_string(q.field("PATH").asInteger());
     r.started = !q.field("STARTING").isNull();
     r.startText = r.started ? th::formatTime("hh:nn", q.field("STARTING").asDateTime()) : "";
@@ -200,7 +200,7 @@ void TAttendance::FormCreate() {
       c.displayText = blankZero;
   auto brush = [](const th::Grid& g, int row) -> std::optional<th::Argb> {
     const th::GridValue v = g.value(row, "NAME");
-    const std::string name = host::trim(v.text);
+    const std::string name = th::text::trim(v.text);
     if (name == "Punch Out" || name == "Out Punch") return DarkNavy;
     if (name == "Not Present") return th::clBlack;
     return std::nullopt;
@@ -254,7 +254,7 @@ void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) 
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
   cxLabel1.setCaption(s.caption + "     (Searching...)");
-  cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
   cxLabel1.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
 }
 
@@ -263,7 +263,7 @@ void TAttendance::writeRoster(const AttendanceScreen& s) {
   const std::string teams = teamListSql(s.teams, &rejected);
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
   boardTeams_ = s.teams;
-  const bool shift = host::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
+  const bool shift = th::text::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
   const std::vector<std::string> lines = {
@@ -319,10 +319,10 @@ void TAttendance::FormShow2() {
 
   // The supervisor's own station when he has one, else this terminal's.
   std::string station = host.clockSql();
-  if (host::trim(e.MenuChoice.caption()).size() > 1) {
-    th::db::Query& worker = e.query(1);
+  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
+    th::db::Query& worker = e.WorkerRow;
     if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
-      const std::string s = host::trim(f->asString());
+      const std::string s = th::text::trim(f->asString());
       if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
     }
   }
@@ -332,7 +332,7 @@ void TAttendance::FormShow2() {
   Roster.setLine(Roster_TeamList, "-1");
 
   long long first = 0;
-  const bool haveStation = !StationRow.eof() && host::toWholeNumber(StationRow.field("RESPONSE").asString(), first);
+  const bool haveStation = !StationRow.eof() && th::text::toWholeNumber(StationRow.field("RESPONSE").asString(), first);
   if (!haveStation) host.LogEventQuiet("[ATTENDANCE] No Attendance Screen For Station " + station);
   if (haveStation && Screens.locate({"LOOKUP"}, {th::db::Value(first)})) {
     const AttendanceScreen s = currentScreen();
@@ -418,7 +418,7 @@ void TAttendance::fillDailySummary() {
     std::string heading = "N/A";
     if (!DayActivities.eof()) {
       activity = DayActivities.field("ACTIVITY").asInteger();
-      heading = std::to_string(activity) + "-" + host::trim(DayActivities.field("NAME").asString());
+      heading = std::to_string(activity) + "-" + th::text::trim(DayActivities.field("NAME").asString());
       DayActivities.next();
     }
     const std::string n = th::sql::integer(activity);
@@ -439,7 +439,7 @@ void TAttendance::SDQuery2CalcFields() {
 
 void TAttendance::SDQuery6CalcFields() {
   double f = DailyHours.field("WORKERTRACKED").asInteger() != 0 ? 1 : -1;
-  if (f < 0 && host::trim(punch().MenuChoice.caption()) == "15") f = 0;
+  if (f < 0 && th::text::trim(punch().MenuChoice.caption()) == "15") f = 0;
   const int d = th::toLocal(th::clock().now()).dayOfWeek + 1;  // 1 Sunday .. 7 Saturday
   for (int k = 1; k <= 35; ++k) {
     const int j = 27 + d - (k - 1);

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Grid.h"
 #include "supervisor/Attendance.h"
@@ -13,7 +13,7 @@ constexpr th::Argb Purple = th::argb(128, 0, 128), DarkNavy = th::argb(0, 0, 64)
 
 // A team list element read as a decimal number, truncated; false when it is no number.
 bool elementNumber(const std::string& element, long long& out) {
-  std::string s = host::trim(element);
+  std::string s = th::text::trim(element);
   if (!s.empty() && s[0] == '+') s.erase(0, 1);
   if (s.empty()) return false;
   char* end = nullptr;
@@ -26,7 +26,7 @@ bool elementNumber(const std::string& element, long long& out) {
 // Drops the list's first element: the trimmed rest after the first ",", "" when there is none.
 std::string dropFirst(const std::string& list) {
   const size_t comma = list.find(',');
-  return comma == std::string::npos ? std::string() : host::trim(list.substr(comma + 1));
+  return comma == std::string::npos ? std::string() : th::text::trim(list.substr(comma + 1));
 }
 
 std::string pathText(const RosterRow& r) {
@@ -34,7 +34,7 @@ std::string pathText(const RosterRow& r) {
   const size_t from = r.path.empty() ? 0 : r.path.size() - 1;
   std::string text = " " + r.ghName + "-" + s.substr(std::min(from, s.size()), 3);
   if (text == " -00") text = " -";
-  const std::string mod = host::trim(r.modifier);
+  const std::string mod = th::text::trim(r.modifier);
   if (!mod.empty()) {
     if (mod.find('+') != std::string::npos)
       text += "+";
@@ -49,8 +49,8 @@ std::string pathText(const RosterRow& r) {
 AttendanceScreen parseAttendanceScreen(const std::string& response) {
   AttendanceScreen s;
   const size_t colon = response.find(':');
-  s.teams = host::trim(response.substr(0, colon));
-  if (colon != std::string::npos) s.caption = host::trim(response.substr(colon + 1, 100));
+  s.teams = th::text::trim(response.substr(0, colon));
+  if (colon != std::string::npos) s.caption = th::text::trim(response.substr(colon + 1, 100));
   if (s.teams.empty()) s.teams = "-1";
   return s;
 }
@@ -61,7 +61,7 @@ std::string teamListSql(const std::string& teams, std::vector<std::string>* reje
   while (from <= teams.size()) {
     size_t comma = teams.find(',', from);
     if (comma == std::string::npos) comma = teams.size();
-    const std::string element = host::trim(teams.substr(from, comma - from));
+    const std::string element = th::text::trim(teams.substr(from, comma - from));
     long long n = 0;
     if (elementNumber(element, n)) {
       if (!out.empty()) out += ",";

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Attendance.h"
@@ -41,9 +41,9 @@ void TAttendance::DrawAttendance() {
     th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
               &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
     if (r.heading) {
-      const std::string team = host::trim(r.name.substr(0, r.name.find("     ")));
+      const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
       cxLabel1.setCaption(caption + "     (Loading " + team + ")");
-      cxLabel1.setCaption(host::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+      cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
       name.setCaption(r.name);
       place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
       name.setColor(th::clMaroon);
@@ -240,7 +240,7 @@ void TAttendance::FormResize() {
 // summary keeps its two digits; the board opened without a supervisor sets the status text back.
 void TAttendance::returnToPunchScreen(bool hideForm) {
   TEmployee& e = punch();
-  const std::string code = host::trim(e.MenuChoice.caption());
+  const std::string code = th::text::trim(e.MenuChoice.caption());
   if (code.size() >= 2) {
     std::string shorter = code;
     if (code[0] == '1') shorter = "1";

@@ -2,8 +2,8 @@
 #include "supervisor/EmpDetail.h"
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
@@ -93,7 +93,7 @@ void TEmpDetail::OpenFor(int worker, int activity) {
   for (VarietyNames.first(); !VarietyNames.eof(); VarietyNames.next()) {
     const auto v = VarietyNames.field("VARIETY").asInteger();
     for (size_t i = 0; i < kVarieties.size(); ++i)
-      if (kVarieties[i] == v) legendLabel(static_cast<int>(i) + 1).setCaption(host::trim(VarietyNames.field("LONGNAME").asString()));
+      if (kVarieties[i] == v) legendLabel(static_cast<int>(i) + 1).setCaption(th::text::trim(VarietyNames.field("LONGNAME").asString()));
   }
   for (int p = 1; p <= 8; ++p) legendLabel(p).setFontColor(th::clBlack);
   show();

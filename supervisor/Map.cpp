@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
 
@@ -23,7 +23,7 @@ bool tailNumber(const std::string& field, size_t n, int& out) {
 }
 
 bool wholeNumber(const std::string& field, int& out) {
-  const std::string t = host::trim(field);
+  const std::string t = th::text::trim(field);
   size_t at = 0;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) at = 1;
   if (at >= t.size() || !th::sql::isDigits(t.substr(at)) || t.size() > 10) return false;
@@ -112,7 +112,7 @@ void applyNeighbourRule(TMapElement& e) {
 }
 
 bool readMapRow(const std::string& response, TMapElement& e) {
-  const std::vector<std::string> f = splitCommaText(host::trim(response));
+  const std::vector<std::string> f = splitCommaText(th::text::trim(response));
   if (f.empty()) return true;
   int kind = 0;
   if (!wholeNumber(f[0], kind)) return false;
@@ -383,7 +383,7 @@ void TMap::MapLoad() {
       ensurePathRows();
       if (locatePath(PathRows, e)) {
         e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
-        e.VarietyName = host::trim(PathRows.field("LONGNAME").asString());
+        e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
         e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
         e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
       }
@@ -393,7 +393,7 @@ void TMap::MapLoad() {
         e.Area = PathRows.field("AREA").asFloat();
         for (int k = 0; k < 7; ++k)
           e.Plants[static_cast<size_t>(k)] = PathRows.field("PLANTS_" + std::to_string(k)).asFloat();
-        e.VarietyName = host::trim(PathRows.field("LONGNAME").asString());
+        e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
         e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
         e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
         e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
@@ -461,7 +461,7 @@ void TMap::MapUpdate() {
 // ---- computed fields and the grid
 
 void TMap::SDQuery4CalcFields() {
-  PathRows.setCalculated("AreaText", host::trim(PathRows.field("AREA").asString()) + " m2");
+  PathRows.setCalculated("AreaText", th::text::trim(PathRows.field("AREA").asString()) + " m2");
 }
 
 void TMap::SDQuery5CalcFields() {
@@ -529,7 +529,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   // The map number stands after the item's ";" and its letter ("North Range;M1").
   const std::string& response = cmd.item.response;
   const size_t semi = response.find(';');
-  const std::string number = semi == std::string::npos ? "" : host::trim(response.substr(semi + 1));
+  const std::string number = semi == std::string::npos ? "" : th::text::trim(response.substr(semi + 1));
   const std::string digits = number.empty() ? "" : number.substr(1);
   if (!th::sql::isDigits(digits) || digits.size() > 9) {
     refuse("Map Number Not Valid", cmd.code, cmd.code.substr(0, 3));
@@ -549,12 +549,12 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   o.metric = cmd.metric;
   if (cmd.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
     o.worker = cmd.worker;
-    o.workerName = host::trim(WorkerLookup.field("FIRSTNAME").asString()) + " " +
-                   host::trim(WorkerLookup.field("LASTNAME").asString());
+    o.workerName = th::text::trim(WorkerLookup.field("FIRSTNAME").asString()) + " " +
+                   th::text::trim(WorkerLookup.field("LASTNAME").asString());
   }
   if (cmd.activity > 0 && ActivityLookup.active() && !ActivityLookup.eof()) {
     o.activity = cmd.activity;
-    o.activityName = host::trim(ActivityLookup.field("NAME").asString());
+    o.activityName = th::text::trim(ActivityLookup.field("NAME").asString());
   }
   map->OpenFromMenu(o);
   logAccess(map->Title.caption() + " - " + cmd.code.substr(3, 3) + " - " + cmd.code.substr(6, 4));

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Map.h"
@@ -110,7 +110,7 @@ void TMap::dayCaption() {
 }
 
 void TMap::weekCaption() {
-  PeriodCaption.setCaption(haveWeek() ? host::trim(Weeks.field("NAME").asString()) : "");
+  PeriodCaption.setCaption(haveWeek() ? th::text::trim(Weeks.field("NAME").asString()) : "");
   PeriodCaption.setColor(th::clNavy);
 }
 
@@ -191,8 +191,8 @@ void TMap::openCorrection() {
   std::snprintf(old, sizeof old, "%03lld", static_cast<long long>(Punches.value(f, "PATH").number()));
   CorrectionOldPath.setCaption(old);
   CorrectionNewPath.setCaption("");
-  CorrectionWorker.setCaption(host::trim(Punches.value(f, "FIRSTNAME").text) + " " +
-                              host::trim(Punches.value(f, "LASTNAME").text));
+  CorrectionWorker.setCaption(th::text::trim(Punches.value(f, "FIRSTNAME").text) + " " +
+                              th::text::trim(Punches.value(f, "LASTNAME").text));
   CorrectionPanel.setBounds((1024 - CorrectionPanel.width()) / 2, (768 - CorrectionPanel.height()) / 2,
                             CorrectionPanel.width(), CorrectionPanel.height());
   CorrectionPanel.setVisible(true);
@@ -207,7 +207,7 @@ void TMap::correctionKey(uint16_t key, th::ShiftState shift) {
   const int digit = keypadDigit(key, shift);
   if (digit < 0) return;
   CorrectionNewPath.setCaption((CorrectionNewPath.caption() + static_cast<char>('0' + digit)).substr(0, 12));
-  const std::string typed = host::trim(CorrectionNewPath.caption());
+  const std::string typed = th::text::trim(CorrectionNewPath.caption());
   if (typed.size() != 3) return;
   const int path = std::stoi(typed);
   if (path < FirstCorrectPath || path > LastCorrectPath) {
@@ -229,7 +229,7 @@ void TMap::applyCorrection(int newPath) {
   const auto oldPath = static_cast<std::int64_t>(Punches.value(f, "PATH").number());
   const auto activity = static_cast<std::int64_t>(Punches.value(f, "ACTIVITY").number());
   const auto worker = static_cast<std::int64_t>(Punches.value(f, "EMPLOYEE").number());
-  const std::string account = host::trim(e.MenuUser.caption());
+  const std::string account = th::text::trim(e.MenuUser.caption());
   CorrectPath.setLine(CorrectPath_NewPath, th::sql::integer(newPath));
   CorrectPath.setLine(CorrectPath_Modifier, th::sql::text(account));
   CorrectPath.setLine(CorrectPath_OldPath, th::sql::integer(oldPath));
@@ -262,7 +262,7 @@ void TMap::applyCorrection(int newPath) {
 
 void TMap::returnToMenu() {
   TEmployee& e = punch();
-  const std::string code = host::trim(e.MenuChoice.caption());
+  const std::string code = th::text::trim(e.MenuChoice.caption());
   e.SupervisorViewReturned(code.substr(0, 2));
   e.show();
   e.bringToFront();

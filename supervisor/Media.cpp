@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 
@@ -34,7 +34,7 @@ bool OpenTrainingMedia(const std::string& code) {
   if (MenuItems.lines().at(MenuItems_Worker) != workerLine) MenuItems.setLine(MenuItems_Worker, workerLine);
   host.RunQuery("ERR-M12", MenuItems, 2);
   long long lookup = 0;
-  if (!host::toWholeNumber(code, lookup) || !MenuItems.locate({"LOOKUP"}, {th::db::Value(lookup)}))
+  if (!th::text::toWholeNumber(code, lookup) || !MenuItems.locate({"LOOKUP"}, {th::db::Value(lookup)}))
     return refuse("not on the menu");
   const std::string response = MenuItems.field("RESPONSE").asString();
   // The media number is the last three characters of the item's parameters.

@@ -3,8 +3,8 @@
 // painted again.
 #include <memory>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "supervisor/Menu.h"
 #include "supervisor/TerminalStatus.h"
@@ -15,7 +15,7 @@ namespace {
 
 bool beginsWith91(const std::string& code) { return code.rfind("91", 0) == 0; }
 
-bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == 151; }
+bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151; }
 
 bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == 10 || key == 61; }
 
@@ -39,7 +39,7 @@ Menu& attachMenu(TEmployee& screen) {
 
 void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
-  const std::string code = host::trim(s_.MenuChoice.caption());
+  const std::string code = th::text::trim(s_.MenuChoice.caption());
   s_.MenuChoice.setCaption(code);
 
   if (s_.HelpPanel.visible()) {
@@ -118,7 +118,7 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
     refuse("Menu Item Not Found", next, back);
     return;
   }
-  if (needsParameter(cmd.command) && host::trim(item->text.parameter.value_or("")).empty()) {
+  if (needsParameter(cmd.command) && th::text::trim(item->text.parameter.value_or("")).empty()) {
     refuse("Menu Item Has No Parameters", next, back);
     return;
   }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
 #include "supervisor/Menu.h"
@@ -60,7 +60,7 @@ std::string twoDigits(int n) {
 bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
 
 std::string fullName(const th::db::Query& worker) {
-  return host::trim(worker.field("FIRSTNAME").asString()) + " " + host::trim(worker.field("LASTNAME").asString());
+  return th::text::trim(worker.field("FIRSTNAME").asString()) + " " + th::text::trim(worker.field("LASTNAME").asString());
 }
 
 // One paint of the menu: the display's bitmap, its scale, the next label slot and MenuValid.
@@ -86,7 +86,7 @@ class Page {
   }
 
   void row(const RowLook& look, int y, const std::string& digit, const std::string& caption) {
-    const std::string shown = look.trimmed ? host::trim(caption) : caption;
+    const std::string shown = look.trimmed ? th::text::trim(caption) : caption;
     box(look.digitLeft, y, look.digitRight, y + kRowHeight, look.digitOuter, look.digitInner);
     box(look.captionLeft, y, kRight, y + kRowHeight, look.captionOuter, look.captionInner);
     if (look.labels) {
@@ -128,7 +128,7 @@ int Menu::itemFont() const {
 }
 
 int64_t Menu::menuWorker() {
-  th::db::Query& worker = s_.query(1);
+  th::db::Query& worker = s_.WorkerRow;
   return found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.EmployeeNumber.tag();
 }
 
@@ -184,7 +184,7 @@ void Menu::DrawSuperLabel(int number, const std::string& caption, int left, int 
 
 void Menu::DrawSuperElements() {
   TTHMain& host = *THMain;
-  const std::string code = host::trim(s_.MenuChoice.caption());
+  const std::string code = th::text::trim(s_.MenuChoice.caption());
   const int W = s_.Panel1.width(), H = s_.Panel1.height();
   host.LogEventQuiet("[DRW] DrawSuperElements Started: " + std::to_string(W) + "x" + std::to_string(H) +
                      " Supervisor Menu: [" + code + "]");
@@ -301,7 +301,7 @@ void Menu::paintMenu(const std::string& code) {
     rows(y, Tier3ChosenCanvas, 51, is(chosen3), false);
     const bool activityFound = found(ActivityLookup);
     const std::string activityName =
-        activityFound ? host::trim(ActivityLookup.field("NAME").asString()) : "Activity not specified";
+        activityFound ? th::text::trim(ActivityLookup.field("NAME").asString()) : "Activity not specified";
     if (n < 6) {
       p.prompt(ActivityPrompt, y + 10, true, code.substr(3), "Select an activity");
       p.valid = "0123456789";

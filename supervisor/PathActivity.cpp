@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
@@ -17,7 +17,7 @@ TPathActivity* g_pathActivity = nullptr;
 
 // The number in the last two characters of a trimmed item text, when both are digits.
 std::optional<int> lastTwoDigits(const std::string& response) {
-  const std::string t = host::trim(response);
+  const std::string t = th::text::trim(response);
   if (t.size() < 2 || !th::sql::isDigits(t.substr(t.size() - 2))) return std::nullopt;
   return std::stoi(t.substr(t.size() - 2));
 }
@@ -188,7 +188,7 @@ void TPathActivity::stepPath(int delta) {
 
 void TPathActivity::returnToMenu() {
   TEmployee& e = punch();
-  e.SupervisorViewReturned(historyReturnCode(host::trim(e.MenuChoice.caption())));
+  e.SupervisorViewReturned(historyReturnCode(th::text::trim(e.MenuChoice.caption())));
   e.show();
   e.bringToFront();
   hide();

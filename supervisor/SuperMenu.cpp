@@ -4,13 +4,13 @@
 #include <cctype>
 
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
-#include "supervisor/ViewSupport.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::optional<SplitChoice> parseSplit(const std::string& response) {
   const size_t semi = response.find(';');
   if (semi == std::string::npos || semi + 1 >= response.size()) return std::nullopt;
   const SplitKind* kind = splitKind(response[semi + 1]);
-  const std::string number = host::trim(response.substr(semi + 2));
+  const std::string number = th::text::trim(response.substr(semi + 2));
   if (!kind || !th::sql::isDigits(number) || number.size() > 3) return std::nullopt;
   const int v = std::stoi(number);
   if (v > 199) return std::nullopt;

@@ -1,8 +1,8 @@
 // The menu's commands on the terminal itself: the status screen, the program and PC restarts, the
 // shutdown, the debug panel switch and the team punch.
 #include "host/Host.h"
-#include "host/TextUtil.h"
 #include "platform/sys/Power.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "supervisor/Menu.h"
 #include "supervisor/TerminalStatus.h"
@@ -72,9 +72,9 @@ void Menu::startTeamPunch(const MenuCommand& cmd) {
   TTHMain& host = *THMain;
   const std::string& caption = cmd.item.text.caption;
   // The team: at most five characters after the first ";".
-  const std::string cut = host::trim((cmd.item.text.parameter.value_or("") + "     ").substr(0, 5));
+  const std::string cut = th::text::trim((cmd.item.text.parameter.value_or("") + "     ").substr(0, 5));
   long long team = -1;
-  if (!host::toWholeNumber(cut, team) || team < 0) {
+  if (!th::text::toWholeNumber(cut, team) || team < 0) {
     refuse("Team Item Has No Team Number", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
     return;
   }

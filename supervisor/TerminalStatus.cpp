@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Render.h"
 #include "supervisor/Menu.h"
 
@@ -22,7 +22,7 @@ bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 std::string columnText(const th::db::Query& q, const char* name) {
   const th::db::Field f = q.field(name);
   if (f.isNull()) return "";
-  return host::trim(f.asString());
+  return th::text::trim(f.asString());
 }
 
 // Temperatures without a trailing zero ("38.5", "40").
@@ -91,14 +91,14 @@ std::optional<LayoutItem> parseLayoutItem(const std::string& response, std::stri
   }
   long long n[7];
   for (int i = 0; i < 7; ++i)
-    if (!host::toWholeNumber(v[i], n[i]) || n[i] < -100000 || n[i] > 100000) {
+    if (!th::text::toWholeNumber(v[i], n[i]) || n[i] < -100000 || n[i] > 100000) {
       why = "value " + std::to_string(i + 1) + " is not a whole number";
       return std::nullopt;
     }
   LayoutItem item{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
                   static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5]), v[7]};
   long long clock = 0;
-  if (isTerminalBox(item.kind) && !host::toWholeNumber(item.clock, clock)) {
+  if (isTerminalBox(item.kind) && !th::text::toWholeNumber(item.clock, clock)) {
     why = "the clock is not a number";
     return std::nullopt;
   }
@@ -107,7 +107,7 @@ std::optional<LayoutItem> parseLayoutItem(const std::string& response, std::stri
 
 int checkInColour(const CheckIn& c) {
   long long minutes = 0;
-  if (!host::toWholeNumber("0" + host::trim(c.interval), minutes)) minutes = 0;
+  if (!th::text::toWholeNumber("0" + th::text::trim(c.interval), minutes)) minutes = 0;
   const th::SystemTime due = c.logStamp + std::chrono::minutes(minutes + 2);
   int colour = kOffLine;
   if (due > c.compareTime) colour = kOnLine;
@@ -136,8 +136,8 @@ th::Argb statusFill(int colourCode, char view) {
 }
 
 void fillTerminalBox(TStatusObject& r, const std::string& clock, const std::string& name, const CheckIn* row) {
-  r.DefaultText = host::upper("#" + clock + ":" + name);
-  r.NameText = host::upper(name);
+  r.DefaultText = th::text::upper("#" + clock + ":" + name);
+  r.NameText = th::text::upper(name);
   if (!row) {
     r.ColorCode = kNoCheckIn;
     r.UptimeText = clock;
@@ -155,7 +155,7 @@ void fillTerminalBox(TStatusObject& r, const std::string& clock, const std::stri
   r.FingerprintText = row->fingerprint;
   r.VersionText = row->revision;
   long long ram = 0;
-  host::toWholeNumber(row->ram, ram);
+  th::text::toWholeNumber(row->ram, ram);
   r.ProcessText = row->processes + " - " + std::to_string(ram / 1024) + "MB";
 }
 
@@ -209,7 +209,7 @@ void StatusMap::load() {
   std::map<long long, std::string> names;
   if (ClockNames.active())
     for (ClockNames.first(); !ClockNames.eof(); ClockNames.next())
-      names.try_emplace(ClockNames.field("LOOKUP").asInteger(), host::trim(ClockNames.field("RESPONSE").asString()));
+      names.try_emplace(ClockNames.field("LOOKUP").asInteger(), th::text::trim(ClockNames.field("RESPONSE").asString()));
   std::map<long long, CheckIn> rows;
   if (CheckIns.active())
     for (CheckIns.first(); !CheckIns.eof(); CheckIns.next()) {
@@ -259,11 +259,11 @@ void StatusMap::load() {
       if (!isTerminalBox(item->kind)) continue;
       r.DefaultText.clear();
       long long clock = 0;
-      host::toWholeNumber(item->clock, clock);
+      th::text::toWholeNumber(item->clock, clock);
       const auto name = names.find(clock);
       if (name == names.end()) continue;  // an unnamed clock keeps the layout's colour and no text
       const auto row = rows.find(clock);
-      const std::string number = host::trim(item->clock);
+      const std::string number = th::text::trim(item->clock);
       if (row != rows.end()) {
         ++n.monitored;
         fillTerminalBox(r, number, name->second, &row->second);
@@ -312,9 +312,9 @@ void StatusMap::paint(const Menu& menu) {
   box(0, 737, 249, 767);
   centred(0, 737, 249, 767, 126, 740, th::formatTime("yyyy-mmm-dd (ddd) hh:nn:ss", th::clock().now()), statusSize);
 
-  const th::db::Query& worker = s_.query(1);
+  const th::db::Query& worker = s_.WorkerRow;
   const bool identified = worker.active() && !worker.eof();
-  const auto workerField = [&](const char* name) { return identified ? host::trim(worker.field(name).asString()) : ""; };
+  const auto workerField = [&](const char* name) { return identified ? th::text::trim(worker.field(name).asString()) : ""; };
   const std::string rights = std::string(s_.FSubmodule100000 ? "e" : "") + (s_.FSubmodule100001 ? "b" : "") +
                              (s_.FSubmodule100002 ? "c" : "");
   box(250, 737, 770, 767);
@@ -327,7 +327,7 @@ void StatusMap::paint(const Menu& menu) {
           host.FClockNumber + " / " + s_.txtTallyworks.caption() + " / " + host.FVersion + " / " + host.FVantrellVersion,
           statusSize);
 
-  const std::string code = host::trim(s_.MenuChoice.caption());
+  const std::string code = th::text::trim(s_.MenuChoice.caption());
   const char view = code.size() > 2 ? code[2] : '0';
   const int smallSize = superFontSmall(height);
   for (const TStatusObject& r : StatusObjects) {

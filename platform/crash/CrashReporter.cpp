@@ -25,6 +25,7 @@
 #include "platform/crash/ReportSenders.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Text.h"
 
 namespace th {
 
@@ -99,7 +100,7 @@ struct CrashReporter::Impl {
   CrashNotifyHook notify;
   CrashWebFieldsHook webFields;
   std::function<void(const std::string&)> log = [](const std::string& line) {
-    std::fprintf(stderr, "tallyhorn crash reporter: %s\n", line.c_str());
+    std::fprintf(stderr, "%s crash reporter: %s\n", crashProgramName().c_str(), line.c_str());
   };
   std::function<std::vector<std::string>()> attachments;
   std::function<std::vector<uint8_t>()> screenshot;
@@ -221,6 +222,7 @@ CrashReporter::~CrashReporter() {
 std::string CrashReporter::Impl::file(const std::string& cls, const std::string& message, const std::string& where,
                                       const std::string& stack) {
   CrashSettings s;
+  const std::string program = crashProgramName();
   try {
     s = CrashSettings::current();
   } catch (...) {
@@ -249,10 +251,10 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
   r.where = where;
   r.threadName = threadName();
   r.guiThread = guiKnown && pthread_equal(guiThread.load(), pthread_self());
-  if (!s.sender.empty()) r.smtpFrom = "\"Tallyhorn\" <" + s.sender + ">";
+  if (!s.sender.empty()) r.smtpFrom = "\"" + program + "\" <" + s.sender + ">";
   r.smtpTo = s.defaultTo;
   r.trackerProject = s.defaultProject;
-  r.smtpSubject = "Tallyhorn: " + cls + "/" + message;
+  r.smtpSubject = program + ": " + cls + "/" + message;
   r.smtpMessage = "Error Tracker: " + r.id + "\rError Class:     " + cls + "\rError Detail:     " + message + "\r\r";
   r.autoCrashNumber = s.autoCrashNumber;
   try {
@@ -297,7 +299,7 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
   const SystemTime when = clock().now();
   const std::string computer = computerName();
   std::string text;
-  text += "Tallyhorn error report\n";
+  text += program + " error report\n";
   text += "Report ID:       " + r.id + "\n";
   text += "Date/time:       " + formatTime("yyyy-mm-dd hh:nn:ss.zzz", when) + "\n";
   text += "Computer:        " + computer + "\n";
@@ -351,7 +353,7 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
   if (!makeDirs(folder) || !writeZip(zipPath, entries)) {
     say("report " + r.id + " could not be stored in " + folder, secrets);
     std::error_code ec;
-    tempZip = (std::filesystem::temp_directory_path(ec) / ("tallyhorn-" + zipName)).string();
+    tempZip = (std::filesystem::temp_directory_path(ec) / (th::text::lower(program) + "-" + zipName)).string();
     zipPath.clear();
     if (!writeZip(tempZip, entries)) tempZip.clear();
   }
@@ -363,6 +365,7 @@ std::string CrashReporter::Impl::file(const std::string& cls, const std::string&
   if (r.send && (!zipPath.empty() || !tempZip.empty())) {
     SendJob job;
     job.out.id = r.id;
+    job.out.program = program;
     job.out.from = redact(r.smtpFrom, secrets);
     job.out.to = r.smtpTo;
     job.out.subject = redact(r.smtpSubject, secrets);

@@ -26,7 +26,7 @@ struct CrashReport {
   // Options the notify hook may change.
   bool handle = true;  // false: nothing is stored, sent or counted
   bool send = true;    // false: stored only
-  std::string smtpFrom;  // header form; default "\"Tallyhorn\" <sender>"
+  std::string smtpFrom;  // header form; default "\"<program name>\" <sender>"
   std::string smtpTo;    // default: the routing table's default address
   std::string smtpSubject, smtpMessage;
   std::string trackerProject;

@@ -1,8 +1,11 @@
 #include "platform/crash/CrashSettings.h"
 
 #include <cctype>
+#include <cerrno>
+#include <mutex>
 
 #include "platform/sys/Settings.h"
+#include "platform/sys/Text.h"
 
 namespace th {
 
@@ -24,11 +27,25 @@ const json& obj(const json& o, const char* key) {
   auto it = o.find(key);
   return it != o.end() && it->is_object() ? *it : empty;
 }
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+}  // namespace
+
+namespace {
+std::mutex g_nameLock;
+std::string& programNameStore() {
+  static std::string name = program_invocation_short_name;
+  return name;
 }
 }  // namespace
+
+void setCrashProgramName(const std::string& name) {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  programNameStore() = name;
+}
+
+std::string crashProgramName() {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  return programNameStore();
+}
 
 CrashSettings CrashSettings::current() {
   const auto settings = SiteSettings::current();
@@ -56,7 +73,7 @@ CrashSettings CrashSettings::current() {
         s.problems.push_back("crashReports.routing.rows[" + std::to_string(i) + "] needs fragment and to");
         continue;
       }
-      s.routing.push_back({upper(str(r, "fragment")), str(r, "to"), str(r, "project", s.defaultProject)});
+      s.routing.push_back({th::text::upper(str(r, "fragment")), str(r, "to"), str(r, "project", s.defaultProject)});
     }
   }
   s.autoCrashNumber = num(c, "autoCrashNumber", 2, 1, 1000);
@@ -74,7 +91,7 @@ CrashSettings CrashSettings::current() {
 
 CrashRoute crashRoute(const CrashSettings& s, const std::string& siteCode) {
   CrashRoute r{s.defaultTo, s.defaultProject};
-  const std::string code = upper(siteCode);
+  const std::string code = th::text::upper(siteCode);
   for (const auto& row : s.routing)
     if (code.find(row.fragment) != std::string::npos) r = {row.to, row.project};
   return r;

@@ -6,6 +6,12 @@
 
 namespace th {
 
+// The program's name as reports show it: the mail's sender name and subject, the report text, the
+// mail's report header and the tracker project the settings do not name. The program sets it before
+// the first report; until then it is the executable's name.
+void setCrashProgramName(const std::string& name);
+std::string crashProgramName();
+
 struct CrashRoute {
   std::string to;       // support address
   std::string project;  // tracker project
@@ -18,7 +24,7 @@ struct CrashSettings {
   int mailPort = 587;
   std::string mailUser, mailPassword;
   std::string trackerUrl, trackerToken, trackerCategory = "General";
-  std::string defaultTo, defaultProject = "Tallyhorn";
+  std::string defaultTo, defaultProject = crashProgramName();
   struct Row {
     std::string fragment, to, project;
   };

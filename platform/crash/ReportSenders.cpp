@@ -144,7 +144,7 @@ std::string sendMail(const CrashSettings& s, const OutgoingReport& r) {
   curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
   for (const std::string& h : {"Date: " + rfc2822Date(), "From: " + headerValue(r.from.empty() ? from : r.from),
                                "To: " + headerValue(toHeader), "Subject: " + headerValue(r.subject),
-                               std::string("X-Tallyhorn-Report: ") + headerValue(r.id)})
+                               "X-" + r.program + "-Report: " + headerValue(r.id)})
     c.headers = curl_slist_append(c.headers, h.c_str());
   curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
 

@@ -12,7 +12,8 @@ namespace th {
 
 struct OutgoingReport {
   std::string id;
-  std::string from;  // header form: "\"Tallyhorn-SITE\" <addr>" or a bare address
+  std::string program;  // names the report header: "X-<program>-Report"
+  std::string from;  // header form: "\"Program-SITE\" <addr>" or a bare address
   std::string to;    // one or more addresses, separated by ";" or ","
   std::string subject, message;
   std::string project, category;

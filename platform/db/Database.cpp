@@ -8,15 +8,11 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Query.h"
 #include "platform/sys/Settings.h"
+#include "platform/sys/Text.h"
 
 namespace th::db {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::mutex g_m;
 std::vector<Database*>& registry() {
@@ -54,7 +50,7 @@ DatabaseConfig databaseConfig(const std::string& databaseName) {
   auto dbs = j.find("databases");
   if (dbs != j.end() && dbs->is_object()) {
     for (auto it = dbs->begin(); it != dbs->end(); ++it) {
-      if (upper(it.key()) != upper(databaseName) || !it->is_object()) continue;
+      if (th::text::upper(it.key()) != th::text::upper(databaseName) || !it->is_object()) continue;
       DatabaseConfig c;
       c.driver = it->value("driver", "");
       c.path = it->value("path", "");
@@ -78,10 +74,10 @@ Credentials siteCredentials(const std::string& databaseName) {
   bool have = false;
   auto t = j.find("credentials");
   if (t == j.end() || !t->is_array()) return def;
-  std::string name = upper(databaseName);
+  std::string name = th::text::upper(databaseName);
   for (const auto& e : *t) {
     if (!e.is_object()) continue;
-    std::string key = upper(e.value("key", ""));
+    std::string key = th::text::upper(e.value("key", ""));
     Credentials c{e.value("user", ""), e.value("password", "")};
     if (key == "*") {
       def = c;
@@ -193,10 +189,10 @@ std::string Database::driverName() const {
 
 Database* Database::find(const std::string& databaseName) {
   std::lock_guard<std::mutex> g(g_m);
-  std::string n = upper(databaseName);
+  std::string n = th::text::upper(databaseName);
   Database* fallback = nullptr;
   for (Database* d : registry())
-    if (upper(d->databaseName_) == n) {
+    if (th::text::upper(d->databaseName_) == n) {
       if (!d->implicit_) return d;
       if (!fallback) fallback = d;
     }
@@ -206,7 +202,7 @@ Database* Database::find(const std::string& databaseName) {
 Database& Database::forName(const std::string& databaseName) {
   if (Database* d = find(databaseName)) return *d;
   if (databaseName.empty()) throw DbError("query has no database name");
-  auto d = std::make_unique<Database>("Implicit" + upper(databaseName));
+  auto d = std::make_unique<Database>("Implicit" + th::text::upper(databaseName));
   d->setDatabaseName(databaseName);
   d->implicit_ = true;
   Credentials c = siteCredentials(databaseName);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/db/DateText.h"
+#include "platform/sys/Text.h"
 
 namespace th::db {
 
@@ -453,15 +454,11 @@ void fnConcat(sqlite3_context* c, int n, sqlite3_value** a) {
 
 void fnUcase(sqlite3_context* c, int n, sqlite3_value** a) {
   NULLS_GIVE_NULL
-  std::string s = textOf(a[0]);
-  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  resultText(c, s);
+  resultText(c, th::text::upper(textOf(a[0])));
 }
 void fnLcase(sqlite3_context* c, int n, sqlite3_value** a) {
   NULLS_GIVE_NULL
-  std::string s = textOf(a[0]);
-  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  resultText(c, s);
+  resultText(c, th::text::lower(textOf(a[0])));
 }
 
 template <bool Left>

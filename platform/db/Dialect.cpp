@@ -21,6 +21,7 @@
 
 #include "platform/db/DateText.h"
 #include "platform/db/Types.h"
+#include "platform/sys/Text.h"
 
 namespace th::db {
 
@@ -35,12 +36,7 @@ struct Node {
   std::vector<Node> kids;
 };
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-Node word(const std::string& w) { return Node{K::Word, w, upper(w), {}}; }
+Node word(const std::string& w) { return Node{K::Word, w, th::text::upper(w), {}}; }
 Node op(const std::string& o) { return Node{K::Op, o, o, {}}; }
 Node space() { return Node{K::Space, " ", "", {}}; }
 Node str(const std::string& quoted) { return Node{K::String, quoted, "", {}}; }
@@ -120,7 +116,7 @@ std::vector<Node> tokenize(const std::string& s) {
     } else if (wordChar(c)) {
       while (j < n && wordChar(s[j])) ++j;
       std::string w = s.substr(i, j - i);
-      out.push_back({K::Word, w, upper(w), {}});
+      out.push_back({K::Word, w, th::text::upper(w), {}});
     } else {
       static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
       std::string o(1, c);

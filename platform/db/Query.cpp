@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/db/DateText.h"
 #include "platform/db/Database.h"
+#include "platform/db/DateText.h"
 #include "platform/db/Driver.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Form.h"
 
 namespace th::db {
@@ -15,11 +16,6 @@ namespace th::db {
 void trace(const std::string& event);  // Database.cpp
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -77,7 +73,7 @@ const char* fieldTypeName(FieldType t) {
 }
 
 FieldType parseFieldType(const std::string& name) {
-  std::string u = upper(name);
+  std::string u = th::text::upper(name);
   if (u == "INTEGER") return FieldType::Integer;
   if (u == "FLOAT") return FieldType::Float;
   if (u == "STRING") return FieldType::String;
@@ -204,7 +200,7 @@ std::string Query::sql() const {
 void Query::declareField(FieldDef def) {
   close();
   for (auto& d : declared_)
-    if (upper(d.name) == upper(def.name)) {
+    if (th::text::upper(d.name) == th::text::upper(def.name)) {
       d = std::move(def);
       return;
     }
@@ -226,9 +222,9 @@ void Query::open() {
   }
   std::vector<Col> cols;
   for (auto& c : rs.columns) {
-    Col col{upper(c.name), c.type, c.size};
+    Col col{th::text::upper(c.name), c.type, c.size};
     for (auto& d : declared_)
-      if (upper(d.name) == col.name) {
+      if (th::text::upper(d.name) == col.name) {
         col.type = d.type == FieldType::Unknown ? c.type : d.type;
         col.size = d.size;
         col.name = d.name;
@@ -244,7 +240,7 @@ void Query::open() {
       continue;
     }
     bool found = false;
-    for (auto& c : cols) found = found || upper(c.name) == upper(d.name);
+    for (auto& c : cols) found = found || th::text::upper(c.name) == th::text::upper(d.name);
     if (!found) throw DbError("query " + name() + ": field " + d.name + " not found in the result");
   }
   cols_ = std::move(cols);
@@ -400,9 +396,9 @@ void Query::last() {
 int Query::recordCount() const { return active_ ? static_cast<int>(rows_.size()) : 0; }
 
 int Query::colIndex(const std::string& name) const {
-  std::string u = upper(name);
+  std::string u = th::text::upper(name);
   for (size_t i = 0; i < cols_.size(); ++i)
-    if (upper(cols_[i].name) == u) return static_cast<int>(i);
+    if (th::text::upper(cols_[i].name) == u) return static_cast<int>(i);
   return -1;
 }
 
@@ -515,7 +511,7 @@ namespace {
 std::string singleTable(const std::string& sql, const std::string& qname) {
   int depth = 0;
   bool inStr = false;
-  std::string u = upper(sql);
+  std::string u = th::text::upper(sql);
   for (size_t i = 0; i < u.size(); ++i) {
     char c = u[i];
     if (inStr) {

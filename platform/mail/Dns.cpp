@@ -9,19 +9,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/sys/Text.h"
+
 namespace th::mail {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // Host names compare in lower case, without the root's trailing dot.
 std::string canonicalHost(std::string s) {
-  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  s = th::text::lower(std::move(s));
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
 }
@@ -92,7 +88,7 @@ class Resolver {
 }  // namespace
 
 std::optional<DnsServer> parseDnsServer(const std::string& raw, std::string& error) {
-  std::string text = trim(raw);
+  std::string text = th::text::trim(raw);
   std::string host = text, port = "53";
   auto colon = text.find(':');
   if (colon != std::string::npos) {

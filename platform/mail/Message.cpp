@@ -5,6 +5,7 @@
 
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/Text.h"
 
 namespace th::mail {
 
@@ -142,9 +143,7 @@ bool isValidAddress(const std::string& a) {
 }
 
 std::string domainOf(const std::string& a) {
-  std::string d = a.substr(a.find('@') + 1);
-  for (auto& c : d) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return d;
+  return th::text::lower(a.substr(a.find('@') + 1));
 }
 
 std::string composeMessage(const Message& m, const std::vector<std::string>& recipients,

@@ -27,6 +27,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/sys/Text.h"
+
 namespace th::sys {
 
 namespace fs = std::filesystem;
@@ -49,12 +51,6 @@ LinuxMachine& linuxMachine() {
   return m;
 }
 std::atomic<Machine*> g_machine{nullptr};
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -84,7 +80,7 @@ std::map<std::string, std::string> keyValues(const std::string& text) {
   while (std::getline(in, line)) {
     const auto eq = line.find('=');
     if (eq == std::string::npos || line[0] == '#') continue;
-    out[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+    out[th::text::trim(line.substr(0, eq))] = th::text::trim(line.substr(eq + 1));
   }
   return out;
 }
@@ -231,7 +227,7 @@ std::string brandText(uint32_t highest, const std::array<uint32_t, 12>& regs) {
   if (highest < 0x80000004u) return "";
   char text[49] = {};
   std::memcpy(text, regs.data(), 48);
-  return trim(std::string(text, strnlen(text, 48)));
+  return th::text::trim(std::string(text, strnlen(text, 48)));
 }
 
 int64_t memoryMegabytes(uint64_t bytes) {

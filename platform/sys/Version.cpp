@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/sys/Text.h"
+
 namespace th::sys {
 
 std::string editionName(uint32_t productType) {
@@ -47,11 +49,6 @@ std::string editionName(uint32_t productType) {
 }
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 std::string ntName(const VersionFacts& f) {
   const bool ws = f.productType == VersionFacts::kWorkstation;
@@ -113,7 +110,7 @@ std::string versionText(const VersionFacts& f) {
     } else if (f.productType == VersionFacts::kServer) {
       text += f.suiteMask == 0x80 ? "DataCenter Server" : f.suiteMask == 0x2 ? "Advanced Server" : "Server";
     } else {
-      const std::string reg = upper(f.registryProductType);
+      const std::string reg = th::text::upper(f.registryProductType);
       if (reg == "WINNT") text += "Workstation";
       else if (reg == "SERVERNT") text += "Server";
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/sys/Text.h"
 #include "platform/ui/Chart.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Timer.h"
@@ -11,11 +12,6 @@
 namespace th {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool isEventKey(const std::string& k) { return k.size() > 2 && k[0] == 'O' && k[1] == 'n' && std::isupper(static_cast<unsigned char>(k[2])); }
 
@@ -144,7 +140,7 @@ void Form::load(const nlohmann::json& design) {
       throw std::runtime_error(what + ": every component needs a \"name\" and a \"kind\": " + c.dump());
     std::string cname = c["name"], ckind = c["kind"];
     std::string cwhat = what + ": component " + cname;
-    if (byName_.count(lower(cname))) throw std::runtime_error(cwhat + " is designed twice");
+    if (byName_.count(th::text::lower(cname))) throw std::runtime_error(cwhat + " is designed twice");
     const ComponentFactory* factory = componentFactory(ckind);
     if (!factory) throw std::runtime_error(cwhat + ": unknown component kind \"" + ckind + "\"");
 
@@ -182,7 +178,7 @@ void Form::load(const nlohmann::json& design) {
     }
     auto* ctl = dynamic_cast<Control*>(made.get());
     if (c.contains("parent") && !ctl) throw std::runtime_error(cwhat + ": only visible components have a parent");
-    byName_[lower(cname)] = made.get();
+    byName_[th::text::lower(cname)] = made.get();
     components_.push_back(std::move(made));
     if (ctl) ctl->setParent(parent);
   }
@@ -253,16 +249,16 @@ bool Form::setAlphaBlend(bool on) { return change(alphaBlend_, on); }
 bool Form::setAlphaBlendValue(int v) { return change(alphaBlendValue_, std::clamp(v, 0, 255)); }
 
 Component* Form::findComponent(const std::string& name) const {
-  auto it = byName_.find(lower(name));
+  auto it = byName_.find(th::text::lower(name));
   return it == byName_.end() ? nullptr : it->second;
 }
 
 Component& Form::addComponent(std::unique_ptr<Component> c, Control* parent) {
   if (!c) throw std::runtime_error("form " + name() + ": no component to add");
-  if (byName_.count(lower(c->name())))
+  if (byName_.count(th::text::lower(c->name())))
     throw std::runtime_error("form " + name() + " already has a component \"" + c->name() + "\"");
   Component& ref = *c;
-  byName_[lower(c->name())] = c.get();
+  byName_[th::text::lower(c->name())] = c.get();
   components_.push_back(std::move(c));
   if (auto* ctl = dynamic_cast<Control*>(&ref)) ctl->setParent(parent ? parent : this);
   return ref;

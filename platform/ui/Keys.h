@@ -2,6 +2,11 @@
 // Windows virtual-key codes: the numbers the system's key handlers compare against.
 namespace th::vk {
 
+// Codes that are no virtual keys but arrive in the key queue all the same.
+constexpr int Dummy = 0;      // queued to wake a section without a key
+constexpr int LineFeed = 10;  // a badge reader's line end
+constexpr int Equals = 61;    // '=' as its character code
+
 constexpr int Cancel = 3;
 constexpr int Back = 8;  // Backspace
 constexpr int Tab = 9;
@@ -69,7 +74,15 @@ constexpr int F24 = 135;
 constexpr int f(int n) { return F1 + n - 1; }  // F1..F24
 
 constexpr int NumLock = 144;
+constexpr int Oem151 = 151;  // the OEM code some keypads send for "*"
 constexpr int Scroll = 145;
+
+constexpr int LShift = 160;
+constexpr int RShift = 161;
+constexpr int LControl = 162;
+constexpr int RControl = 163;
+constexpr int LMenu = 164;
+constexpr int RMenu = 165;
 
 constexpr int VolumeMute = 173;
 constexpr int VolumeDown = 174;

@@ -236,8 +236,9 @@ TEST(CheckIn, SensorsAreWrittenAsDecimalsAndAFailingOneReadsNotAvailable) {
   CheckInTerminal c;
   const auto written = [&c] {
     const auto& l = c->e().CheckInRow.lines();
-    using L = TEmployee::CheckInLine;
-    return l[L::Fan1] + "|" + l[L::Fan2] + "|" + l[L::CaseTemp] + "|" + l[L::CpuTemp];
+    using E = TEmployee;
+    return l[E::CheckInRow_Fan1] + "|" + l[E::CheckInRow_Fan2] + "|" + l[E::CheckInRow_CaseTemp] + "|" +
+           l[E::CheckInRow_CpuTemp];
   };
   c.sensors.readings = th::devices::SensorReadings{45.5, 61.0, 2450.4, std::nullopt};
   c->start();

@@ -19,11 +19,17 @@ bool exists(const std::string& p) {
 
 void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
-  // Every machine draws the system's faces with the same packaged fonts.
+  // Every machine draws the system's faces with the same packaged fonts: FONTCONFIG_FILE when set,
+  // else the settings' "fontsFile", else the fonts.conf beside the program.
   const char* fc = std::getenv("FONTCONFIG_FILE");
   if (!fc || !*fc) {
-    for (const std::string& p : {programDir() + "/fonts.conf", std::string(TH_SOURCE_DIR) + "/platform/ui/qt/fonts.conf"})
-      if (exists(p)) {
+    std::string configured;
+    try {
+      configured = SiteSettings::current()->text("fontsFile");
+    } catch (const std::exception&) {
+    }
+    for (const std::string& p : {configured, programDir() + "/fonts.conf"})
+      if (!p.empty() && exists(p)) {
         ::setenv("FONTCONFIG_FILE", p.c_str(), 1);
         break;
       }

@@ -1,5 +1,5 @@
 #pragma once
-// Loopback servers the crash-reporter tests start and stop: a plain SMTP dialogue and an HTTP endpoint
+// Loopback servers the crash-reporter tests start and stop: the tests' SMTP sink and an HTTP endpoint
 // that record what arrived.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/SmtpSink.h"
 
 namespace sink {
 
@@ -81,62 +83,9 @@ inline bool readUntil(int fd, std::string& buf, const std::string& end, std::str
   }
 }
 
-struct Mail {
-  std::string from;
-  std::vector<std::string> to;
-  std::string data;
-};
-
-class Smtp {
- public:
-  Smtp()
-      : server_([this](int c) { session(c); }) {}
-  int port() const { return server_.port(); }
-  std::vector<Mail> mails() {
-    std::lock_guard<std::mutex> g(m_);
-    return mails_;
-  }
-
- private:
-  static std::string address(const std::string& line) {
-    auto lt = line.find('<'), gt = line.find('>');
-    return lt == std::string::npos || gt == std::string::npos ? line : line.substr(lt + 1, gt - lt - 1);
-  }
-  void session(int c) {
-    std::string buf, line;
-    Mail mail;
-    sendAll(c, "220 sink ESMTP\r\n");
-    while (readUntil(c, buf, "\r\n", line)) {
-      std::string cmd = line.substr(0, 4);
-      for (auto& ch : cmd) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-      if (cmd == "EHLO" || cmd == "HELO") {
-        sendAll(c, "250-sink\r\n250 8BITMIME\r\n");
-      } else if (cmd == "MAIL") {
-        mail = Mail{address(line), {}, {}};
-        sendAll(c, "250 OK\r\n");
-      } else if (cmd == "RCPT") {
-        mail.to.push_back(address(line));
-        sendAll(c, "250 OK\r\n");
-      } else if (cmd == "DATA") {
-        sendAll(c, "354 go on\r\n");
-        if (!readUntil(c, buf, "\r\n.\r\n", mail.data)) return;
-        {
-          std::lock_guard<std::mutex> g(m_);
-          mails_.push_back(mail);
-        }
-        sendAll(c, "250 OK queued\r\n");
-      } else if (cmd == "QUIT") {
-        sendAll(c, "221 bye\r\n");
-        return;
-      } else {
-        sendAll(c, "250 OK\r\n");
-      }
-    }
-  }
-  std::mutex m_;
-  std::vector<Mail> mails_;
-  Server server_;
-};
+// The one SMTP sink of the tests.
+using Smtp = loopback::SmtpSink;
+using loopback::Mail;
 
 struct Request {
   std::string method, path;

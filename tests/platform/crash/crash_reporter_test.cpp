@@ -100,6 +100,7 @@ class CrashReporterTest : public ::testing::Test {
     std::ofstream(daily_) << "[000 001]  2026-12-16-07:30:00.000  Initializing Tallyhorn\n";
     std::ofstream(main_) << "2026-12-16 07:30:00  [TALLYHORN STARTUP   ]  Tallyhorn/Linux\n";
     setClock(&clock_);
+    setCrashProgramName("Tallyhorn");
     reporter_ = std::make_unique<CrashReporter>();
     reporter_->setLogHook([this](const std::string& l) {
       std::lock_guard<std::mutex> g(m_);
@@ -275,6 +276,7 @@ TEST_F(CrashReporterTest, AutoTerminationCountsErrorsWithinTenMinutes) {
       {"excessive failures end at once", {}, 0, 1},
   };
   for (const auto& c : cases) {
+    setCrashProgramName("Tallyhorn");
     reporter_ = std::make_unique<CrashReporter>();
     int filed = 0, endedAt = 0;
     reporter_->setTerminateAction([&] { endedAt = filed; });

@@ -1,13 +1,18 @@
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 
-namespace host {
+namespace th::text {
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -60,4 +65,4 @@ std::string elapsedText(long long ms) {
   return buf;
 }
 
-}  // namespace host
+}  // namespace th::text

@@ -1,0 +1,19 @@
+#pragma once
+// The small text helpers every layer uses: one set, so that "trimmed" means the same everywhere.
+#include <string>
+
+namespace th::text {
+
+std::string upper(std::string s);
+std::string lower(std::string s);
+// Without the blanks and control characters at either end.
+std::string trim(const std::string& s);
+// Every occurrence, left to right, of a non-empty `from`.
+std::string replaceAll(std::string s, const std::string& from, const std::string& to);
+std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to);
+// A whole number with an optional sign and nothing else (surrounding blanks allowed).
+bool toWholeNumber(const std::string& s, long long& out);
+// A duration as "hh:nn:ss.zzz" (negative counts as 0).
+std::string elapsedText(long long ms);
+
+}  // namespace th::text
