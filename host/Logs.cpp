@@ -1,12 +1,12 @@
 // The host's four log routines.
 #include "host/Host.h"
 #include "host/LogFiles.h"
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 
 namespace {
 // Texts that never go to a status line: blank ones, tagged detail lines and separators.
 bool showable(const std::string& text) {
-  if (host::trim(text).empty()) return false;
+  if (th::text::trim(text).empty()) return false;
   for (const char* p : {"[", "----------", "==========", ">>>", "<><><><><>"})
     if (text.rfind(p, 0) == 0) return false;
   return true;
@@ -27,13 +27,13 @@ void TTHMain::LogEvent(const std::string& text) {
   if (FDebugMode) th::app().sleep(250);
   if (FClockState == "INIT" || FClockState == "STARTUP") {
     if (showable(text)) fcLabel1.setCaption(text);
-    if (!host::trim(text).empty()) {
+    if (!th::text::trim(text).empty()) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - StartTime).count();
-      cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + host::elapsedText(elapsed) + "  " + text);
+      cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + th::text::elapsedText(elapsed) + "  " + text);
     }
     th::app().processMessages();
   } else if (FClockState == "NORMAL") {
-    if (showable(text) && PunchScreen.statusLabel) PunchScreen.statusLabel->setCaption(host::trim(text));
+    if (showable(text) && PunchScreen.statusLabel) PunchScreen.statusLabel->setCaption(th::text::trim(text));
   }
   if (n == 1 || n == 150) host::removeOldDailyLogs(FClockNumber, now);
   host::appendLine(host::dailyLogPath(FClockNumber, now),

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Form.h"
@@ -104,7 +104,7 @@ void ScreenPainter::DrawActivityElements() {
     for (; q.active() && !q.eof() && slot <= 54; q.next()) {
       std::string text;
       if (language >= 1 && language <= 5) text = fieldText(q, alternatives[language - 1]);
-      if (host::trim(text).empty()) text = fieldText(q, "NAME");
+      if (th::text::trim(text).empty()) text = fieldText(q, "NAME");
       slot = fillSlot(name.c_str(), PickList::Activities, slot, {fieldText(q, "ACTIVITY"), text}, W, H, h.FClockFont);
     }
     ClearLabels(slot);
@@ -191,7 +191,7 @@ void ScreenPainter::DrawBinElements() {
     DrawElement_Center_Bin(W, H);
 
     int slot = 0;
-    const std::string refnum = host::trim(fieldText(query("SDQuery47"), "REFNUM"));
+    const std::string refnum = th::text::trim(fieldText(query("SDQuery47"), "REFNUM"));
     const std::string prefix = refnum.substr(0, 4);
     if (checklist && (prefix == "FORK" || prefix == "PALL")) {
       const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
@@ -253,7 +253,7 @@ void ScreenPainter::DrawChecklistElements() {
           const int k = static_cast<int>(answers.size());
           q.first();
           std::string title = fieldText(q, "CHECKLIST_NAME") + "    " + std::to_string(k + 1) + "/" + count;
-          if (!host::trim(binDescription).empty()) title += " for " + binDescription;
+          if (!th::text::trim(binDescription).empty()) title += " for " + binDescription;
           // Built apart and written once, so an unchanged question repaints without a single write.
           std::string question = "", offered = "";
           th::Label& questionLabel = label("ChecklistQuestion");

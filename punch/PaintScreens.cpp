@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Form.h"
@@ -85,9 +85,9 @@ void ScreenPainter::refreshSummary() {
     for (; !q.eof(); q.next()) {
       if (!counted()) continue;
       const auto start = q.findField("STARTING");
-      lines[n++].caption = "P" + threeDigits(fieldInt(q, "PATH", 0)) + "-" + host::trim(fieldText(q, "ACTIVITYNAME")) +
+      lines[n++].caption = "P" + threeDigits(fieldInt(q, "PATH", 0)) + "-" + th::text::trim(fieldText(q, "ACTIVITYNAME")) +
                            "  " + elapsedText(start ? start->asDateTime() : now, now) + "  " +
-                           host::trim(fieldText(q, "FIRSTNAME")) + " " + host::trim(fieldText(q, "LASTNAME"));
+                           th::text::trim(fieldText(q, "FIRSTNAME")) + " " + th::text::trim(fieldText(q, "LASTNAME"));
     }
     write();
     return;
@@ -96,7 +96,7 @@ void ScreenPainter::refreshSummary() {
   // More workers than lines: one line per activity with its count, the largest first.
   for (; !q.eof(); q.next()) {
     if (!counted()) continue;
-    const std::string caption = "[" + host::trim(fieldText(q, "ACTIVITYNAME")) + "]";
+    const std::string caption = "[" + th::text::trim(fieldText(q, "ACTIVITYNAME")) + "]";
     for (Line& l : lines) {
       if (l.caption == caption) {
         ++l.tag;
@@ -178,7 +178,7 @@ bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
   TTHMain& h = host();
   const auto& lines = query("SDQuery2").lines();
   const std::string line = lines.size() > 7 ? lines[7] : std::string();
-  const std::string worker = host::trim(line);
+  const std::string worker = th::text::trim(line);
   if (worker.size() < 4 || !th::sql::isDigits(worker)) {
     // Only a worker number reaches the picture query's line.
     logQuiet("[DRW] Invalid Photo Worker#: " + line);
@@ -234,22 +234,22 @@ void ScreenPainter::DrawThankYouElements() {
 
     th::db::Query& workerQ = query("SDQuery25");
     th::Label& nameLabel = label("PasswordDisplay");
-    nameLabel.setCaption(host::trim(fieldText(workerQ, "FIRSTNAME")) + " " +
-                         host::trim(fieldText(workerQ, "LASTNAME")));
+    nameLabel.setCaption(th::text::trim(fieldText(workerQ, "FIRSTNAME")) + " " +
+                         th::text::trim(fieldText(workerQ, "LASTNAME")));
     nameLabel.setWordWrap(false);  // a long name is cut by its label, never wrapped over the summary
     lay(nameLabel, frac(0.32L, W), frac(0.3L, H), frac(0.58L, W), frac(0.3L, H), {.size = ScaleFont4()});
 
     std::string s = label("ActivityNumber").tag() == 1 ? "(Auto) " : "";
-    s += host::trim(fieldText(query("SDQuery26"), "NAME"));
+    s += th::text::trim(fieldText(query("SDQuery26"), "NAME"));
     const std::string& locationCaption = label("Location").caption();
     const std::string location =
         locationCaption.size() > 3 ? locationCaption.substr(locationCaption.size() - 3) : locationCaption;
     if (location != "900") s += " / " + location;
     const std::string& bin = label("Bin").caption();
-    if (host::trim(bin).size() > 2) s += " / # " + bin;
-    if (host::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(query("SDQuery39"), "ITEMID");
+    if (th::text::trim(bin).size() > 2) s += " / # " + bin;
+    if (th::text::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(query("SDQuery39"), "ITEMID");
     long long locationNumber = 0;
-    if (location != "900" && host::toWholeNumber(location, locationNumber) && locationNumber > 849)
+    if (location != "900" && th::text::toWholeNumber(location, locationNumber) && locationNumber > 849)
       s += "\n" + label("LocationDescription").caption();
     const std::string& binDescription = label("BinDescription").caption();
     if (!binDescription.empty()) s += "\n" + binDescription;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/db/Query.h"
 
 namespace punch::paint {
@@ -25,7 +25,7 @@ int64_t fieldInt(const th::db::Query& q, const char* name, int64_t otherwise) {
   auto f = q.findField(name);
   if (!f || f->isNull()) return otherwise;
   long long v = 0;
-  return host::toWholeNumber(f->asString(), v) ? v : otherwise;
+  return th::text::toWholeNumber(f->asString(), v) ? v : otherwise;
 }
 
 std::string threeDigits(int64_t v) {

@@ -1,7 +1,7 @@
 // The painter's frame, its font sizes, the background painters and the region painters.
 #include "punch/ScreenPainter.h"
 
-#include "host/TextUtil.h"
+#include "platform/sys/Text.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
 #include "punch/PaintSupport.h"
@@ -52,7 +52,7 @@ BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* 
   in.speedRating = label("LastActivity1A").tag();
   if (mode == Backdrop::Bin)
     in.equipmentList = !label("ChooseChecklist").caption().empty() &&
-                       equipmentPrefix(host::trim(fieldText(query("SDQuery47"), "REFNUM")));
+                       equipmentPrefix(th::text::trim(fieldText(query("SDQuery47"), "REFNUM")));
   in.photo = photo;
   return in;
 }
@@ -169,7 +169,7 @@ void ScreenPainter::centreBin(int W, int H, th::Argb colour) {
   TTHMain& h = host();
   std::string caption = h.txt(56);
   if (fieldInt(query("SDQuery2"), "QUALITY_ROLE", 0) == 3) {
-    const std::string p = host::trim(fieldText(query("SDQuery47"), "REFNUM")).substr(0, 4);
+    const std::string p = th::text::trim(fieldText(query("SDQuery47"), "REFNUM")).substr(0, 4);
     caption = p == "ELEC"   ? h.txt(51)
               : p == "PICK" ? h.txt(49)
               : p == "FORK" ? h.txt(52)
