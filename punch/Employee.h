@@ -66,6 +66,8 @@ extern std::array<int, 32> BellZoneDelay;
 
 // The punch screen (the global Employee, typed); nullptr before it is created.
 TEmployee* punchScreen();
+// The punch screen for a view that cannot work without it; throws naming the view.
+TEmployee& punchScreenFor(const std::string& view);
 
 // Mode captions.
 namespace mode {

@@ -1,6 +1,7 @@
 // The punch screen's form object: its handlers bound by name, the unit variables, and the small
 // helpers every section shares (keypad digits, mode changes, numbered components).
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
@@ -24,6 +25,12 @@ std::array<int, 32> BellZoneState{};
 std::array<int, 32> BellZoneDelay{};
 
 TEmployee* punchScreen() { return dynamic_cast<TEmployee*>(Employee); }
+
+TEmployee& punchScreenFor(const std::string& view) {
+  TEmployee* e = punchScreen();
+  if (!e) throw std::runtime_error("the " + view + " needs the punch screen");
+  return *e;
+}
 
 int keypadDigit(uint16_t key, th::ShiftState shift) {
   if (shift & (th::ssShift | th::ssAlt | th::ssCtrl)) return -1;

@@ -41,11 +41,7 @@ TEmpDetail::~TEmpDetail() {
   fireDestroy();
 }
 
-TEmployee& TEmpDetail::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the worker detail needs the punch screen");
-  return *e;
-}
+TEmployee& TEmpDetail::punch() const { return punchScreenFor("worker detail"); }
 
 th::Label& TEmpDetail::legendLabel(int pair) const {
   if (pair == kAllVarieties) return AllVarieties;

@@ -228,11 +228,7 @@ TMap::~TMap() {
   fireDestroy();
 }
 
-TEmployee& TMap::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the activity map needs the punch screen");
-  return *e;
-}
+TEmployee& TMap::punch() const { return punchScreenFor("activity map"); }
 
 void TMap::restartInactivity() {
   th::Timer& t = punch().TimerInactivity;

@@ -99,11 +99,7 @@ TPathActivity::~TPathActivity() {
   fireDestroy();
 }
 
-TEmployee& TPathActivity::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the path history needs the punch screen");
-  return *e;
-}
+TEmployee& TPathActivity::punch() const { return punchScreenFor("path history"); }
 
 void TPathActivity::FormCreate() {
   setKeyPreview(true);

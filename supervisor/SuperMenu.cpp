@@ -69,11 +69,7 @@ TSuperMenu::~TSuperMenu() {
   fireDestroy();
 }
 
-TEmployee& TSuperMenu::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the phase summary needs the punch screen");
-  return *e;
-}
+TEmployee& TSuperMenu::punch() const { return punchScreenFor("phase summary"); }
 
 void TSuperMenu::FormCreate() {
   setKeyPreview(true);
