@@ -15,9 +15,9 @@
 #include "bench/BenchTerminal.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Render.h"
-#include "punch/PaintBackground.h"
-#include "punch/PaintTiles.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/PaintBackground.h"
+#include "punch/paint/PaintTiles.h"
+#include "punch/paint/ScreenPainter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
-#include "punch/PaintSupport.h"
+#include "punch/paint/PaintSupport.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;

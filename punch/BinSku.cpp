@@ -6,8 +6,8 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
-#include "punch/PaintSupport.h"
-#include "punch/ScreenLayout.h"
+#include "punch/paint/PaintSupport.h"
+#include "punch/paint/ScreenLayout.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;

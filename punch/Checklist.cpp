@@ -9,7 +9,7 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/ScreenPainter.h"
 
 using punch::dialog::appendDigit;
 using punch::dialog::clearAndHide;

@@ -18,7 +18,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "punch/PunchJournal.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/ScreenPainter.h"
 
 class TEmployee;
 

@@ -5,7 +5,7 @@
 
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
-#include "punch/PaintTiles.h"
+#include "punch/paint/PaintTiles.h"
 
 std::string ScreenOnTime = "05:00:00";
 std::string ScreenOffTime = "18:00:00";

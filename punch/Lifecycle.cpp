@@ -7,7 +7,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
-#include "punch/PaintTiles.h"
+#include "punch/paint/PaintTiles.h"
 
 namespace {
 // A screen-saver time as the site configures it: exactly "hh:nn:ss" with a valid time of day.

@@ -3,7 +3,7 @@
 #include "platform/db/Sql.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
-#include "punch/PaintSupport.h"
+#include "punch/paint/PaintSupport.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;

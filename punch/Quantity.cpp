@@ -2,7 +2,7 @@
 // step before the punch.
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
-#include "punch/PaintSupport.h"
+#include "punch/paint/PaintSupport.h"
 
 using namespace punch::dialog;
 using punch::paint::fieldInt;

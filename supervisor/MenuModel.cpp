@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 
 namespace supervisor {
 

@@ -11,7 +11,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/ScreenPainter.h"
 #include "tests/support/host/HostTerminal.h"
 
 namespace paint_test {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 #include "tests/punch/dialog_fixture.h"
 
 namespace th::test {

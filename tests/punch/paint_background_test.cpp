@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "punch/PaintBackground.h"
-#include "punch/PaintTiles.h"
-#include "punch/ScreenLayout.h"
+#include "punch/paint/PaintBackground.h"
+#include "punch/paint/PaintTiles.h"
+#include "punch/paint/ScreenLayout.h"
 
 using punch::Backdrop;
 using punch::Tile;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "punch/ScreenPainter.h"
+#include "punch/paint/ScreenPainter.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace {

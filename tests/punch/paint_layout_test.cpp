@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 
 using punch::roundEven;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Timer.h"
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 #include "tests/punch/PaintFixture.h"
 
 using paint_test::PaintScreen;

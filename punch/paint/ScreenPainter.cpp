@@ -1,11 +1,11 @@
 // The painter's frame, its font sizes, the background painters and the region painters.
-#include "punch/ScreenPainter.h"
+#include "punch/paint/ScreenPainter.h"
 
 #include "platform/sys/Text.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
-#include "punch/PaintSupport.h"
-#include "punch/PaintTiles.h"
+#include "punch/paint/PaintSupport.h"
+#include "punch/paint/PaintTiles.h"
 
 namespace punch {
 

@@ -1,8 +1,8 @@
-#include "punch/PaintBackground.h"
+#include "punch/paint/PaintBackground.h"
 
 #include <algorithm>
 
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 
 namespace punch {
 

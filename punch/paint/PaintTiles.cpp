@@ -1,4 +1,4 @@
-#include "punch/PaintTiles.h"
+#include "punch/paint/PaintTiles.h"
 
 #include <algorithm>
 #include <array>

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
-#include "punch/PaintBackground.h"
-#include "punch/ScreenLayout.h"
+#include "punch/paint/PaintBackground.h"
+#include "punch/paint/ScreenLayout.h"
 
 namespace th {
 class Form;

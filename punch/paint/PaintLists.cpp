@@ -7,9 +7,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Form.h"
-#include "punch/PaintSupport.h"
-#include "punch/PaintTiles.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/PaintSupport.h"
+#include "punch/paint/PaintTiles.h"
+#include "punch/paint/ScreenPainter.h"
 
 namespace punch {
 

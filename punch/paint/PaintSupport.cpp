@@ -1,4 +1,4 @@
-#include "punch/PaintSupport.h"
+#include "punch/paint/PaintSupport.h"
 
 #include <cstdio>
 #include <stdexcept>

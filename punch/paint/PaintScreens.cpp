@@ -9,8 +9,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Form.h"
-#include "punch/PaintSupport.h"
-#include "punch/ScreenPainter.h"
+#include "punch/paint/PaintSupport.h"
+#include "punch/paint/ScreenPainter.h"
 
 namespace punch {
 

@@ -1,4 +1,4 @@
-#include "punch/ScreenLayout.h"
+#include "punch/paint/ScreenLayout.h"
 
 #include <algorithm>
 #include <cfenv>
