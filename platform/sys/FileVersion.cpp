@@ -187,9 +187,8 @@ std::string textValue(Bytes r, const Block& b) {
   std::vector<uint16_t> w;
   // A text value ends at its terminator or at the end of its block, whatever its length field says.
   for (size_t p = b.valueOff; p + 2 <= b.end; p += 2) {
-    uint16_t c;
-    r.u16(p, c);
-    if (c == 0) break;
+    uint16_t c = 0;
+    if (!r.u16(p, c) || c == 0) break;
     w.push_back(c);
   }
   return utf8(w);
