@@ -2,6 +2,7 @@
 // an unconfigured site that starts with its warnings, the sounds, the kiosk keyboard and a database
 // that is away when the terminal connects.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -134,10 +135,12 @@ TEST(StartUp, AnUnconfiguredSiteStartsWithItsThreeWarnings) {
   ASSERT_TRUE(s.t.waitForReports(3));
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& r : s.t.reports()) got.emplace_back(r.threadName, r.message);
+  // Each report reaches the hook on its own thread: their order is the scheduler's.
+  std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"No Activities", "STARTUP: Tallyhorn Activities NOT CONFIGURED"},
                      {"No PH", "STARTUP: Default GH/PH NOT CONFIGURED"},
-                     {"No Scope", "STARTUP: Tallyhorn Punch-In Scope NOT CONFIGURED"},
-                     {"No Activities", "STARTUP: Tallyhorn Activities NOT CONFIGURED"}}));
+                     {"No Scope", "STARTUP: Tallyhorn Punch-In Scope NOT CONFIGURED"}}));
   EXPECT_EQ(s.t.logCount("STARTUP EXCEPTION HANDLING COMPLETE"), 3);
   EXPECT_FALSE(s.t.terminationRequested()) << "start-up warnings never count towards the automatic end";
   EXPECT_EQ(s.t.value("SELECT CLOCKNAME FROM KWX2.ALERTS"), "Misconfigured");
