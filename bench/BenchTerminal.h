@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/Embedded.h"
 #include "host/Host.h"
 #include "host/Program.h"
 #include "platform/db/Database.h"
@@ -41,6 +42,7 @@ inline BenchTerminal& benchTerminal() {
     const std::string settings = th::db::makeDemoRoot(b->root, th::clock().now());
     th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
     th::db::registerComponents();
+    forms::registerDesigns();
     std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
     host::setCommandLine(args);
     THMain = new TTHMain(args);
