@@ -262,10 +262,11 @@ TEST_F(Forms, EveryEmbeddedFormLoads) {
 // The fixture registers the program's forms; a further source is consulted after them, and what no
 // source holds fails naming the file.
 TEST_F(Forms, DesignsAndPicturesComeFromTheRegisteredSources) {
-  static const std::string probe = R"({"components": [{"name": "Tile", "kind": "Image", "picture": "pictures/Demo/GreenBand.png"}]})";
-  registerDesignSource({"form_test",
-                        [](const std::string& path) { return path == "Probe.json" ? std::string_view(probe) : std::string_view(); },
-                        [] { return std::vector<std::string>{"Probe"}; }});
+  static const std::string probe =
+      R"({"components": [{"name": "Tile", "kind": "Image", "picture": "pictures/Demo/GreenBand.png"}]})";
+  registerDesignSource(
+      {"form_test", [](const std::string& path) { return path == "Probe.json" ? probe : std::string_view(); },
+       [] { return std::vector<std::string>{"Probe"}; }});
   Form f("Probe");  // its picture is one of forms/
   EXPECT_GT(f.component<Image>("Tile").picture().width(), 0);
   EXPECT_TRUE(std::ranges::binary_search(designedFormNames(), std::string("Probe")));
@@ -277,8 +278,8 @@ TEST_F(Forms, DesignsAndPicturesComeFromTheRegisteredSources) {
   const Missing cases[] = {
       {[] { Form("NoSuchForm"); }, "form NoSuchForm: no design forms/NoSuchForm.json in the program"},
       {[] { Form("pictures/Demo/GreenBand"); }, "no design forms/pictures/Demo/GreenBand.json in the program"},
-      {[] { Form("Bad", json::parse(R"({"components": [{"name": "P", "kind": "Image", "picture": "pictures/Nope.png"}]})")); },
-       "no file forms/pictures/Nope.png in the program"},
+      {[] { Form("Bad", json::parse(R"({"components": [{"name": "P", "kind": "Image", "picture": "x.png"}]})")); },
+       "no file forms/x.png in the program"},
   };
   for (const auto& c : cases) {
     try {
