@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "db/demo/DemoSite.h"
+#include "forms/Embedded.h"
 #include "host/Host.h"
 #include "host/Program.h"
 #include "platform/db/Database.h"
-#include "platform/db/Embedded.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
@@ -38,9 +39,10 @@ inline BenchTerminal& benchTerminal() {
       }
     } removeAtExit{b->root};
     b->dbFolder = b->root + "/db";
-    const std::string settings = th::db::makeDemoRoot(b->root, th::clock().now());
+    const std::string settings = demosite::makeDemoRoot(b->root, th::clock().now());
     th::SiteSettings::install(nlohmann::json::parse(std::ifstream(settings)));
     th::db::registerComponents();
+    forms::registerDesigns();
     std::vector<std::string> args{"/opt/tallyhorn/tallyworks", "101", "DEMO", "DESKTOP"};
     host::setCommandLine(args);
     THMain = new TTHMain(args);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "db/demo/DemoSite.h"
 #include "platform/db/Db.h"
 #include "platform/sys/Settings.h"
 
@@ -12,7 +13,7 @@ namespace {
 struct DemoDb {
   DemoDb() {
     dir = std::filesystem::temp_directory_path() / ("thdb-bench-" + std::to_string(::getpid()));
-    th::db::createEmbeddedDatabase(dir, true, th::clock().now());
+    demosite::createDemoDatabase(dir, th::clock().now());
     th::SiteSettings::install({{"databases", {{"BENCH", {{"driver", "sqlite"}, {"path", dir}}}}}});
     db.setDatabaseName("BENCH");
   }

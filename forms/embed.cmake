@@ -28,6 +28,7 @@ file(WRITE ${OUT}.tmp "// Generated from forms/ by forms/embed.cmake.
 #include <map>
 
 #include \"forms/Embedded.h\"
+#include \"platform/ui/DesignSource.h\"
 
 namespace {
 ${body}
@@ -38,19 +39,14 @@ ${table}  };
 }
 }  // namespace
 
-namespace th {
+namespace forms {
 
-std::string_view embeddedResource(const std::string& path) {
+std::string_view file(const std::string& path) {
   auto it = files().find(path);
   return it == files().end() ? std::string_view() : it->second;
 }
 
-std::string_view embeddedFormDesign(const std::string& name) {
-  if (name.find('/') != std::string::npos) return {};
-  return embeddedResource(name + \".json\");
-}
-
-std::vector<std::string> embeddedFormNames() {
+std::vector<std::string> formNames() {
   std::vector<std::string> out;
   for (const auto& [path, data] : files())
     if (path.find('/') == std::string::npos && path.size() > 5 && path.ends_with(\".json\"))
@@ -58,6 +54,8 @@ std::vector<std::string> embeddedFormNames() {
   return out;
 }
 
-}  // namespace th
+void registerDesigns() { th::registerDesignSource({\"forms\", file, formNames}); }
+
+}  // namespace forms
 ")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/Embedded.h"
 #include "host/Host.h"
 #include "host/Program.h"
 #include "packing/Pack.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (th::instanceAlreadyRunning("KWX2Clock")) return 0;
   host::registerCrashReporting();
   th::db::registerComponents();
+  forms::registerDesigns();
 
   bool desktop = false;
   for (int i = 3; i < argc && i <= 10; ++i) desktop = desktop || th::text::upper(args[static_cast<size_t>(i)]) == "DESKTOP";

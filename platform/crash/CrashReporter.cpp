@@ -86,6 +86,82 @@ std::vector<uint8_t> readTail(const std::string& path, bool& found, bool& cut) {
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// The fault as it was raised; the report's own fields are the program's hook's to change.
+struct Fault {
+  std::string cls, message, where, stack;
+};
+
+// What one report is filed with: the settings, and the program's hooks as they stood when it began.
+struct Filing {
+  CrashSettings settings;
+  std::string program;
+  std::vector<std::string> secrets;
+  CrashNotifyHook notify;
+  CrashWebFieldsHook webFields;
+  std::function<std::vector<std::string>()> attachments;
+  std::function<std::vector<uint8_t>()> screenshot;
+  std::function<void()> terminate;
+};
+// The report's place among this run's errors.
+struct Tally {
+  int count = 0;        // reports of this class and message
+  size_t recent = 0;    // errors within the auto-crash window
+  bool ending = false;  // this one ends the program
+};
+// Where the zip went: the reports folder, else a temporary file kept only for sending.
+struct StoredZip {
+  std::string name, path, tempPath;
+  bool any() const { return !path.empty() || !tempPath.empty(); }
+};
+
+// The report text down to the web fields.
+std::string reportHeader(const Filing& f, const Fault& fault, const CrashReport& r, const Tally& t,
+                         const std::map<std::string, std::string>& fields, SystemTime when,
+                         const std::string& computer) {
+  std::string text;
+  text += f.program + " error report\n";
+  text += "Report ID:       " + r.id + "\n";
+  text += "Date/time:       " + formatTime("yyyy-mm-dd hh:nn:ss.zzz", when) + "\n";
+  text += "Computer:        " + computer + "\n";
+  text += "Process:         " + std::to_string(getpid()) + "\n";
+  text += "Thread:          " + r.threadName + (r.guiThread ? " (GUI thread)" : "") + "\n";
+  text += "Where:           " + fault.where + "\n";
+  text += "Exception class: " + fault.cls + "\n";
+  text += "Message:         " + fault.message + "\n";
+  text += "Occurrences:     " + std::to_string(t.count) + " in this run\n";
+  text += "Recent errors:   " + std::to_string(t.recent) + " within " + std::to_string(f.settings.autoCrashMinutes) +
+          " min (ends at " + std::to_string(r.autoCrashNumber) + ")\n";
+  text += "Mail to:         " + r.smtpTo + "\n";
+  text += "Subject:         " + r.smtpSubject + "\n";
+  text += "Tracker project: " + r.trackerProject + "\n";
+  for (const auto& [k, v] : fields) text += "Field:           " + k + "=" + v + "\n";
+  return text;
+}
+
+// The mail text's CR and CRLF line ends as newlines, for the report text.
+std::string plainLines(std::string text) {
+  for (size_t at = 0; (at = text.find('\r', at)) != std::string::npos;)
+    if (at + 1 < text.size() && text[at + 1] == '\n') text.erase(at, 1);
+    else text[at++] = '\n';
+  return text;
+}
+
+// Lists the attached files for the report text and adds each one found to the zip, redacted, by its
+// end when it is large.
+std::string attachFiles(const std::vector<std::string>& paths, const std::vector<std::string>& secrets,
+                        std::vector<ArchiveEntry>& entries) {
+  std::string attached;
+  for (const auto& path : paths) {
+    bool found, cut;
+    auto bytes = readTail(path, found, cut);
+    attached += "  " + path + (found ? cut ? " (last 8 MiB)" : "" : " (missing)") + "\n";
+    if (!found) continue;
+    std::string name = "logs/" + fileSafe(std::filesystem::path(path).filename().string());
+    entries.push_back({name, bytesOf(redact(std::string(bytes.begin(), bytes.end()), secrets))});
+  }
+  return "Attached files:\n" + (attached.empty() ? std::string("  none\n") : attached);
+}
+
 struct SendJob {
   CrashSettings settings;
   OutgoingReport out;
@@ -180,8 +256,19 @@ struct CrashReporter::Impl {
     }
   }
 
-  std::string file(const std::string& cls, const std::string& message, const std::string& where,
-                   const std::string& stack);
+  // The steps of filing one report, in order; file() runs them.
+  std::string file(const Fault& fault);
+  Filing beginFiling();
+  CrashReport newReport(const Filing& f, const Fault& fault);
+  void askTheProgram(const Filing& f, CrashReport& r);  // attachments provider, then the notify hook
+  Tally countError(const Filing& f, const Fault& fault, const CrashReport& r);
+  std::map<std::string, std::string> webFieldsOf(const Filing& f, CrashReport& r, int count);
+  std::string attachScreenshot(const Filing& f, const CrashReport& r, std::vector<ArchiveEntry>& entries);
+  StoredZip storeZip(const Filing& f, const CrashReport& r, const std::vector<ArchiveEntry>& entries,
+                     const std::string& computer, SystemTime when);
+  void queueForSending(const Filing& f, const CrashReport& r, const std::map<std::string, std::string>& fields,
+                       const StoredZip& zip);
+  void endTheProgram(const Filing& f, const CrashReport& r, const Tally& t);
 
   std::string fileGuarded(const std::string& cls, const std::string& message, const std::string& where,
                           const std::string& stack) {
@@ -191,7 +278,7 @@ struct CrashReporter::Impl {
     }
     std::string id;
     try {
-      id = file(cls, message, where, stack);
+      id = file(Fault{cls, message, where, stack});
     } catch (const std::exception& x) {
       say("report failed: " + std::string(x.what()), {});
     } catch (...) {
@@ -219,186 +306,190 @@ CrashReporter::~CrashReporter() {
   d_->sender.join();
 }
 
-std::string CrashReporter::Impl::file(const std::string& cls, const std::string& message, const std::string& where,
-                                      const std::string& stack) {
-  CrashSettings s;
-  const std::string program = crashProgramName();
+std::string CrashReporter::Impl::file(const Fault& fault) {
+  const Filing f = beginFiling();
+  CrashReport r = newReport(f, fault);
+  askTheProgram(f, r);
+  if (!r.handle) return r.id;
+
+  const Tally tally = countError(f, fault, r);
+  const std::map<std::string, std::string> fields = webFieldsOf(f, r, tally.count);
+  const SystemTime when = clock().now();
+  const std::string computer = computerName();
+  std::vector<ArchiveEntry> entries;
+  std::string text = reportHeader(f, fault, r, tally, fields, when, computer);
+  text += attachFiles(r.attachedFiles, f.secrets, entries);
+  text += attachScreenshot(f, r, entries);
+  text += "\nMessage text:\n" + plainLines(r.smtpMessage) + "\n";
+  text += "\nStack trace:\n" + fault.stack;
+  entries.insert(entries.begin(), {"report.txt", bytesOf(redact(text, f.secrets))});
+
+  const StoredZip zip = storeZip(f, r, entries, computer, when);
+  if (r.send && zip.any())
+    queueForSending(f, r, fields, zip);
+  else if (!zip.tempPath.empty())
+    std::remove(zip.tempPath.c_str());
+  if (tally.ending) endTheProgram(f, r, tally);
+  return r.id;
+}
+
+Filing CrashReporter::Impl::beginFiling() {
+  Filing f;
+  f.program = crashProgramName();
   try {
-    s = CrashSettings::current();
+    f.settings = CrashSettings::current();
   } catch (...) {
   }
-  std::vector<std::string> secrets = s.secrets;
-  CrashNotifyHook notifyHook;
-  CrashWebFieldsHook fieldsHook;
-  std::function<std::vector<std::string>()> attach;
-  std::function<std::vector<uint8_t>()> shot;
-  std::function<void()> end;
+  f.secrets = f.settings.secrets;
   bool logProblems;
   {
     std::lock_guard<std::mutex> g(m);
-    secrets.insert(secrets.end(), extraSecrets.begin(), extraSecrets.end());
-    notifyHook = notify, fieldsHook = webFields, attach = attachments, shot = screenshot, end = terminate;
-    logProblems = !problemsLogged && !s.problems.empty();
+    f.secrets.insert(f.secrets.end(), extraSecrets.begin(), extraSecrets.end());
+    f.notify = notify, f.webFields = webFields, f.attachments = attachments, f.screenshot = screenshot;
+    f.terminate = terminate;
+    logProblems = !problemsLogged && !f.settings.problems.empty();
     problemsLogged = problemsLogged || logProblems;
   }
   if (logProblems)
-    for (const auto& p : s.problems) say("settings: " + p, secrets);
+    for (const auto& p : f.settings.problems) say("settings: " + p, f.secrets);
+  return f;
+}
 
+CrashReport CrashReporter::Impl::newReport(const Filing& f, const Fault& fault) {
+  const CrashSettings& s = f.settings;
   CrashReport r;
   r.id = newId();
-  r.exceptionClass = cls;
-  r.message = message;
-  r.where = where;
+  r.exceptionClass = fault.cls;
+  r.message = fault.message;
+  r.where = fault.where;
   r.threadName = threadName();
   r.guiThread = guiKnown && pthread_equal(guiThread.load(), pthread_self());
-  if (!s.sender.empty()) r.smtpFrom = "\"" + program + "\" <" + s.sender + ">";
+  if (!s.sender.empty()) r.smtpFrom = "\"" + f.program + "\" <" + s.sender + ">";
   r.smtpTo = s.defaultTo;
   r.trackerProject = s.defaultProject;
-  r.smtpSubject = program + ": " + cls + "/" + message;
-  r.smtpMessage = "Error Tracker: " + r.id + "\rError Class:     " + cls + "\rError Detail:     " + message + "\r\r";
+  r.smtpSubject = f.program + ": " + fault.cls + "/" + fault.message;
+  r.smtpMessage =
+      "Error Tracker: " + r.id + "\rError Class:     " + fault.cls + "\rError Detail:     " + fault.message + "\r\r";
   r.autoCrashNumber = s.autoCrashNumber;
+  return r;
+}
+
+void CrashReporter::Impl::askTheProgram(const Filing& f, CrashReport& r) {
   try {
-    if (attach) r.attachedFiles = attach();
+    if (f.attachments) r.attachedFiles = f.attachments();
   } catch (const std::exception& e) {
-    say("attachments provider failed: " + std::string(e.what()), secrets);
+    say("attachments provider failed: " + std::string(e.what()), f.secrets);
   } catch (...) {
   }
   // The hooks are the program's last line of failure handling; one that throws still gets its report filed.
   try {
-    if (notifyHook) notifyHook(r);
+    if (f.notify) f.notify(r);
   } catch (const std::exception& e) {
-    say("notify hook failed: " + std::string(e.what()), secrets);
+    say("notify hook failed: " + std::string(e.what()), f.secrets);
   } catch (...) {
-    say("notify hook failed", secrets);
+    say("notify hook failed", f.secrets);
   }
-  if (!r.handle) return r.id;
+}
 
+Tally CrashReporter::Impl::countError(const Filing& f, const Fault& fault, const CrashReport& r) {
+  Tally t;
+  std::lock_guard<std::mutex> g(m);
+  t.count = ++seen[fault.cls + "\n" + fault.message];
+  const int64_t now = clock().monotonicMs(), window = int64_t(f.settings.autoCrashMinutes) * 60000;
+  if (r.countsTowardsEnd) errorTimes.push_back(now);
+  while (!errorTimes.empty() && now - errorTimes.front() >= window) errorTimes.pop_front();
+  t.recent = errorTimes.size();
+  t.ending = r.countsTowardsEnd && r.autoCrashNumber > 0 && t.recent >= size_t(r.autoCrashNumber);
+  return t;
+}
+
+std::map<std::string, std::string> CrashReporter::Impl::webFieldsOf(const Filing& f, CrashReport& r, int count) {
   std::map<std::string, std::string> fields;
-  int count;
-  size_t recent;
-  bool ending;
-  {
-    std::lock_guard<std::mutex> g(m);
-    count = ++seen[cls + "\n" + message];
-    const int64_t now = clock().monotonicMs(), window = int64_t(s.autoCrashMinutes) * 60000;
-    if (r.countsTowardsEnd) errorTimes.push_back(now);
-    while (!errorTimes.empty() && now - errorTimes.front() >= window) errorTimes.pop_front();
-    recent = errorTimes.size();
-    ending = r.countsTowardsEnd && r.autoCrashNumber > 0 && recent >= size_t(r.autoCrashNumber);
-  }
   fields["BugID"] = r.id;
   fields["BugCount"] = std::to_string(count);
-  fields["BugEmail"] = s.sender;
+  fields["BugEmail"] = f.settings.sender;
   try {
-    if (fieldsHook) fieldsHook(r, fields);
+    if (f.webFields) f.webFields(r, fields);
   } catch (const std::exception& e) {
-    say("custom web fields hook failed: " + std::string(e.what()), secrets);
+    say("custom web fields hook failed: " + std::string(e.what()), f.secrets);
   } catch (...) {
   }
+  return fields;
+}
 
-  const SystemTime when = clock().now();
-  const std::string computer = computerName();
-  std::string text;
-  text += program + " error report\n";
-  text += "Report ID:       " + r.id + "\n";
-  text += "Date/time:       " + formatTime("yyyy-mm-dd hh:nn:ss.zzz", when) + "\n";
-  text += "Computer:        " + computer + "\n";
-  text += "Process:         " + std::to_string(getpid()) + "\n";
-  text += "Thread:          " + r.threadName + (r.guiThread ? " (GUI thread)" : "") + "\n";
-  text += "Where:           " + where + "\n";
-  text += "Exception class: " + cls + "\n";
-  text += "Message:         " + message + "\n";
-  text += "Occurrences:     " + std::to_string(count) + " in this run\n";
-  text += "Recent errors:   " + std::to_string(recent) + " within " + std::to_string(s.autoCrashMinutes) +
-          " min (ends at " + std::to_string(r.autoCrashNumber) + ")\n";
-  text += "Mail to:         " + r.smtpTo + "\n";
-  text += "Subject:         " + r.smtpSubject + "\n";
-  text += "Tracker project: " + r.trackerProject + "\n";
-  for (const auto& [k, v] : fields) text += "Field:           " + k + "=" + v + "\n";
-  std::vector<ArchiveEntry> entries;
-  std::string attached;
-  for (const auto& path : r.attachedFiles) {
-    bool found, cut;
-    auto bytes = readTail(path, found, cut);
-    attached += "  " + path + (found ? cut ? " (last 8 MiB)" : "" : " (missing)") + "\n";
-    if (!found) continue;
-    std::string name = "logs/" + fileSafe(std::filesystem::path(path).filename().string());
-    entries.push_back({name, bytesOf(redact(std::string(bytes.begin(), bytes.end()), secrets))});
-  }
-  text += "Attached files:\n" + (attached.empty() ? std::string("  none\n") : attached);
+std::string CrashReporter::Impl::attachScreenshot(const Filing& f, const CrashReport& r,
+                                                  std::vector<ArchiveEntry>& entries) {
   std::vector<uint8_t> png;
-  if (r.screenshot && shot) {
+  if (r.screenshot && f.screenshot) {
     try {
-      png = shot();
+      png = f.screenshot();
     } catch (...) {
-      say("screenshot provider failed", secrets);
+      say("screenshot provider failed", f.secrets);
     }
   }
-  text += std::string("Screenshot:      ") + (png.empty() ? "none" : "screenshot.png") + "\n";
+  std::string line = std::string("Screenshot:      ") + (png.empty() ? "none" : "screenshot.png") + "\n";
   if (!png.empty()) entries.push_back({"screenshot.png", std::move(png)});
-  std::string mailText = r.smtpMessage;
-  for (size_t at = 0; (at = mailText.find('\r', at)) != std::string::npos;)
-    if (at + 1 < mailText.size() && mailText[at + 1] == '\n') mailText.erase(at, 1);
-    else mailText[at++] = '\n';
-  text += "\nMessage text:\n" + mailText + "\n";
-  text += "\nStack trace:\n" + stack;
-  text = redact(text, secrets);
-  entries.insert(entries.begin(), {"report.txt", bytesOf(text)});
+  return line;
+}
 
+StoredZip CrashReporter::Impl::storeZip(const Filing& f, const CrashReport& r, const std::vector<ArchiveEntry>& entries,
+                                        const std::string& computer, SystemTime when) {
+  StoredZip zip;
   // Identifier, computer and date name the file, as support expects to find it.
-  const std::string zipName = r.id + "_" + fileSafe(computer) + "_" + formatTime("yyyymmdd-hhnnss", when) + ".zip";
-  std::string folder = mapPath(s.folder);
+  zip.name = r.id + "_" + fileSafe(computer) + "_" + formatTime("yyyymmdd-hhnnss", when) + ".zip";
+  std::string folder = mapPath(f.settings.folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::string zipPath = folder + "/" + zipName, tempZip;
-  if (!makeDirs(folder) || !writeZip(zipPath, entries)) {
-    say("report " + r.id + " could not be stored in " + folder, secrets);
+  zip.path = folder + "/" + zip.name;
+  if (!makeDirs(folder) || !writeZip(zip.path, entries)) {
+    say("report " + r.id + " could not be stored in " + folder, f.secrets);
     std::error_code ec;
-    tempZip = (std::filesystem::temp_directory_path(ec) / (th::text::lower(program) + "-" + zipName)).string();
-    zipPath.clear();
-    if (!writeZip(tempZip, entries)) tempZip.clear();
+    zip.tempPath = (std::filesystem::temp_directory_path(ec) / (th::text::lower(f.program) + "-" + zip.name)).string();
+    zip.path.clear();
+    if (!writeZip(zip.tempPath, entries)) zip.tempPath.clear();
   }
-  if (!zipPath.empty()) {
+  if (!zip.path.empty()) {
     std::lock_guard<std::mutex> g(m);
-    stored.push_back(zipPath);
+    stored.push_back(zip.path);
   }
+  return zip;
+}
 
-  if (r.send && (!zipPath.empty() || !tempZip.empty())) {
-    SendJob job;
-    job.out.id = r.id;
-    job.out.program = program;
-    job.out.from = redact(r.smtpFrom, secrets);
-    job.out.to = r.smtpTo;
-    job.out.subject = redact(r.smtpSubject, secrets);
-    job.out.message = redact(r.smtpMessage, secrets);
-    job.out.project = r.trackerProject;
-    job.out.category = s.trackerCategory;
-    for (const auto& [k, v] : fields) job.out.fields[k] = redact(v, secrets);
-    job.out.zipName = zipName;
-    std::ifstream in(zipPath.empty() ? tempZip : zipPath, std::ios::binary);
-    job.out.zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    job.tempZip = tempZip;
-    job.settings = s;
-    job.secrets = secrets;
-    {
-      std::lock_guard<std::mutex> g(m);
-      queue.push_back(std::move(job));
-    }
-    wake.notify_all();
-  } else if (!tempZip.empty()) {
-    std::remove(tempZip.c_str());
+void CrashReporter::Impl::queueForSending(const Filing& f, const CrashReport& r,
+                                          const std::map<std::string, std::string>& fields, const StoredZip& zip) {
+  const std::vector<std::string>& secrets = f.secrets;
+  SendJob job;
+  job.out.id = r.id;
+  job.out.program = f.program;
+  job.out.from = redact(r.smtpFrom, secrets);
+  job.out.to = r.smtpTo;
+  job.out.subject = redact(r.smtpSubject, secrets);
+  job.out.message = redact(r.smtpMessage, secrets);
+  job.out.project = r.trackerProject;
+  job.out.category = f.settings.trackerCategory;
+  for (const auto& [k, v] : fields) job.out.fields[k] = redact(v, secrets);
+  job.out.zipName = zip.name;
+  std::ifstream in(zip.path.empty() ? zip.tempPath : zip.path, std::ios::binary);
+  job.out.zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  job.tempZip = zip.tempPath;
+  job.settings = f.settings;
+  job.secrets = secrets;
+  {
+    std::lock_guard<std::mutex> g(m);
+    queue.push_back(std::move(job));
   }
+  wake.notify_all();
+}
 
-  if (ending) {
-    say("ending the program: " + std::to_string(recent) + " errors within " + std::to_string(s.autoCrashMinutes) +
-            " minutes (report " + r.id + ")",
-        secrets);
-    // The last report goes out before the end, but a dead server cannot keep the program alive.
-    std::unique_lock<std::mutex> g(m);
-    idle.wait_for(g, std::chrono::seconds(2 * s.sendTimeoutSeconds + 5), [&] { return queue.empty() && !sending; });
-    g.unlock();
-    if (end) end();
-  }
-  return r.id;
+void CrashReporter::Impl::endTheProgram(const Filing& f, const CrashReport& r, const Tally& t) {
+  say("ending the program: " + std::to_string(t.recent) + " errors within " +
+          std::to_string(f.settings.autoCrashMinutes) + " minutes (report " + r.id + ")",
+      f.secrets);
+  // The last report goes out before the end, but a dead server cannot keep the program alive.
+  std::unique_lock<std::mutex> g(m);
+  idle.wait_for(g, std::chrono::seconds(2 * f.settings.sendTimeoutSeconds + 5),
+                [&] { return queue.empty() && !sending; });
+  g.unlock();
+  if (f.terminate) f.terminate();
 }
 
 std::string CrashReporter::report(std::exception_ptr e, const std::string& where) {

@@ -1,6 +1,6 @@
-# Writes OUT, a C++ source holding the schema and demo SQL texts as string literals.
-# -DOUT=<file> -DSCHEMA_DIR=<db/schema> -DDEMO_DIR=<db/demo>
-set(body "// Generated from db/schema and db/demo; do not edit.\n#include <string>\nnamespace th::db::embedded {\n")
+# Writes OUT, a C++ source holding the schema SQL texts as string literals.
+# -DOUT=<file> -DSCHEMA_DIR=<db/schema>
+set(body "// Generated from db/schema; do not edit.\n#include <string>\nnamespace th::db::embedded {\n")
 foreach(schema kwx2 vantrell ax)
   set(f ${SCHEMA_DIR}/${schema}.sql)
   if(EXISTS ${f})
@@ -10,18 +10,7 @@ foreach(schema kwx2 vantrell ax)
   endif()
   string(APPEND body "extern const std::string ${schema}_sql;\nconst std::string ${schema}_sql = R\"thsql(${text})thsql\";\n")
 endforeach()
-file(GLOB demo_files ${DEMO_DIR}/*.sql)
-list(SORT demo_files)
-set(demo "")
-foreach(f ${demo_files})
-  file(READ ${f} text)
-  string(APPEND demo "${text}\n")
-endforeach()
-string(APPEND body "extern const std::string demo_sql;\nconst std::string demo_sql = R\"thsql(${demo})thsql\";\n}\n")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-  if(old STREQUAL body)
-    return()
-  endif()
-endif()
-file(WRITE ${OUT} "${body}")
+string(APPEND body "}\n")
+# Rewritten only when it changed, so what includes it is not rebuilt for nothing.
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -323,7 +323,7 @@ void Image::applyDesign(PropertyReader& r) {
   if (r.get("proportional", b)) setProportional(b);
   std::string file;
   if (r.get("picture", file)) {
-    std::string_view bytes = embeddedResource(file);
+    std::string_view bytes = designFile(file);
     if (bytes.empty()) r.fail("picture", "no file forms/" + file + " in the program");
     Bitmap32 pic;
     if (!pic.loadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end())))

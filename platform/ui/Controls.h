@@ -207,7 +207,7 @@ class Image : public Control {
   // Where the picture lands inside the control (control coordinates).
   Rect pictureRect() const;
 
-  // "picture": a file of forms/ ("pictures/GreenBG.png"), embedded in the program;
+  // "picture": a file of a registered design source ("pictures/GreenBG.png", DesignSource.h);
   // "drawMode": "opaque"|"blend", "masterAlpha": 0-255, "resampler": "nearest"|"smooth".
   void applyDesign(PropertyReader& r) override;
 

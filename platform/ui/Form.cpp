@@ -67,7 +67,9 @@ void registerBuiltinKinds() {
 }
 
 nlohmann::json parseDesign(const std::string& name) {
-  std::string_view text = embeddedFormDesign(name);
+  if (!designSourcesRegistered())
+    throw std::runtime_error("form " + name + ": no design source registered (a program registers its designs before it makes a form)");
+  std::string_view text = formDesign(name);
   if (text.empty()) throw std::runtime_error("form " + name + ": no design forms/" + name + ".json in the program");
   try {
     return nlohmann::json::parse(text);

@@ -1,6 +1,7 @@
 #pragma once
-// A form: a window's worth of components built from its design data (forms/<Name>.json, embedded in
-// the program), with events bound by handler name. A program's form is a subclass:
+// A form: a window's worth of components built from its design data (<Name>.json of a design source
+// the program registered, platform/ui/DesignSource.h), with events bound by handler name. A program's
+// form is a subclass:
 //
 //   class TDemo : public th::Form {
 //    public:
@@ -18,8 +19,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "forms/Embedded.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DesignSource.h"
 
 namespace th {
 
@@ -28,7 +29,7 @@ enum class WindowState { Normal, Minimized, Maximized };
 
 class Form : public Control {
  public:
-  // Builds the form from its embedded design forms/<name>.json; throws when there is none or when
+  // Builds the form from its design <name>.json; throws when no registered source has one or when
   // the design names an unknown kind, property, parent or event.
   explicit Form(const std::string& name);
   // Builds the form from the given design (tests, forms made in code with an empty object).

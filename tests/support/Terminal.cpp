@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "forms/Embedded.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Form.h"
@@ -37,6 +38,7 @@ Terminal::Terminal(TerminalOptions options)
   SiteSettings::install(settings_);
   setClock(&clock_);
   app().resetForTest();
+  forms::registerDesigns();
   screen().width = options.screenWidth;
   screen().height = options.screenHeight;
 }

@@ -2,7 +2,8 @@
 // The terminal fixture: what a test needs to run forms headless as a terminal would, and to show a
 // person what the screen looked like.
 //
-//   th::test::Terminal t;                 // temporary drive root, virtual clock at 2026-12-16 07:30
+//   th::test::Terminal t;                 // temporary drive root, virtual clock at 2026-12-16 07:30,
+//                                         // the program's forms registered as design source
 //   TDemo demo; demo.show();
 //   t.typeDigits("1234"); t.pass(22000);
 //   EXPECT_EQ(t.caption("Keys"), "...");

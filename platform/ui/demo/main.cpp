@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "forms/Embedded.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Keys.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  forms::registerDesigns();  // the example's design is the program's forms/Demo.json
   try {
     if (!snapshot.empty()) {  // render once, headless
       th::screen() = {options.desktopWidth, options.desktopHeight};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "db/demo/DemoSite.h"
 #include "platform/db/Db.h"
 #include "platform/sys/Settings.h"
 
@@ -34,7 +35,10 @@ class DbFixture : public ::testing::Test {
       dir = std::filesystem::temp_directory_path() /
             ("thdb-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    db::createEmbeddedDatabase(dir, demo, now);
+    if (demo)
+      demosite::createDemoDatabase(dir, now);
+    else
+      db::createEmbeddedDatabase(dir);
     SiteSettings::install({{"databases", {{"TEST", {{"driver", "sqlite"}, {"path", dir}}}}}});
     db = std::make_unique<db::Database>("ClockDatabase");
     db->setDatabaseName("TEST");

@@ -158,7 +158,7 @@ TEST_F(QueryTest, AReconnectReadsTheFilesAsTheyAreNow) {
 
   db->disconnect();
   std::filesystem::remove_all(dir);
-  db::createEmbeddedDatabase(dir, false, th::clock().now());
+  db::createEmbeddedDatabase(dir);
   EXPECT_EQ(employees(), 0);
 }
 

@@ -1,6 +1,8 @@
 // Forms from design data: components, properties, events bound by handler name, and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,8 +245,8 @@ TEST_F(Forms, CloseWithFreeDeletesTheFormAfterItsHandlerWithItsTimers) {
 }
 
 TEST_F(Forms, EveryEmbeddedFormLoads) {
-  ASSERT_FALSE(embeddedFormNames().empty());
-  for (const auto& name : embeddedFormNames()) {
+  ASSERT_FALSE(designedFormNames().empty());
+  for (const auto& name : designedFormNames()) {
     // Kinds of other libraries (queries) may be missing in this test program; everything else loads.
     try {
       Form f(name);
@@ -255,6 +257,38 @@ TEST_F(Forms, EveryEmbeddedFormLoads) {
   }
   Form demo("Demo");
   EXPECT_NE(demo.findComponent("Clock"), nullptr);
+}
+
+// The fixture registers the program's forms; a further source is consulted after them, and what no
+// source holds fails naming the file.
+TEST_F(Forms, DesignsAndPicturesComeFromTheRegisteredSources) {
+  static const std::string probe =
+      R"({"components": [{"name": "Tile", "kind": "Image", "picture": "pictures/Demo/GreenBand.png"}]})";
+  registerDesignSource(
+      {"form_test", [](const std::string& path) { return path == "Probe.json" ? probe : std::string_view(); },
+       [] { return std::vector<std::string>{"Probe"}; }});
+  Form f("Probe");  // its picture is one of forms/
+  EXPECT_GT(f.component<Image>("Tile").picture().width(), 0);
+  EXPECT_TRUE(std::ranges::binary_search(designedFormNames(), std::string("Probe")));
+
+  struct Missing {
+    std::function<void()> make;
+    std::string message;
+  };
+  const Missing cases[] = {
+      {[] { Form("NoSuchForm"); }, "form NoSuchForm: no design forms/NoSuchForm.json in the program"},
+      {[] { Form("pictures/Demo/GreenBand"); }, "no design forms/pictures/Demo/GreenBand.json in the program"},
+      {[] { Form("Bad", json::parse(R"({"components": [{"name": "P", "kind": "Image", "picture": "x.png"}]})")); },
+       "no file forms/x.png in the program"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.make();
+      ADD_FAILURE() << "no error for: " << c.message;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "db/demo/DemoSite.h"
 #include "host/LogFiles.h"
 #include "host/Program.h"
 #include "platform/db/Database.h"
@@ -48,7 +49,10 @@ nlohmann::json databaseSettings(const std::string& folder) {
 HostTerminal::HostTerminal(HostOptions options) : Terminal(options.terminal), options_(std::move(options)) {
   dbFolder_ = root() + "/db";
   std::filesystem::create_directories(dbFolder_);
-  th::db::createEmbeddedDatabase(dbFolder_, options_.demo, clock().now());
+  if (options_.demo)
+    demosite::createDemoDatabase(dbFolder_, clock().now());
+  else
+    th::db::createEmbeddedDatabase(dbFolder_);
   mergeSettings(databaseSettings(dbFolder_));
 
   static bool registered = false;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/db/Embedded.h"
+#include "db/demo/DemoSite.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::string settings = th::db::makeDemoRoot(argv[1], th::clock().now());
+    std::string settings = demosite::makeDemoRoot(argv[1], th::clock().now());
     std::printf("demo root %s ready (settings %s)\n", argv[1], settings.c_str());
     return 0;
   } catch (const std::exception& e) {
