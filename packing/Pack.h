@@ -31,7 +31,7 @@ class TPack : public th::Form {
   static bool IsNumberText(const std::string& text);
 
   // The packing line (program parameter 1): "26" to "29"; 0 for anything else.
-  int line() const { return line_; }
+  int line() const { return FLine; }
   // The operator's activity of a role on this line (800 + 10 x (line - 25) + role); 0 off the lines.
   int roleActivity(int role) const;
 
@@ -108,11 +108,11 @@ class TPack : public th::Form {
   std::string feedString(const char* unit, int base, int spread1, int spread2, int spread3);
   int random(int below);
 
-  int line_ = 0;
-  int clicks_ = 0;
-  bool handling_ = false;
-  std::deque<uint16_t> pendingKeys_;
-  std::mt19937 random_{std::random_device{}()};
+  int FLine = 0;
+  int FClicks = 0;
+  bool FHandling = false;
+  std::deque<uint16_t> FPendingKeys;
+  std::mt19937 FRandom{std::random_device{}()};
 };
 
 // The scoop-line screen global, typed; nullptr while a stand-in holds it.

@@ -237,7 +237,7 @@ void TTOV::blinkFor(int lengthMs, bool both) {
 }
 
 void TTOV::runConveyor(bool forCase) {
-  if (pulsing_) {
+  if (FPulsing) {
     // One pulse at a time: a key or case arriving while the conveyor runs does not start another.
     if (THMain) THMain->LogEventQuiet("[TOV] Conveyor Already Running");
     return;
@@ -247,13 +247,13 @@ void TTOV::runConveyor(bool forCase) {
   struct PulseState {
     TTOV& s;
     ~PulseState() {
-      s.pulsing_ = false;
+      s.FPulsing = false;
       s.StableReadings = 0;
       setUnderline(s.Conveyor, false);
       setUnderline(s.Conveyor2, false);
     }
   } clearAfter{*this};
-  pulsing_ = true;
+  FPulsing = true;
   StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
 
   const int first = Conveyor.tag(), second = Conveyor2.tag();
@@ -264,13 +264,13 @@ void TTOV::runConveyor(bool forCase) {
     blinkFor(first, true);
     setUnderline(Conveyor, false);
   }
-  if (second > 0 && pulsing_) {
+  if (second > 0 && FPulsing) {
     setUnderline(Conveyor2, true);
     sendToController(packing::ConveyorSecondPulse);
     blinkFor(second, false);
     setUnderline(Conveyor2, false);
   }
-  if (first + second > 0 && pulsing_ && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+  if (first + second > 0 && FPulsing && !th::app().terminated()) sendToController(packing::ConveyorEnd);
 }
 
 // The case row from its values: at once with the server's moment, or (held) with its own.
@@ -279,15 +279,15 @@ void TTOV::fillCaseRow(const packing::GradedCase& c, bool ownMoment) {
     if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
   th::SystemTime at;
   if (ownMoment && !punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
-  CaseRow.setLine(CaseRowLines::Moment,
+  CaseRow.setLine(CaseRow_Moment,
                   ownMoment ? "TIMESTAMP(" + th::sql::timestamp(at) + ")" : "timestamp(current date, current time)");
-  CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(c.worker));
-  CaseRow.setLine(CaseRowLines::Scale, th::sql::integer(c.scale));
-  CaseRow.setLine(CaseRowLines::Sku, th::sql::integer(c.sku));
-  CaseRow.setLine(CaseRowLines::Weight, c.weight);
-  CaseRow.setLine(CaseRowLines::Minimum, "0" + c.minimum);
-  CaseRow.setLine(CaseRowLines::Maximum, "0" + c.maximum);
-  CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(c.activity));
-  CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(c.elapsed));
-  CaseRow.setLine(CaseRowLines::Target, "0" + c.target);
+  CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
+  CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
+  CaseRow.setLine(CaseRow_Sku, th::sql::integer(c.sku));
+  CaseRow.setLine(CaseRow_Weight, c.weight);
+  CaseRow.setLine(CaseRow_Minimum, "0" + c.minimum);
+  CaseRow.setLine(CaseRow_Maximum, "0" + c.maximum);
+  CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
+  CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
+  CaseRow.setLine(CaseRow_Target, "0" + c.target);
 }

@@ -162,7 +162,7 @@ void TAttendance::OpenAnonymous() {
 
 void TAttendance::FormCreate() {
   setKeyPreview(true);
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   th::Grid* grids[] = {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid};
   for (int i = 0; i < 3; ++i) {
     grids[i]->setBounds(4, 1024 * (i + 1), grids[i]->width(), grids[i]->height());
@@ -217,7 +217,7 @@ void TAttendance::FormCreate() {
 
 void TAttendance::FormShow() {
   TEmployee& e = punch();
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   DEBUGPanel.setVisible(e.DEBUGPanel.visible());
   setWindowState(e.windowState());
   setBorderStyle(e.borderStyle());
@@ -262,7 +262,7 @@ void TAttendance::writeRoster(const AttendanceScreen& s) {
   std::vector<std::string> rejected;
   const std::string teams = teamListSql(s.teams, &rejected);
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
-  boardTeams_ = s.teams;
+  FBoardTeams = s.teams;
   const bool shift = th::text::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
@@ -311,21 +311,13 @@ void TAttendance::showGrid(th::Grid& g, int top, int heightLess) {
 void TAttendance::FormShow2() {
   TTHMain& host = *THMain;
   TEmployee& e = punch();
-  LoadGuard loading(loading_);
+  LoadGuard loading(FLoading);
   host.LogEventQuiet("[ATTENDANCE] FormShow Started");
   const auto started = std::chrono::steady_clock::now();
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   e.hide();
 
-  // The supervisor's own station when he has one, else this terminal's.
-  std::string station = host.clockSql();
-  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
-    th::db::Query& worker = e.WorkerRow;
-    if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
-      const std::string s = th::text::trim(f->asString());
-      if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
-    }
-  }
+  const std::string station = attendanceStation();
   StationRow.setLine(StationRow_Station, station);
   host.RunQuery("ERR-A32", Screens, 2);
   host.RunQuery("ERR-A33", StationRow, 2);
@@ -336,80 +328,100 @@ void TAttendance::FormShow2() {
   if (!haveStation) host.LogEventQuiet("[ATTENDANCE] No Attendance Screen For Station " + station);
   if (haveStation && Screens.locate({"LOOKUP"}, {th::db::Value(first)})) {
     const AttendanceScreen s = currentScreen();
-    const int kind = viewKind();
-    switch (kind) {
+    switch (viewKind()) {
       case akBoard:
       case akBoardWithId:
-      case akAbsentees: {
-        searchingCaption(s);
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
-        const auto query = std::chrono::steady_clock::now();
-        host.RunQuery("ERR-A34.1", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
-        DrawAttendance();
-        datedCaption(s.caption, th::clock().now());
-        Panel1.setVisible(true);
-        th::app().processMessages();
-        break;
-      }
-      case akCertifications: {
-        searchingCaption(s);
-        cxLabel2.setCaption(
-            "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
-            "30 Days          Blank = Certification Never Held");
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-        host.RunQuery("ERR-A34.2", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
-        host.RunQuery("ERR-A35", CertificationStates, 2);
-        host.RunQuery("ERR-A36", CertificationNames, 2);
-        for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
-          const auto n = CertificationNames.field("SORTORDER").asInteger();
-          if (n >= 1 && n <= 50)
-            CertificationGrid.setCaption("cxGrid1DBTableView1Column" + std::to_string(n),
-                                         CertificationNames.field("RESPONSE").asString());
-        }
-        showGrid(CertificationGrid, 32, 62);
-        cxLabel1.setCaption(s.caption);
-        break;
-      }
-      case akFourWeeks: {
-        searchingCaption(s);
-        cxLabel2.setCaption("Y = Non-Tracked Worker Present");
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-        host.RunQuery("ERR-A34.3", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
-        // Read afresh on every load: the day columns count back from today.
-        DailyHours.close();
-        host.RunQuery("ERR-A38", DailyHours, 2);
-        const th::SystemTime now = th::clock().now();
-        BoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
-        for (int k = 1; k <= 35; ++k)
-          FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
-                                   th::formatTime("mmm-dd (ddd)", addDays(BoardDate, k - 1)));
-        showGrid(FourWeeksGrid, 32, 62);
-        cxLabel1.setCaption(s.caption);
-        break;
-      }
-      case akDailySummary: {
-        BoardDate = th::clock().now();
-        cxLabel2.setCaption("");
-        cxLabel2.setVisible(false);
-        host.RunQuery("ERR-A40", DayActivities, 2);
-        fillDailySummary();
-        host.RunQuery("ERR-A41", DayWorkers, 2);
-        showGrid(DailySummaryGrid, 59, 89);
-        Panel2.setVisible(true);
-        break;
-      }
-      default:
-        break;
+      case akAbsentees: loadBoard(s); break;
+      case akCertifications: loadCertifications(s); break;
+      case akFourWeeks: loadFourWeeks(s); break;
+      case akDailySummary: loadDailySummary(); break;
+      default: break;
     }
   }
   th::app().processMessages();
   host.LogEventQuiet("[ATTENDANCE] FormShow Finished: " + elapsedSeconds(started));
+}
+
+// The supervisor's own station when he has one, else this terminal's.
+std::string TAttendance::attendanceStation() const {
+  TEmployee& e = punch();
+  std::string station = THMain->clockSql();
+  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
+    th::db::Query& worker = e.WorkerRow;
+    if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
+      const std::string s = th::text::trim(f->asString());
+      if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
+    }
+  }
+  return station;
+}
+
+void TAttendance::loadBoard(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
+  const auto query = std::chrono::steady_clock::now();
+  host.RunQuery("ERR-A34.1", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
+  DrawAttendance();
+  datedCaption(s.caption, th::clock().now());
+  Panel1.setVisible(true);
+  th::app().processMessages();
+}
+
+void TAttendance::loadCertifications(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  cxLabel2.setCaption(
+      "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
+      "30 Days          Blank = Certification Never Held");
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+  host.RunQuery("ERR-A34.2", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+  host.RunQuery("ERR-A35", CertificationStates, 2);
+  host.RunQuery("ERR-A36", CertificationNames, 2);
+  for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
+    const auto n = CertificationNames.field("SORTORDER").asInteger();
+    if (n >= 1 && n <= 50)
+      CertificationGrid.setCaption("cxGrid1DBTableView1Column" + std::to_string(n),
+                                   CertificationNames.field("RESPONSE").asString());
+  }
+  showGrid(CertificationGrid, 32, 62);
+  cxLabel1.setCaption(s.caption);
+}
+
+void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  cxLabel2.setCaption("Y = Non-Tracked Worker Present");
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+  host.RunQuery("ERR-A34.3", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+  // Read afresh on every load: the day columns count back from today.
+  DailyHours.close();
+  host.RunQuery("ERR-A38", DailyHours, 2);
+  const th::SystemTime now = th::clock().now();
+  FBoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
+  for (int k = 1; k <= 35; ++k)
+    FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
+                             th::formatTime("mmm-dd (ddd)", addDays(FBoardDate, k - 1)));
+  showGrid(FourWeeksGrid, 32, 62);
+  cxLabel1.setCaption(s.caption);
+}
+
+void TAttendance::loadDailySummary() {
+  TTHMain& host = *THMain;
+  FBoardDate = th::clock().now();
+  cxLabel2.setCaption("");
+  cxLabel2.setVisible(false);
+  host.RunQuery("ERR-A40", DayActivities, 2);
+  fillDailySummary();
+  host.RunQuery("ERR-A41", DayWorkers, 2);
+  showGrid(DailySummaryGrid, 59, 89);
+  Panel2.setVisible(true);
 }
 
 void TAttendance::fillDailySummary() {

@@ -100,8 +100,8 @@ class TAttendance : public th::Form {
   void SDQuery8CalcFields();
 
   int viewKind() const;
-  bool loading() const { return loading_; }
-  th::SystemTime boardDate() const { return BoardDate; }
+  bool loading() const { return FLoading; }
+  th::SystemTime boardDate() const { return FBoardDate; }
   // The label pools of the board: index i of each forms row i.
   static constexpr int PoolSize = 200;
   std::array<th::Label*, PoolSize> BoardNameLabels{}, BoardActivityLabels{}, BoardPathLabels{}, BoardTimeLabels{},
@@ -155,6 +155,13 @@ class TAttendance : public th::Form {
   AttendanceScreen currentScreen() const;
   // Roster lines 0 to 17 for the screen on show (team or shift form by the caption bar).
   void writeRoster(const AttendanceScreen& s);
+  // The station whose attendance screen opens: the supervisor's own when he has one, else this terminal's.
+  std::string attendanceStation() const;
+  // The loads of FormShow2, one per kind of view.
+  void loadBoard(const AttendanceScreen& s);
+  void loadCertifications(const AttendanceScreen& s);
+  void loadFourWeeks(const AttendanceScreen& s);
+  void loadDailySummary();
   void searchingCaption(const AttendanceScreen& s);
   void datedCaption(const std::string& caption, th::SystemTime when);
   void fillDailySummary();
@@ -171,10 +178,10 @@ class TAttendance : public th::Form {
     ~LoadGuard() { flag = false; }
   };
 
-  th::SystemTime BoardDate{};
-  bool BoardKeyPressed = false;
-  bool loading_ = false;
-  std::string boardTeams_ = "-1";  // the layout program of the screen on show
+  th::SystemTime FBoardDate{};
+  bool FBoardKeyPressed = false;
+  bool FLoading = false;
+  std::string FBoardTeams = "-1";  // the layout program of the screen on show
 };
 
 extern TAttendance* attendanceForm();

@@ -32,7 +32,7 @@ void TAttendance::DrawAttendance() {
   Panel1.setVisible(false);
 
   const int kind = viewKind();
-  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), boardTeams_, kind, Panel1.width(), height());
+  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, Panel1.width(), height());
   const int m = b.m;
   const std::string caption = currentScreen().caption;
   size_t i = 0;
@@ -96,7 +96,7 @@ void TAttendance::DrawAttendance() {
 
 void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
-  BoardKeyPressed = true;
+  FBoardKeyPressed = true;
   restartInactivity();
   if (DEBUGPanel.visible()) {
     std::string line;
@@ -116,18 +116,18 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   }
   const int kind = viewKind();
   const bool grid = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
-  if (isKey(key, {th::vk::Multiply, 42, th::vk::Help})) {
+  if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
     HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
                         HelpPanel.height());
     HelpPanel.setVisible(true);
-  } else if (isKey(key, {51, th::vk::Numpad0 + 3, th::vk::Next})) {
+  } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
     if (grid) moveGridFocus(1);
-  } else if (isKey(key, {57, th::vk::Numpad9, th::vk::Prior})) {
+  } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
     if (grid) moveGridFocus(-1);
-  } else if (isKey(key, {52, th::vk::Numpad0 + 4, th::vk::Left})) {
+  } else if (isKey(key, {th::vk::digit(4), th::vk::numpad(4), th::vk::Left})) {
     if (kind == akDailySummary) stepDate(false);
     else if (punch().FSubmodule100001 == 1) stepScreen(false);
-  } else if (isKey(key, {54, th::vk::Numpad0 + 6, th::vk::Right})) {
+  } else if (isKey(key, {th::vk::digit(6), th::vk::numpad(6), th::vk::Right})) {
     if (kind == akDailySummary) stepDate(true);
     else if (punch().FSubmodule100001 == 1) stepScreen(true);
   } else if (isCancelKey(key)) {
@@ -143,25 +143,25 @@ bool TAttendance::moveGridFocus(int delta) {
 
 void TAttendance::stepDate(bool next) {
   // One load at a time: a key that comes while the view loads does not start another.
-  if (loading_) return;
-  LoadGuard loading(loading_);
+  if (FLoading) return;
+  LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
   const th::SystemTime now = th::clock().now();
-  th::LocalTime d = th::toLocal(BoardDate);
+  th::LocalTime d = th::toLocal(FBoardDate);
   d.day += next ? 1 : -1;
-  BoardDate = th::fromLocal(d);
-  if (next && th::formatTime("yyyy-mm-dd", BoardDate) > th::formatTime("yyyy-mm-dd", now)) {
+  FBoardDate = th::fromLocal(d);
+  if (next && th::formatTime("yyyy-mm-dd", FBoardDate) > th::formatTime("yyyy-mm-dd", now)) {
     th::LocalTime today = th::toLocal(now);
     today.hour = today.minute = today.second = today.msec = 0;
-    BoardDate = th::fromLocal(today);
+    FBoardDate = th::fromLocal(today);
     punch().PlayBadTone();
   }
-  const std::string date = th::sql::date(BoardDate);
+  const std::string date = th::sql::date(FBoardDate);
   DayActivities.setLine(DayActivities_Date, date);
   DayWorkers.setLine(DayWorkers_Date, date);
   cxLabel2.setCaption("");
   const std::string title = cxLabel1.caption();
-  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, BoardDate));
+  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
   // The query runner retries a failing database, a bounded number of times.
   host.RunQuery("ERR-A40", DayActivities, 3);
   fillDailySummary();
@@ -171,8 +171,8 @@ void TAttendance::stepDate(bool next) {
 }
 
 void TAttendance::stepScreen(bool next) {
-  if (loading_) return;
-  LoadGuard loading(loading_);
+  if (FLoading) return;
+  LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
   host.RunQuery("ERR-A32", Screens, 3);
   Roster.setLine(Roster_TeamList, "-1");
@@ -203,11 +203,11 @@ void TAttendance::stepScreen(bool next) {
       break;
     case akCertifications:
       showGrid(CertificationGrid, 32, 62);
-      datedCaption(s.caption, BoardDate);
+      datedCaption(s.caption, FBoardDate);
       break;
     case akFourWeeks:
       showGrid(FourWeeksGrid, 32, 62);
-      datedCaption(s.caption, BoardDate);
+      datedCaption(s.caption, FBoardDate);
       break;
     default:
       break;
@@ -215,7 +215,7 @@ void TAttendance::stepScreen(bool next) {
 }
 
 void TAttendance::FormResize() {
-  if (!BoardKeyPressed || loading_) return;
+  if (!FBoardKeyPressed || FLoading) return;
   TTHMain& host = *THMain;
   TEmployee& e = punch();
   host.LogEventQuiet("[ATTENDANCE] Resize Refresh");
@@ -223,7 +223,7 @@ void TAttendance::FormResize() {
   const int kind = viewKind();
   if (kind != akBoard && kind != akBoardWithId && kind != akAbsentees) return;
   if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
-  LoadGuard loading(loading_);
+  LoadGuard loading(FLoading);
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);

@@ -112,23 +112,23 @@ void TEmpDetail::FormShow() {
   Chart.setActive(0, true);
   Chart.invalidate();
   Punches.invalidate();
-  loaded_ = 0;
+  FLoadedPairs = 0;
   Timer1.setEnabled(true);
 }
 
 void TEmpDetail::Timer1Timer() {
   // One pair a tick, so keys and paints come between them; a hidden view loads nothing more.
-  if (!visible() || loaded_ >= static_cast<int>(kVarieties.size())) {
+  if (!visible() || FLoadedPairs >= static_cast<int>(kVarieties.size())) {
     Timer1.setEnabled(false);
     return;
   }
-  const size_t i = static_cast<size_t>(loaded_);
+  const size_t i = static_cast<size_t>(FLoadedPairs);
   SiteByVariety[i]->open();
   WorkerByVariety[i]->open();
-  ++loaded_;
-  legendLabel(loaded_).setFontColor(th::clWhite);
+  ++FLoadedPairs;
+  legendLabel(FLoadedPairs).setFontColor(th::clWhite);
   Chart.invalidate();
-  if (loaded_ >= static_cast<int>(kVarieties.size())) Timer1.setEnabled(false);
+  if (FLoadedPairs >= static_cast<int>(kVarieties.size())) Timer1.setEnabled(false);
 }
 
 void TEmpDetail::SDQuery22CalcFields() {

@@ -34,7 +34,7 @@ class TEmpDetail : public th::Form {
 
   int selectedPair() const { return Chart.tag(); }
   // The pairs whose queries are open so far (the loader's progress).
-  int loadedPairs() const { return loaded_; }
+  int loadedPairs() const { return FLoadedPairs; }
   th::Label& legendLabel(int pair) const;  // 1 to 9
   // The chart's bar and line series of a pair.
   static int barIndex(int pair) { return pair == kAllVarieties ? 17 : 2 * pair - 1; }
@@ -66,7 +66,7 @@ class TEmpDetail : public th::Form {
   void selectPair(int pair);
   void returnToMenu();
 
-  int loaded_ = 0;
+  int FLoadedPairs = 0;
 };
 
 extern TEmpDetail* empDetailForm();

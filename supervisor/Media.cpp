@@ -94,10 +94,10 @@ void TTHMediaPlayer::FormShow() {
   TEmployee* e = punchScreen();
   MediaFile.setLine(MediaFile_Number, th::sql::integer(e ? e->txtStatus.tag() : 0));
   // A media list that cannot be read leaves the notice empty; the screen stays usable.
-  mediaRead_ = false;
+  FMediaRead = false;
   try {
     MediaFile.open();
-    mediaRead_ = !MediaFile.eof();
+    FMediaRead = !MediaFile.eof();
   } catch (const std::exception& ex) {
     THMain->LogEventQuiet(std::string("[SUP] Media file not read: ") + ex.what());
   }
@@ -112,7 +112,7 @@ void TTHMediaPlayer::Timer1Timer() {
 }
 
 void TTHMediaPlayer::schedule(Notice next, int ms) {
-  notice_ = next;
+  FNotice = next;
   Timer2.setEnabled(false);
   Timer2.setInterval(ms);
   Timer2.setEnabled(true);
@@ -120,10 +120,10 @@ void TTHMediaPlayer::schedule(Notice next, int ms) {
 
 void TTHMediaPlayer::Timer2Timer() {
   Timer2.setEnabled(false);
-  switch (notice_) {
+  switch (FNotice) {
     case Notice::Start: {
       Panel1.setTop(StripDown);
-      auto text = [this](const char* field) { return mediaRead_ ? MediaFile.field(field).asString() : std::string(); };
+      auto text = [this](const char* field) { return FMediaRead ? MediaFile.field(field).asString() : std::string(); };
       const std::string number = "000" + std::to_string(punchScreen() ? punchScreen()->txtStatus.tag() : 0);
       NoticeNumber.setCaption("Playing Media File #" + number.substr(number.size() - 3));
       NoticeTitle.setCaption(text("MEDIATITLE"));
@@ -160,7 +160,7 @@ void TTHMediaPlayer::Timer2Timer() {
         e->txtStatus.setCaption("Playing Media File");
       }
       // The file's type is read, but no type starts a player.
-      if (mediaRead_) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
+      if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
       Panel1.setTag(0);
       return;
   }

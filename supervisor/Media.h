@@ -49,8 +49,8 @@ class TTHMediaPlayer : public th::Form {
   enum class Notice { Start, SlideIn, Stand, SlideOut, Tail };
   void schedule(Notice next, int ms);
   void returnToMenu();
-  Notice notice_ = Notice::Start;
-  bool mediaRead_ = false;
+  Notice FNotice = Notice::Start;
+  bool FMediaRead = false;
 };
 
 // The supervisor menu's training item: the menu has written its repaint, its "Playing" box and the

@@ -17,7 +17,7 @@ bool beginsWith91(const std::string& code) { return code.rfind("91", 0) == 0; }
 
 bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151; }
 
-bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == 10 || key == 61; }
+bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == th::vk::LineFeed || key == th::vk::Equals; }
 
 bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
 

@@ -122,14 +122,14 @@ void TSuperMenu::FormShow() {
   }
   cxLabel6.setBounds(0, 0, W, 25);
   HelpPanel.setVisible(false);
-  SummaryNewestDay = th::clock().now();
+  FSummaryNewestDay = th::clock().now();
   writeDayCaptions(th::clGreen);
   reopenDays();
 }
 
 void TSuperMenu::writeDayCaptions(th::Argb sundayColor) {
   for (int k = 0; k < 5; ++k) {
-    const th::SystemTime day = addDays(SummaryNewestDay, k - 4);
+    const th::SystemTime day = addDays(FSummaryNewestDay, k - 4);
     th::Label& l = *DayLabels[static_cast<size_t>(k)];
     l.setCaption(th::formatTime(AttendanceDateFormat, day));
     l.setColor(th::toLocal(day).dayOfWeek == 0 ? sundayColor : th::clMaroon);
@@ -140,7 +140,7 @@ void TSuperMenu::reopenDays() {
   SplitHours.close();
   SplitHours.open();
   for (int k = 0; k < 5; ++k) {
-    const std::string day = dayText(addDays(SummaryNewestDay, k - 4));
+    const std::string day = dayText(addDays(FSummaryNewestDay, k - 4));
     DayGrids[static_cast<size_t>(k)]->setFilter([day](const th::RowSource& src, int row) {
       const th::GridValue v = src.sourceValue(row, src.sourceColumn("STARTDATE"));
       return v.kind == th::GridValue::Kind::Time && dayText(v.time) == day;
@@ -151,12 +151,12 @@ void TSuperMenu::reopenDays() {
 
 void TSuperMenu::stepDay(int delta) {
   const th::SystemTime today = th::clock().now();
-  const th::SystemTime next = addDays(SummaryNewestDay, delta);
-  if (dayText(next) <= dayText(today)) SummaryNewestDay = next;
+  const th::SystemTime next = addDays(FSummaryNewestDay, delta);
+  if (dayText(next) <= dayText(today)) FSummaryNewestDay = next;
   writeDayCaptions(delta > 0 ? th::clGreen : th::clRed);
   // Days from the newest shown back to today, plus the four columns left of it.
   int back = 0;
-  for (th::SystemTime d = SummaryNewestDay; dayText(d) < dayText(today); d = addDays(d, 1)) ++back;
+  for (th::SystemTime d = FSummaryNewestDay; dayText(d) < dayText(today); d = addDays(d, 1)) ++back;
   SplitHours.setLine(SplitHours_DaysBack, std::to_string(back + 4));
   reopenDays();
 }
