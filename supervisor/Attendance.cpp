@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -82,15 +83,11 @@ TAttendance::~TAttendance() {
   fireDestroy();
 }
 
-TEmployee& TAttendance::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the attendance boards need the punch screen");
-  return *e;
-}
+TEmployee& TAttendance::punch() const { return punchScreenFor("attendance board"); }
 
 int TAttendance::viewKind() const { return punch().txtStatus.tag(); }
 
-void TAttendance::restartInactivity() {
+void TAttendance::restartBoardInactivity() {
   th::Timer& t = punch().TimerInactivity;
   t.setEnabled(false);
   t.setInterval(90000);
@@ -208,11 +205,9 @@ void TAttendance::FormCreate() {
   CertificationGrid.rowBrush = brush;
   FourWeeksGrid.rowBrush = brush;
 
-  for (th::db::Query* q : {&Screens, &Roster, &StationRow, &CertificationNames, &CertificationStates, &DailyHours,
-                           &DayActivities, &DayWorkers}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&Screens, &Roster, &StationRow, &CertificationNames, &CertificationStates, &DailyHours,
+                           &DayActivities, &DayWorkers},
+                          THMain->FDatabaseName);
 }
 
 void TAttendance::FormShow() {

@@ -150,7 +150,8 @@ class TAttendance : public th::Form {
 
  private:
   TEmployee& punch() const;
-  void restartInactivity();
+  // The punch screen's inactivity timer started again at the boards' 90 seconds.
+  void restartBoardInactivity();
   // The screen SDQuery1 stands on, its team list and caption.
   AttendanceScreen currentScreen() const;
   // Roster lines 0 to 17 for the screen on show (team or shift form by the caption bar).

@@ -8,6 +8,7 @@
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void TAttendance::DrawAttendance() {
 void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
   FBoardKeyPressed = true;
-  restartInactivity();
+  restartBoardInactivity();
   if (DEBUGPanel.visible()) {
     std::string line;
     if (shift & th::ssAlt) line += "[Alt]";
@@ -110,16 +111,11 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     hide();
     punch().close();
   }
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   const int kind = viewKind();
   const bool grid = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
   if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
-    HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                        HelpPanel.height());
-    HelpPanel.setVisible(true);
+    supervisor::showHelp(HelpPanel, width(), height());
   } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
     if (grid) moveGridFocus(1);
   } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
@@ -259,8 +255,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
 void TAttendance::Button1Click() {
   if (!punchScreen()) return;  // the program is ending
   TEmployee& e = punch();
-  e.TimerInactivity.setEnabled(false);
-  e.TimerInactivity.setEnabled(true);
+  supervisor::restartInactivity(e);
   returnToPunchScreen(false);
   e.bringToFront();
 }

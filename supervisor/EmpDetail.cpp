@@ -154,10 +154,7 @@ void TEmpDetail::selectPair(int pair) {
 void TEmpDetail::returnToMenu() {
   TEmployee& e = punch();
   const std::string code = e.MenuChoice.caption();
-  e.SupervisorViewReturned(code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
 }
 
 void TEmpDetail::FormKeyDown(uint16_t& key, th::ShiftState shift) {

@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -230,24 +231,15 @@ TMap::~TMap() {
 
 TEmployee& TMap::punch() const { return punchScreenFor("activity map"); }
 
-void TMap::restartInactivity() {
-  th::Timer& t = punch().TimerInactivity;
-  t.setEnabled(false);
-  t.setEnabled(true);
-}
-
 void TMap::FormCreate() {
   setKeyPreview(true);
   FBuffer.setSize(1024, 560, th::clBlack);
   MapDate = th::clock().now();
   SelectedElement = 0;
   FLastPlantCategory = -1;
-  for (th::db::Query* q :
-       {&MapRows, &PathHours, &PathRows, &VarietyAverages, &Weeks, &PlantCategories, &PathPunches, &CorrectPath,
-        &MapHeaderRow}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&MapRows, &PathHours, &PathRows, &VarietyAverages, &Weeks, &PlantCategories, &PathPunches,
+                           &CorrectPath, &MapHeaderRow},
+                          THMain->FDatabaseName);
 }
 
 void TMap::OpenFromMenu(const MapOpening& o) {
@@ -506,7 +498,7 @@ void TMap::cxGridDBTableView2FocusedRecordChanged() {
 
 void TMap::FormShow() {
   TEmployee& e = punch();
-  restartInactivity();
+  supervisor::restartInactivity(e);
   setWindowState(e.windowState());
   setBorderStyle(e.borderStyle());
   setBounds(e.left(), e.top(), e.width(), e.height());

@@ -186,7 +186,6 @@ class TMap : public th::Form {
 
  private:
   TEmployee& punch() const;
-  void restartInactivity();
   std::string activityFilter() const;
   bool haveWeek() const;
   void writeDays(const std::string& from, const std::string& to);

@@ -8,6 +8,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 bool beginsWith71(const std::string& s) { return s.rfind("71", 0) == 0; }
@@ -83,8 +84,7 @@ void TTHMediaPlayer::FormCreate() {
   NoticeNumber.setTop(697);
   NoticeFile.setTop(718);
   NoticeChange.setTop(739);
-  MediaFile.close();
-  MediaFile.setDatabaseName(THMain->FQueryDatabaseName);
+  supervisor::useDatabase({&MediaFile}, THMain->FQueryDatabaseName);
 }
 
 void TTHMediaPlayer::FormShow() {
@@ -170,19 +170,11 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
   namespace vk = th::vk;
   const uint16_t k = key;
   key = 0;
-  if (TEmployee* e = punchScreen()) {
-    e->TimerInactivity.setEnabled(false);
-    e->TimerInactivity.setEnabled(true);
-  }
+  if (TEmployee* e = punchScreen()) supervisor::restartInactivity(*e);
   if (busy()) return;
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   if (k == vk::Multiply || k == vk::Print || k == vk::Help) {
-    HelpPanel.setBounds((1024 - HelpPanel.width()) / 2, (768 - HelpPanel.height()) / 2, HelpPanel.width(),
-                        HelpPanel.height());
-    HelpPanel.setVisible(true);
+    supervisor::showHelp(HelpPanel, 1024, 768);
     return;
   }
   // Play, rewind, pause and fast forward are named on the help panel but play nothing; Esc is no

@@ -104,10 +104,7 @@ TEmployee& TPathActivity::punch() const { return punchScreenFor("path history");
 void TPathActivity::FormCreate() {
   setKeyPreview(true);
   THMain->LogEventQuiet("[PTH] Configuring Database Queries");
-  for (th::db::Query* q : {&PunchRows, &DailyHours, &WeeklyHours}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&PunchRows, &DailyHours, &WeeklyHours}, THMain->FDatabaseName);
 }
 
 void TPathActivity::OpenFromMenu(const HistoryOpening& o) {
@@ -184,29 +181,21 @@ void TPathActivity::stepPath(int delta) {
 
 void TPathActivity::returnToMenu() {
   TEmployee& e = punch();
-  e.SupervisorViewReturned(historyReturnCode(th::text::trim(e.MenuChoice.caption())));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, historyReturnCode(th::text::trim(e.MenuChoice.caption())));
 }
 
 void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   setActiveControl(&Punches);
   supervisor::restartInactivity(e);
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   const uint16_t k = key;
   key = 0;  // the grid moves only as this handler says
   switch (k) {
     case th::vk::Multiply:
     case th::vk::Print:
     case th::vk::Help:
-      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                          HelpPanel.height());
-      HelpPanel.setVisible(true);
+      supervisor::showHelp(HelpPanel, width(), height());
       return;
     case th::vk::digit(7):
     case th::vk::numpad(7):

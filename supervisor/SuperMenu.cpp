@@ -164,26 +164,18 @@ void TSuperMenu::stepDay(int delta) {
 void TSuperMenu::returnToMenu() {
   TEmployee& e = punch();
   const std::string code = e.MenuChoice.caption();
-  e.SupervisorViewReturned(code.empty() ? code : code.substr(0, code.size() - 1));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, code.empty() ? code : code.substr(0, code.size() - 1));
 }
 
 void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   switch (key) {
     case th::vk::Multiply:
     case th::vk::Print:
     case th::vk::Help:
-      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                          HelpPanel.height());
-      HelpPanel.setVisible(true);
+      supervisor::showHelp(HelpPanel, width(), height());
       return;
     case th::vk::digit(6):
     case th::vk::numpad(6):

@@ -1,5 +1,11 @@
 #pragma once
 // Steps the supervisor's views share with the punch screen.
+#include <initializer_list>
+#include <string>
+
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
 #include "punch/Employee.h"
 
 namespace supervisor {
@@ -9,5 +15,17 @@ inline void restartInactivity(TEmployee& e) {
   e.TimerInactivity.setEnabled(false);
   e.TimerInactivity.setEnabled(true);
 }
+
+// Shows a view's help panel centred on an area of that size (the view's own, as a rule).
+void showHelp(th::Panel& help, int areaWidth, int areaHeight);
+// A key that comes while the help panel shows only hides it: true when it did.
+bool hideHelp(th::Panel& help);
+
+// Back to the supervisor menu: the menu takes `code` (the code one level above the view), the punch
+// screen comes to the front and the view hides.
+void returnToMenu(th::Form& view, TEmployee& e, const std::string& code);
+
+// Closes each query and points it at a database (a view's creation).
+void useDatabase(std::initializer_list<th::db::Query*> queries, const std::string& database);
 
 }  // namespace supervisor
