@@ -10,6 +10,7 @@
 #include <string>
 
 #include "packing/CaseJournal.h"
+#include "packing/ScaleMessage.h"
 #include "platform/db/Query.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/sys/Clock.h"
@@ -127,7 +128,13 @@ class TTOV : public th::Form {
 
  private:
   void scaleMessage(bool right, int count);
+  // The steps of a scale's message.
+  static std::string demonstrationMessage(bool right, int count);
+  double rateWeight(const packing::ScaleMessage& m, bool right);
+  void watchForCase(const packing::ScaleMessage& m, double weight);
   void recordCase(const std::string& weightText, double weight);
+  void countInterval(long long interval, double weight, const packing::GradedSku& sku);
+  void storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku);
   // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
   void runConveyor(bool forCase);
   void blinkFor(int lengthMs, bool both);

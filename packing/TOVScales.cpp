@@ -59,19 +59,11 @@ void TTOV::spin(th::Label& spinner) {
 void TTOV::scaleMessage(bool right, int count) {
   th::SerialPort& port = right ? RightScalePort : LeftScalePort;
   th::Label& weightLabel = right ? Scale2 : Scale1;
-  th::Label& deviation = right ? Scale2d : Scale1d;
   th::Label& spinner = right ? ProgressRight : ProgressLeft;
-  int& state = right ? RightScaleState : LeftScaleState;
 
   std::string text;
   if (count < 0) {
-    // Demonstration: a made-up weight, always moving (the remainder of a negative count is never
-    // large enough for the at-rest unit).
-    const double kg = -count / 20.0 - 3;
-    std::string number = groupedNumber(kg, 3);
-    std::string padded = std::string(11, ' ') + number;
-    padded = padded.substr(padded.size() - 9);
-    text = padded + ((count % 5) >= (right ? 2 : 3) ? "KG" : "KGM");
+    text = demonstrationMessage(right, count);
   } else if (count >= 1 && count <= kLongestMessage) {
     text = port.read(count);
   } else {
@@ -92,6 +84,34 @@ void TTOV::scaleMessage(bool right, int count) {
 
   weightLabel.setCaption(m.weightText);
   weightLabel.invalidate();
+  const double weight = rateWeight(m, right);
+  if (!right) setMoving(weightLabel, m.moving);
+  if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
+    PaintedLeftState = LeftScaleState;
+    PaintedRightState = RightScaleState;
+    composeBackground(true, right);
+    invalidate();
+    th::app().processMessages();
+  }
+  if (right) watchForCase(m, weight);
+  spin(spinner);
+}
+
+// Demonstration: a made-up weight, always moving (the remainder of a negative count is never large
+// enough for the at-rest unit).
+std::string TTOV::demonstrationMessage(bool right, int count) {
+  const double kg = -count / 20.0 - 3;
+  std::string number = groupedNumber(kg, 3);
+  std::string padded = std::string(11, ' ') + number;
+  padded = padded.substr(padded.size() - 9);
+  return padded + ((count % 5) >= (right ? 2 : 3) ? "KG" : "KGM");
+}
+
+// The weight against the SKU's limits: the scale's deviation label and state (0 below or negative,
+// 1 above, 2 within). Returns the weight, 0 for a negative one.
+double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
+  th::Label& deviation = right ? Scale2d : Scale1d;
+  int& state = right ? RightScaleState : LeftScaleState;
   double weight = 0;
   if (!m.negative) {
     const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
@@ -112,27 +132,21 @@ void TTOV::scaleMessage(bool right, int count) {
     state = 0;
   }
   deviation.invalidate();
+  return weight;
+}
 
-  if (!right) setMoving(weightLabel, m.moving);
-  if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
-    PaintedLeftState = LeftScaleState;
-    PaintedRightState = RightScaleState;
-    composeBackground(true, right);
-    invalidate();
-    th::app().processMessages();
+// The right scale: an empty pan arms the next case; the third at-rest reading in a row of an
+// in-limit weight records it.
+void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
+  const packing::GradedSku sku = currentSku();
+  if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
+  setMoving(Scale2, m.moving);
+  if (m.moving) {
+    if (StableReadings != -1) StableReadings = 0;
+  } else {
+    if (StableReadings != -1) ++StableReadings;
+    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
   }
-  if (right) {
-    const packing::GradedSku sku = currentSku();
-    if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
-    setMoving(weightLabel, m.moving);
-    if (m.moving) {
-      if (StableReadings != -1) StableReadings = 0;
-    } else {
-      if (StableReadings != -1) ++StableReadings;
-      if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
-    }
-  }
-  spin(spinner);
 }
 
 void TTOV::recordCase(const std::string& weightText, double weight) {
@@ -146,28 +160,10 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   const long long interval = std::chrono::duration_cast<std::chrono::milliseconds>(now - LastCaseTime).count();
   CurrentTime.setCaption(groupedNumber(interval / 1000.0, 1) + "s");
   CurrentTime.invalidate();
-  if (sku.minTime <= interval && interval <= sku.maxTime) {
-    std::rotate(IntervalRing.begin(), IntervalRing.begin() + 1, IntervalRing.end());
-    std::rotate(WeightRing.begin(), WeightRing.begin() + 1, WeightRing.end());
-    IntervalRing.back() = static_cast<int>(interval);
-    WeightRing.back() = weight;
-    if (std::all_of(IntervalRing.begin(), IntervalRing.end(), [](int i) { return i != 0; })) {
-      double S = 0, W = 0;
-      for (int i : IntervalRing) S += i;
-      for (double w : WeightRing) W += w;
-      W /= 5;
-      const double casesPerHour = 3600 / (S / 5000);
-      CurrentCasesPerHour.setCaption(groupedNumber(casesPerHour, 1));
-      CurrentKgPerHour.setCaption(groupedNumber(W * casesPerHour, 1));
-      CurrentMinPerPallet.setCaption(
-          sku.unitsPerPallet != 0 ? groupedNumber(60 / (casesPerHour / static_cast<double>(sku.unitsPerPallet)), 2) : "00.00");
-      CurrentAvgKg.setCaption(groupedNumber(W, 3));
-    }
-  }
+  if (sku.minTime <= interval && interval <= sku.maxTime) countInterval(interval, weight, sku);
 
   runConveyor(true);
 
-  // The row: the case as values, each through a literal helper, the weight a plain decimal of three places.
   packing::GradedCase graded;
   graded.worker = worker;
   graded.scale = std::stoll(host.clockSql());
@@ -176,6 +172,42 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.elapsed = IntervalRing.back();
   graded.at = punch::startingText(now);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
+  storeCase(graded, weight, sku);
+
+  LastCaseTime = now;
+  CaseArmed = 0;
+  IdleTicks = 0;
+  IdleCountdown.setCaption("Count");
+  Counter.setTag(Counter.tag() + 1);
+  Counter.setCaption(std::to_string(Counter.tag()));
+  Counter.invalidate();
+  if (Counter.tag() % 10 == 0) readStatistics(true, false);
+  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
+}
+
+// An accepted interval joins the last five; once there are five, the current rates are theirs.
+void TTOV::countInterval(long long interval, double weight, const packing::GradedSku& sku) {
+  std::rotate(IntervalRing.begin(), IntervalRing.begin() + 1, IntervalRing.end());
+  std::rotate(WeightRing.begin(), WeightRing.begin() + 1, WeightRing.end());
+  IntervalRing.back() = static_cast<int>(interval);
+  WeightRing.back() = weight;
+  if (!std::all_of(IntervalRing.begin(), IntervalRing.end(), [](int i) { return i != 0; })) return;
+  double S = 0, W = 0;
+  for (int i : IntervalRing) S += i;
+  for (double w : WeightRing) W += w;
+  W /= 5;
+  const double casesPerHour = 3600 / (S / 5000);
+  CurrentCasesPerHour.setCaption(groupedNumber(casesPerHour, 1));
+  CurrentKgPerHour.setCaption(groupedNumber(W * casesPerHour, 1));
+  CurrentMinPerPallet.setCaption(
+      sku.unitsPerPallet != 0 ? groupedNumber(60 / (casesPerHour / static_cast<double>(sku.unitsPerPallet)), 2) : "00.00");
+  CurrentAvgKg.setCaption(groupedNumber(W, 3));
+}
+
+// The row: the case as values, each through a literal helper, the weight a plain decimal of three
+// places. A row the database refuses is held on the terminal for the next check-in.
+void TTOV::storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
+  TTHMain& host = *THMain;
   bool filled = false;
   try {
     graded.weight = th::sql::number(weight, 3);
@@ -200,16 +232,6 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
       }
     }
   }
-
-  LastCaseTime = now;
-  CaseArmed = 0;
-  IdleTicks = 0;
-  IdleCountdown.setCaption("Count");
-  Counter.setTag(Counter.tag() + 1);
-  Counter.setCaption(std::to_string(Counter.tag()));
-  Counter.invalidate();
-  if (Counter.tag() % 10 == 0) readStatistics(true, false);
-  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
 }
 
 void TTOV::sendToController(const std::string& command) {
