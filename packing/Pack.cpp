@@ -426,8 +426,8 @@ std::string TPack::feedString(const char* unit, int base, int spread1, int sprea
 
 void TPack::txtClockClick() {
   TTHMain& host = *THMain;
-  Label1.setVisible(true);
-  Label2.setVisible(true);
+  FeedCaption.setVisible(true);
+  FeedRuler.setVisible(true);
   if (FClicks >= FeedCycle) {
     TestString.setCaption(feedString("KgS", 500, 200, 150, 100));
     host.Scale1Value = 350 + random(300);
@@ -451,8 +451,8 @@ void TPack::txtClockClick() {
 
 void TPack::Label1Click() {
   THMain->Timer4.setEnabled(false);
-  Label1.setVisible(false);
-  Label2.setVisible(false);
+  FeedCaption.setVisible(false);
+  FeedRuler.setVisible(false);
   TestString.setCaption("");
   txtClock.setTag(0);
   TEmployee* punch = punchScreen();

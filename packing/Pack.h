@@ -79,8 +79,9 @@ class TPack : public th::Form {
   th::Label& MaximumWeight = component<th::Label>("MaximumWeight");
   th::Label& txtClock = component<th::Label>("txtClock");
   th::Label& txtTime = component<th::Label>("txtTime");
-  th::Label& Label1 = component<th::Label>("Label1");
-  th::Label& Label2 = component<th::Label>("Label2");
+  // The test feed's caption and column ruler, shown while it runs.
+  th::Label& FeedCaption = component<th::Label>("Label1");
+  th::Label& FeedRuler = component<th::Label>("Label2");
   th::Label& TestString = component<th::Label>("TestString");
   th::Panel& Choices = component<th::Panel>("Choices");
   th::Image& ChoicesImage = component<th::Image>("ChoicesImage");

@@ -106,7 +106,7 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
   if (kind == akDailySummary) {
     const size_t semi = itemResponse.find(';');
     const std::string item = itemResponse.substr(0, semi);
-    cxLabel1.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+    CaptionBar.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
@@ -177,7 +177,7 @@ void TAttendance::FormCreate() {
       l->setColor(color);
       l->setLayout(th::VAlign::Center);
       pool[static_cast<size_t>(i)] = l.get();
-      addComponent(std::move(l), &Panel1);
+      addComponent(std::move(l), &BoardPanel);
     }
   };
   makePool(BoardFrameLabels, "BoardFrame", th::clGray);
@@ -218,21 +218,21 @@ void TAttendance::FormShow() {
   setBorderStyle(e.borderStyle());
   setBounds(e.left(), e.top(), e.width(), e.height());
   setCaption(e.caption());
-  for (th::Control* c : std::initializer_list<th::Control*>{&Panel1, &Panel2, &CertificationGrid, &FourWeeksGrid,
+  for (th::Control* c : std::initializer_list<th::Control*>{&BoardPanel, &SummaryHeadings, &CertificationGrid, &FourWeeksGrid,
                                                             &DailySummaryGrid, &HelpPanel})
     c->setVisible(false);
-  if (viewKind() != akDailySummary) cxLabel1.setCaption("");
-  cxLabel1.setBounds(0, 0, width(), 25);
-  cxLabel1.setVisible(true);
-  cxLabel2.setCaption("");
-  cxLabel2.setBounds(0, height() - 25, width(), 25);
-  cxLabel2.setVisible(true);
-  Timer1.setEnabled(true);
+  if (viewKind() != akDailySummary) CaptionBar.setCaption("");
+  CaptionBar.setBounds(0, 0, width(), 25);
+  CaptionBar.setVisible(true);
+  Legend.setCaption("");
+  Legend.setBounds(0, height() - 25, width(), 25);
+  Legend.setVisible(true);
+  LoadTimer.setEnabled(true);
   th::app().processMessages();
 }
 
 void TAttendance::Timer1Timer() {
-  Timer1.setEnabled(false);
+  LoadTimer.setEnabled(false);
   th::app().processMessages();
   // Hidden before its time came (a return key, the punch screen's reset): nothing to load for.
   if (!visible()) return;
@@ -244,13 +244,13 @@ AttendanceScreen TAttendance::currentScreen() const {
 }
 
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
-  cxLabel1.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
+  CaptionBar.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
 }
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
-  cxLabel1.setCaption(s.caption + "     (Searching...)");
-  cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
-  cxLabel1.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
+  CaptionBar.setCaption(s.caption + "     (Searching...)");
+  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  CaptionBar.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
 }
 
 void TAttendance::writeRoster(const AttendanceScreen& s) {
@@ -258,7 +258,7 @@ void TAttendance::writeRoster(const AttendanceScreen& s) {
   const std::string teams = teamListSql(s.teams, &rejected);
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
   FBoardTeams = s.teams;
-  const bool shift = th::text::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
+  const bool shift = th::text::upper(CaptionBar.caption()).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
   const std::vector<std::string> lines = {
@@ -361,14 +361,14 @@ void TAttendance::loadBoard(const AttendanceScreen& s) {
   host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
   DrawAttendance();
   datedCaption(s.caption, th::clock().now());
-  Panel1.setVisible(true);
+  BoardPanel.setVisible(true);
   th::app().processMessages();
 }
 
 void TAttendance::loadCertifications(const AttendanceScreen& s) {
   TTHMain& host = *THMain;
   searchingCaption(s);
-  cxLabel2.setCaption(
+  Legend.setCaption(
       "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
       "30 Days          Blank = Certification Never Held");
   writeRoster(s);
@@ -384,13 +384,13 @@ void TAttendance::loadCertifications(const AttendanceScreen& s) {
                                    CertificationNames.field("RESPONSE").asString());
   }
   showGrid(CertificationGrid, 32, 62);
-  cxLabel1.setCaption(s.caption);
+  CaptionBar.setCaption(s.caption);
 }
 
 void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
   TTHMain& host = *THMain;
   searchingCaption(s);
-  cxLabel2.setCaption("Y = Non-Tracked Worker Present");
+  Legend.setCaption("Y = Non-Tracked Worker Present");
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
   host.RunQuery("ERR-A34.3", Roster, 2);
@@ -404,19 +404,19 @@ void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
     FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
                              th::formatTime("mmm-dd (ddd)", addDays(FBoardDate, k - 1)));
   showGrid(FourWeeksGrid, 32, 62);
-  cxLabel1.setCaption(s.caption);
+  CaptionBar.setCaption(s.caption);
 }
 
 void TAttendance::loadDailySummary() {
   TTHMain& host = *THMain;
   FBoardDate = th::clock().now();
-  cxLabel2.setCaption("");
-  cxLabel2.setVisible(false);
+  Legend.setCaption("");
+  Legend.setVisible(false);
   host.RunQuery("ERR-A40", DayActivities, 2);
   fillDailySummary();
   host.RunQuery("ERR-A41", DayWorkers, 2);
   showGrid(DailySummaryGrid, 59, 89);
-  Panel2.setVisible(true);
+  SummaryHeadings.setVisible(true);
 }
 
 void TAttendance::fillDailySummary() {

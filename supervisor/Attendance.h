@@ -108,10 +108,10 @@ class TAttendance : public th::Form {
       BoardFrameLabels{};
 
   // --- components
-  th::Label& cxLabel1 = component<th::Label>("cxLabel1");  // caption bar; its tag the screen on show
-  th::Label& cxLabel2 = component<th::Label>("cxLabel2");  // legend or totals
-  th::Panel& Panel1 = component<th::Panel>("Panel1");      // team board
-  th::Panel& Panel2 = component<th::Panel>("Panel2");      // activity headings of the daily summary
+  th::Label& CaptionBar = component<th::Label>("cxLabel1");  // its tag the screen on show
+  th::Label& Legend = component<th::Label>("cxLabel2");      // legend or totals
+  th::Panel& BoardPanel = component<th::Panel>("Panel1");    // team board
+  th::Panel& SummaryHeadings = component<th::Panel>("Panel2");  // activity headings of the daily summary
   std::array<th::Label*, 5> ActivityHeadings{&component<th::Label>("cxLabel8"), &component<th::Label>("cxLabel9"),
                                               &component<th::Label>("cxLabel10"), &component<th::Label>("cxLabel12"),
                                               &component<th::Label>("cxLabel13")};
@@ -126,8 +126,8 @@ class TAttendance : public th::Form {
   th::Label& HelpDown = component<th::Label>("cxLabel60");
   th::Label& HelpScrollDown = component<th::Label>("cxLabel61");
   th::Panel& DEBUGPanel = component<th::Panel>("DEBUGPanel");
-  th::Memo& Memo1 = component<th::Memo>("Memo1");
-  th::Timer& Timer1 = component<th::Timer>("Timer1");
+  th::Memo& KeyLog = component<th::Memo>("Memo1");        // the keys, while DEBUGPanel shows
+  th::Timer& LoadTimer = component<th::Timer>("Timer1");  // one shot: the load once the form has appeared
 
   th::db::Query& Screens = component<th::db::Query>("SDQuery1");
   th::db::Query& Roster = component<th::db::Query>("SDQuery2");

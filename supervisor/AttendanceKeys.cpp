@@ -29,11 +29,11 @@ void TAttendance::DrawAttendance() {
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Started");
   for (th::Grid* g : {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid})
     if (g->visible()) g->setVisible(false);
-  Panel1.setBounds(0, 0, width(), height());
-  Panel1.setVisible(false);
+  BoardPanel.setBounds(0, 0, width(), height());
+  BoardPanel.setVisible(false);
 
   const int kind = viewKind();
-  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, Panel1.width(), height());
+  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, BoardPanel.width(), height());
   const int m = b.m;
   const std::string caption = currentScreen().caption;
   size_t i = 0;
@@ -43,8 +43,8 @@ void TAttendance::DrawAttendance() {
               &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
     if (r.heading) {
       const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
-      cxLabel1.setCaption(caption + "     (Loading " + team + ")");
-      cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+      CaptionBar.setCaption(caption + "     (Loading " + team + ")");
+      CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
       name.setCaption(r.name);
       place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
       name.setColor(th::clMaroon);
@@ -84,9 +84,9 @@ void TAttendance::DrawAttendance() {
     for (th::Label* l : {BoardNameLabels[i], BoardActivityLabels[i], BoardPathLabels[i], BoardTimeLabels[i],
                          BoardFrameLabels[i]})
       l->setVisible(false);
-  cxLabel2.setCaption(b.totals);
+  Legend.setCaption(b.totals);
   // The frames lie behind the texts: the pools were made frames first.
-  Panel1.setVisible(true);
+  BoardPanel.setVisible(true);
   th::app().processMessages();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Finished: " + elapsedSeconds(started));
@@ -104,7 +104,7 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     if (shift & th::ssAlt) line += "[Alt]";
     if (shift & th::ssCtrl) line += "[Ctrl]";
     if (shift & th::ssShift) line += "[Shift]";
-    Memo1.addLine(line + " " + std::to_string(key));
+    KeyLog.addLine(line + " " + std::to_string(key));
   }
   if (key == th::vk::letter('q') && (shift & th::ssShift)) {
     host.LogEventQuiet("[ATTENDANCE-KEY] Keyboard Q/Quit Tallyhorn");
@@ -155,15 +155,15 @@ void TAttendance::stepDate(bool next) {
   const std::string date = th::sql::date(FBoardDate);
   DayActivities.setLine(DayActivities_Date, date);
   DayWorkers.setLine(DayWorkers_Date, date);
-  cxLabel2.setCaption("");
-  const std::string title = cxLabel1.caption();
-  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
+  Legend.setCaption("");
+  const std::string title = CaptionBar.caption();
+  CaptionBar.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
   // The query runner retries a failing database, a bounded number of times.
   host.RunQuery("ERR-A40", DayActivities, 3);
   fillDailySummary();
   host.RunQuery("ERR-A41", DayWorkers, 3);
   showGrid(DailySummaryGrid, 59, 89);
-  Panel2.setVisible(true);
+  SummaryHeadings.setVisible(true);
 }
 
 void TAttendance::stepScreen(bool next) {
@@ -172,7 +172,7 @@ void TAttendance::stepScreen(bool next) {
   TTHMain& host = *THMain;
   host.RunQuery("ERR-A32", Screens, 3);
   Roster.setLine(Roster_TeamList, "-1");
-  if (!Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
+  if (!Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   if (next) {
     Screens.next();
     if (Screens.eof()) Screens.first();
@@ -218,7 +218,7 @@ void TAttendance::FormResize() {
   e.setBounds(left(), top(), width(), height());
   const int kind = viewKind();
   if (kind != akBoard && kind != akBoardWithId && kind != akAbsentees) return;
-  if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
+  if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   LoadGuard loading(FLoading);
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);

@@ -103,23 +103,23 @@ void TEmpDetail::FormShow() {
   setBounds(e.left(), e.top(), e.width(), e.height());
   setCaption(e.caption());
   for (th::db::Query* q : {&AllSite, &AllWorker, &Weeks, &WorkerRow, &ActivityRow, &PunchRows}) q->open();
-  cxLabel3.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
-  cxLabel4.setCaption(WorkerRow.eof() ? " "
+  WorkerNumber.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
+  WorkerName.setCaption(WorkerRow.eof() ? " "
                                       : WorkerRow.field("FIRSTNAME").asString() + " " + WorkerRow.field("LASTNAME").asString());
-  cxLabel7.setCaption(ActivityRow.eof() ? " / "
+  ActivityCaption.setCaption(ActivityRow.eof() ? " / "
                                         : std::to_string(ActivityRow.field("ACTIVITY").asInteger()) + " / " +
                                               ActivityRow.field("NAME").asString());
   Chart.setActive(0, true);
   Chart.invalidate();
   Punches.invalidate();
   FLoadedPairs = 0;
-  Timer1.setEnabled(true);
+  PairLoader.setEnabled(true);
 }
 
 void TEmpDetail::Timer1Timer() {
   // One pair a tick, so keys and paints come between them; a hidden view loads nothing more.
   if (!visible() || FLoadedPairs >= static_cast<int>(kVarieties.size())) {
-    Timer1.setEnabled(false);
+    PairLoader.setEnabled(false);
     return;
   }
   const size_t i = static_cast<size_t>(FLoadedPairs);
@@ -128,7 +128,7 @@ void TEmpDetail::Timer1Timer() {
   ++FLoadedPairs;
   legendLabel(FLoadedPairs).setFontColor(th::clWhite);
   Chart.invalidate();
-  if (FLoadedPairs >= static_cast<int>(kVarieties.size())) Timer1.setEnabled(false);
+  if (FLoadedPairs >= static_cast<int>(kVarieties.size())) PairLoader.setEnabled(false);
 }
 
 void TEmpDetail::SDQuery22CalcFields() {

@@ -77,9 +77,9 @@ TTHMediaPlayer::~TTHMediaPlayer() {
 void TTHMediaPlayer::FormCreate() {
   setKeyPreview(true);
   setBounds((th::screen().width - 1024) / 2, (th::screen().height - 768) / 2, 1024, 768);
-  Panel1.setVisible(true);
-  Panel1.setTag(0);
-  Panel1.setBounds(0, StripDown, 1024, 768);
+  NoticeStrip.setVisible(true);
+  NoticeStrip.setTag(0);
+  NoticeStrip.setBounds(0, StripDown, 1024, 768);
   NoticeTitle.setTop(676);
   NoticeNumber.setTop(697);
   NoticeFile.setTop(718);
@@ -88,9 +88,9 @@ void TTHMediaPlayer::FormCreate() {
 }
 
 void TTHMediaPlayer::FormShow() {
-  Timer1.setEnabled(false);
-  Timer2.setEnabled(false);
-  Panel1.setTag(1);
+  NoticeStart.setEnabled(false);
+  NoticeStep.setEnabled(false);
+  NoticeStrip.setTag(1);
   TEmployee* e = punchScreen();
   MediaFile.setLine(MediaFile_Number, th::sql::integer(e ? e->txtStatus.tag() : 0));
   // A media list that cannot be read leaves the notice empty; the screen stays usable.
@@ -102,27 +102,27 @@ void TTHMediaPlayer::FormShow() {
     THMain->LogEventQuiet(std::string("[SUP] Media file not read: ") + ex.what());
   }
   th::app().processMessages();
-  Timer1.setEnabled(true);
+  NoticeStart.setEnabled(true);
 }
 
 void TTHMediaPlayer::Timer1Timer() {
-  Timer1.setEnabled(false);
+  NoticeStart.setEnabled(false);
   th::app().processMessages();
   schedule(Notice::Start, 1000);
 }
 
 void TTHMediaPlayer::schedule(Notice next, int ms) {
   FNotice = next;
-  Timer2.setEnabled(false);
-  Timer2.setInterval(ms);
-  Timer2.setEnabled(true);
+  NoticeStep.setEnabled(false);
+  NoticeStep.setInterval(ms);
+  NoticeStep.setEnabled(true);
 }
 
 void TTHMediaPlayer::Timer2Timer() {
-  Timer2.setEnabled(false);
+  NoticeStep.setEnabled(false);
   switch (FNotice) {
     case Notice::Start: {
-      Panel1.setTop(StripDown);
+      NoticeStrip.setTop(StripDown);
       auto text = [this](const char* field) { return FMediaRead ? MediaFile.field(field).asString() : std::string(); };
       const std::string number = "000" + std::to_string(punchScreen() ? punchScreen()->txtStatus.tag() : 0);
       NoticeNumber.setCaption("Playing Media File #" + number.substr(number.size() - 3));
@@ -131,13 +131,13 @@ void TTHMediaPlayer::Timer2Timer() {
       std::string modifier = text("MODIFIER");  // a fixed-width name, blanks after it
       while (!modifier.empty() && modifier.back() == ' ') modifier.pop_back();
       NoticeChange.setCaption("Last Modified by " + modifier + " on " + text("MODIFIED"));
-      Panel1.setVisible(true);
+      NoticeStrip.setVisible(true);
       th::app().processMessages();
       [[fallthrough]];
     }
     case Notice::SlideIn:
-      if (Panel1.top() > 0) {
-        Panel1.setTop(Panel1.top() - SlideStep);
+      if (NoticeStrip.top() > 0) {
+        NoticeStrip.setTop(NoticeStrip.top() - SlideStep);
         schedule(Notice::SlideIn, SlideStepMs);
       } else {
         schedule(Notice::Stand, NoticeMs);
@@ -145,15 +145,15 @@ void TTHMediaPlayer::Timer2Timer() {
       return;
     case Notice::Stand:
     case Notice::SlideOut:
-      if (Panel1.top() < StripDown) {
-        Panel1.setTop(Panel1.top() + SlideStep);
+      if (NoticeStrip.top() < StripDown) {
+        NoticeStrip.setTop(NoticeStrip.top() + SlideStep);
         schedule(Notice::SlideOut, SlideStepMs);
       } else {
         schedule(Notice::Tail, TailMs);
       }
       return;
     case Notice::Tail:
-      Panel1.setVisible(false);
+      NoticeStrip.setVisible(false);
       if (TEmployee* e = punchScreen()) {
         // The screen now waits for a key without a time limit.
         e->TimerInactivity.setEnabled(false);
@@ -161,7 +161,7 @@ void TTHMediaPlayer::Timer2Timer() {
       }
       // The file's type is read, but no type starts a player.
       if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
-      Panel1.setTag(0);
+      NoticeStrip.setTag(0);
       return;
   }
 }
@@ -184,7 +184,7 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
 
 void TTHMediaPlayer::returnToMenu() {
   TEmployee* e = punchScreen();
-  Panel1.setVisible(true);
+  NoticeStrip.setVisible(true);
   th::app().processMessages();
   if (!e) {
     hide();

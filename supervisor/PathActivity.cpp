@@ -109,10 +109,10 @@ void TPathActivity::FormCreate() {
 
 void TPathActivity::OpenFromMenu(const HistoryOpening& o) {
   TEmployee& e = punch();
-  cxLabel1.setCaption(o.pathMode ? "Path History" : "Worker History");
-  cxLabel2.setCaption(o.caption);
-  cxLabel2.setTag(o.number);
-  cxLabel3.setCaption("");
+  ModeCaption.setCaption(o.pathMode ? "Path History" : "Worker History");
+  SubjectNumber.setCaption(o.caption);
+  SubjectNumber.setTag(o.number);
+  SubjectName.setCaption("");
   PunchRows.setTag(o.pathMode ? o.greenhouse : 0);
   HelpNextPath.setVisible(o.pathMode);
   HelpPriorPath.setVisible(o.pathMode);
@@ -144,7 +144,7 @@ void TPathActivity::FormShow() {
   Punches.setBounds(W / 2 + 2, 4, W / 2 - 6, H - 8);
   DailyChart.setBounds(4, 48, W / 2 - 6, (H - 48) / 2 - 2);
   WeeklyChart.setBounds(4, (H - 48) / 2 + 50, W / 2 - 6, (H - 48) / 2 - 2);
-  cxLabel3.setBounds(cxLabel3.left(), cxLabel3.top(), W / 2 - 206, cxLabel3.height());
+  SubjectName.setBounds(SubjectName.left(), SubjectName.top(), W / 2 - 206, SubjectName.height());
   HelpPanel.setVisible(false);
   openQueries();
 }
@@ -163,18 +163,18 @@ void TPathActivity::focusedRecordChanged() {
   const int row = Punches.focusedRow();
   if (row < 0 || !Punches.rows()[static_cast<size_t>(row)].data()) return;
   if (pathMode()) {
-    cxLabel3.setCaption(Punches.value(row, "LONGNAME").text);
+    SubjectName.setCaption(Punches.value(row, "LONGNAME").text);
     return;
   }
   const th::GridValue worker = Punches.value(row, "EMPLOYEE");
-  if (worker.isNumber()) cxLabel2.setCaption(std::to_string(static_cast<int64_t>(worker.number())));
-  cxLabel3.setCaption(Punches.value(row, "FIRSTNAME").text + " " + Punches.value(row, "LASTNAME").text);
+  if (worker.isNumber()) SubjectNumber.setCaption(std::to_string(static_cast<int64_t>(worker.number())));
+  SubjectName.setCaption(Punches.value(row, "FIRSTNAME").text + " " + Punches.value(row, "LASTNAME").text);
 }
 
 void TPathActivity::stepPath(int delta) {
-  const int path = std::clamp(cxLabel2.tag() + delta, kFirstPath, kLastPath);
-  cxLabel2.setTag(path);
-  cxLabel2.setCaption(std::to_string(path));
+  const int path = std::clamp(SubjectNumber.tag() + delta, kFirstPath, kLastPath);
+  SubjectNumber.setTag(path);
+  SubjectNumber.setCaption(std::to_string(path));
   writeSelector(pathSelector(path, PunchRows.tag()));
   openQueries();
 }

@@ -89,8 +89,8 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
     const size_t semi = response.find(';');
     name = semi == std::string::npos ? response : response.substr(semi + 1);
   }
-  cxLabel6.setCaption(k.titlePrefix + name);
-  cxLabel6.invalidate();
+  Title.setCaption(k.titlePrefix + name);
+  Title.invalidate();
   SplitHours.setLine(SplitHours_RuleJoin, std::string(20, ' ') + k.ruleJoin);
   SplitHours.setLine(SplitHours_Column, split.column());
   SplitHours.setLine(SplitHours_NonZero, split.column());
@@ -120,7 +120,7 @@ void TSuperMenu::FormShow() {
     DayLabels[static_cast<size_t>(k)]->setBounds(left, 28, w, 17);
     DayGrids[static_cast<size_t>(k)]->setBounds(left, 45, w, H - 49);
   }
-  cxLabel6.setBounds(0, 0, W, 25);
+  Title.setBounds(0, 0, W, 25);
   HelpPanel.setVisible(false);
   FSummaryNewestDay = th::clock().now();
   writeDayCaptions(th::clGreen);

@@ -55,7 +55,7 @@ class TSuperMenu : public th::Form {
   th::Grid& dayGrid(int k) const { return *DayGrids.at(static_cast<size_t>(k)); }  // 0 = oldest
   th::Label& dayLabel(int k) const { return *DayLabels.at(static_cast<size_t>(k)); }
 
-  th::Label& cxLabel6 = component<th::Label>("cxLabel6");  // title
+  th::Label& Title = component<th::Label>("cxLabel6");
   std::array<th::Label*, 5> DayLabels{&component<th::Label>("cxLabel1"), &component<th::Label>("cxLabel2"),
                                       &component<th::Label>("cxLabel3"), &component<th::Label>("cxLabel4"),
                                       &component<th::Label>("cxLabel5")};
