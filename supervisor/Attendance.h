@@ -166,6 +166,9 @@ class TAttendance : public th::Form {
   void searchingCaption(const AttendanceScreen& s);
   void datedCaption(const std::string& caption, th::SystemTime when);
   void fillDailySummary();
+  // DrawAttendance's rows, each in its slot of the label pools.
+  void placeHeadingRow(size_t i, const BoardRow& r, int m, const std::string& caption);
+  void placeWorkerRow(size_t i, const BoardRow& r, int m);
   void showGrid(th::Grid& g, int top, int heightLess);
   void stepScreen(bool next);
   void stepDate(bool next);

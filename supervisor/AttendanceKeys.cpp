@@ -38,47 +38,8 @@ void TAttendance::DrawAttendance() {
   const std::string caption = currentScreen().caption;
   size_t i = 0;
   for (; i < b.rows.size() && i < PoolSize; ++i) {
-    const BoardRow& r = b.rows[i];
-    th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
-              &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
-    if (r.heading) {
-      const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
-      CaptionBar.setCaption(caption + "     (Loading " + team + ")");
-      CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
-      name.setCaption(r.name);
-      place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
-      name.setColor(th::clMaroon);
-      name.setFontStyle(th::fsBold);
-      name.setFontColor(th::clWhite);
-      name.setVisible(true);
-      place(frame, r.x, r.y, 5 * m + 100, 19);
-      frame.setVisible(true);
-      for (th::Label* l : {&act, &path, &time}) l->setVisible(false);
-      continue;
-    }
-    name.setCaption(r.name);
-    place(name, r.x + 1, r.y + 1, 3 * m - 1, 15);
-    name.setFontStyle(0);
-    name.setFontColor(th::clWhite);
-    place(frame, r.x, r.y, 5 * m + 100, 17);
-    act.setCaption(r.activity);
-    place(act, r.x + 3 * m + 1, r.y + 1, 2 * m - 1, 15);
-    act.setFontColor(th::clYellow);
-    path.setCaption(r.path);
-    place(path, r.x + 5 * m + 1, r.y + 1, 64, 15);
-    path.setFontColor(th::clWhite);
-    time.setCaption(r.time);
-    place(time, r.x + 5 * m + 66, r.y + 1, 33, 15);
-    time.setFontColor(th::clWhite);
-    for (th::Label* l : {&name, &act, &path, &time}) l->setColor(static_cast<th::Argb>(r.back));
-    const bool shown = !r.hidden;
-    for (th::Label* l : {&name, &frame, &act, &path, &time}) l->setVisible(shown);
-    if (r.leave) {
-      act.setFontColor(th::clWhite);
-      act.setWidth((2 * m - 1) + 64 + 33 + 2);
-      path.setVisible(false);
-      time.setVisible(false);
-    }
+    if (b.rows[i].heading) placeHeadingRow(i, b.rows[i], m, caption);
+    else placeWorkerRow(i, b.rows[i], m);
   }
   for (; i < PoolSize; ++i)
     for (th::Label* l : {BoardNameLabels[i], BoardActivityLabels[i], BoardPathLabels[i], BoardTimeLabels[i],
@@ -91,6 +52,54 @@ void TAttendance::DrawAttendance() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Finished: " + elapsedSeconds(started));
   host.LogAccess(punch().MenuUser.caption(), "Attendance: " + caption, ms);
+}
+
+// A team's heading row in pool slot i: the caption bar says which team is loading.
+void TAttendance::placeHeadingRow(size_t i, const BoardRow& r, int m, const std::string& caption) {
+  th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
+            &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
+  const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
+  CaptionBar.setCaption(caption + "     (Loading " + team + ")");
+  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  name.setCaption(r.name);
+  place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
+  name.setColor(th::clMaroon);
+  name.setFontStyle(th::fsBold);
+  name.setFontColor(th::clWhite);
+  name.setVisible(true);
+  place(frame, r.x, r.y, 5 * m + 100, 19);
+  frame.setVisible(true);
+  for (th::Label* l : {&act, &path, &time}) l->setVisible(false);
+}
+
+// A worker's row in pool slot i: name, activity, path and start time; a worker on leave shows the
+// reason across the activity, path and time columns.
+void TAttendance::placeWorkerRow(size_t i, const BoardRow& r, int m) {
+  th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
+            &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
+  name.setCaption(r.name);
+  place(name, r.x + 1, r.y + 1, 3 * m - 1, 15);
+  name.setFontStyle(0);
+  name.setFontColor(th::clWhite);
+  place(frame, r.x, r.y, 5 * m + 100, 17);
+  act.setCaption(r.activity);
+  place(act, r.x + 3 * m + 1, r.y + 1, 2 * m - 1, 15);
+  act.setFontColor(th::clYellow);
+  path.setCaption(r.path);
+  place(path, r.x + 5 * m + 1, r.y + 1, 64, 15);
+  path.setFontColor(th::clWhite);
+  time.setCaption(r.time);
+  place(time, r.x + 5 * m + 66, r.y + 1, 33, 15);
+  time.setFontColor(th::clWhite);
+  for (th::Label* l : {&name, &act, &path, &time}) l->setColor(static_cast<th::Argb>(r.back));
+  const bool shown = !r.hidden;
+  for (th::Label* l : {&name, &frame, &act, &path, &time}) l->setVisible(shown);
+  if (r.leave) {
+    act.setFontColor(th::clWhite);
+    act.setWidth((2 * m - 1) + 64 + 33 + 2);
+    path.setVisible(false);
+    time.setVisible(false);
+  }
 }
 
 // ---- keys
