@@ -203,12 +203,12 @@ void TPack::Timer1Timer() {
 
 void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
   // Off the four lines no activity names the role: nobody is shown rather than another line's crew.
-  if (!FLine) {
+  const auto showNobody = [&] {
     user.setCaption(nobody);
     user.setFontColor(Grey);
     user.setTag(0);
-    return;
-  }
+  };
+  if (!FLine) return showNobody();
   RoleOperator.setLine(RoleOperator_Activity, "0" + std::to_string(roleActivity(role)));
   try {
     RoleOperator.close();
@@ -223,9 +223,7 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
     user.setFontColor(White);
     user.setTag(static_cast<int>(RoleOperator.field("EMPLOYEE").asInteger()));
   } else {
-    user.setCaption(nobody);
-    user.setFontColor(Grey);
-    user.setTag(0);
+    showNobody();
   }
   user.invalidate();
 }

@@ -142,6 +142,9 @@ class TTOV : public th::Form {
   void exitStation();
   void stepSku(bool forward);
   void showSku(bool afterPrevious);
+  void showSkuFigures(bool afterPrevious);
+  // Opens the SKU list; false (logged) when it cannot be read.
+  bool openSkuList();
   void readWorker();
   void readStatistics(bool pastHour, bool swallowFailure);
   void composeBackground(bool fromScales, bool rightScale);

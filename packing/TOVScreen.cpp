@@ -145,17 +145,8 @@ void TTOV::FormShow() {
   }
 
   SkuList.close();
-  try {
-    SkuList.open();
-  } catch (const std::exception& e) {
-    if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
-  }
-  if (SkuList.active() && !SkuList.eof()) {
-    showSku(false);
-    readWorker();
-    readStatistics(true, true);
-    readStatistics(false, true);
-  }
+  openSkuList();
+  if (SkuList.active() && !SkuList.eof()) showSkuFigures(false);
 
   copyPunchScreenFrame();
   composeBackground(false, false);
@@ -259,14 +250,7 @@ double TTOV::limit(const th::Label& l) const {
 }
 
 void TTOV::stepSku(bool forward) {
-  if (!SkuList.active()) {
-    try {
-      SkuList.open();
-    } catch (const std::exception& e) {
-      if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
-      return;
-    }
-  }
+  if (!SkuList.active() && !openSkuList()) return;
   if (forward) {
     SkuList.next();
     if (SkuList.eof()) return;
@@ -274,7 +258,22 @@ void TTOV::stepSku(bool forward) {
     SkuList.prior();
     if (SkuList.bof()) return;
   }
-  showSku(!forward);
+  showSkuFigures(!forward);
+}
+
+bool TTOV::openSkuList() {
+  try {
+    SkuList.open();
+    return true;
+  } catch (const std::exception& e) {
+    if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
+    return false;
+  }
+}
+
+// The SKU the list stands on, the worker at the station and the figures of the past hour and today.
+void TTOV::showSkuFigures(bool afterPrevious) {
+  showSku(afterPrevious);
   readWorker();
   readStatistics(true, true);
   readStatistics(false, true);
