@@ -214,10 +214,7 @@ void TAttendance::FormShow() {
   TEmployee& e = punch();
   FBoardKeyPressed = false;
   DEBUGPanel.setVisible(e.DEBUGPanel.visible());
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   for (th::Control* c : std::initializer_list<th::Control*>{&BoardPanel, &SummaryHeadings, &CertificationGrid, &FourWeeksGrid,
                                                             &DailySummaryGrid, &HelpPanel})
     c->setVisible(false);

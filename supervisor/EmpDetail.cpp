@@ -98,10 +98,7 @@ void TEmpDetail::OpenFor(int worker, int activity) {
 void TEmpDetail::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   for (th::db::Query* q : {&AllSite, &AllWorker, &Weeks, &WorkerRow, &ActivityRow, &PunchRows}) q->open();
   WorkerNumber.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
   WorkerName.setCaption(WorkerRow.eof() ? " "

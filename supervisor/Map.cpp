@@ -499,10 +499,7 @@ void TMap::cxGridDBTableView2FocusedRecordChanged() {
 void TMap::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   // A view left by the punch screen's time-out opens again on the map itself.
   HelpPanel.setVisible(false);
   CorrectionPanel.setVisible(false);

@@ -136,10 +136,7 @@ void TPathActivity::openQueries() {
 void TPathActivity::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   const int W = width(), H = height();
   Punches.setBounds(W / 2 + 2, 4, W / 2 - 6, H - 8);
   DailyChart.setBounds(4, 48, W / 2 - 6, (H - 48) / 2 - 2);

@@ -109,10 +109,7 @@ void TSuperMenu::OpenFromMenu() {
 void TSuperMenu::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   const int W = width(), H = height();
   const int w = (W - 8) / 5 - 8;
   for (int k = 0; k < 5; ++k) {

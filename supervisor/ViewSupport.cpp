@@ -2,6 +2,13 @@
 
 namespace supervisor {
 
+void coverPunchScreen(th::Form& view, const TEmployee& e) {
+  view.setWindowState(e.windowState());
+  view.setBorderStyle(e.borderStyle());
+  view.setBounds(e.left(), e.top(), e.width(), e.height());
+  view.setCaption(e.caption());
+}
+
 void showHelp(th::Panel& help, int areaWidth, int areaHeight) {
   help.setBounds((areaWidth - help.width()) / 2, (areaHeight - help.height()) / 2, help.width(), help.height());
   help.setVisible(true);

@@ -16,6 +16,9 @@ inline void restartInactivity(TEmployee& e) {
   e.TimerInactivity.setEnabled(true);
 }
 
+// The view stands where the punch screen stands: its window state, border, bounds and caption.
+void coverPunchScreen(th::Form& view, const TEmployee& e);
+
 // Shows a view's help panel centred on an area of that size (the view's own, as a rule).
 void showHelp(th::Panel& help, int areaWidth, int areaHeight);
 // A key that comes while the help panel shows only hides it: true when it did.
