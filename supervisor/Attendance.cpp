@@ -63,11 +63,9 @@ std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
 }
 
 TAttendance::TAttendance() : Form("Attendance") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  supervisor::onViewEvents(*this);
   on("Button1Click", th::NotifyHandler([this] { Button1Click(); }));
   on("FormResize", th::NotifyHandler([this] { FormResize(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
   on("SDQuery2CalcFields", th::NotifyHandler([this] { SDQuery2CalcFields(); }));
   on("SDQuery6CalcFields", th::NotifyHandler([this] { SDQuery6CalcFields(); }));

@@ -27,10 +27,8 @@ TEmpDetail::TEmpDetail() : Form("EmpDetail") {
     SiteByVariety[i] = &component<th::db::Query>(kSiteQueries[i]);
     WorkerByVariety[i] = &component<th::db::Query>(kWorkerQueries[i]);
   }
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  supervisor::onViewEvents(*this);
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
   on("SDQuery22CalcFields", th::NotifyHandler([this] { SDQuery22CalcFields(); }));
   bindEvents();
   g_empDetail = this;

@@ -210,9 +210,7 @@ void GradientFillRect(th::Bitmap32& canvas, const th::Rect& r, th::Argb start, t
 // ---- the form
 
 TMap::TMap() : Form("Map") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("MapPaint", th::PaintHandler([this](th::Bitmap32& c) { MapPaint(c); }));
   on("SDQuery4CalcFields", th::NotifyHandler([this] { SDQuery4CalcFields(); }));
   on("SDQuery5CalcFields", th::NotifyHandler([this] { SDQuery5CalcFields(); }));

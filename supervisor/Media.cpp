@@ -59,9 +59,7 @@ bool OpenTrainingMedia(const std::string& code) {
 
 TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
   THMediaPlayer = this;
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("FormDestroy", th::NotifyHandler([this] { FormDestroy(); }));
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
   on("Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); }));

@@ -86,9 +86,7 @@ std::string historyReturnCode(const std::string& code) {
 TPathActivity* pathActivityForm() { return g_pathActivity; }
 
 TPathActivity::TPathActivity() : Form("PathActivity") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("SDQuery1CalcFields", th::NotifyHandler([this] { SDQuery1CalcFields(); }));
   bindEvents();
   g_pathActivity = this;

@@ -57,9 +57,7 @@ std::optional<SplitChoice> parseSplit(const std::string& response) {
 TSuperMenu* superMenuForm() { return g_superMenu; }
 
 TSuperMenu::TSuperMenu() : Form("SuperMenu") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   bindEvents();
   g_superMenu = this;
 }

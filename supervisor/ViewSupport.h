@@ -1,5 +1,6 @@
 #pragma once
 // Steps the supervisor's views share with the punch screen.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -14,6 +15,14 @@ namespace supervisor {
 inline void restartInactivity(TEmployee& e) {
   e.TimerInactivity.setEnabled(false);
   e.TimerInactivity.setEnabled(true);
+}
+
+// Registers the handlers every view has by their design names: FormCreate, FormShow, FormKeyDown.
+template <class View>
+void onViewEvents(View& v) {
+  v.on("FormCreate", th::NotifyHandler([&v] { v.FormCreate(); }));
+  v.on("FormShow", th::NotifyHandler([&v] { v.FormShow(); }));
+  v.on("FormKeyDown", th::KeyHandler([&v](uint16_t& k, th::ShiftState s) { v.FormKeyDown(k, s); }));
 }
 
 // The view stands where the punch screen stands: its window state, border, bounds and caption.
