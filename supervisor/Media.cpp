@@ -15,7 +15,7 @@ bool beginsWith71(const std::string& s) { return s.rfind("71", 0) == 0; }
 }  // namespace
 
 bool OpenTrainingMedia(const std::string& code) {
-  TEmployee& e = *punchScreen();
+  TEmployee& e = punchScreenFor("training media");
   TTHMain& host = *THMain;
   th::db::Query& MenuItems = e.component<th::db::Query>("SDQuery28");
   constexpr std::size_t MenuItems_Worker = 10;
