@@ -8,18 +8,22 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "supervisor/Menu.h"
 #include "supervisor/ViewSupport.h"
 
 namespace {
 bool beginsWith71(const std::string& s) { return s.rfind("71", 0) == 0; }
+
+// The menu lookup a typed code names; -1, which no item has, for a code that is no number.
+long long lookupOf(const std::string& code) {
+  long long lookup = 0;
+  return th::text::toWholeNumber(code, lookup) ? lookup : -1;
+}
 }  // namespace
 
 bool OpenTrainingMedia(const std::string& code) {
   TEmployee& e = punchScreenFor("training media");
   TTHMain& host = *THMain;
-  th::db::Query& MenuItems = e.component<th::db::Query>("SDQuery28");
-  constexpr std::size_t MenuItems_Worker = 10;
-  th::db::Query& Worker = e.component<th::db::Query>("SDQuery1");
 
   auto refuse = [&](const std::string& why) {
     host.LogEventQuiet("[SUP] Training item " + code + " refused: " + why);
@@ -29,15 +33,10 @@ bool OpenTrainingMedia(const std::string& code) {
     return false;
   };
 
-  long long worker = e.EmployeeNumber.tag();
-  if (Worker.active() && !Worker.eof()) worker = Worker.field("EMPLOYEE").asInteger();
-  const std::string workerLine = "0" + th::sql::integer(worker);
-  if (MenuItems.lines().at(MenuItems_Worker) != workerLine) MenuItems.setLine(MenuItems_Worker, workerLine);
-  host.RunQuery("ERR-M12", MenuItems, 2);
-  long long lookup = 0;
-  if (!th::text::toWholeNumber(code, lookup) || !MenuItems.locate({"LOOKUP"}, {th::db::Value(lookup)}))
-    return refuse("not on the menu");
-  const std::string response = MenuItems.field("RESPONSE").asString();
+  // The item is read afresh through the menu's own query, for the supervisor the menu is open for.
+  const std::optional<supervisor::MenuItem> item = supervisor::Menu(e).findItem(lookupOf(code));
+  if (!item) return refuse("not on the menu");
+  const std::string& response = item->response;
   // The media number is the last three characters of the item's parameters.
   std::string tail = response;
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
