@@ -117,11 +117,13 @@ TEST_F(TrainingMedia, KeysDuringTheNoticeAreIgnoredAndEscNeverReturns) {
   EXPECT_FALSE(media().visible());
 }
 
-TEST_F(TrainingMedia, AnItemWithoutAMediaNumberIsRefused) {
-  EXPECT_FALSE(choose("792"));
-  EXPECT_FALSE(media().visible());
-  EXPECT_EQ(t.e().MenuChoice.caption(), "79");
-  EXPECT_EQ(t.played().back(), "BadTone.wav");
+TEST_F(TrainingMedia, AnItemWithoutAMediaNumberOrNotOnTheMenuIsRefused) {
+  for (const char* code : {"792", "799"}) {
+    EXPECT_FALSE(choose(code)) << code;
+    EXPECT_FALSE(media().visible()) << code;
+    EXPECT_EQ(t.e().MenuChoice.caption(), "79") << code;
+    EXPECT_EQ(t.played().back(), "BadTone.wav") << code;
+  }
 }
 
 TEST_F(TrainingMedia, AMissingOrUnreadableMediaRowShowsEmptyValuesAndTheScreenStaysUsable) {
