@@ -54,7 +54,7 @@ TPack::~TPack() {
   if (Pack == this) Pack = nullptr;
 }
 
-int TPack::roleActivity(int role) const { return line_ ? 800 + 10 * (line_ - 25) + role : 0; }
+int TPack::roleActivity(int role) const { return FLine ? 800 + 10 * (FLine - 25) + role : 0; }
 
 th::Label& TPack::history(int row, bool right) const {
   std::string name = "Scale5";
@@ -78,7 +78,7 @@ void TPack::FormCreate() {
   TTHMain& host = *THMain;
   for (th::db::Query* q : {&SkuList, &PackAdvice, &RoleOperator}) q->setDatabaseName(host.FQueryDatabaseName);
   const std::string p = th::text::trim(host.param(1));
-  line_ = (p == "26" || p == "27" || p == "28" || p == "29") ? std::stoi(p) : 0;
+  FLine = (p == "26" || p == "27" || p == "28" || p == "29") ? std::stoi(p) : 0;
   host.onTimer4 = [this] { txtClockClick(); };
 
   setKeyPreview(true);
@@ -120,7 +120,7 @@ void TPack::FormCreate() {
 
 // Where each piece stands: the preview scale on the side the product comes from.
 void TPack::layOut() {
-  const bool m = mirrored(line_);
+  const bool m = mirrored(FLine);
   const int preview = m ? 0 : 684, postview = m ? 684 : 0;
   const int previewPanel = m ? 0 : 682, postviewPanel = m ? 682 : 0;
   User1.setBounds(0, 8, 341, User1.height());
@@ -203,12 +203,12 @@ void TPack::Timer1Timer() {
 
 void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
   // Off the four lines no activity names the role: nobody is shown rather than another line's crew.
-  if (!line_) {
+  const auto showNobody = [&] {
     user.setCaption(nobody);
     user.setFontColor(Grey);
     user.setTag(0);
-    return;
-  }
+  };
+  if (!FLine) return showNobody();
   RoleOperator.setLine(RoleOperator_Activity, "0" + std::to_string(roleActivity(role)));
   try {
     RoleOperator.close();
@@ -223,9 +223,7 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
     user.setFontColor(White);
     user.setTag(static_cast<int>(RoleOperator.field("EMPLOYEE").asInteger()));
   } else {
-    user.setCaption(nobody);
-    user.setFontColor(Grey);
-    user.setTag(0);
+    showNobody();
   }
   user.invalidate();
 }
@@ -236,22 +234,22 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
 void TPack::FormKeyDown(uint16_t& key, th::ShiftState) {
   const uint16_t k = key;
   key = 0;
-  if (handling_) {
-    pendingKeys_.push_back(k);
+  if (FHandling) {
+    FPendingKeys.push_back(k);
     return;
   }
-  handling_ = true;
+  FHandling = true;
   struct Done {
     TPack& p;
     ~Done() {
-      p.handling_ = false;
-      p.pendingKeys_.clear();
+      p.FHandling = false;
+      p.FPendingKeys.clear();
     }
   } done{*this};
   handleKey(k);
-  while (!pendingKeys_.empty()) {
-    const uint16_t next = pendingKeys_.front();
-    pendingKeys_.pop_front();
+  while (!FPendingKeys.empty()) {
+    const uint16_t next = FPendingKeys.front();
+    FPendingKeys.pop_front();
     handleKey(next);
   }
 }
@@ -407,11 +405,11 @@ void TPack::showSku(int number) {
 
 // --- the test feed ----------------------------------------------------------------------------------
 
-int TPack::random(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
+int TPack::random(int below) { return std::uniform_int_distribution<int>(0, below - 1)(FRandom); }
 
 // The line's three main scales as their indicator sends them; lines 26 and 28 number them 1 to 3.
 std::string TPack::feedString(const char* unit, int base, int spread1, int spread2, int spread3) {
-  const bool m = mirrored(line_);
+  const bool m = mirrored(FLine);
   const char* ids[3] = {m ? "4" : "1", m ? "5" : "2", m ? "6" : "3"};
   const int spreads[3] = {spread1, spread2, spread3};
   std::string s = "@";
@@ -426,9 +424,9 @@ std::string TPack::feedString(const char* unit, int base, int spread1, int sprea
 
 void TPack::txtClockClick() {
   TTHMain& host = *THMain;
-  Label1.setVisible(true);
-  Label2.setVisible(true);
-  if (clicks_ >= FeedCycle) {
+  FeedCaption.setVisible(true);
+  FeedRuler.setVisible(true);
+  if (FClicks >= FeedCycle) {
     TestString.setCaption(feedString("KgS", 500, 200, 150, 100));
     host.Scale1Value = 350 + random(300);
     host.Scale2Value = 350 + random(300);
@@ -439,10 +437,10 @@ void TPack::txtClockClick() {
       l->setCaption(std::to_string(v));
       l->setFontColor(White);
     }
-    clicks_ = 0;
+    FClicks = 0;
   } else {
     TestString.setCaption(feedString("KgM", 350, 300, 300, 300));
-    ++clicks_;
+    ++FClicks;
   }
   txtClock.setTag(1);
   host.Timer4.setEnabled(true);
@@ -451,8 +449,8 @@ void TPack::txtClockClick() {
 
 void TPack::Label1Click() {
   THMain->Timer4.setEnabled(false);
-  Label1.setVisible(false);
-  Label2.setVisible(false);
+  FeedCaption.setVisible(false);
+  FeedRuler.setVisible(false);
   TestString.setCaption("");
   txtClock.setTag(0);
   TEmployee* punch = punchScreen();

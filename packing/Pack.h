@@ -31,7 +31,7 @@ class TPack : public th::Form {
   static bool IsNumberText(const std::string& text);
 
   // The packing line (program parameter 1): "26" to "29"; 0 for anything else.
-  int line() const { return line_; }
+  int line() const { return FLine; }
   // The operator's activity of a role on this line (800 + 10 x (line - 25) + role); 0 off the lines.
   int roleActivity(int role) const;
 
@@ -79,8 +79,9 @@ class TPack : public th::Form {
   th::Label& MaximumWeight = component<th::Label>("MaximumWeight");
   th::Label& txtClock = component<th::Label>("txtClock");
   th::Label& txtTime = component<th::Label>("txtTime");
-  th::Label& Label1 = component<th::Label>("Label1");
-  th::Label& Label2 = component<th::Label>("Label2");
+  // The test feed's caption and column ruler, shown while it runs.
+  th::Label& FeedCaption = component<th::Label>("Label1");
+  th::Label& FeedRuler = component<th::Label>("Label2");
   th::Label& TestString = component<th::Label>("TestString");
   th::Panel& Choices = component<th::Panel>("Choices");
   th::Image& ChoicesImage = component<th::Image>("ChoicesImage");
@@ -108,11 +109,11 @@ class TPack : public th::Form {
   std::string feedString(const char* unit, int base, int spread1, int spread2, int spread3);
   int random(int below);
 
-  int line_ = 0;
-  int clicks_ = 0;
-  bool handling_ = false;
-  std::deque<uint16_t> pendingKeys_;
-  std::mt19937 random_{std::random_device{}()};
+  int FLine = 0;
+  int FClicks = 0;
+  bool FHandling = false;
+  std::deque<uint16_t> FPendingKeys;
+  std::mt19937 FRandom{std::random_device{}()};
 };
 
 // The scoop-line screen global, typed; nullptr while a stand-in holds it.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "packing/CaseJournal.h"
+#include "packing/ScaleMessage.h"
 #include "platform/db/Query.h"
 #include "platform/devices/SerialPort.h"
 #include "platform/sys/Clock.h"
@@ -113,24 +114,27 @@ class TTOV : public th::Form {
 
   th::db::Query& SkuList = component<th::db::Query>("SDQuery1");
   th::db::Query& CaseRow = component<th::db::Query>("SDQuery2");
-  struct CaseRowLines {
-    static constexpr int Moment = 2, Worker = 4, Scale = 6, Sku = 8, Weight = 10, Minimum = 12, Maximum = 14, Activity = 20,
-                         Elapsed = 22, Target = 24;
-  };
+  static constexpr int CaseRow_Moment = 2, CaseRow_Worker = 4, CaseRow_Scale = 6, CaseRow_Sku = 8, CaseRow_Weight = 10,
+                       CaseRow_Minimum = 12, CaseRow_Maximum = 14, CaseRow_Activity = 20, CaseRow_Elapsed = 22,
+                       CaseRow_Target = 24;
   th::db::Query& Statistics = component<th::db::Query>("SDQuery5");
-  struct StatisticsLines {
-    static constexpr int Scale = 3, Sku = 5, Since = 7;
-  };
+  static constexpr int Statistics_Scale = 3, Statistics_Sku = 5, Statistics_Since = 7;
   th::db::Query& StationWorker = component<th::db::Query>("SDQuery6");
   static constexpr int StationWorker_Station = 5;
 
   // The SKU the current row of the list stands on.
   packing::GradedSku currentSku() const;
-  bool pulseRunning() const { return pulsing_; }
+  bool pulseRunning() const { return FPulsing; }
 
  private:
   void scaleMessage(bool right, int count);
+  // The steps of a scale's message.
+  static std::string demonstrationMessage(bool right, int count);
+  double rateWeight(const packing::ScaleMessage& m, bool right);
+  void watchForCase(const packing::ScaleMessage& m, double weight);
   void recordCase(const std::string& weightText, double weight);
+  void countInterval(long long interval, double weight, const packing::GradedSku& sku);
+  void storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku);
   // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
   void runConveyor(bool forCase);
   void blinkFor(int lengthMs, bool both);
@@ -138,6 +142,9 @@ class TTOV : public th::Form {
   void exitStation();
   void stepSku(bool forward);
   void showSku(bool afterPrevious);
+  void showSkuFigures(bool afterPrevious);
+  // Opens the SKU list; false (logged) when it cannot be read.
+  bool openSkuList();
   void readWorker();
   void readStatistics(bool pastHour, bool swallowFailure);
   void composeBackground(bool fromScales, bool rightScale);
@@ -149,5 +156,5 @@ class TTOV : public th::Form {
   void fillCaseRow(const packing::GradedCase& c, bool ownMoment);
   double limit(const th::Label& l) const;
 
-  bool pulsing_ = false;
+  bool FPulsing = false;
 };

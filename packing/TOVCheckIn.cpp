@@ -21,6 +21,83 @@ std::string reading(const std::string& digits, const char* suffix) {
   return th::sql::isDigits(digits) ? "0" + digits + suffix : std::string("0") + suffix;
 }
 
+// The check-in's steps, traced in the debug log while the punch screen's debug panel shows.
+struct CheckInTrace {
+  TTHMain& host;
+  bool debug;
+  void operator()(const char* text) const {
+    if (debug) host.LogEventDebug(text);
+  }
+};
+
+// The terminal's own lines: clock, site, mode, fingerprint reader, start kind, interval, status.
+void writeStationLines(TTHMain& host, TEmployee& punch, th::db::Query& row) {
+  row.setLine(TEmployee::CheckInRow_Clock, host.clockSql());
+  row.setLine(TEmployee::CheckInRow_SiteCode, th::sql::text(host.SiteCodeLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_ClockMode, th::sql::text(host.ClockModeLabel.caption()));
+  std::string fingerprint = host.FingerprintLabel.caption();
+  if (fingerprint == "FINGERPRINT" && punch.RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(fingerprint));
+  row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(host.StartKindLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(host.CheckInMinutesLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Status, "1");
+}
+
+// The adapter with a gateway, into the host's labels and the row; false (logged) when the machine
+// names none, and then no row is written.
+bool writeNetworkLines(TTHMain& host, th::db::Query& row) {
+  th::sys::AdapterList list;
+  try {
+    list = th::sys::machine().adapters();
+  } catch (const std::exception& e) {
+    host.LogEvent(std::string("GetAdaptersInfo failed with error #") + e.what());
+    return false;
+  }
+  if (list.status == th::sys::AdapterList::Status::NotSupported) {
+    host.LogEvent("GetAdaptersInfo is not supported by the operating system running on the local computer.");
+    return false;
+  }
+  if (list.status == th::sys::AdapterList::Status::NoData) {
+    host.LogEvent("No network adapter on the local computer.");
+    return false;
+  }
+  for (const th::sys::NetworkAdapter& a : list.adapters) {
+    if (a.gateway == "0.0.0.0") continue;
+    host.AdapterLabel.setCaption(a.description);
+    host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
+    host.GatewayLabel.setCaption(a.gateway);
+    row.setLine(TEmployee::CheckInRow_Interface, th::sql::text((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
+  }
+  return true;
+}
+
+// Sensors, program revision, processor, memory, processes and the machine's network names.
+void writeMachineLines(TTHMain& host, TEmployee& punch, th::db::Query& row, const CheckInTrace& trace) {
+  th::sys::Machine& machine = th::sys::machine();
+  trace("TimerCheckIn()...Setting temp/fan parameters.");
+  row.setLine(TEmployee::CheckInRow_Fan1, reading(punch.FFan1Speed, ""));
+  row.setLine(TEmployee::CheckInRow_Fan2, reading(punch.FFan2Speed, ""));
+  row.setLine(TEmployee::CheckInRow_CaseTemp, reading(punch.FCaseTemp, ".0"));
+  row.setLine(TEmployee::CheckInRow_CpuTemp, reading(punch.FCpuTemp, ".0"));
+  row.setLine(TEmployee::CheckInRow_Revision,
+              th::sql::text(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
+  row.setLine(TEmployee::CheckInRow_Cpu, th::sql::text(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30))));
+
+  trace("TimerCheckIn()...Setting memory parameters.");
+  const th::sys::MemoryStatus mem = machine.memory();
+  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
+  row.setLine(TEmployee::CheckInRow_PageFileFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
+
+  trace("TimerCheckIn()...Setting process parameters.");
+  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(machine.processCount()));
+
+  trace("TimerCheckIn()...Setting workgroup parameters.");
+  row.setLine(TEmployee::CheckInRow_NetName, th::sql::text(th::sys::netParam(0, machine)));
+  row.setLine(TEmployee::CheckInRow_Workgroup, th::sql::text(th::sys::netParam(1, machine)));
+}
+
 }  // namespace
 
 void TTOV::TimerCheckinTimer() {
@@ -100,74 +177,16 @@ void TTOV::writeCheckInRows() {
   auto* punch = punchScreen();
   if (!punch) return;
   th::db::Query& row = punch->CheckInRow;
-  th::db::Query& deleteCurrent = punch->CheckInCurrentDelete;
-  const bool debug = punch->debugVisible();
-  auto trace = [&](const char* text) {
-    if (debug) host.LogEventDebug(text);
-  };
+  const CheckInTrace trace{host, punch->debugVisible()};
   trace("TimerCheckIn Triggered.");
-  th::sys::Machine& machine = th::sys::machine();
-  auto quoted = [](const std::string& s) { return th::sql::text(s); };
-
-  row.setLine(TEmployee::CheckInRow_Clock, host.clockSql());
-  row.setLine(TEmployee::CheckInRow_SiteCode, quoted(host.SiteCodeLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_ClockMode, quoted(host.ClockModeLabel.caption()));
-  std::string fingerprint = host.FingerprintLabel.caption();
-  if (fingerprint == "FINGERPRINT" && punch->RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
-  row.setLine(TEmployee::CheckInRow_Fingerprint, quoted(fingerprint));
-  row.setLine(TEmployee::CheckInRow_StartKind, quoted(host.StartKindLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Minutes, quoted(host.CheckInMinutesLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Status, "1");
-
+  writeStationLines(host, *punch, row);
   trace("TimerCheckIn()...Setting network parameters.");
-  th::sys::AdapterList list;
-  try {
-    list = machine.adapters();
-  } catch (const std::exception& e) {
-    host.LogEvent(std::string("GetAdaptersInfo failed with error #") + e.what());
-    return;
-  }
-  if (list.status == th::sys::AdapterList::Status::NotSupported) {
-    host.LogEvent("GetAdaptersInfo is not supported by the operating system running on the local computer.");
-    return;
-  }
-  if (list.status == th::sys::AdapterList::Status::NoData) {
-    host.LogEvent("No network adapter on the local computer.");
-    return;
-  }
-  for (const th::sys::NetworkAdapter& a : list.adapters) {
-    if (a.gateway == "0.0.0.0") continue;
-    host.AdapterLabel.setCaption(a.description);
-    host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
-    host.GatewayLabel.setCaption(a.gateway);
-    row.setLine(TEmployee::CheckInRow_Interface, quoted((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
-  }
-
-  trace("TimerCheckIn()...Setting temp/fan parameters.");
-  row.setLine(TEmployee::CheckInRow_Fan1, reading(punch->FFan1Speed, ""));
-  row.setLine(TEmployee::CheckInRow_Fan2, reading(punch->FFan2Speed, ""));
-  row.setLine(TEmployee::CheckInRow_CaseTemp, reading(punch->FCaseTemp, ".0"));
-  row.setLine(TEmployee::CheckInRow_CpuTemp, reading(punch->FCpuTemp, ".0"));
-  row.setLine(TEmployee::CheckInRow_Revision,
-              quoted(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
-  row.setLine(TEmployee::CheckInRow_Cpu, quoted(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30))));
-
-  trace("TimerCheckIn()...Setting memory parameters.");
-  const th::sys::MemoryStatus mem = machine.memory();
-  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
-  row.setLine(TEmployee::CheckInRow_PageFileFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
-
-  trace("TimerCheckIn()...Setting process parameters.");
-  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(machine.processCount()));
-
-  trace("TimerCheckIn()...Setting workgroup parameters.");
-  row.setLine(TEmployee::CheckInRow_NetName, quoted(th::sys::netParam(0, machine)));
-  row.setLine(TEmployee::CheckInRow_Workgroup, quoted(th::sys::netParam(1, machine)));
+  if (!writeNetworkLines(host, row)) return;
+  writeMachineLines(host, *punch, row, trace);
 
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
   host.RunQuery("ERR-M03", row, 1);
+  th::db::Query& deleteCurrent = punch->CheckInCurrentDelete;
   deleteCurrent.setLine(TEmployee::CheckInCurrentDelete_Clock, host.clockSql());
   host.RunQuery("ERR-M04", deleteCurrent, 1);
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");

@@ -59,19 +59,11 @@ void TTOV::spin(th::Label& spinner) {
 void TTOV::scaleMessage(bool right, int count) {
   th::SerialPort& port = right ? RightScalePort : LeftScalePort;
   th::Label& weightLabel = right ? Scale2 : Scale1;
-  th::Label& deviation = right ? Scale2d : Scale1d;
   th::Label& spinner = right ? ProgressRight : ProgressLeft;
-  int& state = right ? RightScaleState : LeftScaleState;
 
   std::string text;
   if (count < 0) {
-    // Demonstration: a made-up weight, always moving (the remainder of a negative count is never
-    // large enough for the at-rest unit).
-    const double kg = -count / 20.0 - 3;
-    std::string number = groupedNumber(kg, 3);
-    std::string padded = std::string(11, ' ') + number;
-    padded = padded.substr(padded.size() - 9);
-    text = padded + ((count % 5) >= (right ? 2 : 3) ? "KG" : "KGM");
+    text = demonstrationMessage(right, count);
   } else if (count >= 1 && count <= kLongestMessage) {
     text = port.read(count);
   } else {
@@ -92,6 +84,34 @@ void TTOV::scaleMessage(bool right, int count) {
 
   weightLabel.setCaption(m.weightText);
   weightLabel.invalidate();
+  const double weight = rateWeight(m, right);
+  if (!right) setMoving(weightLabel, m.moving);
+  if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
+    PaintedLeftState = LeftScaleState;
+    PaintedRightState = RightScaleState;
+    composeBackground(true, right);
+    invalidate();
+    th::app().processMessages();
+  }
+  if (right) watchForCase(m, weight);
+  spin(spinner);
+}
+
+// Demonstration: a made-up weight, always moving (the remainder of a negative count is never large
+// enough for the at-rest unit).
+std::string TTOV::demonstrationMessage(bool right, int count) {
+  const double kg = -count / 20.0 - 3;
+  std::string number = groupedNumber(kg, 3);
+  std::string padded = std::string(11, ' ') + number;
+  padded = padded.substr(padded.size() - 9);
+  return padded + ((count % 5) >= (right ? 2 : 3) ? "KG" : "KGM");
+}
+
+// The weight against the SKU's limits: the scale's deviation label and state (0 below or negative,
+// 1 above, 2 within). Returns the weight, 0 for a negative one.
+double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
+  th::Label& deviation = right ? Scale2d : Scale1d;
+  int& state = right ? RightScaleState : LeftScaleState;
   double weight = 0;
   if (!m.negative) {
     const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
@@ -112,27 +132,21 @@ void TTOV::scaleMessage(bool right, int count) {
     state = 0;
   }
   deviation.invalidate();
+  return weight;
+}
 
-  if (!right) setMoving(weightLabel, m.moving);
-  if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
-    PaintedLeftState = LeftScaleState;
-    PaintedRightState = RightScaleState;
-    composeBackground(true, right);
-    invalidate();
-    th::app().processMessages();
+// The right scale: an empty pan arms the next case; the third at-rest reading in a row of an
+// in-limit weight records it.
+void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
+  const packing::GradedSku sku = currentSku();
+  if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
+  setMoving(Scale2, m.moving);
+  if (m.moving) {
+    if (StableReadings != -1) StableReadings = 0;
+  } else {
+    if (StableReadings != -1) ++StableReadings;
+    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
   }
-  if (right) {
-    const packing::GradedSku sku = currentSku();
-    if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
-    setMoving(weightLabel, m.moving);
-    if (m.moving) {
-      if (StableReadings != -1) StableReadings = 0;
-    } else {
-      if (StableReadings != -1) ++StableReadings;
-      if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
-    }
-  }
-  spin(spinner);
 }
 
 void TTOV::recordCase(const std::string& weightText, double weight) {
@@ -146,28 +160,10 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   const long long interval = std::chrono::duration_cast<std::chrono::milliseconds>(now - LastCaseTime).count();
   CurrentTime.setCaption(groupedNumber(interval / 1000.0, 1) + "s");
   CurrentTime.invalidate();
-  if (sku.minTime <= interval && interval <= sku.maxTime) {
-    std::rotate(IntervalRing.begin(), IntervalRing.begin() + 1, IntervalRing.end());
-    std::rotate(WeightRing.begin(), WeightRing.begin() + 1, WeightRing.end());
-    IntervalRing.back() = static_cast<int>(interval);
-    WeightRing.back() = weight;
-    if (std::all_of(IntervalRing.begin(), IntervalRing.end(), [](int i) { return i != 0; })) {
-      double S = 0, W = 0;
-      for (int i : IntervalRing) S += i;
-      for (double w : WeightRing) W += w;
-      W /= 5;
-      const double casesPerHour = 3600 / (S / 5000);
-      CurrentCasesPerHour.setCaption(groupedNumber(casesPerHour, 1));
-      CurrentKgPerHour.setCaption(groupedNumber(W * casesPerHour, 1));
-      CurrentMinPerPallet.setCaption(
-          sku.unitsPerPallet != 0 ? groupedNumber(60 / (casesPerHour / static_cast<double>(sku.unitsPerPallet)), 2) : "00.00");
-      CurrentAvgKg.setCaption(groupedNumber(W, 3));
-    }
-  }
+  if (sku.minTime <= interval && interval <= sku.maxTime) countInterval(interval, weight, sku);
 
   runConveyor(true);
 
-  // The row: the case as values, each through a literal helper, the weight a plain decimal of three places.
   packing::GradedCase graded;
   graded.worker = worker;
   graded.scale = std::stoll(host.clockSql());
@@ -176,6 +172,42 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.elapsed = IntervalRing.back();
   graded.at = punch::startingText(now);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
+  storeCase(graded, weight, sku);
+
+  LastCaseTime = now;
+  CaseArmed = 0;
+  IdleTicks = 0;
+  IdleCountdown.setCaption("Count");
+  Counter.setTag(Counter.tag() + 1);
+  Counter.setCaption(std::to_string(Counter.tag()));
+  Counter.invalidate();
+  if (Counter.tag() % 10 == 0) readStatistics(true, false);
+  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
+}
+
+// An accepted interval joins the last five; once there are five, the current rates are theirs.
+void TTOV::countInterval(long long interval, double weight, const packing::GradedSku& sku) {
+  std::rotate(IntervalRing.begin(), IntervalRing.begin() + 1, IntervalRing.end());
+  std::rotate(WeightRing.begin(), WeightRing.begin() + 1, WeightRing.end());
+  IntervalRing.back() = static_cast<int>(interval);
+  WeightRing.back() = weight;
+  if (!std::all_of(IntervalRing.begin(), IntervalRing.end(), [](int i) { return i != 0; })) return;
+  double S = 0, W = 0;
+  for (int i : IntervalRing) S += i;
+  for (double w : WeightRing) W += w;
+  W /= 5;
+  const double casesPerHour = 3600 / (S / 5000);
+  CurrentCasesPerHour.setCaption(groupedNumber(casesPerHour, 1));
+  CurrentKgPerHour.setCaption(groupedNumber(W * casesPerHour, 1));
+  CurrentMinPerPallet.setCaption(
+      sku.unitsPerPallet != 0 ? groupedNumber(60 / (casesPerHour / static_cast<double>(sku.unitsPerPallet)), 2) : "00.00");
+  CurrentAvgKg.setCaption(groupedNumber(W, 3));
+}
+
+// The row: the case as values, each through a literal helper, the weight a plain decimal of three
+// places. A row the database refuses is held on the terminal for the next check-in.
+void TTOV::storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
+  TTHMain& host = *THMain;
   bool filled = false;
   try {
     graded.weight = th::sql::number(weight, 3);
@@ -200,16 +232,6 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
       }
     }
   }
-
-  LastCaseTime = now;
-  CaseArmed = 0;
-  IdleTicks = 0;
-  IdleCountdown.setCaption("Count");
-  Counter.setTag(Counter.tag() + 1);
-  Counter.setCaption(std::to_string(Counter.tag()));
-  Counter.invalidate();
-  if (Counter.tag() % 10 == 0) readStatistics(true, false);
-  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
 }
 
 void TTOV::sendToController(const std::string& command) {
@@ -237,7 +259,7 @@ void TTOV::blinkFor(int lengthMs, bool both) {
 }
 
 void TTOV::runConveyor(bool forCase) {
-  if (pulsing_) {
+  if (FPulsing) {
     // One pulse at a time: a key or case arriving while the conveyor runs does not start another.
     if (THMain) THMain->LogEventQuiet("[TOV] Conveyor Already Running");
     return;
@@ -247,13 +269,13 @@ void TTOV::runConveyor(bool forCase) {
   struct PulseState {
     TTOV& s;
     ~PulseState() {
-      s.pulsing_ = false;
+      s.FPulsing = false;
       s.StableReadings = 0;
       setUnderline(s.Conveyor, false);
       setUnderline(s.Conveyor2, false);
     }
   } clearAfter{*this};
-  pulsing_ = true;
+  FPulsing = true;
   StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
 
   const int first = Conveyor.tag(), second = Conveyor2.tag();
@@ -264,13 +286,13 @@ void TTOV::runConveyor(bool forCase) {
     blinkFor(first, true);
     setUnderline(Conveyor, false);
   }
-  if (second > 0 && pulsing_) {
+  if (second > 0 && FPulsing) {
     setUnderline(Conveyor2, true);
     sendToController(packing::ConveyorSecondPulse);
     blinkFor(second, false);
     setUnderline(Conveyor2, false);
   }
-  if (first + second > 0 && pulsing_ && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+  if (first + second > 0 && FPulsing && !th::app().terminated()) sendToController(packing::ConveyorEnd);
 }
 
 // The case row from its values: at once with the server's moment, or (held) with its own.
@@ -279,15 +301,15 @@ void TTOV::fillCaseRow(const packing::GradedCase& c, bool ownMoment) {
     if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
   th::SystemTime at;
   if (ownMoment && !punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
-  CaseRow.setLine(CaseRowLines::Moment,
+  CaseRow.setLine(CaseRow_Moment,
                   ownMoment ? "TIMESTAMP(" + th::sql::timestamp(at) + ")" : "timestamp(current date, current time)");
-  CaseRow.setLine(CaseRowLines::Worker, th::sql::integer(c.worker));
-  CaseRow.setLine(CaseRowLines::Scale, th::sql::integer(c.scale));
-  CaseRow.setLine(CaseRowLines::Sku, th::sql::integer(c.sku));
-  CaseRow.setLine(CaseRowLines::Weight, c.weight);
-  CaseRow.setLine(CaseRowLines::Minimum, "0" + c.minimum);
-  CaseRow.setLine(CaseRowLines::Maximum, "0" + c.maximum);
-  CaseRow.setLine(CaseRowLines::Activity, th::sql::integer(c.activity));
-  CaseRow.setLine(CaseRowLines::Elapsed, th::sql::integer(c.elapsed));
-  CaseRow.setLine(CaseRowLines::Target, "0" + c.target);
+  CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
+  CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
+  CaseRow.setLine(CaseRow_Sku, th::sql::integer(c.sku));
+  CaseRow.setLine(CaseRow_Weight, c.weight);
+  CaseRow.setLine(CaseRow_Minimum, "0" + c.minimum);
+  CaseRow.setLine(CaseRow_Maximum, "0" + c.maximum);
+  CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
+  CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
+  CaseRow.setLine(CaseRow_Target, "0" + c.target);
 }

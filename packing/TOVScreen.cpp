@@ -15,11 +15,9 @@ using packing::groupedNumber;
 
 namespace {
 
-// Codes the station's keys use that the key table has no name for.
-constexpr int kPlusCode = 43;    // "+" as some keypads send it
-constexpr int kMinusCode = 45;   // "-" as some keypads send it
-constexpr int kEqualsCode = 61;  // "=" as some keypads send it
-constexpr int kLineFeed = 10;
+// "+" and "-" as some keypads send them: their character codes, which are the codes of Execute and Insert.
+constexpr int kPlusCode = th::vk::Execute;
+constexpr int kMinusCode = th::vk::Insert;
 
 constexpr int kDesignW = 1024, kDesignH = 768;
 constexpr int kPulseStep = 50, kPulseMax = 10000;
@@ -147,17 +145,8 @@ void TTOV::FormShow() {
   }
 
   SkuList.close();
-  try {
-    SkuList.open();
-  } catch (const std::exception& e) {
-    if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
-  }
-  if (SkuList.active() && !SkuList.eof()) {
-    showSku(false);
-    readWorker();
-    readStatistics(true, true);
-    readStatistics(false, true);
-  }
+  openSkuList();
+  if (SkuList.active() && !SkuList.eof()) showSkuFigures(false);
 
   copyPunchScreenFrame();
   composeBackground(false, false);
@@ -261,14 +250,7 @@ double TTOV::limit(const th::Label& l) const {
 }
 
 void TTOV::stepSku(bool forward) {
-  if (!SkuList.active()) {
-    try {
-      SkuList.open();
-    } catch (const std::exception& e) {
-      if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
-      return;
-    }
-  }
+  if (!SkuList.active() && !openSkuList()) return;
   if (forward) {
     SkuList.next();
     if (SkuList.eof()) return;
@@ -276,7 +258,22 @@ void TTOV::stepSku(bool forward) {
     SkuList.prior();
     if (SkuList.bof()) return;
   }
-  showSku(!forward);
+  showSkuFigures(!forward);
+}
+
+bool TTOV::openSkuList() {
+  try {
+    SkuList.open();
+    return true;
+  } catch (const std::exception& e) {
+    if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
+    return false;
+  }
+}
+
+// The SKU the list stands on, the worker at the station and the figures of the past hour and today.
+void TTOV::showSkuFigures(bool afterPrevious) {
+  showSku(afterPrevious);
   readWorker();
   readStatistics(true, true);
   readStatistics(false, true);
@@ -305,10 +302,10 @@ void TTOV::readWorker() {
 void TTOV::readStatistics(bool pastHour, bool swallowFailure) {
   TTHMain& host = *THMain;
   const packing::GradedSku sku = currentSku();
-  Statistics.setLine(StatisticsLines::Scale, host.clockSql());
-  Statistics.setLine(StatisticsLines::Sku, th::sql::integer(sku.number));
+  Statistics.setLine(Statistics_Scale, host.clockSql());
+  Statistics.setLine(Statistics_Sku, th::sql::integer(sku.number));
   // A moment, not a time of day: the past hour reaches back over midnight.
-  Statistics.setLine(StatisticsLines::Since, pastHour ? "CURRENT TIMESTAMP - 1 HOUR" : "timestamp(current date, '00:00:00')");
+  Statistics.setLine(Statistics_Since, pastHour ? "CURRENT TIMESTAMP - 1 HOUR" : "timestamp(current date, '00:00:00')");
   try {
     host.RunQuery(pastHour ? "ERR-TOVSTATS1" : "ERR-TOVSTATS2", Statistics, 2);
   } catch (const std::exception& e) {
@@ -365,7 +362,7 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     case digit(3): case numpad(3): case Next:
       step(Conveyor2, -kPulseStep);
       return;
-    case Return: case kEqualsCode: case Separator: case kLineFeed:
+    case Return: case Equals: case Separator: case LineFeed:
       runConveyor(false);
       return;
     default:
@@ -377,7 +374,7 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 void TTOV::exitStation() {
   TimerCheckin.setEnabled(false);
   // Never leave the conveyor running: a pulse under way is ended first.
-  if (pulsing_) sendToController(packing::ConveyorEnd);
+  if (FPulsing) sendToController(packing::ConveyorEnd);
   for (th::SerialPort* port : {&ConveyorPort, &LeftScalePort, &RightScalePort}) port->close();
   if (THMain) THMain->LogEventQuiet("[TOV] Grading Station Ended");
   th::app().terminate();

@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -62,11 +63,9 @@ std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
 }
 
 TAttendance::TAttendance() : Form("Attendance") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  supervisor::onViewEvents(*this);
   on("Button1Click", th::NotifyHandler([this] { Button1Click(); }));
   on("FormResize", th::NotifyHandler([this] { FormResize(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
   on("SDQuery2CalcFields", th::NotifyHandler([this] { SDQuery2CalcFields(); }));
   on("SDQuery6CalcFields", th::NotifyHandler([this] { SDQuery6CalcFields(); }));
@@ -82,15 +81,11 @@ TAttendance::~TAttendance() {
   fireDestroy();
 }
 
-TEmployee& TAttendance::punch() const {
-  TEmployee* e = punchScreen();
-  if (!e) throw std::runtime_error("the attendance boards need the punch screen");
-  return *e;
-}
+TEmployee& TAttendance::punch() const { return punchScreenFor("attendance board"); }
 
 int TAttendance::viewKind() const { return punch().txtStatus.tag(); }
 
-void TAttendance::restartInactivity() {
+void TAttendance::restartBoardInactivity() {
   th::Timer& t = punch().TimerInactivity;
   t.setEnabled(false);
   t.setInterval(90000);
@@ -109,7 +104,7 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
   if (kind == akDailySummary) {
     const size_t semi = itemResponse.find(';');
     const std::string item = itemResponse.substr(0, semi);
-    cxLabel1.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+    CaptionBar.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
@@ -162,7 +157,7 @@ void TAttendance::OpenAnonymous() {
 
 void TAttendance::FormCreate() {
   setKeyPreview(true);
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   th::Grid* grids[] = {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid};
   for (int i = 0; i < 3; ++i) {
     grids[i]->setBounds(4, 1024 * (i + 1), grids[i]->width(), grids[i]->height());
@@ -180,7 +175,7 @@ void TAttendance::FormCreate() {
       l->setColor(color);
       l->setLayout(th::VAlign::Center);
       pool[static_cast<size_t>(i)] = l.get();
-      addComponent(std::move(l), &Panel1);
+      addComponent(std::move(l), &BoardPanel);
     }
   };
   makePool(BoardFrameLabels, "BoardFrame", th::clGray);
@@ -208,36 +203,31 @@ void TAttendance::FormCreate() {
   CertificationGrid.rowBrush = brush;
   FourWeeksGrid.rowBrush = brush;
 
-  for (th::db::Query* q : {&Screens, &Roster, &StationRow, &CertificationNames, &CertificationStates, &DailyHours,
-                           &DayActivities, &DayWorkers}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&Screens, &Roster, &StationRow, &CertificationNames, &CertificationStates, &DailyHours,
+                           &DayActivities, &DayWorkers},
+                          THMain->FDatabaseName);
 }
 
 void TAttendance::FormShow() {
   TEmployee& e = punch();
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   DEBUGPanel.setVisible(e.DEBUGPanel.visible());
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
-  for (th::Control* c : std::initializer_list<th::Control*>{&Panel1, &Panel2, &CertificationGrid, &FourWeeksGrid,
+  supervisor::coverPunchScreen(*this, e);
+  for (th::Control* c : std::initializer_list<th::Control*>{&BoardPanel, &SummaryHeadings, &CertificationGrid, &FourWeeksGrid,
                                                             &DailySummaryGrid, &HelpPanel})
     c->setVisible(false);
-  if (viewKind() != akDailySummary) cxLabel1.setCaption("");
-  cxLabel1.setBounds(0, 0, width(), 25);
-  cxLabel1.setVisible(true);
-  cxLabel2.setCaption("");
-  cxLabel2.setBounds(0, height() - 25, width(), 25);
-  cxLabel2.setVisible(true);
-  Timer1.setEnabled(true);
+  if (viewKind() != akDailySummary) CaptionBar.setCaption("");
+  CaptionBar.setBounds(0, 0, width(), 25);
+  CaptionBar.setVisible(true);
+  Legend.setCaption("");
+  Legend.setBounds(0, height() - 25, width(), 25);
+  Legend.setVisible(true);
+  LoadTimer.setEnabled(true);
   th::app().processMessages();
 }
 
 void TAttendance::Timer1Timer() {
-  Timer1.setEnabled(false);
+  LoadTimer.setEnabled(false);
   th::app().processMessages();
   // Hidden before its time came (a return key, the punch screen's reset): nothing to load for.
   if (!visible()) return;
@@ -249,21 +239,21 @@ AttendanceScreen TAttendance::currentScreen() const {
 }
 
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
-  cxLabel1.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
+  CaptionBar.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
 }
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
-  cxLabel1.setCaption(s.caption + "     (Searching...)");
-  cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
-  cxLabel1.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
+  CaptionBar.setCaption(s.caption + "     (Searching...)");
+  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  CaptionBar.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
 }
 
 void TAttendance::writeRoster(const AttendanceScreen& s) {
   std::vector<std::string> rejected;
   const std::string teams = teamListSql(s.teams, &rejected);
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
-  boardTeams_ = s.teams;
-  const bool shift = th::text::upper(cxLabel1.caption()).find("SHIFT") != std::string::npos;
+  FBoardTeams = s.teams;
+  const bool shift = th::text::upper(CaptionBar.caption()).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
   const std::vector<std::string> lines = {
@@ -311,21 +301,13 @@ void TAttendance::showGrid(th::Grid& g, int top, int heightLess) {
 void TAttendance::FormShow2() {
   TTHMain& host = *THMain;
   TEmployee& e = punch();
-  LoadGuard loading(loading_);
+  LoadGuard loading(FLoading);
   host.LogEventQuiet("[ATTENDANCE] FormShow Started");
   const auto started = std::chrono::steady_clock::now();
-  BoardKeyPressed = false;
+  FBoardKeyPressed = false;
   e.hide();
 
-  // The supervisor's own station when he has one, else this terminal's.
-  std::string station = host.clockSql();
-  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
-    th::db::Query& worker = e.WorkerRow;
-    if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
-      const std::string s = th::text::trim(f->asString());
-      if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
-    }
-  }
+  const std::string station = attendanceStation();
   StationRow.setLine(StationRow_Station, station);
   host.RunQuery("ERR-A32", Screens, 2);
   host.RunQuery("ERR-A33", StationRow, 2);
@@ -336,80 +318,100 @@ void TAttendance::FormShow2() {
   if (!haveStation) host.LogEventQuiet("[ATTENDANCE] No Attendance Screen For Station " + station);
   if (haveStation && Screens.locate({"LOOKUP"}, {th::db::Value(first)})) {
     const AttendanceScreen s = currentScreen();
-    const int kind = viewKind();
-    switch (kind) {
+    switch (viewKind()) {
       case akBoard:
       case akBoardWithId:
-      case akAbsentees: {
-        searchingCaption(s);
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
-        const auto query = std::chrono::steady_clock::now();
-        host.RunQuery("ERR-A34.1", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
-        DrawAttendance();
-        datedCaption(s.caption, th::clock().now());
-        Panel1.setVisible(true);
-        th::app().processMessages();
-        break;
-      }
-      case akCertifications: {
-        searchingCaption(s);
-        cxLabel2.setCaption(
-            "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
-            "30 Days          Blank = Certification Never Held");
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-        host.RunQuery("ERR-A34.2", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
-        host.RunQuery("ERR-A35", CertificationStates, 2);
-        host.RunQuery("ERR-A36", CertificationNames, 2);
-        for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
-          const auto n = CertificationNames.field("SORTORDER").asInteger();
-          if (n >= 1 && n <= 50)
-            CertificationGrid.setCaption("cxGrid1DBTableView1Column" + std::to_string(n),
-                                         CertificationNames.field("RESPONSE").asString());
-        }
-        showGrid(CertificationGrid, 32, 62);
-        cxLabel1.setCaption(s.caption);
-        break;
-      }
-      case akFourWeeks: {
-        searchingCaption(s);
-        cxLabel2.setCaption("Y = Non-Tracked Worker Present");
-        writeRoster(s);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-        host.RunQuery("ERR-A34.3", Roster, 2);
-        host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
-        // Read afresh on every load: the day columns count back from today.
-        DailyHours.close();
-        host.RunQuery("ERR-A38", DailyHours, 2);
-        const th::SystemTime now = th::clock().now();
-        BoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
-        for (int k = 1; k <= 35; ++k)
-          FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
-                                   th::formatTime("mmm-dd (ddd)", addDays(BoardDate, k - 1)));
-        showGrid(FourWeeksGrid, 32, 62);
-        cxLabel1.setCaption(s.caption);
-        break;
-      }
-      case akDailySummary: {
-        BoardDate = th::clock().now();
-        cxLabel2.setCaption("");
-        cxLabel2.setVisible(false);
-        host.RunQuery("ERR-A40", DayActivities, 2);
-        fillDailySummary();
-        host.RunQuery("ERR-A41", DayWorkers, 2);
-        showGrid(DailySummaryGrid, 59, 89);
-        Panel2.setVisible(true);
-        break;
-      }
-      default:
-        break;
+      case akAbsentees: loadBoard(s); break;
+      case akCertifications: loadCertifications(s); break;
+      case akFourWeeks: loadFourWeeks(s); break;
+      case akDailySummary: loadDailySummary(); break;
+      default: break;
     }
   }
   th::app().processMessages();
   host.LogEventQuiet("[ATTENDANCE] FormShow Finished: " + elapsedSeconds(started));
+}
+
+// The supervisor's own station when he has one, else this terminal's.
+std::string TAttendance::attendanceStation() const {
+  TEmployee& e = punch();
+  std::string station = THMain->clockSql();
+  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
+    th::db::Query& worker = e.WorkerRow;
+    if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
+      const std::string s = th::text::trim(f->asString());
+      if (s.size() == 3 && th::sql::isDigits(s)) station = th::sql::integer(std::stoll(s));
+    }
+  }
+  return station;
+}
+
+void TAttendance::loadBoard(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
+  const auto query = std::chrono::steady_clock::now();
+  host.RunQuery("ERR-A34.1", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
+  DrawAttendance();
+  datedCaption(s.caption, th::clock().now());
+  BoardPanel.setVisible(true);
+  th::app().processMessages();
+}
+
+void TAttendance::loadCertifications(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  Legend.setCaption(
+      "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
+      "30 Days          Blank = Certification Never Held");
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+  host.RunQuery("ERR-A34.2", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+  host.RunQuery("ERR-A35", CertificationStates, 2);
+  host.RunQuery("ERR-A36", CertificationNames, 2);
+  for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
+    const auto n = CertificationNames.field("SORTORDER").asInteger();
+    if (n >= 1 && n <= 50)
+      CertificationGrid.setCaption("cxGrid1DBTableView1Column" + std::to_string(n),
+                                   CertificationNames.field("RESPONSE").asString());
+  }
+  showGrid(CertificationGrid, 32, 62);
+  CaptionBar.setCaption(s.caption);
+}
+
+void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
+  TTHMain& host = *THMain;
+  searchingCaption(s);
+  Legend.setCaption("Y = Non-Tracked Worker Present");
+  writeRoster(s);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
+  host.RunQuery("ERR-A34.3", Roster, 2);
+  host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
+  // Read afresh on every load: the day columns count back from today.
+  DailyHours.close();
+  host.RunQuery("ERR-A38", DailyHours, 2);
+  const th::SystemTime now = th::clock().now();
+  FBoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
+  for (int k = 1; k <= 35; ++k)
+    FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
+                             th::formatTime("mmm-dd (ddd)", addDays(FBoardDate, k - 1)));
+  showGrid(FourWeeksGrid, 32, 62);
+  CaptionBar.setCaption(s.caption);
+}
+
+void TAttendance::loadDailySummary() {
+  TTHMain& host = *THMain;
+  FBoardDate = th::clock().now();
+  Legend.setCaption("");
+  Legend.setVisible(false);
+  host.RunQuery("ERR-A40", DayActivities, 2);
+  fillDailySummary();
+  host.RunQuery("ERR-A41", DayWorkers, 2);
+  showGrid(DailySummaryGrid, 59, 89);
+  SummaryHeadings.setVisible(true);
 }
 
 void TAttendance::fillDailySummary() {

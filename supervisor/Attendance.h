@@ -100,18 +100,18 @@ class TAttendance : public th::Form {
   void SDQuery8CalcFields();
 
   int viewKind() const;
-  bool loading() const { return loading_; }
-  th::SystemTime boardDate() const { return BoardDate; }
+  bool loading() const { return FLoading; }
+  th::SystemTime boardDate() const { return FBoardDate; }
   // The label pools of the board: index i of each forms row i.
   static constexpr int PoolSize = 200;
   std::array<th::Label*, PoolSize> BoardNameLabels{}, BoardActivityLabels{}, BoardPathLabels{}, BoardTimeLabels{},
       BoardFrameLabels{};
 
   // --- components
-  th::Label& cxLabel1 = component<th::Label>("cxLabel1");  // caption bar; its tag the screen on show
-  th::Label& cxLabel2 = component<th::Label>("cxLabel2");  // legend or totals
-  th::Panel& Panel1 = component<th::Panel>("Panel1");      // team board
-  th::Panel& Panel2 = component<th::Panel>("Panel2");      // activity headings of the daily summary
+  th::Label& CaptionBar = component<th::Label>("cxLabel1");  // its tag the screen on show
+  th::Label& Legend = component<th::Label>("cxLabel2");      // legend or totals
+  th::Panel& BoardPanel = component<th::Panel>("Panel1");    // team board
+  th::Panel& SummaryHeadings = component<th::Panel>("Panel2");  // activity headings of the daily summary
   std::array<th::Label*, 5> ActivityHeadings{&component<th::Label>("cxLabel8"), &component<th::Label>("cxLabel9"),
                                               &component<th::Label>("cxLabel10"), &component<th::Label>("cxLabel12"),
                                               &component<th::Label>("cxLabel13")};
@@ -126,8 +126,8 @@ class TAttendance : public th::Form {
   th::Label& HelpDown = component<th::Label>("cxLabel60");
   th::Label& HelpScrollDown = component<th::Label>("cxLabel61");
   th::Panel& DEBUGPanel = component<th::Panel>("DEBUGPanel");
-  th::Memo& Memo1 = component<th::Memo>("Memo1");
-  th::Timer& Timer1 = component<th::Timer>("Timer1");
+  th::Memo& KeyLog = component<th::Memo>("Memo1");        // the keys, while DEBUGPanel shows
+  th::Timer& LoadTimer = component<th::Timer>("Timer1");  // one shot: the load once the form has appeared
 
   th::db::Query& Screens = component<th::db::Query>("SDQuery1");
   th::db::Query& Roster = component<th::db::Query>("SDQuery2");
@@ -150,14 +150,25 @@ class TAttendance : public th::Form {
 
  private:
   TEmployee& punch() const;
-  void restartInactivity();
+  // The punch screen's inactivity timer started again at the boards' 90 seconds.
+  void restartBoardInactivity();
   // The screen SDQuery1 stands on, its team list and caption.
   AttendanceScreen currentScreen() const;
   // Roster lines 0 to 17 for the screen on show (team or shift form by the caption bar).
   void writeRoster(const AttendanceScreen& s);
+  // The station whose attendance screen opens: the supervisor's own when he has one, else this terminal's.
+  std::string attendanceStation() const;
+  // The loads of FormShow2, one per kind of view.
+  void loadBoard(const AttendanceScreen& s);
+  void loadCertifications(const AttendanceScreen& s);
+  void loadFourWeeks(const AttendanceScreen& s);
+  void loadDailySummary();
   void searchingCaption(const AttendanceScreen& s);
   void datedCaption(const std::string& caption, th::SystemTime when);
   void fillDailySummary();
+  // DrawAttendance's rows, each in its slot of the label pools.
+  void placeHeadingRow(size_t i, const BoardRow& r, int m, const std::string& caption);
+  void placeWorkerRow(size_t i, const BoardRow& r, int m);
   void showGrid(th::Grid& g, int top, int heightLess);
   void stepScreen(bool next);
   void stepDate(bool next);
@@ -171,10 +182,10 @@ class TAttendance : public th::Form {
     ~LoadGuard() { flag = false; }
   };
 
-  th::SystemTime BoardDate{};
-  bool BoardKeyPressed = false;
-  bool loading_ = false;
-  std::string boardTeams_ = "-1";  // the layout program of the screen on show
+  th::SystemTime FBoardDate{};
+  bool FBoardKeyPressed = false;
+  bool FLoading = false;
+  std::string FBoardTeams = "-1";  // the layout program of the screen on show
 };
 
 extern TAttendance* attendanceForm();

@@ -8,6 +8,7 @@
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -28,106 +29,110 @@ void TAttendance::DrawAttendance() {
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Started");
   for (th::Grid* g : {&CertificationGrid, &FourWeeksGrid, &DailySummaryGrid})
     if (g->visible()) g->setVisible(false);
-  Panel1.setBounds(0, 0, width(), height());
-  Panel1.setVisible(false);
+  BoardPanel.setBounds(0, 0, width(), height());
+  BoardPanel.setVisible(false);
 
   const int kind = viewKind();
-  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), boardTeams_, kind, Panel1.width(), height());
+  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, BoardPanel.width(), height());
   const int m = b.m;
   const std::string caption = currentScreen().caption;
   size_t i = 0;
   for (; i < b.rows.size() && i < PoolSize; ++i) {
-    const BoardRow& r = b.rows[i];
-    th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
-              &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
-    if (r.heading) {
-      const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
-      cxLabel1.setCaption(caption + "     (Loading " + team + ")");
-      cxLabel1.setCaption(th::text::trim(cxLabel1.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
-      name.setCaption(r.name);
-      place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
-      name.setColor(th::clMaroon);
-      name.setFontStyle(th::fsBold);
-      name.setFontColor(th::clWhite);
-      name.setVisible(true);
-      place(frame, r.x, r.y, 5 * m + 100, 19);
-      frame.setVisible(true);
-      for (th::Label* l : {&act, &path, &time}) l->setVisible(false);
-      continue;
-    }
-    name.setCaption(r.name);
-    place(name, r.x + 1, r.y + 1, 3 * m - 1, 15);
-    name.setFontStyle(0);
-    name.setFontColor(th::clWhite);
-    place(frame, r.x, r.y, 5 * m + 100, 17);
-    act.setCaption(r.activity);
-    place(act, r.x + 3 * m + 1, r.y + 1, 2 * m - 1, 15);
-    act.setFontColor(th::clYellow);
-    path.setCaption(r.path);
-    place(path, r.x + 5 * m + 1, r.y + 1, 64, 15);
-    path.setFontColor(th::clWhite);
-    time.setCaption(r.time);
-    place(time, r.x + 5 * m + 66, r.y + 1, 33, 15);
-    time.setFontColor(th::clWhite);
-    for (th::Label* l : {&name, &act, &path, &time}) l->setColor(static_cast<th::Argb>(r.back));
-    const bool shown = !r.hidden;
-    for (th::Label* l : {&name, &frame, &act, &path, &time}) l->setVisible(shown);
-    if (r.leave) {
-      act.setFontColor(th::clWhite);
-      act.setWidth((2 * m - 1) + 64 + 33 + 2);
-      path.setVisible(false);
-      time.setVisible(false);
-    }
+    if (b.rows[i].heading) placeHeadingRow(i, b.rows[i], m, caption);
+    else placeWorkerRow(i, b.rows[i], m);
   }
   for (; i < PoolSize; ++i)
     for (th::Label* l : {BoardNameLabels[i], BoardActivityLabels[i], BoardPathLabels[i], BoardTimeLabels[i],
                          BoardFrameLabels[i]})
       l->setVisible(false);
-  cxLabel2.setCaption(b.totals);
+  Legend.setCaption(b.totals);
   // The frames lie behind the texts: the pools were made frames first.
-  Panel1.setVisible(true);
+  BoardPanel.setVisible(true);
   th::app().processMessages();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Finished: " + elapsedSeconds(started));
   host.LogAccess(punch().MenuUser.caption(), "Attendance: " + caption, ms);
 }
 
+// A team's heading row in pool slot i: the caption bar says which team is loading.
+void TAttendance::placeHeadingRow(size_t i, const BoardRow& r, int m, const std::string& caption) {
+  th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
+            &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
+  const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
+  CaptionBar.setCaption(caption + "     (Loading " + team + ")");
+  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  name.setCaption(r.name);
+  place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
+  name.setColor(th::clMaroon);
+  name.setFontStyle(th::fsBold);
+  name.setFontColor(th::clWhite);
+  name.setVisible(true);
+  place(frame, r.x, r.y, 5 * m + 100, 19);
+  frame.setVisible(true);
+  for (th::Label* l : {&act, &path, &time}) l->setVisible(false);
+}
+
+// A worker's row in pool slot i: name, activity, path and start time; a worker on leave shows the
+// reason across the activity, path and time columns.
+void TAttendance::placeWorkerRow(size_t i, const BoardRow& r, int m) {
+  th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
+            &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
+  name.setCaption(r.name);
+  place(name, r.x + 1, r.y + 1, 3 * m - 1, 15);
+  name.setFontStyle(0);
+  name.setFontColor(th::clWhite);
+  place(frame, r.x, r.y, 5 * m + 100, 17);
+  act.setCaption(r.activity);
+  place(act, r.x + 3 * m + 1, r.y + 1, 2 * m - 1, 15);
+  act.setFontColor(th::clYellow);
+  path.setCaption(r.path);
+  place(path, r.x + 5 * m + 1, r.y + 1, 64, 15);
+  path.setFontColor(th::clWhite);
+  time.setCaption(r.time);
+  place(time, r.x + 5 * m + 66, r.y + 1, 33, 15);
+  time.setFontColor(th::clWhite);
+  for (th::Label* l : {&name, &act, &path, &time}) l->setColor(static_cast<th::Argb>(r.back));
+  const bool shown = !r.hidden;
+  for (th::Label* l : {&name, &frame, &act, &path, &time}) l->setVisible(shown);
+  if (r.leave) {
+    act.setFontColor(th::clWhite);
+    act.setWidth((2 * m - 1) + 64 + 33 + 2);
+    path.setVisible(false);
+    time.setVisible(false);
+  }
+}
+
 // ---- keys
 
 void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
-  BoardKeyPressed = true;
-  restartInactivity();
+  FBoardKeyPressed = true;
+  restartBoardInactivity();
   if (DEBUGPanel.visible()) {
     std::string line;
     if (shift & th::ssAlt) line += "[Alt]";
     if (shift & th::ssCtrl) line += "[Ctrl]";
     if (shift & th::ssShift) line += "[Shift]";
-    Memo1.addLine(line + " " + std::to_string(key));
+    KeyLog.addLine(line + " " + std::to_string(key));
   }
   if (key == th::vk::letter('q') && (shift & th::ssShift)) {
     host.LogEventQuiet("[ATTENDANCE-KEY] Keyboard Q/Quit Tallyhorn");
     hide();
     punch().close();
   }
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   const int kind = viewKind();
   const bool grid = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
-  if (isKey(key, {th::vk::Multiply, 42, th::vk::Help})) {
-    HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                        HelpPanel.height());
-    HelpPanel.setVisible(true);
-  } else if (isKey(key, {51, th::vk::Numpad0 + 3, th::vk::Next})) {
+  if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
+    supervisor::showHelp(HelpPanel, width(), height());
+  } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
     if (grid) moveGridFocus(1);
-  } else if (isKey(key, {57, th::vk::Numpad9, th::vk::Prior})) {
+  } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
     if (grid) moveGridFocus(-1);
-  } else if (isKey(key, {52, th::vk::Numpad0 + 4, th::vk::Left})) {
+  } else if (isKey(key, {th::vk::digit(4), th::vk::numpad(4), th::vk::Left})) {
     if (kind == akDailySummary) stepDate(false);
     else if (punch().FSubmodule100001 == 1) stepScreen(false);
-  } else if (isKey(key, {54, th::vk::Numpad0 + 6, th::vk::Right})) {
+  } else if (isKey(key, {th::vk::digit(6), th::vk::numpad(6), th::vk::Right})) {
     if (kind == akDailySummary) stepDate(true);
     else if (punch().FSubmodule100001 == 1) stepScreen(true);
   } else if (isCancelKey(key)) {
@@ -143,40 +148,40 @@ bool TAttendance::moveGridFocus(int delta) {
 
 void TAttendance::stepDate(bool next) {
   // One load at a time: a key that comes while the view loads does not start another.
-  if (loading_) return;
-  LoadGuard loading(loading_);
+  if (FLoading) return;
+  LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
   const th::SystemTime now = th::clock().now();
-  th::LocalTime d = th::toLocal(BoardDate);
+  th::LocalTime d = th::toLocal(FBoardDate);
   d.day += next ? 1 : -1;
-  BoardDate = th::fromLocal(d);
-  if (next && th::formatTime("yyyy-mm-dd", BoardDate) > th::formatTime("yyyy-mm-dd", now)) {
+  FBoardDate = th::fromLocal(d);
+  if (next && th::formatTime("yyyy-mm-dd", FBoardDate) > th::formatTime("yyyy-mm-dd", now)) {
     th::LocalTime today = th::toLocal(now);
     today.hour = today.minute = today.second = today.msec = 0;
-    BoardDate = th::fromLocal(today);
+    FBoardDate = th::fromLocal(today);
     punch().PlayBadTone();
   }
-  const std::string date = th::sql::date(BoardDate);
+  const std::string date = th::sql::date(FBoardDate);
   DayActivities.setLine(DayActivities_Date, date);
   DayWorkers.setLine(DayWorkers_Date, date);
-  cxLabel2.setCaption("");
-  const std::string title = cxLabel1.caption();
-  cxLabel1.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, BoardDate));
+  Legend.setCaption("");
+  const std::string title = CaptionBar.caption();
+  CaptionBar.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
   // The query runner retries a failing database, a bounded number of times.
   host.RunQuery("ERR-A40", DayActivities, 3);
   fillDailySummary();
   host.RunQuery("ERR-A41", DayWorkers, 3);
   showGrid(DailySummaryGrid, 59, 89);
-  Panel2.setVisible(true);
+  SummaryHeadings.setVisible(true);
 }
 
 void TAttendance::stepScreen(bool next) {
-  if (loading_) return;
-  LoadGuard loading(loading_);
+  if (FLoading) return;
+  LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
   host.RunQuery("ERR-A32", Screens, 3);
   Roster.setLine(Roster_TeamList, "-1");
-  if (!Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
+  if (!Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   if (next) {
     Screens.next();
     if (Screens.eof()) Screens.first();
@@ -203,11 +208,11 @@ void TAttendance::stepScreen(bool next) {
       break;
     case akCertifications:
       showGrid(CertificationGrid, 32, 62);
-      datedCaption(s.caption, BoardDate);
+      datedCaption(s.caption, FBoardDate);
       break;
     case akFourWeeks:
       showGrid(FourWeeksGrid, 32, 62);
-      datedCaption(s.caption, BoardDate);
+      datedCaption(s.caption, FBoardDate);
       break;
     default:
       break;
@@ -215,15 +220,15 @@ void TAttendance::stepScreen(bool next) {
 }
 
 void TAttendance::FormResize() {
-  if (!BoardKeyPressed || loading_) return;
+  if (!FBoardKeyPressed || FLoading) return;
   TTHMain& host = *THMain;
   TEmployee& e = punch();
   host.LogEventQuiet("[ATTENDANCE] Resize Refresh");
   e.setBounds(left(), top(), width(), height());
   const int kind = viewKind();
   if (kind != akBoard && kind != akBoardWithId && kind != akAbsentees) return;
-  if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(cxLabel1.tag())})) return;
-  LoadGuard loading(loading_);
+  if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
+  LoadGuard loading(FLoading);
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);
@@ -259,8 +264,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
 void TAttendance::Button1Click() {
   if (!punchScreen()) return;  // the program is ending
   TEmployee& e = punch();
-  e.TimerInactivity.setEnabled(false);
-  e.TimerInactivity.setEnabled(true);
+  supervisor::restartInactivity(e);
   returnToPunchScreen(false);
   e.bringToFront();
 }

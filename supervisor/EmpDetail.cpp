@@ -27,10 +27,8 @@ TEmpDetail::TEmpDetail() : Form("EmpDetail") {
     SiteByVariety[i] = &component<th::db::Query>(kSiteQueries[i]);
     WorkerByVariety[i] = &component<th::db::Query>(kWorkerQueries[i]);
   }
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
+  supervisor::onViewEvents(*this);
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
   on("SDQuery22CalcFields", th::NotifyHandler([this] { SDQuery22CalcFields(); }));
   bindEvents();
   g_empDetail = this;
@@ -98,37 +96,34 @@ void TEmpDetail::OpenFor(int worker, int activity) {
 void TEmpDetail::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   for (th::db::Query* q : {&AllSite, &AllWorker, &Weeks, &WorkerRow, &ActivityRow, &PunchRows}) q->open();
-  cxLabel3.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
-  cxLabel4.setCaption(WorkerRow.eof() ? " "
+  WorkerNumber.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
+  WorkerName.setCaption(WorkerRow.eof() ? " "
                                       : WorkerRow.field("FIRSTNAME").asString() + " " + WorkerRow.field("LASTNAME").asString());
-  cxLabel7.setCaption(ActivityRow.eof() ? " / "
+  ActivityCaption.setCaption(ActivityRow.eof() ? " / "
                                         : std::to_string(ActivityRow.field("ACTIVITY").asInteger()) + " / " +
                                               ActivityRow.field("NAME").asString());
   Chart.setActive(0, true);
   Chart.invalidate();
   Punches.invalidate();
-  loaded_ = 0;
-  Timer1.setEnabled(true);
+  FLoadedPairs = 0;
+  PairLoader.setEnabled(true);
 }
 
 void TEmpDetail::Timer1Timer() {
   // One pair a tick, so keys and paints come between them; a hidden view loads nothing more.
-  if (!visible() || loaded_ >= static_cast<int>(kVarieties.size())) {
-    Timer1.setEnabled(false);
+  if (!visible() || FLoadedPairs >= static_cast<int>(kVarieties.size())) {
+    PairLoader.setEnabled(false);
     return;
   }
-  const size_t i = static_cast<size_t>(loaded_);
+  const size_t i = static_cast<size_t>(FLoadedPairs);
   SiteByVariety[i]->open();
   WorkerByVariety[i]->open();
-  ++loaded_;
-  legendLabel(loaded_).setFontColor(th::clWhite);
+  ++FLoadedPairs;
+  legendLabel(FLoadedPairs).setFontColor(th::clWhite);
   Chart.invalidate();
-  if (loaded_ >= static_cast<int>(kVarieties.size())) Timer1.setEnabled(false);
+  if (FLoadedPairs >= static_cast<int>(kVarieties.size())) PairLoader.setEnabled(false);
 }
 
 void TEmpDetail::SDQuery22CalcFields() {
@@ -154,10 +149,7 @@ void TEmpDetail::selectPair(int pair) {
 void TEmpDetail::returnToMenu() {
   TEmployee& e = punch();
   const std::string code = e.MenuChoice.caption();
-  e.SupervisorViewReturned(code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
 }
 
 void TEmpDetail::FormKeyDown(uint16_t& key, th::ShiftState shift) {

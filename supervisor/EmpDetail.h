@@ -34,19 +34,19 @@ class TEmpDetail : public th::Form {
 
   int selectedPair() const { return Chart.tag(); }
   // The pairs whose queries are open so far (the loader's progress).
-  int loadedPairs() const { return loaded_; }
+  int loadedPairs() const { return FLoadedPairs; }
   th::Label& legendLabel(int pair) const;  // 1 to 9
   // The chart's bar and line series of a pair.
   static int barIndex(int pair) { return pair == kAllVarieties ? 17 : 2 * pair - 1; }
   static int lineIndex(int pair) { return barIndex(pair) + 1; }
 
-  th::Label& cxLabel3 = component<th::Label>("cxLabel3");  // worker number
-  th::Label& cxLabel4 = component<th::Label>("cxLabel4");  // worker's name
-  th::Label& cxLabel7 = component<th::Label>("cxLabel7");  // activity
+  th::Label& WorkerNumber = component<th::Label>("cxLabel3");
+  th::Label& WorkerName = component<th::Label>("cxLabel4");
+  th::Label& ActivityCaption = component<th::Label>("cxLabel7");
   th::Grid& Punches = component<th::Grid>("cxGrid2");
   th::Chart& Chart = component<th::Chart>("DBChart1");
   th::Label& AllVarieties = component<th::Label>("AllVarieties");
-  th::Timer& Timer1 = component<th::Timer>("Timer1");
+  th::Timer& PairLoader = component<th::Timer>("Timer1");  // loads the variety pairs one per tick
   th::db::Query& AllSite = component<th::db::Query>("SDQuery17");
   th::db::Query& AllWorker = component<th::db::Query>("SDQuery18");
   th::db::Query& Weeks = component<th::db::Query>("SDQuery19");
@@ -66,7 +66,7 @@ class TEmpDetail : public th::Form {
   void selectPair(int pair);
   void returnToMenu();
 
-  int loaded_ = 0;
+  int FLoadedPairs = 0;
 };
 
 extern TEmpDetail* empDetailForm();

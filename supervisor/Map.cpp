@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -209,9 +210,7 @@ void GradientFillRect(th::Bitmap32& canvas, const th::Rect& r, th::Argb start, t
 // ---- the form
 
 TMap::TMap() : Form("Map") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("MapPaint", th::PaintHandler([this](th::Bitmap32& c) { MapPaint(c); }));
   on("SDQuery4CalcFields", th::NotifyHandler([this] { SDQuery4CalcFields(); }));
   on("SDQuery5CalcFields", th::NotifyHandler([this] { SDQuery5CalcFields(); }));
@@ -230,24 +229,15 @@ TMap::~TMap() {
 
 TEmployee& TMap::punch() const { return punchScreenFor("activity map"); }
 
-void TMap::restartInactivity() {
-  th::Timer& t = punch().TimerInactivity;
-  t.setEnabled(false);
-  t.setEnabled(true);
-}
-
 void TMap::FormCreate() {
   setKeyPreview(true);
   FBuffer.setSize(1024, 560, th::clBlack);
   MapDate = th::clock().now();
   SelectedElement = 0;
   FLastPlantCategory = -1;
-  for (th::db::Query* q :
-       {&MapRows, &PathHours, &PathRows, &VarietyAverages, &Weeks, &PlantCategories, &PathPunches, &CorrectPath,
-        &MapHeaderRow}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&MapRows, &PathHours, &PathRows, &VarietyAverages, &Weeks, &PlantCategories, &PathPunches,
+                           &CorrectPath, &MapHeaderRow},
+                          THMain->FDatabaseName);
 }
 
 void TMap::OpenFromMenu(const MapOpening& o) {
@@ -336,27 +326,43 @@ bool locatePath(th::db::Query& q, const TMapElement& e) {
 void TMap::MapLoad() {
   if (HelpPanel.tag() == 1) {
     HelpPanel.setTag(0);
-    const th::SystemTime now = th::clock().now();
-    MapDate = mapDay(now);
-    SelectedElement = 0;
-    MoveMode.setCaption("Path");
-    MoveMode.setColor(th::clGreen);
-    PeriodCaption.setCaption(th::formatTime(MapDayFormat, now));
-    PeriodCaption.setColor(th::clGreen);
-    const std::string today = th::sql::date(now);
-    writeDays(today, today);
-    openWeeks();
-    if (Weeks.active()) Weeks.first();
+    startAtToday();
   }
   PaintBox1.setTag(0);
   MapRows.close();
   MapRows.open();
   PathHours.close();
   PathHours.open();
+  readElements();
+  PaintBox1.setTag(1);
+  readVarietyAverages();
 
+  if (isPath(SelectedElement)) {
+    MapElements[static_cast<size_t>(SelectedElement)].Selected = 1;
+  } else {
+    const int n = pathCount();
+    if (n > 0) cursorToNth(n / 2 + 1);
+  }
+  repaintMap();
+  MapUpdate();
+}
+
+void TMap::startAtToday() {
+  const th::SystemTime now = th::clock().now();
+  MapDate = mapDay(now);
+  SelectedElement = 0;
+  MoveMode.setCaption("Path");
+  MoveMode.setColor(th::clGreen);
+  PeriodCaption.setCaption(th::formatTime(MapDayFormat, now));
+  PeriodCaption.setColor(th::clGreen);
+  const std::string today = th::sql::date(now);
+  writeDays(today, today);
+  openWeeks();
+  if (Weeks.active()) Weeks.first();
+}
+
+void TMap::readElements() {
   std::fill(MapElements.begin(), MapElements.end(), TMapElement{});
-  TMapElement& greenhouseMax = MapElements[mapslot::GreenhouseMax];
-  TMapElement& mapMax = MapElements[mapslot::MapMax];
   int i = 1;
   int leftOut = 0;
   for (MapRows.first(); !MapRows.eof(); MapRows.next(), ++i) {
@@ -375,40 +381,50 @@ void TMap::MapLoad() {
       e = TMapElement{};
       continue;
     }
-    if (e.Kind == mkHouseRight || e.Kind == mkHouseLeft) {
-      ensurePathRows();
-      if (locatePath(PathRows, e)) {
-        e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
-        e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
-        e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
-        e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
-      }
-    } else if (e.Kind == mkPath) {
-      ensurePathRows();
-      if (locatePath(PathRows, e)) {
-        e.Area = PathRows.field("AREA").asFloat();
-        for (int k = 0; k < 7; ++k)
-          e.Plants[static_cast<size_t>(k)] = PathRows.field("PLANTS_" + std::to_string(k)).asFloat();
-        e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
-        e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
-        e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
-        e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
-      } else {
-        e.VarietyName = std::to_string(e.Greenhouse) + " - " + std::to_string(e.Phase) + " - " + std::to_string(e.Path);
-      }
-      if (locatePath(PathHours, e)) {
-        e.WorkerTagged = PathHours.field("EMPLOYEETAGS").asInteger() > 0 ? 1 : 0;
-        const auto workers = PathHours.field("EMPLOYEES").asInteger();
-        if (workers > 0) e.Workers = static_cast<int>(workers);
-        e.Hours = PathHours.field("MINUTSTAKEN").asFloat();
-        greenhouseMax.Hours = std::max(greenhouseMax.Hours, e.Hours);
-        mapMax.Hours = std::max(mapMax.Hours, e.Hours);
-      }
-    }
+    if (e.Kind == mkHouseRight || e.Kind == mkHouseLeft) readHouseBox(e);
+    else if (e.Kind == mkPath) readPath(e);
   }
   if (leftOut > 0) THMain->LogEventQuiet("[MAP] Map Elements Left Out: " + std::to_string(leftOut));
-  PaintBox1.setTag(1);
+}
 
+void TMap::readHouseBox(TMapElement& e) {
+  ensurePathRows();
+  if (!locatePath(PathRows, e)) return;
+  e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
+  e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
+  e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
+  e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
+}
+
+// A path's week row (area, plants, variety, colours) and its hours and workers of the period, which
+// raise the maxima.
+void TMap::readPath(TMapElement& e) {
+  ensurePathRows();
+  if (locatePath(PathRows, e)) {
+    e.Area = PathRows.field("AREA").asFloat();
+    for (int k = 0; k < 7; ++k)
+      e.Plants[static_cast<size_t>(k)] = PathRows.field("PLANTS_" + std::to_string(k)).asFloat();
+    e.VarietyName = th::text::trim(PathRows.field("LONGNAME").asString());
+    e.Variety = static_cast<int>(PathRows.field("VARIETY").asInteger());
+    e.ForeColour = colourFromNumber(PathRows.field("FORECOLOUR").asInteger());
+    e.BackColour = colourFromNumber(PathRows.field("BACKCOLOUR").asInteger());
+  } else {
+    e.VarietyName = std::to_string(e.Greenhouse) + " - " + std::to_string(e.Phase) + " - " + std::to_string(e.Path);
+  }
+  if (locatePath(PathHours, e)) {
+    e.WorkerTagged = PathHours.field("EMPLOYEETAGS").asInteger() > 0 ? 1 : 0;
+    const auto workers = PathHours.field("EMPLOYEES").asInteger();
+    if (workers > 0) e.Workers = static_cast<int>(workers);
+    e.Hours = PathHours.field("MINUTSTAKEN").asFloat();
+    TMapElement& greenhouseMax = MapElements[mapslot::GreenhouseMax];
+    TMapElement& mapMax = MapElements[mapslot::MapMax];
+    greenhouseMax.Hours = std::max(greenhouseMax.Hours, e.Hours);
+    mapMax.Hours = std::max(mapMax.Hours, e.Hours);
+  }
+}
+
+// The variety averages of the same period and selection as the path hours.
+void TMap::readVarietyAverages() {
   const auto& hours = PathHours.lines();
   VarietyAverages.setLine(VarietyAverages_Worker, hours[PathHours_Worker]);
   VarietyAverages.setLine(VarietyAverages_Activity, hours[PathHours_Activity]);
@@ -429,15 +445,6 @@ void TMap::MapLoad() {
     MapElements[static_cast<size_t>(mapslot::GreenhouseAverage + v)].Hours = avg;
     MapElements[static_cast<size_t>(mapslot::MapAverage + v)].Hours = avg;
   }
-
-  if (isPath(SelectedElement)) {
-    MapElements[static_cast<size_t>(SelectedElement)].Selected = 1;
-  } else {
-    const int n = pathCount();
-    if (n > 0) cursorToNth(n / 2 + 1);
-  }
-  repaintMap();
-  MapUpdate();
 }
 
 void TMap::MapUpdate() {
@@ -489,11 +496,8 @@ void TMap::cxGridDBTableView2FocusedRecordChanged() {
 
 void TMap::FormShow() {
   TEmployee& e = punch();
-  restartInactivity();
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::restartInactivity(e);
+  supervisor::coverPunchScreen(*this, e);
   // A view left by the punch screen's time-out opens again on the map itself.
   HelpPanel.setVisible(false);
   CorrectionPanel.setVisible(false);

@@ -186,11 +186,16 @@ class TMap : public th::Form {
 
  private:
   TEmployee& punch() const;
-  void restartInactivity();
   std::string activityFilter() const;
   bool haveWeek() const;
   void writeDays(const std::string& from, const std::string& to);
   void ensurePathRows();
+  // The steps of MapLoad.
+  void startAtToday();
+  void readElements();
+  void readHouseBox(TMapElement& e);
+  void readPath(TMapElement& e);
+  void readVarietyAverages();
   // Paints the map into FBuffer (with the labels of the cursor path) and shows it.
   void repaintMap();
   bool isPath(int index) const;
@@ -210,6 +215,10 @@ class TMap : public th::Form {
   void returnToMenu();
   void showPathInfo(const TMapElement& e);
   void paintElement(th::Bitmap32& b, const TMapElement& e);
+  void paintHouseBox(th::Bitmap32& b, const TMapElement& e);
+  void paintPath(th::Bitmap32& b, const TMapElement& e);
+  // The average hours of a variety in the greenhouse or map slots; 0 outside the varieties.
+  double varietyAverage(int base, int variety) const;
   std::optional<int> focusedPunch() const;  // the source row of the grid's focused punch
 };
 

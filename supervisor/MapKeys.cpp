@@ -8,6 +8,7 @@
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Map.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 
@@ -25,16 +26,13 @@ constexpr int CorrectionDays = 3;
 }  // namespace
 
 void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
-  restartInactivity();
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
+  supervisor::restartInactivity(punch());
+  if (supervisor::hideHelp(HelpPanel)) {
     reloadPeriod();
     return;
   }
   if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
-    HelpPanel.setLeft((width() - HelpPanel.width()) / 2);
-    HelpPanel.setTop((height() - HelpPanel.height()) / 2);
-    HelpPanel.setVisible(true);
+    supervisor::showHelp(HelpPanel, width(), height());
     return;
   }
   if (CorrectionPanel.visible()) {
@@ -262,9 +260,5 @@ void TMap::applyCorrection(int newPath) {
 
 void TMap::returnToMenu() {
   TEmployee& e = punch();
-  const std::string code = th::text::trim(e.MenuChoice.caption());
-  e.SupervisorViewReturned(code.substr(0, 2));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, th::text::trim(e.MenuChoice.caption()).substr(0, 2));
 }

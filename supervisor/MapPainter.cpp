@@ -50,75 +50,78 @@ void TMap::showPathInfo(const TMapElement& e) {
 }
 
 void TMap::paintElement(th::Bitmap32& b, const TMapElement& e) {
-  const double greenhouseMax = MapElements[mapslot::GreenhouseMax].Hours;
-  const double mapMax = MapElements[mapslot::MapMax].Hours;
-  auto average = [&](int base, int variety) {
-    return variety >= 0 && variety < mapslot::Varieties ? MapElements[static_cast<size_t>(base + variety)].Hours : 0.0;
-  };
-  auto minutes = [](double hours) { return mapNumber(hours * 60, 0); };
   switch (e.Kind) {
     case mkHouseRight:
-    case mkHouseLeft: {
-      box(b, e.Left, e.Top, e.Right, e.Bottom, e.ForeColour, e.BackColour);
-      const bool right = e.Kind == mkHouseRight;
-      if (right) {
-        th::textOut(b, e.Left + 4, e.Top + 4, e.VarietyName, textFont(th::clWhite));
-      } else {
-        const th::Font f = textFont(th::clWhite);
-        th::textRect(b, th::Rect{e.Left + 4, e.Top + 4, e.Right - 4, e.Bottom - 4},
-                     e.Right - 8 - th::textWidth(e.VarietyName, f), e.Top + 4, e.VarietyName, f, e.BackColour);
-      }
-      // Panel A (the greenhouse average) next to the box, panel B (the map average) beyond it.
-      const int a = right ? e.Right + 1 : e.Left - 160;
-      const int bx = right ? e.Right + 161 : e.Left - 320;
-      box(b, a, e.Top, a + 159, e.Bottom, e.ForeColour, e.BackColour);
-      th::textOut(b, a + 4, e.Top + 4,
-                  "GH+Variety AVG: " + minutes(average(mapslot::GreenhouseAverage, e.Variety)) + " minutes",
-                  textFont(th::clYellow));
-      box(b, bx, e.Top, bx + 159, e.Bottom, e.ForeColour, e.BackColour);
-      th::textOut(b, bx + 4, e.Top + 4,
-                  "Map+Variety AVG: " + minutes(average(mapslot::MapAverage, e.Variety)) + " minutes", textFont(Orange));
-      return;
+    case mkHouseLeft: return paintHouseBox(b, e);
+    case mkPath: return paintPath(b, e);
+    default: return;
+  }
+}
+
+double TMap::varietyAverage(int base, int variety) const {
+  return variety >= 0 && variety < mapslot::Varieties ? MapElements[static_cast<size_t>(base + variety)].Hours : 0.0;
+}
+
+void TMap::paintHouseBox(th::Bitmap32& b, const TMapElement& e) {
+  auto minutes = [](double hours) { return mapNumber(hours * 60, 0); };
+  box(b, e.Left, e.Top, e.Right, e.Bottom, e.ForeColour, e.BackColour);
+  const bool right = e.Kind == mkHouseRight;
+  if (right) {
+    th::textOut(b, e.Left + 4, e.Top + 4, e.VarietyName, textFont(th::clWhite));
+  } else {
+    const th::Font f = textFont(th::clWhite);
+    th::textRect(b, th::Rect{e.Left + 4, e.Top + 4, e.Right - 4, e.Bottom - 4},
+                 e.Right - 8 - th::textWidth(e.VarietyName, f), e.Top + 4, e.VarietyName, f, e.BackColour);
+  }
+  // Panel A (the greenhouse average) next to the box, panel B (the map average) beyond it.
+  const int a = right ? e.Right + 1 : e.Left - 160;
+  const int bx = right ? e.Right + 161 : e.Left - 320;
+  box(b, a, e.Top, a + 159, e.Bottom, e.ForeColour, e.BackColour);
+  th::textOut(b, a + 4, e.Top + 4,
+              "GH+Variety AVG: " + minutes(varietyAverage(mapslot::GreenhouseAverage, e.Variety)) + " minutes",
+              textFont(th::clYellow));
+  box(b, bx, e.Top, bx + 159, e.Bottom, e.ForeColour, e.BackColour);
+  th::textOut(b, bx + 4, e.Top + 4,
+              "Map+Variety AVG: " + minutes(varietyAverage(mapslot::MapAverage, e.Variety)) + " minutes",
+              textFont(Orange));
+}
+
+void TMap::paintPath(th::Bitmap32& b, const TMapElement& e) {
+  const double greenhouseMax = MapElements[mapslot::GreenhouseMax].Hours;
+  const double mapMax = MapElements[mapslot::MapMax].Hours;
+  const bool selected = e.Selected != 0;
+  if (e.LabelMode == 2) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", e.Path);
+    th::Font f{.name = "Arial", .size = 8, .style = 0, .color = selected ? th::clWhite : th::clSilver};
+    th::textOut(b, e.Left - 2, e.Bottom + 24, number, f, th::clBlack, true);
+  }
+  if (!selected) {
+    box(b, e.Left, e.Top, e.Right, e.Bottom, e.ForeColour, e.BackColour);
+  } else {
+    showPathInfo(e);
+    b.fillRect(th::Rect{e.Left - 1, e.Top - 8, e.Right + 1, e.Bottom + 1}, th::clWhite);
+    b.fillRect(th::Rect{e.Left + 1, e.Top + 1, e.Right - 1, e.Bottom - 1}, e.BackColour);
+  }
+  const int span = e.Bottom - e.Top - 2;
+  if (greenhouseMax != 0) {
+    const int h = scaled(e.Hours, greenhouseMax, span);
+    GradientFillRect(b, th::Rect{e.Left + 1, e.Bottom - 1 - h, e.Right - 1, e.Bottom - 1}, th::clNavy, SkyBlue, 1, 32);
+  }
+  for (int k = 1; k <= 6; ++k) {
+    const int t = 10 + 3 * (k - 1);
+    if (e.Workers >= k) b.fillRect(th::Rect{e.Left + 1, e.Top + t, e.Right - 1, e.Top + t + 1}, th::clWhite);
+  }
+  if (e.Variety > 0 && e.Variety < mapslot::Varieties) {
+    const double gh = varietyAverage(mapslot::GreenhouseAverage, e.Variety);
+    if (gh != 0 && greenhouseMax != 0) {
+      const int y = e.Bottom - 1 - scaled(gh, greenhouseMax, span);
+      b.fillRect(th::Rect{e.LabelMode == 2 ? e.Left - 8 : e.Left - 4, y, e.Right + 4, y + 1}, th::clYellow);
     }
-    case mkPath: {
-      const bool selected = e.Selected != 0;
-      if (e.LabelMode == 2) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%03d", e.Path);
-        th::Font f{.name = "Arial", .size = 8, .style = 0, .color = selected ? th::clWhite : th::clSilver};
-        th::textOut(b, e.Left - 2, e.Bottom + 24, number, f, th::clBlack, true);
-      }
-      if (!selected) {
-        box(b, e.Left, e.Top, e.Right, e.Bottom, e.ForeColour, e.BackColour);
-      } else {
-        showPathInfo(e);
-        b.fillRect(th::Rect{e.Left - 1, e.Top - 8, e.Right + 1, e.Bottom + 1}, th::clWhite);
-        b.fillRect(th::Rect{e.Left + 1, e.Top + 1, e.Right - 1, e.Bottom - 1}, e.BackColour);
-      }
-      const int span = e.Bottom - e.Top - 2;
-      if (greenhouseMax != 0) {
-        const int h = scaled(e.Hours, greenhouseMax, span);
-        GradientFillRect(b, th::Rect{e.Left + 1, e.Bottom - 1 - h, e.Right - 1, e.Bottom - 1}, th::clNavy, SkyBlue, 1, 32);
-      }
-      for (int k = 1; k <= 6; ++k) {
-        const int t = 10 + 3 * (k - 1);
-        if (e.Workers >= k) b.fillRect(th::Rect{e.Left + 1, e.Top + t, e.Right - 1, e.Top + t + 1}, th::clWhite);
-      }
-      if (e.Variety > 0 && e.Variety < mapslot::Varieties) {
-        const double gh = average(mapslot::GreenhouseAverage, e.Variety);
-        if (gh != 0 && greenhouseMax != 0) {
-          const int y = e.Bottom - 1 - scaled(gh, greenhouseMax, span);
-          b.fillRect(th::Rect{e.LabelMode == 2 ? e.Left - 8 : e.Left - 4, y, e.Right + 4, y + 1}, th::clYellow);
-        }
-        const double all = average(mapslot::MapAverage, e.Variety);
-        if (all != 0 && mapMax != 0) {
-          const int y = e.Bottom - 1 - scaled(all, mapMax, span);
-          b.fillRect(th::Rect{e.LabelMode == 2 ? e.Left - 4 : e.Left - 2, y, e.Right + 4, y + 1}, Orange);
-        }
-      }
-      return;
+    const double all = varietyAverage(mapslot::MapAverage, e.Variety);
+    if (all != 0 && mapMax != 0) {
+      const int y = e.Bottom - 1 - scaled(all, mapMax, span);
+      b.fillRect(th::Rect{e.LabelMode == 2 ? e.Left - 4 : e.Left - 2, y, e.Right + 4, y + 1}, Orange);
     }
-    default:
-      return;
   }
 }

@@ -8,17 +8,22 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "supervisor/Menu.h"
+#include "supervisor/ViewSupport.h"
 
 namespace {
 bool beginsWith71(const std::string& s) { return s.rfind("71", 0) == 0; }
+
+// The menu lookup a typed code names; -1, which no item has, for a code that is no number.
+long long lookupOf(const std::string& code) {
+  long long lookup = 0;
+  return th::text::toWholeNumber(code, lookup) ? lookup : -1;
+}
 }  // namespace
 
 bool OpenTrainingMedia(const std::string& code) {
-  TEmployee& e = *punchScreen();
+  TEmployee& e = punchScreenFor("training media");
   TTHMain& host = *THMain;
-  th::db::Query& MenuItems = e.component<th::db::Query>("SDQuery28");
-  constexpr std::size_t MenuItems_Worker = 10;
-  th::db::Query& Worker = e.component<th::db::Query>("SDQuery1");
 
   auto refuse = [&](const std::string& why) {
     host.LogEventQuiet("[SUP] Training item " + code + " refused: " + why);
@@ -28,15 +33,10 @@ bool OpenTrainingMedia(const std::string& code) {
     return false;
   };
 
-  long long worker = e.EmployeeNumber.tag();
-  if (Worker.active() && !Worker.eof()) worker = Worker.field("EMPLOYEE").asInteger();
-  const std::string workerLine = "0" + th::sql::integer(worker);
-  if (MenuItems.lines().at(MenuItems_Worker) != workerLine) MenuItems.setLine(MenuItems_Worker, workerLine);
-  host.RunQuery("ERR-M12", MenuItems, 2);
-  long long lookup = 0;
-  if (!th::text::toWholeNumber(code, lookup) || !MenuItems.locate({"LOOKUP"}, {th::db::Value(lookup)}))
-    return refuse("not on the menu");
-  const std::string response = MenuItems.field("RESPONSE").asString();
+  // The item is read afresh through the menu's own query, for the supervisor the menu is open for.
+  const std::optional<supervisor::MenuItem> item = supervisor::Menu(e).findItem(lookupOf(code));
+  if (!item) return refuse("not on the menu");
+  const std::string& response = item->response;
   // The media number is the last three characters of the item's parameters.
   std::string tail = response;
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
@@ -58,9 +58,7 @@ bool OpenTrainingMedia(const std::string& code) {
 
 TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
   THMediaPlayer = this;
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("FormDestroy", th::NotifyHandler([this] { FormDestroy(); }));
   on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
   on("Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); }));
@@ -76,54 +74,53 @@ TTHMediaPlayer::~TTHMediaPlayer() {
 void TTHMediaPlayer::FormCreate() {
   setKeyPreview(true);
   setBounds((th::screen().width - 1024) / 2, (th::screen().height - 768) / 2, 1024, 768);
-  Panel1.setVisible(true);
-  Panel1.setTag(0);
-  Panel1.setBounds(0, StripDown, 1024, 768);
+  NoticeStrip.setVisible(true);
+  NoticeStrip.setTag(0);
+  NoticeStrip.setBounds(0, StripDown, 1024, 768);
   NoticeTitle.setTop(676);
   NoticeNumber.setTop(697);
   NoticeFile.setTop(718);
   NoticeChange.setTop(739);
-  MediaFile.close();
-  MediaFile.setDatabaseName(THMain->FQueryDatabaseName);
+  supervisor::useDatabase({&MediaFile}, THMain->FQueryDatabaseName);
 }
 
 void TTHMediaPlayer::FormShow() {
-  Timer1.setEnabled(false);
-  Timer2.setEnabled(false);
-  Panel1.setTag(1);
+  NoticeStart.setEnabled(false);
+  NoticeStep.setEnabled(false);
+  NoticeStrip.setTag(1);
   TEmployee* e = punchScreen();
   MediaFile.setLine(MediaFile_Number, th::sql::integer(e ? e->txtStatus.tag() : 0));
   // A media list that cannot be read leaves the notice empty; the screen stays usable.
-  mediaRead_ = false;
+  FMediaRead = false;
   try {
     MediaFile.open();
-    mediaRead_ = !MediaFile.eof();
+    FMediaRead = !MediaFile.eof();
   } catch (const std::exception& ex) {
     THMain->LogEventQuiet(std::string("[SUP] Media file not read: ") + ex.what());
   }
   th::app().processMessages();
-  Timer1.setEnabled(true);
+  NoticeStart.setEnabled(true);
 }
 
 void TTHMediaPlayer::Timer1Timer() {
-  Timer1.setEnabled(false);
+  NoticeStart.setEnabled(false);
   th::app().processMessages();
   schedule(Notice::Start, 1000);
 }
 
 void TTHMediaPlayer::schedule(Notice next, int ms) {
-  notice_ = next;
-  Timer2.setEnabled(false);
-  Timer2.setInterval(ms);
-  Timer2.setEnabled(true);
+  FNotice = next;
+  NoticeStep.setEnabled(false);
+  NoticeStep.setInterval(ms);
+  NoticeStep.setEnabled(true);
 }
 
 void TTHMediaPlayer::Timer2Timer() {
-  Timer2.setEnabled(false);
-  switch (notice_) {
+  NoticeStep.setEnabled(false);
+  switch (FNotice) {
     case Notice::Start: {
-      Panel1.setTop(StripDown);
-      auto text = [this](const char* field) { return mediaRead_ ? MediaFile.field(field).asString() : std::string(); };
+      NoticeStrip.setTop(StripDown);
+      auto text = [this](const char* field) { return FMediaRead ? MediaFile.field(field).asString() : std::string(); };
       const std::string number = "000" + std::to_string(punchScreen() ? punchScreen()->txtStatus.tag() : 0);
       NoticeNumber.setCaption("Playing Media File #" + number.substr(number.size() - 3));
       NoticeTitle.setCaption(text("MEDIATITLE"));
@@ -131,13 +128,13 @@ void TTHMediaPlayer::Timer2Timer() {
       std::string modifier = text("MODIFIER");  // a fixed-width name, blanks after it
       while (!modifier.empty() && modifier.back() == ' ') modifier.pop_back();
       NoticeChange.setCaption("Last Modified by " + modifier + " on " + text("MODIFIED"));
-      Panel1.setVisible(true);
+      NoticeStrip.setVisible(true);
       th::app().processMessages();
       [[fallthrough]];
     }
     case Notice::SlideIn:
-      if (Panel1.top() > 0) {
-        Panel1.setTop(Panel1.top() - SlideStep);
+      if (NoticeStrip.top() > 0) {
+        NoticeStrip.setTop(NoticeStrip.top() - SlideStep);
         schedule(Notice::SlideIn, SlideStepMs);
       } else {
         schedule(Notice::Stand, NoticeMs);
@@ -145,23 +142,23 @@ void TTHMediaPlayer::Timer2Timer() {
       return;
     case Notice::Stand:
     case Notice::SlideOut:
-      if (Panel1.top() < StripDown) {
-        Panel1.setTop(Panel1.top() + SlideStep);
+      if (NoticeStrip.top() < StripDown) {
+        NoticeStrip.setTop(NoticeStrip.top() + SlideStep);
         schedule(Notice::SlideOut, SlideStepMs);
       } else {
         schedule(Notice::Tail, TailMs);
       }
       return;
     case Notice::Tail:
-      Panel1.setVisible(false);
+      NoticeStrip.setVisible(false);
       if (TEmployee* e = punchScreen()) {
         // The screen now waits for a key without a time limit.
         e->TimerInactivity.setEnabled(false);
         e->txtStatus.setCaption("Playing Media File");
       }
       // The file's type is read, but no type starts a player.
-      if (mediaRead_) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
-      Panel1.setTag(0);
+      if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
+      NoticeStrip.setTag(0);
       return;
   }
 }
@@ -170,19 +167,11 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
   namespace vk = th::vk;
   const uint16_t k = key;
   key = 0;
-  if (TEmployee* e = punchScreen()) {
-    e->TimerInactivity.setEnabled(false);
-    e->TimerInactivity.setEnabled(true);
-  }
+  if (TEmployee* e = punchScreen()) supervisor::restartInactivity(*e);
   if (busy()) return;
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   if (k == vk::Multiply || k == vk::Print || k == vk::Help) {
-    HelpPanel.setBounds((1024 - HelpPanel.width()) / 2, (768 - HelpPanel.height()) / 2, HelpPanel.width(),
-                        HelpPanel.height());
-    HelpPanel.setVisible(true);
+    supervisor::showHelp(HelpPanel, 1024, 768);
     return;
   }
   // Play, rewind, pause and fast forward are named on the help panel but play nothing; Esc is no
@@ -192,7 +181,7 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
 
 void TTHMediaPlayer::returnToMenu() {
   TEmployee* e = punchScreen();
-  Panel1.setVisible(true);
+  NoticeStrip.setVisible(true);
   th::app().processMessages();
   if (!e) {
     hide();

@@ -22,8 +22,8 @@ class TTHMediaPlayer : public th::Form {
   void Timer1Timer();
   void Timer2Timer();
 
-  // True while the notice runs (the tag of Panel1): keys are ignored.
-  bool busy() const { return Panel1.tag() != 0; }
+  // True while the notice runs (the tag of NoticeStrip): keys are ignored.
+  bool busy() const { return NoticeStrip.tag() != 0; }
 
   // The notice's timing: the strip slides 5 pixels every 25 ms, stands 5 s, and the screen stays
   // busy 1 s after it has gone.
@@ -31,17 +31,17 @@ class TTHMediaPlayer : public th::Form {
   static constexpr int SlideStepMs = 25;
   static constexpr int NoticeMs = 5000;
   static constexpr int TailMs = 1000;
-  static constexpr int StripDown = 100;  // Panel1's top with the strip below the screen
+  static constexpr int StripDown = 100;  // NoticeStrip's top with the strip below the screen
 
-  th::Panel& Panel1 = component<th::Panel>("Panel1");
+  th::Panel& NoticeStrip = component<th::Panel>("Panel1");
   th::Panel& HelpPanel = component<th::Panel>("HelpPanel");
   th::Label& NoticeTitle = component<th::Label>("cxLabel5");
   th::Label& NoticeNumber = component<th::Label>("cxLabel3");
   th::Label& NoticeFile = component<th::Label>("cxLabel8");
   th::Label& NoticeChange = component<th::Label>("cxLabel6");
   th::Label& ReturnCaption = component<th::Label>("cxLabel62");
-  th::Timer& Timer1 = component<th::Timer>("Timer1");
-  th::Timer& Timer2 = component<th::Timer>("Timer2");
+  th::Timer& NoticeStart = component<th::Timer>("Timer1");  // one shot after the show
+  th::Timer& NoticeStep = component<th::Timer>("Timer2");   // each step of the slides and waits
   th::db::Query& MediaFile = component<th::db::Query>("SDQuery1");
   static constexpr std::size_t MediaFile_Number = 3;
 
@@ -49,8 +49,8 @@ class TTHMediaPlayer : public th::Form {
   enum class Notice { Start, SlideIn, Stand, SlideOut, Tail };
   void schedule(Notice next, int ms);
   void returnToMenu();
-  Notice notice_ = Notice::Start;
-  bool mediaRead_ = false;
+  Notice FNotice = Notice::Start;
+  bool FMediaRead = false;
 };
 
 // The supervisor menu's training item: the menu has written its repaint, its "Playing" box and the

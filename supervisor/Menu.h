@@ -73,6 +73,10 @@ class Menu {
  private:
   // The dispatch of a complete, checked code: one case per command, each one call.
   void run(const MenuCommand& cmd);
+  // The steps of keyDown.
+  bool keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& code);
+  bool answeredWithoutItem(Command command, const std::string& next);
+  void runFromItem(MenuCommand cmd);
   void openAttendance(const MenuCommand& cmd);
   void openDailySummary(const MenuCommand& cmd);
   void openTraining(const MenuCommand& cmd);

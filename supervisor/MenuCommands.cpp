@@ -77,7 +77,7 @@ void Menu::openSplitSummary(const MenuCommand& cmd) {
   if (!split) return refuse("Split Not Defined", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
   commandBox(commandBoxX(cmd.command), split->kind->processing);
   view->PrepareSplit(*split);
-  logAccess(view->cxLabel6.caption());
+  logAccess(view->Title.caption());
   s_.PlayGoodTone();
   view->OpenFromMenu();
 }

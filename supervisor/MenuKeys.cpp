@@ -17,7 +17,7 @@ bool beginsWith91(const std::string& code) { return code.rfind("91", 0) == 0; }
 
 bool isHelpKey(uint16_t key) { return key == th::vk::Multiply || key == th::vk::Help || key == th::vk::Oem151; }
 
-bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == 10 || key == 61; }
+bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == th::vk::LineFeed || key == th::vk::Equals; }
 
 bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
 
@@ -38,35 +38,9 @@ Menu& attachMenu(TEmployee& screen) {
 }
 
 void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
-  TTHMain& host = *THMain;
   const std::string code = th::text::trim(s_.MenuChoice.caption());
   s_.MenuChoice.setCaption(code);
-
-  if (s_.HelpPanel.visible()) {
-    host.LogEventQuiet("[SUP] Hiding Help Panel");
-    s_.HelpPanel.setVisible(false);
-    return;
-  }
-  if (isHelpKey(key) && beginsWith91(code) && code.size() >= 3) {
-    showHelp();
-    return;
-  }
-  if ((isCancelKey(key) && code.empty()) || isLeaveKey(key)) {
-    host.LogEventQuiet("[SUP] Supervisor Functions Cancelled");
-    host.LogEventQuiet("[SUP] ----------------------------------------");
-    host.LogEventQuiet("");
-    s_.ResetTallyhorn();
-    return;
-  }
-  if (shift == th::ssAlt) {
-    DrawSuperElements();
-    return;
-  }
-  if (isCancelKey(key)) {
-    s_.MenuChoice.setCaption(shortenCode(code));
-    DrawSuperElements();
-    return;
-  }
+  if (keyBeforeCode(key, shift, code)) return;
   if (code == "91") MenuValidKeys = s_.MenuValid.caption();
   if (beginsWith91(code) && code.size() >= 3) s_.MenuValid.setCaption(MenuValidKeys);
 
@@ -85,33 +59,75 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
   MenuCommand cmd;
   cmd.code = next;
   cmd.command = routeOf(next, {.workerFound = found(WorkerLookup), .activityFound = found(ActivityLookup)});
-  switch (cmd.command) {
+  if (answeredWithoutItem(cmd.command, next)) return;
+  runFromItem(cmd);
+}
+
+// The help panel, the ways out and the step back, which the typed code does not decide: true when
+// the key was one of them.
+bool Menu::keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& code) {
+  TTHMain& host = *THMain;
+  if (s_.HelpPanel.visible()) {
+    host.LogEventQuiet("[SUP] Hiding Help Panel");
+    s_.HelpPanel.setVisible(false);
+    return true;
+  }
+  if (isHelpKey(key) && beginsWith91(code) && code.size() >= 3) {
+    showHelp();
+    return true;
+  }
+  if ((isCancelKey(key) && code.empty()) || isLeaveKey(key)) {
+    host.LogEventQuiet("[SUP] Supervisor Functions Cancelled");
+    host.LogEventQuiet("[SUP] ----------------------------------------");
+    host.LogEventQuiet("");
+    s_.ResetTallyhorn();
+    return true;
+  }
+  if (shift == th::ssAlt) {
+    DrawSuperElements();
+    return true;
+  }
+  if (isCancelKey(key)) {
+    s_.MenuChoice.setCaption(shortenCode(code));
+    DrawSuperElements();
+    return true;
+  }
+  return false;
+}
+
+// The routes that need no menu item: an incomplete code, a refused worker or activity, another
+// status view. True when the route was one of them.
+bool Menu::answeredWithoutItem(Command command, const std::string& next) {
+  switch (command) {
     case Command::None:
       if (next.size() >= kMaxCode) {
         s_.PlayBadTone();
         s_.MenuChoice.setCaption("");
       }
       DrawSuperElements();
-      return;
+      return true;
     case Command::RepaintOnly:
       DrawSuperElements();
-      return;
+      return true;
     case Command::RefuseWorker:
       refuse("Worker Not Found", next, next.substr(0, next[0] == '4' ? 2 : 6));
-      return;
+      return true;
     case Command::RefuseActivity:
       refuse("Activity Not Found", next, next.substr(0, 3));
-      return;
+      return true;
     case Command::SwitchStatusView:
       s_.MenuChoice.setCaption("91" + next.substr(4, 1) + "0");
       DrawSuperElements();
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
+}
 
-  // The command runs from its own item, read afresh; a code whose item is gone, or whose item lacks
-  // the parameters the command reads, is refused.
+// The command runs from its own item, read afresh; a code whose item is gone, or whose item lacks
+// the parameters the command reads, is refused.
+void Menu::runFromItem(MenuCommand cmd) {
+  const std::string& next = cmd.code;
   const std::optional<MenuItem> item = findItem(commandItem(cmd.command, next));
   const std::string back = next.substr(0, next.size() - 1);
   if (!item) {

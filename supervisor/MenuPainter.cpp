@@ -115,6 +115,102 @@ class Page {
   th::Font font_;
 };
 
+// The header bar: the two texts of the terminal and the code typed so far.
+void paintHeader(Page& p, const std::string& code) {
+  TTHMain& host = *THMain;
+  TEmployee& s = p.s_;
+  const int headerSize = superFontHeader(s.BackImageDisplay.height() > 0 ? s.BackImageDisplay.height() : s.Panel1.height());
+  p.box(0, 0, 250, 30, kMoneyGreen, kGreen);
+  p.menu_.DrawSuperLabel(p.slot++, host.txt(41), 0, 0, 250, 30, headerSize, 1);
+  p.box(770, 0, 1023, 30, kMoneyGreen, kGreen);
+  p.menu_.DrawSuperLabel(p.slot++, host.txt(42), 780, 0, 233, 30, headerSize, 1);
+  p.box(250, 0, 770, 30, kSkyBlue, kNavy);
+  p.menu_.DrawSuperLabel(p.slot++, code, 260, 0, 750, 30, headerSize, 2);
+  s.ClearLabels(p.slot);
+}
+
+// The path prompt of a "3x" code below the rows at y; returns the y below it.
+int pathPrompt(Page& p, const std::string& code, int y) {
+  const size_t n = code.size();
+  if (n < 5) {
+    p.prompt(PathPrompt, y + 10, true, code.substr(2), "Select a path");
+    p.valid = n == 2 ? "012345678" : "0123456789";
+    return y + 71;
+  }
+  if (n == 5) {
+    p.prompt(PathPrompt, y, false, code.substr(2, 3), "Path Selected");
+    p.valid = "0123456789";
+    return y + 61;
+  }
+  return y;
+}
+
+// The worker prompt of a "4x" code.
+int workerPrompt(Page& p, const std::string& code, int y, const th::db::Query& workerLookup) {
+  const size_t n = code.size();
+  if (n < 6) {
+    p.prompt(WorkerPrompt, y + 10, true, code.substr(2), "Select a worker");
+    p.valid = n == 2 ? "123456789" : "0123456789";
+    return y + 71;
+  }
+  if (n == 6) {
+    p.prompt(WorkerPrompt, y, false, code.substr(2, 4),
+             found(workerLookup) ? fullName(workerLookup) : "Worker Not Found");
+    p.valid = "0123456789";
+    return y + 61;
+  }
+  return y;
+}
+
+// The measures the activity map offers, from row on: cost ones need the cost right, the per-plant
+// ones a named activity. Returns the y below the last.
+int metricRows(Page& p, int row, bool cost, bool activityFound) {
+  struct Metric {
+    const char* digit;
+    const char* name;
+    bool shown;
+  };
+  const Metric metrics[] = {{"1", "Hours", true},
+                            {"2", "Cost", cost},
+                            {"3", "Min/100p", activityFound},
+                            {"4", "$/m2", activityFound && cost},
+                            {"5", "$/1000p", activityFound && cost},
+                            {"6", "Incentives+Quality Scores", activityFound}};
+  for (const Metric& m : metrics) {
+    if (!m.shown) continue;
+    p.prompt(MetricRow, row, true, m.digit, m.name);
+    p.valid += m.digit;
+    row += 51;
+  }
+  return row;
+}
+
+// The activity map's prompts of a "6x" code: activity, worker, measure.
+int mapPrompts(Page& p, const std::string& code, int y, const th::db::Query& activityLookup,
+               const th::db::Query& workerLookup, bool cost) {
+  const size_t n = code.size();
+  const bool activityFound = found(activityLookup);
+  const std::string activityName =
+      activityFound ? th::text::trim(activityLookup.field("NAME").asString()) : "Activity not specified";
+  if (n < 6) {
+    p.prompt(ActivityPrompt, y + 10, true, code.substr(3), "Select an activity");
+    p.valid = "0123456789";
+    return y + 71;
+  }
+  if (n < 10) {
+    p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
+    p.prompt(MapWorkerPrompt, y + 61, true, code.substr(6), "Select a worker");
+    p.valid = "0123456789";
+    return y + 122;
+  }
+  p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
+  p.prompt(MapWorkerPrompt, y + 51, false, code.substr(6, 4),
+           found(workerLookup) ? fullName(workerLookup) : "Worker not specified");
+  if (n == 10) return metricRows(p, y + 112, cost, activityFound);
+  p.prompt(MetricRow, y + 102, false, code.substr(10, 1), kMetricNames[code[10] - '0' <= 6 ? code[10] - '0' : 0]);
+  return y + 153;
+}
+
 }  // namespace
 
 Scale Menu::scale() const {
@@ -214,14 +310,7 @@ void Menu::DrawSuperElements() {
 void Menu::paintMenu(const std::string& code) {
   TTHMain& host = *THMain;
   Page p(*this, s_);
-  const int headerSize = superFontHeader(s_.BackImageDisplay.height() > 0 ? s_.BackImageDisplay.height() : s_.Panel1.height());
-  p.box(0, 0, 250, 30, kMoneyGreen, kGreen);
-  DrawSuperLabel(p.slot++, host.txt(41), 0, 0, 250, 30, headerSize, 1);
-  p.box(770, 0, 1023, 30, kMoneyGreen, kGreen);
-  DrawSuperLabel(p.slot++, host.txt(42), 780, 0, 233, 30, headerSize, 1);
-  p.box(250, 0, 770, 30, kSkyBlue, kNavy);
-  DrawSuperLabel(p.slot++, code, 260, 0, 750, 30, headerSize, 2);
-  s_.ClearLabels(p.slot);
+  paintHeader(p, code);
 
   const size_t n = code.size();
   const char first = n ? code[0] : '\0';
@@ -266,28 +355,8 @@ void Menu::paintMenu(const std::string& code) {
     rows(y, Tier1ChosenCanvas, 51, is(chosen1), false);
     rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
     if (n == 2) rows(y, Tier3OptionCanvas, 51, tier3Under, true);
-    if (first == '3') {
-      if (n < 5) {
-        p.prompt(PathPrompt, y + 10, true, code.substr(2), "Select a path");
-        p.valid = n == 2 ? "012345678" : "0123456789";
-        y += 71;
-      } else if (n == 5) {
-        p.prompt(PathPrompt, y, false, code.substr(2, 3), "Path Selected");
-        p.valid = "0123456789";
-        y += 61;
-      }
-    } else if (code != "41") {
-      if (n < 6) {
-        p.prompt(WorkerPrompt, y + 10, true, code.substr(2), "Select a worker");
-        p.valid = n == 2 ? "123456789" : "0123456789";
-        y += 71;
-      } else if (n == 6) {
-        p.prompt(WorkerPrompt, y, false, code.substr(2, 4),
-                 found(WorkerLookup) ? fullName(WorkerLookup) : "Worker Not Found");
-        p.valid = "0123456789";
-        y += 61;
-      }
-    }
+    if (first == '3') y = pathPrompt(p, code, y);
+    else if (code != "41") y = workerPrompt(p, code, y, WorkerLookup);
   } else if (n == 3 && first != '6') {
     y = 100;
     if (s_.DEBUGPanel.visible()) host.LogEventQuiet("PaintBox1Paint()...Draw Third Tier.");
@@ -299,48 +368,7 @@ void Menu::paintMenu(const std::string& code) {
     rows(y, Tier1ChosenCanvas, 51, is(chosen1), false);
     rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
     rows(y, Tier3ChosenCanvas, 51, is(chosen3), false);
-    const bool activityFound = found(ActivityLookup);
-    const std::string activityName =
-        activityFound ? th::text::trim(ActivityLookup.field("NAME").asString()) : "Activity not specified";
-    if (n < 6) {
-      p.prompt(ActivityPrompt, y + 10, true, code.substr(3), "Select an activity");
-      p.valid = "0123456789";
-      y += 71;
-    } else if (n < 10) {
-      p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
-      p.prompt(MapWorkerPrompt, y + 61, true, code.substr(6), "Select a worker");
-      p.valid = "0123456789";
-      y += 122;
-    } else {
-      p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
-      p.prompt(MapWorkerPrompt, y + 51, false, code.substr(6, 4),
-               found(WorkerLookup) ? fullName(WorkerLookup) : "Worker not specified");
-      if (n == 10) {
-        const bool cost = s_.FSubmodule100002 == 1;
-        struct Metric {
-          const char* digit;
-          const char* name;
-          bool shown;
-        };
-        const Metric metrics[] = {{"1", "Hours", true},
-                                  {"2", "Cost", cost},
-                                  {"3", "Min/100p", activityFound},
-                                  {"4", "$/m2", activityFound && cost},
-                                  {"5", "$/1000p", activityFound && cost},
-                                  {"6", "Incentives+Quality Scores", activityFound}};
-        int row = y + 112;
-        for (const Metric& m : metrics) {
-          if (!m.shown) continue;
-          p.prompt(MetricRow, row, true, m.digit, m.name);
-          p.valid += m.digit;
-          row += 51;
-        }
-        y = row;
-      } else {
-        p.prompt(MetricRow, y + 102, false, code.substr(10, 1), kMetricNames[code[10] - '0' <= 6 ? code[10] - '0' : 0]);
-        y += 153;
-      }
-    }
+    y = mapPrompts(p, code, y, ActivityLookup, WorkerLookup, s_.FSubmodule100002 == 1);
   }
   s_.MenuValid.setCaption(p.valid);
   s_.Panel1.setTag(y);

@@ -86,9 +86,7 @@ std::string historyReturnCode(const std::string& code) {
 TPathActivity* pathActivityForm() { return g_pathActivity; }
 
 TPathActivity::TPathActivity() : Form("PathActivity") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   on("SDQuery1CalcFields", th::NotifyHandler([this] { SDQuery1CalcFields(); }));
   bindEvents();
   g_pathActivity = this;
@@ -104,18 +102,15 @@ TEmployee& TPathActivity::punch() const { return punchScreenFor("path history");
 void TPathActivity::FormCreate() {
   setKeyPreview(true);
   THMain->LogEventQuiet("[PTH] Configuring Database Queries");
-  for (th::db::Query* q : {&PunchRows, &DailyHours, &WeeklyHours}) {
-    q->close();
-    q->setDatabaseName(THMain->FDatabaseName);
-  }
+  supervisor::useDatabase({&PunchRows, &DailyHours, &WeeklyHours}, THMain->FDatabaseName);
 }
 
 void TPathActivity::OpenFromMenu(const HistoryOpening& o) {
   TEmployee& e = punch();
-  cxLabel1.setCaption(o.pathMode ? "Path History" : "Worker History");
-  cxLabel2.setCaption(o.caption);
-  cxLabel2.setTag(o.number);
-  cxLabel3.setCaption("");
+  ModeCaption.setCaption(o.pathMode ? "Path History" : "Worker History");
+  SubjectNumber.setCaption(o.caption);
+  SubjectNumber.setTag(o.number);
+  SubjectName.setCaption("");
   PunchRows.setTag(o.pathMode ? o.greenhouse : 0);
   HelpNextPath.setVisible(o.pathMode);
   HelpPriorPath.setVisible(o.pathMode);
@@ -139,15 +134,12 @@ void TPathActivity::openQueries() {
 void TPathActivity::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   const int W = width(), H = height();
   Punches.setBounds(W / 2 + 2, 4, W / 2 - 6, H - 8);
   DailyChart.setBounds(4, 48, W / 2 - 6, (H - 48) / 2 - 2);
   WeeklyChart.setBounds(4, (H - 48) / 2 + 50, W / 2 - 6, (H - 48) / 2 - 2);
-  cxLabel3.setBounds(cxLabel3.left(), cxLabel3.top(), W / 2 - 206, cxLabel3.height());
+  SubjectName.setBounds(SubjectName.left(), SubjectName.top(), W / 2 - 206, SubjectName.height());
   HelpPanel.setVisible(false);
   openQueries();
 }
@@ -166,47 +158,39 @@ void TPathActivity::focusedRecordChanged() {
   const int row = Punches.focusedRow();
   if (row < 0 || !Punches.rows()[static_cast<size_t>(row)].data()) return;
   if (pathMode()) {
-    cxLabel3.setCaption(Punches.value(row, "LONGNAME").text);
+    SubjectName.setCaption(Punches.value(row, "LONGNAME").text);
     return;
   }
   const th::GridValue worker = Punches.value(row, "EMPLOYEE");
-  if (worker.isNumber()) cxLabel2.setCaption(std::to_string(static_cast<int64_t>(worker.number())));
-  cxLabel3.setCaption(Punches.value(row, "FIRSTNAME").text + " " + Punches.value(row, "LASTNAME").text);
+  if (worker.isNumber()) SubjectNumber.setCaption(std::to_string(static_cast<int64_t>(worker.number())));
+  SubjectName.setCaption(Punches.value(row, "FIRSTNAME").text + " " + Punches.value(row, "LASTNAME").text);
 }
 
 void TPathActivity::stepPath(int delta) {
-  const int path = std::clamp(cxLabel2.tag() + delta, kFirstPath, kLastPath);
-  cxLabel2.setTag(path);
-  cxLabel2.setCaption(std::to_string(path));
+  const int path = std::clamp(SubjectNumber.tag() + delta, kFirstPath, kLastPath);
+  SubjectNumber.setTag(path);
+  SubjectNumber.setCaption(std::to_string(path));
   writeSelector(pathSelector(path, PunchRows.tag()));
   openQueries();
 }
 
 void TPathActivity::returnToMenu() {
   TEmployee& e = punch();
-  e.SupervisorViewReturned(historyReturnCode(th::text::trim(e.MenuChoice.caption())));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, historyReturnCode(th::text::trim(e.MenuChoice.caption())));
 }
 
 void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   setActiveControl(&Punches);
   supervisor::restartInactivity(e);
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   const uint16_t k = key;
   key = 0;  // the grid moves only as this handler says
   switch (k) {
     case th::vk::Multiply:
     case th::vk::Print:
     case th::vk::Help:
-      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                          HelpPanel.height());
-      HelpPanel.setVisible(true);
+      supervisor::showHelp(HelpPanel, width(), height());
       return;
     case th::vk::digit(7):
     case th::vk::numpad(7):

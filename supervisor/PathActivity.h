@@ -49,11 +49,11 @@ class TPathActivity : public th::Form {
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
   void SDQuery1CalcFields();
 
-  bool pathMode() const { return cxLabel1.caption() == "Path History"; }
+  bool pathMode() const { return ModeCaption.caption() == "Path History"; }
 
-  th::Label& cxLabel1 = component<th::Label>("cxLabel1");  // the mode
-  th::Label& cxLabel2 = component<th::Label>("cxLabel2");  // path or worker; its tag the path
-  th::Label& cxLabel3 = component<th::Label>("cxLabel3");  // variety or worker's name
+  th::Label& ModeCaption = component<th::Label>("cxLabel1");
+  th::Label& SubjectNumber = component<th::Label>("cxLabel2");  // path or worker; its tag the path
+  th::Label& SubjectName = component<th::Label>("cxLabel3");    // variety or worker's name
   th::Chart& DailyChart = component<th::Chart>("DBChart1");
   th::Chart& WeeklyChart = component<th::Chart>("DBChart2");
   th::Grid& Punches = component<th::Grid>("cxGrid2");

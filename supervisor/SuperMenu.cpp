@@ -57,9 +57,7 @@ std::optional<SplitChoice> parseSplit(const std::string& response) {
 TSuperMenu* superMenuForm() { return g_superMenu; }
 
 TSuperMenu::TSuperMenu() : Form("SuperMenu") {
-  on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
-  on("FormShow", th::NotifyHandler([this] { FormShow(); }));
-  on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  supervisor::onViewEvents(*this);
   bindEvents();
   g_superMenu = this;
 }
@@ -89,8 +87,8 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
     const size_t semi = response.find(';');
     name = semi == std::string::npos ? response : response.substr(semi + 1);
   }
-  cxLabel6.setCaption(k.titlePrefix + name);
-  cxLabel6.invalidate();
+  Title.setCaption(k.titlePrefix + name);
+  Title.invalidate();
   SplitHours.setLine(SplitHours_RuleJoin, std::string(20, ' ') + k.ruleJoin);
   SplitHours.setLine(SplitHours_Column, split.column());
   SplitHours.setLine(SplitHours_NonZero, split.column());
@@ -109,10 +107,7 @@ void TSuperMenu::OpenFromMenu() {
 void TSuperMenu::FormShow() {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  setWindowState(e.windowState());
-  setBorderStyle(e.borderStyle());
-  setBounds(e.left(), e.top(), e.width(), e.height());
-  setCaption(e.caption());
+  supervisor::coverPunchScreen(*this, e);
   const int W = width(), H = height();
   const int w = (W - 8) / 5 - 8;
   for (int k = 0; k < 5; ++k) {
@@ -120,16 +115,16 @@ void TSuperMenu::FormShow() {
     DayLabels[static_cast<size_t>(k)]->setBounds(left, 28, w, 17);
     DayGrids[static_cast<size_t>(k)]->setBounds(left, 45, w, H - 49);
   }
-  cxLabel6.setBounds(0, 0, W, 25);
+  Title.setBounds(0, 0, W, 25);
   HelpPanel.setVisible(false);
-  SummaryNewestDay = th::clock().now();
+  FSummaryNewestDay = th::clock().now();
   writeDayCaptions(th::clGreen);
   reopenDays();
 }
 
 void TSuperMenu::writeDayCaptions(th::Argb sundayColor) {
   for (int k = 0; k < 5; ++k) {
-    const th::SystemTime day = addDays(SummaryNewestDay, k - 4);
+    const th::SystemTime day = addDays(FSummaryNewestDay, k - 4);
     th::Label& l = *DayLabels[static_cast<size_t>(k)];
     l.setCaption(th::formatTime(AttendanceDateFormat, day));
     l.setColor(th::toLocal(day).dayOfWeek == 0 ? sundayColor : th::clMaroon);
@@ -140,7 +135,7 @@ void TSuperMenu::reopenDays() {
   SplitHours.close();
   SplitHours.open();
   for (int k = 0; k < 5; ++k) {
-    const std::string day = dayText(addDays(SummaryNewestDay, k - 4));
+    const std::string day = dayText(addDays(FSummaryNewestDay, k - 4));
     DayGrids[static_cast<size_t>(k)]->setFilter([day](const th::RowSource& src, int row) {
       const th::GridValue v = src.sourceValue(row, src.sourceColumn("STARTDATE"));
       return v.kind == th::GridValue::Kind::Time && dayText(v.time) == day;
@@ -151,12 +146,12 @@ void TSuperMenu::reopenDays() {
 
 void TSuperMenu::stepDay(int delta) {
   const th::SystemTime today = th::clock().now();
-  const th::SystemTime next = addDays(SummaryNewestDay, delta);
-  if (dayText(next) <= dayText(today)) SummaryNewestDay = next;
+  const th::SystemTime next = addDays(FSummaryNewestDay, delta);
+  if (dayText(next) <= dayText(today)) FSummaryNewestDay = next;
   writeDayCaptions(delta > 0 ? th::clGreen : th::clRed);
   // Days from the newest shown back to today, plus the four columns left of it.
   int back = 0;
-  for (th::SystemTime d = SummaryNewestDay; dayText(d) < dayText(today); d = addDays(d, 1)) ++back;
+  for (th::SystemTime d = FSummaryNewestDay; dayText(d) < dayText(today); d = addDays(d, 1)) ++back;
   SplitHours.setLine(SplitHours_DaysBack, std::to_string(back + 4));
   reopenDays();
 }
@@ -164,26 +159,18 @@ void TSuperMenu::stepDay(int delta) {
 void TSuperMenu::returnToMenu() {
   TEmployee& e = punch();
   const std::string code = e.MenuChoice.caption();
-  e.SupervisorViewReturned(code.empty() ? code : code.substr(0, code.size() - 1));
-  e.show();
-  e.bringToFront();
-  hide();
+  supervisor::returnToMenu(*this, e, code.empty() ? code : code.substr(0, code.size() - 1));
 }
 
 void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  if (HelpPanel.visible()) {
-    HelpPanel.setVisible(false);
-    return;
-  }
+  if (supervisor::hideHelp(HelpPanel)) return;
   switch (key) {
     case th::vk::Multiply:
     case th::vk::Print:
     case th::vk::Help:
-      HelpPanel.setBounds((width() - HelpPanel.width()) / 2, (height() - HelpPanel.height()) / 2, HelpPanel.width(),
-                          HelpPanel.height());
-      HelpPanel.setVisible(true);
+      supervisor::showHelp(HelpPanel, width(), height());
       return;
     case th::vk::digit(6):
     case th::vk::numpad(6):

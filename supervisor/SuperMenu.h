@@ -51,11 +51,11 @@ class TSuperMenu : public th::Form {
   void FormShow();
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
 
-  th::SystemTime newestDay() const { return SummaryNewestDay; }
+  th::SystemTime newestDay() const { return FSummaryNewestDay; }
   th::Grid& dayGrid(int k) const { return *DayGrids.at(static_cast<size_t>(k)); }  // 0 = oldest
   th::Label& dayLabel(int k) const { return *DayLabels.at(static_cast<size_t>(k)); }
 
-  th::Label& cxLabel6 = component<th::Label>("cxLabel6");  // title
+  th::Label& Title = component<th::Label>("cxLabel6");
   std::array<th::Label*, 5> DayLabels{&component<th::Label>("cxLabel1"), &component<th::Label>("cxLabel2"),
                                       &component<th::Label>("cxLabel3"), &component<th::Label>("cxLabel4"),
                                       &component<th::Label>("cxLabel5")};
@@ -77,7 +77,7 @@ class TSuperMenu : public th::Form {
   void stepDay(int delta);
   void returnToMenu();
 
-  th::SystemTime SummaryNewestDay{};
+  th::SystemTime FSummaryNewestDay{};
 };
 
 extern TSuperMenu* superMenuForm();

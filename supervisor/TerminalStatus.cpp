@@ -206,10 +206,21 @@ void StatusMap::load() {
   run("ERR-T03", CheckIns, "No Tallyhorn Monitoring Data Found");
   if (debug) host.LogEventQuiet("[SUP] Generating Tallyhorn Status Map Data");
 
+  const StatusCounts n = placeLayoutRows(clockNames(), checkInRows(), debug);
+  if (debug) host.LogEventQuiet("Generating Tallyhorn Status Map Data complete.");
+  StatusSummary = summaryLine(n);
+  host.LogEventQuiet(StatusSummary);
+}
+
+std::map<long long, std::string> StatusMap::clockNames() {
   std::map<long long, std::string> names;
   if (ClockNames.active())
     for (ClockNames.first(); !ClockNames.eof(); ClockNames.next())
       names.try_emplace(ClockNames.field("LOOKUP").asInteger(), th::text::trim(ClockNames.field("RESPONSE").asString()));
+  return names;
+}
+
+std::map<long long, CheckIn> StatusMap::checkInRows() {
   std::map<long long, CheckIn> rows;
   if (CheckIns.active())
     for (CheckIns.first(); !CheckIns.eof(); CheckIns.next()) {
@@ -229,7 +240,12 @@ void StatusMap::load() {
       c.processes = columnText(CheckIns, "PROCESSES");
       rows.try_emplace(CheckIns.field("CLOCK").asInteger(), std::move(c));
     }
+  return rows;
+}
 
+StatusCounts StatusMap::placeLayoutRows(const std::map<long long, std::string>& names,
+                                        const std::map<long long, CheckIn>& rows, bool debug) {
+  TTHMain& host = *THMain;
   StatusCounts n;
   size_t i = 0, skipped = 0;
   if (LayoutRows.active())
@@ -256,32 +272,81 @@ void StatusMap::load() {
       r.Right = r.Left + item->width;
       r.ColorCode = item->colour;
       r.DefaultText = item->clock;
-      if (!isTerminalBox(item->kind)) continue;
-      r.DefaultText.clear();
-      long long clock = 0;
-      th::text::toWholeNumber(item->clock, clock);
-      const auto name = names.find(clock);
-      if (name == names.end()) continue;  // an unnamed clock keeps the layout's colour and no text
-      const auto row = rows.find(clock);
-      const std::string number = th::text::trim(item->clock);
-      if (row != rows.end()) {
-        ++n.monitored;
-        fillTerminalBox(r, number, name->second, &row->second);
-        if (r.ColorCode == kOnLine || r.ColorCode == kSensorWarning) ++n.online;
-      } else {
-        ++n.offline;
-        fillTerminalBox(r, number, name->second, nullptr);
-      }
+      if (isTerminalBox(item->kind)) fillTerminal(r, item->clock, names, rows, n);
     }
   if (skipped)
     host.LogEventQuiet("[SUP] Tallyhorn Status ERROR: " + std::to_string(skipped) + " Mapping Row(s) Past " +
                        std::to_string(kRecords) + " Not Shown");
-  if (debug) host.LogEventQuiet("Generating Tallyhorn Status Map Data complete.");
-  StatusSummary = summaryLine(n);
-  host.LogEventQuiet(StatusSummary);
+  return n;
+}
+
+// A terminal box by its clock's name and check-in row; an unnamed clock keeps the layout's colour
+// and no text.
+void StatusMap::fillTerminal(TStatusObject& r, const std::string& clockText, const std::map<long long, std::string>& names,
+                             const std::map<long long, CheckIn>& rows, StatusCounts& n) {
+  r.DefaultText.clear();
+  long long clock = 0;
+  th::text::toWholeNumber(clockText, clock);
+  const auto name = names.find(clock);
+  if (name == names.end()) return;
+  const auto row = rows.find(clock);
+  const std::string number = th::text::trim(clockText);
+  if (row != rows.end()) {
+    ++n.monitored;
+    fillTerminalBox(r, number, name->second, &row->second);
+    if (r.ColorCode == kOnLine || r.ColorCode == kSensorWarning) ++n.online;
+  } else {
+    ++n.offline;
+    fillTerminalBox(r, number, name->second, nullptr);
+  }
 }
 
 // --- painting
+
+namespace {
+
+void greenBox(th::Bitmap32& bitmap, const Scale& sc, int l, int t, int r, int b) {
+  bitmap.fillRect(sc.rect(l, t, r, b), kMoneyGreen);
+  bitmap.fillRect(sc.inset(l, t, r, b), th::clGreen);
+}
+
+// White text centred on a reference x, in a footer or header box.
+void centredText(th::Bitmap32& bitmap, const Scale& sc, int l, int t, int r, int b, int x, int y,
+                 const std::string& text, int size) {
+  const th::Font font{.name = "Tahoma", .size = size, .style = 0, .color = th::clWhite};
+  th::textRect(bitmap, sc.inset(l, t, r, b), sc.x(x) - th::textWidth(text, font) / 2, sc.y(y), text, font,
+               th::clGreen);
+}
+
+// One layout record in a view: a terminal box, a text box (4), a line (5) or a caption (10).
+void paintObject(th::Bitmap32& bitmap, const Scale& sc, const TStatusObject& r, char view, int smallSize) {
+  const th::Rect area = sc.rect(r.Left, r.Top, r.Right, r.Bottom);
+  if (isTerminalBox(r.Kind)) {
+    const th::Argb fill = statusFill(r.ColorCode, view);
+    bitmap.fillRect(area, fill);
+    const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
+    th::textRect(bitmap, area, sc.x(r.Left + 2), sc.y(r.Top), viewText(r, view), font, fill);
+  } else if (r.Kind == 4) {
+    bitmap.fillRect(area, th::clSilver);
+    const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
+    const int em = smallSize * 96 / 72;
+    th::textRect(bitmap, area, (area.left + area.right - th::textWidth(r.DefaultText, font)) / 2,
+                 (area.top + area.bottom) / 2 - em * 3 / 5, r.DefaultText, font, th::clSilver);
+  } else if (r.Kind == 5) {
+    const th::Argb colour = statusFill(r.ColorCode, view);
+    bitmap.fillRect(r.Right - r.Left < 2 ? sc.vLine(r.Left, r.Top, r.Right, r.Bottom)
+                                         : sc.hLine(r.Left, r.Top, r.Right, r.Bottom),
+                    colour);
+  } else if (r.Kind == 10) {
+    const th::Argb fill = statusFill(r.ColorCode, view);
+    bitmap.fillRect(area, fill);
+    const th::Font font{.name = "Tahoma", .size = smallSize, .style = th::fsBold, .color = th::clSilver};
+    th::textRect(bitmap, sc.inset(r.Left, r.Top, r.Right, r.Bottom), sc.x(r.Left + 2), sc.y(r.Bottom - 16),
+                 r.DefaultText, font, fill);
+  }
+}
+
+}  // namespace
 
 void StatusMap::paint(const Menu& menu) {
   TTHMain& host = *THMain;
@@ -296,70 +361,42 @@ void StatusMap::paint(const Menu& menu) {
   const Scale sc = menu.scale();
   const int height = s_.BackImageDisplay.height() > 0 ? s_.BackImageDisplay.height() : s_.Panel1.height();
   bitmap.fillRect(sc.rect(0, 0, 1023, 767), th::clBlack);
+  paintFooter(bitmap, sc, height);
 
-  const auto box = [&](int l, int t, int r, int b) {
-    bitmap.fillRect(sc.rect(l, t, r, b), kMoneyGreen);
-    bitmap.fillRect(sc.inset(l, t, r, b), th::clGreen);
-  };
-  // White text centred on a reference x, in a footer or header box.
-  const auto centred = [&](int l, int t, int r, int b, int x, int y, const std::string& text, int size) {
-    const th::Font font{.name = "Tahoma", .size = size, .style = 0, .color = th::clWhite};
-    th::textRect(bitmap, sc.inset(l, t, r, b), sc.x(x) - th::textWidth(text, font) / 2, sc.y(y), text, font,
-                 th::clGreen);
-  };
+  const std::string code = th::text::trim(s_.MenuChoice.caption());
+  const char view = code.size() > 2 ? code[2] : '0';
+  const int smallSize = superFontSmall(height);
+  for (const TStatusObject& r : StatusObjects)
+    if (r.Kind > 0) paintObject(bitmap, sc, r, view, smallSize);
 
+  greenBox(bitmap, sc, 0, 0, 1023, 30);
+  centredText(bitmap, sc, 0, 0, 1023, 30, 512, 3, StatusSummary, superFontHeader(height));
+}
+
+// The three footer boxes: the time, the supervisor with his rights, the terminal and its versions.
+void StatusMap::paintFooter(th::Bitmap32& bitmap, const Scale& sc, int height) {
+  TTHMain& host = *THMain;
   const int statusSize = superFontStatus(height), headerSize = superFontHeader(height);
-  box(0, 737, 249, 767);
-  centred(0, 737, 249, 767, 126, 740, th::formatTime("yyyy-mmm-dd (ddd) hh:nn:ss", th::clock().now()), statusSize);
+  greenBox(bitmap, sc, 0, 737, 249, 767);
+  centredText(bitmap, sc, 0, 737, 249, 767, 126, 740, th::formatTime("yyyy-mmm-dd (ddd) hh:nn:ss", th::clock().now()),
+              statusSize);
 
   const th::db::Query& worker = s_.WorkerRow;
   const bool identified = worker.active() && !worker.eof();
   const auto workerField = [&](const char* name) { return identified ? th::text::trim(worker.field(name).asString()) : ""; };
   const std::string rights = std::string(s_.FSubmodule100000 ? "e" : "") + (s_.FSubmodule100001 ? "b" : "") +
                              (s_.FSubmodule100002 ? "c" : "");
-  box(250, 737, 770, 767);
-  centred(250, 737, 770, 767, 519, 740,
-          (identified ? workerField("EMPLOYEE") : s_.EmployeeNumber.caption()) + " / " + workerField("VANTRELL_ACCOUNT") +
-              " / " + workerField("FIRSTNAME") + " " + workerField("LASTNAME") + "     [" + rights + "]",
-          headerSize);
-  box(771, 737, 1023, 767);
-  centred(771, 737, 1023, 767, 897, 740,
-          host.FClockNumber + " / " + s_.txtTallyworks.caption() + " / " + host.FVersion + " / " + host.FVantrellVersion,
-          statusSize);
-
-  const std::string code = th::text::trim(s_.MenuChoice.caption());
-  const char view = code.size() > 2 ? code[2] : '0';
-  const int smallSize = superFontSmall(height);
-  for (const TStatusObject& r : StatusObjects) {
-    if (r.Kind <= 0) continue;
-    const th::Rect area = sc.rect(r.Left, r.Top, r.Right, r.Bottom);
-    if (isTerminalBox(r.Kind)) {
-      const th::Argb fill = statusFill(r.ColorCode, view);
-      bitmap.fillRect(area, fill);
-      const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
-      th::textRect(bitmap, area, sc.x(r.Left + 2), sc.y(r.Top), viewText(r, view), font, fill);
-    } else if (r.Kind == 4) {
-      bitmap.fillRect(area, th::clSilver);
-      const th::Font font{.name = "Arial Narrow", .size = smallSize, .style = 0, .color = th::clBlack};
-      const int em = smallSize * 96 / 72;
-      th::textRect(bitmap, area, (area.left + area.right - th::textWidth(r.DefaultText, font)) / 2,
-                   (area.top + area.bottom) / 2 - em * 3 / 5, r.DefaultText, font, th::clSilver);
-    } else if (r.Kind == 5) {
-      const th::Argb colour = statusFill(r.ColorCode, view);
-      bitmap.fillRect(r.Right - r.Left < 2 ? sc.vLine(r.Left, r.Top, r.Right, r.Bottom)
-                                           : sc.hLine(r.Left, r.Top, r.Right, r.Bottom),
-                      colour);
-    } else if (r.Kind == 10) {
-      const th::Argb fill = statusFill(r.ColorCode, view);
-      bitmap.fillRect(area, fill);
-      const th::Font font{.name = "Tahoma", .size = smallSize, .style = th::fsBold, .color = th::clSilver};
-      th::textRect(bitmap, sc.inset(r.Left, r.Top, r.Right, r.Bottom), sc.x(r.Left + 2), sc.y(r.Bottom - 16),
-                   r.DefaultText, font, fill);
-    }
-  }
-
-  box(0, 0, 1023, 30);
-  centred(0, 0, 1023, 30, 512, 3, StatusSummary, headerSize);
+  greenBox(bitmap, sc, 250, 737, 770, 767);
+  centredText(bitmap, sc, 250, 737, 770, 767, 519, 740,
+              (identified ? workerField("EMPLOYEE") : s_.EmployeeNumber.caption()) + " / " +
+                  workerField("VANTRELL_ACCOUNT") + " / " + workerField("FIRSTNAME") + " " + workerField("LASTNAME") +
+                  "     [" + rights + "]",
+              headerSize);
+  greenBox(bitmap, sc, 771, 737, 1023, 767);
+  centredText(bitmap, sc, 771, 737, 1023, 767, 897, 740,
+              host.FClockNumber + " / " + s_.txtTallyworks.caption() + " / " + host.FVersion + " / " +
+                  host.FVantrellVersion,
+              statusSize);
 }
 
 }  // namespace supervisor

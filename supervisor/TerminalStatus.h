@@ -3,6 +3,7 @@
 // by KWX2.LUTS group 30, coloured by its last check-in row of KWX2.TALLYHORN_CURRENT, with the captions,
 // lines and labels of the layout around it. The rules (layout text, colours, texts, summary) are plain
 // functions; StatusMap loads the records of StatusObjects and paints them on the punch screen.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Bitmap32.h"
 #include "punch/Employee.h"
+#include "supervisor/MenuModel.h"
 
 namespace supervisor {
 
@@ -65,6 +67,15 @@ class StatusMap {
   void paint(const Menu& menu);
 
  private:
+  // The steps of load.
+  std::map<long long, std::string> clockNames();
+  std::map<long long, CheckIn> checkInRows();
+  StatusCounts placeLayoutRows(const std::map<long long, std::string>& names, const std::map<long long, CheckIn>& rows,
+                               bool debug);
+  void fillTerminal(TStatusObject& r, const std::string& clockText, const std::map<long long, std::string>& names,
+                    const std::map<long long, CheckIn>& rows, StatusCounts& n);
+  void paintFooter(th::Bitmap32& bitmap, const Scale& sc, int height);
+
   TEmployee& s_;
   th::db::Query& ClockNames;
   th::db::Query& LayoutRows;

@@ -208,7 +208,7 @@ TEST_F(ScoopLineScreen, TheTestFeedMakesUpReadingsUntilStoppedOrTheScreenHides) 
   const std::regex moving(R"(@4,   0\.\d{3} KgM  ,5,   0\.\d{3} KgM  ,6,   0\.\d{3} KgM)");
   const std::regex rest(R"(@4,   0\.(\d{3}) KgS  ,5,   0\.(\d{3}) KgS  ,6,   0\.(\d{3}) KgS)");
   p.txtClock.click();
-  EXPECT_TRUE(p.Label1.visible());
+  EXPECT_TRUE(p.FeedCaption.visible());
   EXPECT_TRUE(std::regex_match(p.TestString.caption(), moving)) << p.TestString.caption();
   EXPECT_EQ(p.txtClock.tag(), 1);
   t.pass(8 * 200);  // the host's Timer4 goes on every 200 ms: the ninth reading is at rest
@@ -237,7 +237,7 @@ TEST_F(ScoopLineScreen, ClickingTheFeedsLabelsStopsIt) {
   p.txtClock.click();
   p.TestString.click();
   EXPECT_FALSE(t.host().Timer4.enabled());
-  EXPECT_FALSE(p.Label1.visible());
+  EXPECT_FALSE(p.FeedCaption.visible());
   EXPECT_EQ(p.txtClock.caption(), t.e().txtTallyworks.caption());
 }
 

@@ -12,7 +12,7 @@ namespace {
 TEST(AttendanceKeys, ScreensStepBothWaysAndWrapOnlyOverAMinusOneScreen) {
   AttendanceTerminal t;
   t.openAnonymous();
-  auto screen = [&] { return t.a().cxLabel1.tag(); };
+  auto screen = [&] { return t.a().CaptionBar.tag(); };
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     t.typeKey(th::vk::Right);
@@ -46,14 +46,14 @@ TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   t.e().FSubmodule100001 = 1;
   t.openFromMenu("13", akCertifications);
   t.typeKey(th::vk::Right);
-  EXPECT_EQ(t.a().cxLabel1.tag(), 2);
+  EXPECT_EQ(t.a().CaptionBar.tag(), 2);
   EXPECT_TRUE(t.a().CertificationGrid.visible());
   EXPECT_EQ(t.a().CertificationGrid.top(), 32);
   EXPECT_EQ(t.caption(t.a(), "cxLabel1").substr(0, 9), "Crop care");
   // Without the right to cycle, the screen keys do nothing.
   t.e().FSubmodule100001 = 0;
   t.typeKey(th::vk::Right);
-  EXPECT_EQ(t.a().cxLabel1.tag(), 2);
+  EXPECT_EQ(t.a().CaptionBar.tag(), 2);
 }
 
 TEST(AttendanceKeys, TheReturnShortensTheMenuCodeOrGoesBackToIdle) {
@@ -106,9 +106,9 @@ TEST(AttendanceKeys, HelpPanelAnyKeyOnlyHidesItAndInactivityEndsTheView) {
   t.typeKey(th::vk::Escape);
   EXPECT_FALSE(t.a().HelpPanel.visible());
   EXPECT_TRUE(t.a().visible());
-  EXPECT_EQ(t.a().Memo1.lines().back(), " 27");
+  EXPECT_EQ(t.a().KeyLog.lines().back(), " 27");
   t.typeKey(th::vk::letter('q'), th::ssCtrl);
-  EXPECT_EQ(t.a().Memo1.lines().back(), "[Ctrl] 81");
+  EXPECT_EQ(t.a().KeyLog.lines().back(), "[Ctrl] 81");
   EXPECT_FALSE(t.logHas("[ATTENDANCE-KEY] Keyboard Q/Quit Tallyhorn"));
   t.typeKey(th::vk::letter('q'), th::ssShift);  // quits: the board and the punch screen close
   EXPECT_TRUE(t.logHas("[ATTENDANCE-KEY] Keyboard Q/Quit Tallyhorn"));
@@ -142,7 +142,7 @@ TEST(AttendanceKeys, AScreenKeyDuringALoadDoesNotStartAnother) {
   t.openAnonymous();
   t.pass(60000);
   EXPECT_TRUE(t.logHas("ERR-A32"));
-  EXPECT_EQ(t.a().cxLabel1.tag(), 1);  // still the station's own screen, loaded once
+  EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // still the station's own screen, loaded once
   EXPECT_EQ(t.logCount("[ATTENDANCE] FormShow Started"), 1);
   EXPECT_EQ(t.logCount("[ATTENDANCE] Attendance Data Loading"), 0);
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");

@@ -55,18 +55,18 @@ TEST_F(TrainingMedia, TheNoticeShowsTheFileForFiveSecondsThenTheScreenWaitsForAK
   EXPECT_EQ(m.NoticeTitle.caption(), "Forklift safety refresher");
   EXPECT_EQ(m.NoticeFile.caption(), "Training\\Forklift-Safety-2026.mp4");
   EXPECT_EQ(m.NoticeChange.caption().rfind("Last Modified by MGARCIA on 2026-11-26 ", 0), 0u) << m.NoticeChange.caption();
-  EXPECT_GT(m.Panel1.top(), 0);
-  EXPECT_LT(m.Panel1.top(), 100);
+  EXPECT_GT(m.NoticeStrip.top(), 0);
+  EXPECT_LT(m.NoticeStrip.top(), 100);
   t.pass(11 * 25);
-  EXPECT_EQ(m.Panel1.top(), 0);
+  EXPECT_EQ(m.NoticeStrip.top(), 0);
   t.snapshot(m, "notice");
   t.pass(4900);
-  EXPECT_EQ(m.Panel1.top(), 0);
+  EXPECT_EQ(m.NoticeStrip.top(), 0);
   EXPECT_TRUE(m.busy());
   t.pass(200 + 21 * 25 + 1000);
-  EXPECT_EQ(m.Panel1.top(), 100);
+  EXPECT_EQ(m.NoticeStrip.top(), 100);
   EXPECT_FALSE(m.busy());
-  EXPECT_FALSE(m.Panel1.visible());
+  EXPECT_FALSE(m.NoticeStrip.visible());
   EXPECT_FALSE(t.e().TimerInactivity.enabled());
   EXPECT_EQ(t.e().txtStatus.caption(), "Playing Media File");
 }
@@ -117,11 +117,13 @@ TEST_F(TrainingMedia, KeysDuringTheNoticeAreIgnoredAndEscNeverReturns) {
   EXPECT_FALSE(media().visible());
 }
 
-TEST_F(TrainingMedia, AnItemWithoutAMediaNumberIsRefused) {
-  EXPECT_FALSE(choose("792"));
-  EXPECT_FALSE(media().visible());
-  EXPECT_EQ(t.e().MenuChoice.caption(), "79");
-  EXPECT_EQ(t.played().back(), "BadTone.wav");
+TEST_F(TrainingMedia, AnItemWithoutAMediaNumberOrNotOnTheMenuIsRefused) {
+  for (const char* code : {"792", "799"}) {
+    EXPECT_FALSE(choose(code)) << code;
+    EXPECT_FALSE(media().visible()) << code;
+    EXPECT_EQ(t.e().MenuChoice.caption(), "79") << code;
+    EXPECT_EQ(t.played().back(), "BadTone.wav") << code;
+  }
 }
 
 TEST_F(TrainingMedia, AMissingOrUnreadableMediaRowShowsEmptyValuesAndTheScreenStaysUsable) {

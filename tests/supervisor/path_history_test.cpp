@@ -20,8 +20,8 @@ TEST(PathHistory, APathOfTheTiersGreenhouseAndItsNeighbours) {
   TPathActivity& v = t.history();
   ASSERT_TRUE(v.visible());
   EXPECT_TRUE(v.pathMode());
-  EXPECT_EQ(v.cxLabel2.caption(), "128");
-  EXPECT_EQ(v.cxLabel2.tag(), 128);
+  EXPECT_EQ(v.SubjectNumber.caption(), "128");
+  EXPECT_EQ(v.SubjectNumber.tag(), 128);
   EXPECT_EQ(v.PunchRows.tag(), 1);
   EXPECT_EQ(v.PunchRows.lines()[TPathActivity::Selector], "((KWX2.WORKDATA.PATH=128) AND (KWX2.WORKDATA.GREENHOUSE=1))");
   EXPECT_TRUE(t.logHas("/Path History 1-128/"));
@@ -51,24 +51,24 @@ TEST(PathHistory, APathOfTheTiersGreenhouseAndItsNeighbours) {
   EXPECT_TRUE(v.Punches.rows()[0].group);
   EXPECT_EQ(v.Punches.rows()[0].groupText.substr(0, 24), "Date : 2026-Dec-15 (Tue)");
   t.typeKey(th::vk::numpad(3));
-  EXPECT_FALSE(v.cxLabel3.caption().empty());
+  EXPECT_FALSE(v.SubjectName.caption().empty());
   t.snapshot(v, "path");
 
   t.typeKey(th::vk::numpad(6));
-  EXPECT_EQ(v.cxLabel2.caption(), "129");
+  EXPECT_EQ(v.SubjectNumber.caption(), "129");
   EXPECT_EQ(v.PunchRows.lines()[TPathActivity::Selector], "((KWX2.WORKDATA.PATH=129) AND (KWX2.WORKDATA.GREENHOUSE=1))");
   EXPECT_EQ(v.DailyHours.lines()[TPathActivity::Selector], v.PunchRows.lines()[TPathActivity::Selector]);
   EXPECT_TRUE(v.PunchRows.active());
   // The path stays between 10 and 850.
-  v.cxLabel2.setTag(849);
+  v.SubjectNumber.setTag(849);
   t.typeKey(th::vk::numpad(6));
   t.typeKey(th::vk::numpad(6));
-  EXPECT_EQ(v.cxLabel2.tag(), 850);
-  v.cxLabel2.setTag(11);
+  EXPECT_EQ(v.SubjectNumber.tag(), 850);
+  v.SubjectNumber.setTag(11);
   t.typeKey(th::vk::Left);
   t.typeKey(th::vk::numpad(4));
-  EXPECT_EQ(v.cxLabel2.tag(), 10);
-  EXPECT_EQ(v.cxLabel2.caption(), "10");
+  EXPECT_EQ(v.SubjectNumber.tag(), 10);
+  EXPECT_EQ(v.SubjectNumber.caption(), "10");
   t.typeKey(th::vk::Escape);
   EXPECT_FALSE(v.visible());
   EXPECT_EQ(t.code(), "31");
@@ -95,7 +95,7 @@ TEST(PathHistory, WorkerCodesAndWhatAReturnLeaves) {
     t.open(c.code);
     TPathActivity& v = t.history();
     ASSERT_TRUE(v.visible());
-    EXPECT_EQ(v.cxLabel1.caption(), "Worker History");
+    EXPECT_EQ(v.ModeCaption.caption(), "Worker History");
     EXPECT_FALSE(v.HelpNextPath.visible());
     EXPECT_EQ(v.WeeklyHours.lines()[TPathActivity::Selector], c.selector);
     EXPECT_TRUE(t.logHas(c.action));
@@ -105,12 +105,12 @@ TEST(PathHistory, WorkerCodesAndWhatAReturnLeaves) {
     if (c.bars) {
       t.typeKey(th::vk::Down);
       t.typeKey(th::vk::Down);
-      EXPECT_EQ(v.cxLabel2.caption(), "1001");
-      EXPECT_EQ(v.cxLabel3.caption(), "Ana Lopez");
+      EXPECT_EQ(v.SubjectNumber.caption(), "1001");
+      EXPECT_EQ(v.SubjectName.caption(), "Ana Lopez");
     }
-    const std::string path = v.cxLabel2.caption();
+    const std::string path = v.SubjectNumber.caption();
     t.typeKey(th::vk::numpad(6));  // no path to step to
-    EXPECT_EQ(v.cxLabel2.caption(), path);
+    EXPECT_EQ(v.SubjectNumber.caption(), path);
     t.typeKey(th::vk::Back);
     EXPECT_EQ(t.code(), c.back);
     if (c.bars) t.snapshot(t.e(), "menu");

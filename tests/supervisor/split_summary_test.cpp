@@ -48,7 +48,7 @@ TEST(SplitSummary, OpensFromTheMenuWithFiveDaysOfTheSplit) {
   t.open("211");
   TSuperMenu& v = t.summary();
   ASSERT_TRUE(v.visible());
-  EXPECT_EQ(v.cxLabel6.caption(), "Activities by Phase-Split: Harvest");
+  EXPECT_EQ(v.Title.caption(), "Activities by Phase-Split: Harvest");
   EXPECT_TRUE(t.logHas("/Activities by Phase-Split: Harvest/"));
   EXPECT_EQ(t.played().back(), "GoodTone.wav");
   EXPECT_EQ(t.e().txtStatus.tag(), 1);
@@ -99,7 +99,7 @@ TEST(SplitSummary, CostColumnsOnlyWithTheCostRight) {
   t.open("212");
   TSuperMenu& v = t.summary();
   ASSERT_TRUE(v.visible());
-  EXPECT_EQ(v.cxLabel6.caption(), "Activities by Variety-Split: Long Cucumber");
+  EXPECT_EQ(v.Title.caption(), "Activities by Variety-Split: Long Cucumber");
   EXPECT_EQ(v.SplitHours.lines()[TSuperMenu::SplitHours_Column], "CODING4");
   for (int k = 0; k < 5; ++k) EXPECT_FALSE(v.dayGrid(k).columns().back().visible) << k;
   EXPECT_EQ(v.dayGrid(4).columnWidths().back(), 0);
@@ -114,7 +114,7 @@ TEST(SplitSummary, AnItemOutsideTheSplitsIsRefused) {
     EXPECT_FALSE(t.summary().visible());
     EXPECT_EQ(t.badTones(), 1);
     EXPECT_EQ(t.code(), "21");
-    EXPECT_EQ(t.summary().cxLabel6.caption(), "Phase Summary");
+    EXPECT_EQ(t.summary().Title.caption(), "Phase Summary");
   }
 }
 

@@ -37,9 +37,9 @@ TEST(WorkerDetail, ShowsTheWorkerAgainstTheSiteAndLoadsOnePairATick) {
   TEmpDetail& d = t.d();
   ASSERT_TRUE(d.visible());
   EXPECT_EQ(t.played().back(), "GoodTone.wav");
-  EXPECT_EQ(d.cxLabel3.caption(), "1001");
-  EXPECT_EQ(d.cxLabel4.caption(), "Ana Lopez");
-  EXPECT_EQ(d.cxLabel7.caption(), "110 / Harvest");
+  EXPECT_EQ(d.WorkerNumber.caption(), "1001");
+  EXPECT_EQ(d.WorkerName.caption(), "Ana Lopez");
+  EXPECT_EQ(d.ActivityCaption.caption(), "110 / Harvest");
   EXPECT_EQ(d.selectedPair(), TEmpDetail::kAllVarieties);
   EXPECT_EQ(t.activeSeries(), (std::vector<int>{0, 17, 18}));
   EXPECT_EQ(d.legendLabel(1).caption(), "Beefsteak tomato");
@@ -64,7 +64,7 @@ TEST(WorkerDetail, ShowsTheWorkerAgainstTheSiteAndLoadsOnePairATick) {
   EXPECT_EQ(d.legendLabel(2).font().color, th::clBlack);
   t.pass(500);
   EXPECT_EQ(d.loadedPairs(), 8);
-  EXPECT_FALSE(d.Timer1.enabled());
+  EXPECT_FALSE(d.PairLoader.enabled());
   EXPECT_EQ(d.legendLabel(8).font().color, th::clWhite);
   t.snapshot(d, "all-varieties");
 }
@@ -106,7 +106,7 @@ TEST(WorkerDetail, AHiddenViewLoadsNoMoreAndTheReturnKeys) {
   EXPECT_EQ(t.code(), "421001");
   t.pass(500);
   EXPECT_EQ(d.loadedPairs(), 0);
-  EXPECT_FALSE(d.Timer1.enabled());
+  EXPECT_FALSE(d.PairLoader.enabled());
   for (const char* code : {"4210", ""}) {
     t.e().MenuChoice.setCaption(code);
     d.OpenFor(1001, 110);
@@ -136,9 +136,9 @@ TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {
   DetailTerminal t;
   t.login();
   t.d().OpenFor(9999, 999);
-  EXPECT_EQ(t.d().cxLabel3.caption(), "");
-  EXPECT_EQ(t.d().cxLabel4.caption(), " ");
-  EXPECT_EQ(t.d().cxLabel7.caption(), " / ");
+  EXPECT_EQ(t.d().WorkerNumber.caption(), "");
+  EXPECT_EQ(t.d().WorkerName.caption(), " ");
+  EXPECT_EQ(t.d().ActivityCaption.caption(), " / ");
   EXPECT_TRUE(t.d().Chart.points("Series18").empty());
   EXPECT_TRUE(t.d().Punches.rows().empty());
 }

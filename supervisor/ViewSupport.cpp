@@ -1,0 +1,37 @@
+#include "supervisor/ViewSupport.h"
+
+namespace supervisor {
+
+void coverPunchScreen(th::Form& view, const TEmployee& e) {
+  view.setWindowState(e.windowState());
+  view.setBorderStyle(e.borderStyle());
+  view.setBounds(e.left(), e.top(), e.width(), e.height());
+  view.setCaption(e.caption());
+}
+
+void showHelp(th::Panel& help, int areaWidth, int areaHeight) {
+  help.setBounds((areaWidth - help.width()) / 2, (areaHeight - help.height()) / 2, help.width(), help.height());
+  help.setVisible(true);
+}
+
+bool hideHelp(th::Panel& help) {
+  if (!help.visible()) return false;
+  help.setVisible(false);
+  return true;
+}
+
+void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {
+  e.SupervisorViewReturned(code);
+  e.show();
+  e.bringToFront();
+  view.hide();
+}
+
+void useDatabase(std::initializer_list<th::db::Query*> queries, const std::string& database) {
+  for (th::db::Query* q : queries) {
+    q->close();
+    q->setDatabaseName(database);
+  }
+}
+
+}  // namespace supervisor
