@@ -508,4 +508,23 @@ class TEmployee : public th::Form {
   std::string lastTickDay_, lastTickTime_;
   void ringBell(const Bell& bell);
   void showNextBell();
+
+ private:
+  // The steps of ProcessPunch: the punch screen told, the punch made with its rows (the worker's or
+  // each team member's, written ahead), the names looked up, each row recorded, logged and settled
+  // in the journal, the status shown, the thank-you wait and the reset.
+  struct PunchRows;
+  void showPunchStarted();
+  std::string punchWorker();
+  PunchRows makePunchRows(std::int64_t worker);
+  void holdPunchRow(PunchRows& rows, punch::HeldPunch h);
+  void lookUpPunchNames(const std::string& worker, std::int64_t activity);
+  void showActivityDescription(std::int64_t activity);
+  void holdTeamRows(PunchRows& rows);
+  void recordPunchRow(PunchRows& rows, size_t i);
+  RowOutcome writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded);
+  void logPunchRow(PunchRows& rows, size_t i, bool recorded);
+  void settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome);
+  void showPunchStatus(const PunchRows& rows, bool last);
+  void endPunch();
 };
