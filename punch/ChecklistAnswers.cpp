@@ -19,6 +19,17 @@ constexpr std::int64_t kRangeEnd = 99999;
 constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
 constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activity = 13, LastChecklistRecord_Limit = 17;
 
+// The header row of the punch's answers is in kwx2.checklists_data; throws when the database does
+// not answer.
+bool answersStored(th::db::Query& probe, const punch::Punch& p) {
+  probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + th::sql::integer(p.worker) +
+                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(p.starting) + ") AND CHKQUESTION=0"});
+  probe.open();
+  const bool in = probe.field(0).asInteger() > 0;
+  probe.close();
+  return in;
+}
+
 }  // namespace
 
 std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
@@ -79,42 +90,44 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
   h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
   th::SystemTime at;
   if (!punch::parseStarting(p.starting, at)) return RowOutcome::AlreadyStored;
-  const std::string w = th::sql::integer(p.worker);
-  const std::string moment = th::sql::text(p.starting);
   th::db::Query probe("ChecklistProbe");
   probe.setDatabaseName(h.FDatabaseName);
-  const auto stored = [&] {
-    probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + w + " AND PUNCHSTARTING=TIMESTAMP(" +
-                    moment + ") AND CHKQUESTION=0"});
-    probe.open();
-    const bool in = probe.field(0).asInteger() > 0;
-    probe.close();
-    return in;
-  };
-
-  th::db::Query& last = LastChecklistRecord;
   std::int64_t highest = 0;
   try {
     // In already: the terminal stopped after the insert, or its answer was lost.
-    if (stored()) return RowOutcome::AlreadyStored;
-    last.close();
-    last.setLine(LastChecklistRecord_Worker, "0" + w);
-    last.setLine(LastChecklistRecord_Activity, "0" + th::sql::integer(p.activity));
-    last.setLine(LastChecklistRecord_Limit, w + "99999");
-    last.open();
-    highest = last.eof() || last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
-    last.close();
+    if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
+    highest = highestChecklistRecord(p);
   } catch (const std::exception& ex) {
-    last.close();
+    LastChecklistRecord.close();
     if (why) *why = ex.what();
     return RowOutcome::Unreachable;
   }
   const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
   if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
-    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + w + " are used up");
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + th::sql::integer(p.worker) +
+                    " are used up");
     return RowOutcome::AlreadyStored;  // nothing to wait for
   }
-  const std::int64_t first = p.worker * kRange + base;
+  renderChecklistInsert(p, c, p.worker * kRange + base);
+  return insertChecklistAnswers(probe, p, why);
+}
+
+std::int64_t TEmployee::highestChecklistRecord(const punch::Punch& p) {
+  th::db::Query& last = LastChecklistRecord;
+  const std::string w = th::sql::integer(p.worker);
+  last.close();
+  last.setLine(LastChecklistRecord_Worker, "0" + w);
+  last.setLine(LastChecklistRecord_Activity, "0" + th::sql::integer(p.activity));
+  last.setLine(LastChecklistRecord_Limit, w + "99999");
+  last.open();
+  const std::int64_t highest = last.eof() || last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
+  last.close();
+  return highest;
+}
+
+void TEmployee::renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first) {
+  const std::string w = th::sql::integer(p.worker);
+  const std::string moment = th::sql::text(p.starting);
   const auto row = [&](const char* lead, std::int64_t record, std::int64_t question, std::int64_t answer) {
     return std::string(lead) + th::sql::integer(first + record) + ",11," + th::sql::integer(c.group) + "," +
            th::sql::integer(c.checklist) + "," + th::sql::integer(question) + ",0" + th::sql::integer(answer) +
@@ -126,6 +139,11 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
   insert.setLine(1, row(" (", 5, 0, c.bin));
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
+}
+
+TEmployee::RowOutcome TEmployee::insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why) {
+  TTHMain& h = *THMain;
+  th::db::Query& insert = ChecklistInsert;
   h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + th::text::trim(insert.sql()) + "\n");
   try {
     insert.execute();
@@ -136,7 +154,7 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
     h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + std::string(ex.what()));
     h.LogEventQuiet("[PUN]");
     try {
-      return stored() ? RowOutcome::AlreadyStored : RowOutcome::Refused;
+      return answersStored(probe, p) ? RowOutcome::AlreadyStored : RowOutcome::Refused;
     } catch (const std::exception&) {
       return RowOutcome::Unreachable;
     }

@@ -527,4 +527,9 @@ class TEmployee : public th::Form {
   void settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome);
   void showPunchStatus(const PunchRows& rows, bool last);
   void endPunch();
+  // The steps of StoreChecklistAnswers: the worker's highest record number (throws when the database
+  // does not answer), the insert's lines from the first record number on, the insert itself.
+  std::int64_t highestChecklistRecord(const punch::Punch& p);
+  void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
+  RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
 };
