@@ -68,19 +68,20 @@ void alertDelivered(const th::mail::Report& r) {
   });
 }
 
-}  // namespace
-
-void TEmployee::SendPunchAlerts() {
+// The worker's and the activity's rows and the relay's DNS server, looked up for the punch row just
+// written; a failure is logged with the statements and the alerts go with what was found.
+void openAlertLookUps(TEmployee& e) {
   TTHMain& h = *THMain;
-  th::db::Query& dns = AlertRelay;
-  th::db::Query& workerRow = WorkerName;
-  th::db::Query& activityRow = ActivityName;
+  th::db::Query& dns = e.AlertRelay;
+  th::db::Query& workerRow = e.WorkerName;
+  th::db::Query& activityRow = e.ActivityName;
   try {
     dns.close();
     dns.open();
-    workerRow.setLine(WorkerName_Worker, th::sql::digits(line(PunchRow, PunchRow_Employee)));
+    workerRow.setLine(TEmployee::WorkerName_Worker, th::sql::digits(line(e.PunchRow, TEmployee::PunchRow_Employee)));
     workerRow.open();
-    activityRow.setLine(ActivityName_Activity, th::sql::digits(line(PunchRow, PunchRow_Activity)));
+    activityRow.setLine(TEmployee::ActivityName_Activity,
+                        th::sql::digits(line(e.PunchRow, TEmployee::PunchRow_Activity)));
     activityRow.open();
   } catch (const std::exception& ex) {
     h.LogEventQuiet("");
@@ -90,7 +91,16 @@ void TEmployee::SendPunchAlerts() {
       h.LogEventQuiet("");
     }
   }
+}
 
+// Who the alerts come from: the site's word for its server ("KWX2", "KWX" or the site's own code)
+// and the administrator's mailbox, from the "alerts" settings.
+struct AlertSender {
+  std::string word = "KWX2";
+  std::string mailbox;
+};
+
+AlertSender alertSender(const std::string& databaseName) {
   const auto siteSettings = th::SiteSettings::current();
   const nlohmann::json& settings = siteSettings->json();
   const nlohmann::json alerts = settings.contains("alerts") && settings["alerts"].is_object() ? settings["alerts"]
@@ -98,53 +108,77 @@ void TEmployee::SendPunchAlerts() {
   const auto setting = [&](const char* key) {
     return alerts.contains(key) && alerts[key].is_string() ? th::text::trim(alerts[key].get<std::string>()) : "";
   };
-  std::string word = "KWX2";
-  const std::string site = th::text::upper(h.FDatabaseName);
+  AlertSender sender;
+  const std::string site = th::text::upper(databaseName);
   if (const std::string kwx = setting("kwxSiteCode"); !kwx.empty() && site == th::text::upper(kwx))
-    word = "KWX";
+    sender.word = "KWX";
   else if (const std::string own = setting("namedSiteCode"); !own.empty() && site == th::text::upper(own))
-    word = own;
-  const std::string mailbox = setting("adminMailbox");
+    sender.word = own;
+  sender.mailbox = setting("adminMailbox");
+  return sender;
+}
 
-  const std::string employee = text(workerRow, "EMPLOYEE"), first = text(workerRow, "FIRSTNAME"),
-                    lastName = text(workerRow, "LASTNAME"), activity = text(activityRow, "ACTIVITY"),
-                    name = text(activityRow, "NAME");
-  const std::string workerName = first + " " + lastName;
-  const std::string server = th::text::trim(text(dns, "RESPONSE"));
-  const std::string path = line(PunchRow, PunchRow_Path);
+// What an alert tells of the punch: the worker, the activity, the path and the terminal.
+struct AlertPunch {
+  std::string employee, workerName, activity, name, path, clock, terminal;
+};
+
+th::mail::Message alertMail(const AlertSender& from, const AlertPunch& p, const std::string& address,
+                            bool workerAlert) {
+  const std::string& word = from.word;
+  const std::string kind = workerAlert ? "Worker Alert for " : "Activity Alert for ";
+  const std::string about = workerAlert ? p.workerName + " (#" + p.employee + ")" : p.name + " (A#" + p.activity + ")";
+  th::mail::Message m;
+  m.from = m.replyTo = from.mailbox;
+  m.fromName = "The " + word + " Server";
+  m.to = {address};
+  m.subject = th::mail::singleLine(word + "/" + kind + about);
+  const std::vector<std::string> body = {
+      "<html>",
+      "<head>",
+      "</head>",
+      "<body>",
+      "This is an alert for " + html(about) + ":",
+      "<br /><br />Tallyhorn: #" + html(p.clock) + " / " + html(p.terminal),
+      workerAlert ? "<br />Activity: #" + html(p.activity) + " / " + html(p.name)
+                  : "<br />Worker: #" + html(p.employee) + " / " + html(p.workerName),
+      "<br />Location Code: #" + html(p.path),
+      "<br /><br />If you do not wish to receive these alerts, please inform your " + html(word) +
+          " administrator as soon as possible.",
+      "<br /><br />Thank you",
+      "<br />The " + html(word) + " Server",
+      "</body>",
+      "</html>"};
+  for (const std::string& l : body) m.htmlBody += l + "\r\n";
+  // The access-log text, carried to the delivery report.
+  m.tag = alertTag("Alert: " + kind + p.workerName + " (#" + p.employee + "): Activity: #" + p.activity + " / " +
+                   p.name + ". Alert has been sent to " + address);
+  return m;
+}
+
+}  // namespace
+
+void TEmployee::SendPunchAlerts() {
+  TTHMain& h = *THMain;
+  openAlertLookUps(*this);
+  const AlertSender sender = alertSender(h.FDatabaseName);
+  const th::db::Query& workerRow = WorkerName;
+  const th::db::Query& activityRow = ActivityName;
+  AlertPunch p;
+  p.employee = text(workerRow, "EMPLOYEE");
+  p.workerName = text(workerRow, "FIRSTNAME") + " " + text(workerRow, "LASTNAME");
+  p.activity = text(activityRow, "ACTIVITY");
+  p.name = text(activityRow, "NAME");
+  p.path = line(PunchRow, PunchRow_Path);
+  p.clock = h.FClockNumber;
+  p.terminal = txtTallyworks.caption();
+  const std::string server = th::text::trim(text(AlertRelay, "RESPONSE"));
 
   th::mail::Relay& relay = th::mail::relay();
   relay.setLogHook(alertDelivered);
   const auto send = [&](const std::string& address, bool workerAlert) {
-    const std::string kind = workerAlert ? "Worker Alert for " : "Activity Alert for ";
-    th::mail::Message m;
-    m.from = m.replyTo = mailbox;
-    m.fromName = "The " + word + " Server";
-    m.to = {address};
-    m.subject = th::mail::singleLine(word + "/" + kind +
-                                     (workerAlert ? workerName + " (#" + employee + ")" : name + " (A#" + activity + ")"));
-    const std::vector<std::string> body = {
-        "<html>",
-        "<head>",
-        "</head>",
-        "<body>",
-        "This is an alert for " +
-            html(workerAlert ? workerName + " (#" + employee + ")" : name + " (A#" + activity + ")") + ":",
-        "<br /><br />Tallyhorn: #" + html(h.FClockNumber) + " / " + html(txtTallyworks.caption()),
-        workerAlert ? "<br />Activity: #" + html(activity) + " / " + html(name)
-                    : "<br />Worker: #" + html(employee) + " / " + html(workerName),
-        "<br />Location Code: #" + html(path),
-        "<br /><br />If you do not wish to receive these alerts, please inform your " + html(word) +
-            " administrator as soon as possible.",
-        "<br /><br />Thank you",
-        "<br />The " + html(word) + " Server",
-        "</body>",
-        "</html>"};
-    for (const std::string& l : body) m.htmlBody += l + "\r\n";
+    th::mail::Message m = alertMail(sender, p, address, workerAlert);
     m.dnsServer = server;
-    // The access-log text, carried to the delivery report.
-    m.tag = alertTag("Alert: " + kind + workerName + " (#" + employee + "): Activity: #" + activity + " / " + name +
-                     ". Alert has been sent to " + address);
     relay.send(m);
   };
   for (const char* column : {"ALERT1", "ALERT2", "ALERT3"})

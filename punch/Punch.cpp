@@ -162,8 +162,8 @@ void TEmployee::holdTeamRows(PunchRows& rows) {
     if (h.punch.worker == rows.made.worker)
       h.checklist = rows.answers;
     else if (rows.answers)
-      host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(rows.made.worker) + " Not Stored With Team Member W#" +
-                         th::sql::integer(h.punch.worker) +
+      host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(rows.made.worker) +
+                         " Not Stored With Team Member W#" + th::sql::integer(h.punch.worker) +
                          " (answers are stored with the row of the worker who gave them only)");
     holdPunchRow(rows, std::move(h));
   }
