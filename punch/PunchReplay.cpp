@@ -2,6 +2,8 @@
 // counts it), and their replay, oldest first, while the idle terminal waits and after any row the
 // database took.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
@@ -14,6 +16,69 @@ namespace {
 constexpr int kReplayIntervalMs = 60000;
 // Refusals (with the database answering) after which a held row is set aside as rejected.
 constexpr int kRefusalsToReject = 5;
+
+// The journal's punches, oldest first; a line that is no punch is set aside and logged. None when
+// the journal cannot be read (logged).
+std::vector<punch::HeldPunch> heldRows(TTHMain& host, punch::PunchJournal& journal) {
+  std::vector<punch::HeldPunch> rows;
+  std::vector<std::string> setAside;
+  try {
+    rows = journal.rows(&setAside);
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    return {};
+  }
+  for (const std::string& why : setAside) {
+    host.LogMainEvents("[PUNCH SET ASIDE     ]  " + journal.path() + ".bad / " + why);
+    host.LogEventQuiet("[PUN] Punch Journal: A Line That Is No Punch Moved to " + journal.path() + ".bad: " + why);
+  }
+  return rows;
+}
+
+// One held punch: its row and answers written, then taken out of the journal, counted as refused
+// or set aside as rejected. False when the rest must wait: the database or the journal is away.
+bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch& r) {
+  using RowOutcome = TEmployee::RowOutcome;
+  TTHMain& host = *THMain;
+  std::string why;
+  bool rowIn = false, recordedNow = false;
+  RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn, &recordedNow);
+  if (rowIn && r.checklist && outcome != RowOutcome::Unreachable) {
+    const RowOutcome answers = e.StoreChecklistAnswers(r.punch, *r.checklist, &why);
+    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable) outcome = answers;
+  }
+  if (outcome == RowOutcome::Unreachable) {
+    host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+    return false;  // the database is away: the rest waits with it
+  }
+  try {
+    if (outcome == RowOutcome::Refused) {
+      host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+      if (++r.refused < kRefusalsToReject) {
+        journal.update(r);
+        return true;
+      }
+      // Kept, but out of the way of the rows behind it.
+      r.reason = why;
+      journal.rejected().append(r);
+      journal.remove(r.punch);
+      host.LogMainEvents("[PUNCH REJECTED      ]  W#" + r.event + " / " + r.punch.starting + " / " + why);
+      return true;
+    }
+    journal.remove(r.punch);
+  } catch (const std::exception& ex) {
+    // Left in, it is found already recorded next time.
+    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    return false;
+  }
+  if (recordedNow) {
+    e.renderPunch(r.punch);  // the alerts read the row's worker, activity and path
+    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.punch.starting);
+    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.punch.starting);
+    e.SendPunchAlerts();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -64,58 +129,9 @@ void TEmployee::ReplayPunchJournal() {
     }
   } done{*this, journal};
 
-  std::vector<punch::HeldPunch> rows;
-  std::vector<std::string> setAside;
-  try {
-    rows = journal.rows(&setAside);
-  } catch (const std::exception& ex) {
-    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
-    return;
-  }
-  for (const std::string& why : setAside) {
-    host.LogMainEvents("[PUNCH SET ASIDE     ]  " + journal.path() + ".bad / " + why);
-    host.LogEventQuiet("[PUN] Punch Journal: A Line That Is No Punch Moved to " + journal.path() + ".bad: " + why);
-  }
+  std::vector<punch::HeldPunch> rows = heldRows(host, journal);
   if (rows.empty()) return;
   host.LogEventQuiet("[PUN] Recording " + std::to_string(rows.size()) + " Punch(es) Held on the Terminal");
-
-  for (punch::HeldPunch& r : rows) {
-    std::string why;
-    bool rowIn = false, recordedNow = false;
-    RowOutcome outcome = writePunchRow(r.punch, &why, &rowIn, &recordedNow);
-    if (rowIn && r.checklist && outcome != RowOutcome::Unreachable) {
-      const RowOutcome answers = StoreChecklistAnswers(r.punch, *r.checklist, &why);
-      if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable) outcome = answers;
-    }
-    if (outcome == RowOutcome::Unreachable) {
-      host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
-      break;  // the database is away: the rest waits with it
-    }
-    try {
-      if (outcome == RowOutcome::Refused) {
-        host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
-        if (++r.refused < kRefusalsToReject) {
-          journal.update(r);
-          continue;
-        }
-        // Kept, but out of the way of the rows behind it.
-        r.reason = why;
-        journal.rejected().append(r);
-        journal.remove(r.punch);
-        host.LogMainEvents("[PUNCH REJECTED      ]  W#" + r.event + " / " + r.punch.starting + " / " + why);
-        continue;
-      }
-      journal.remove(r.punch);
-    } catch (const std::exception& ex) {
-      // Left in, it is found already recorded next time.
-      host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
-      break;
-    }
-    if (recordedNow) {
-      renderPunch(r.punch);  // the alerts read the row's worker, activity and path
-      host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.punch.starting);
-      host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.punch.starting);
-      SendPunchAlerts();
-    }
-  }
+  for (punch::HeldPunch& r : rows)
+    if (!replayHeldRow(*this, journal, r)) break;
 }
