@@ -52,28 +52,9 @@ bool TEmployee::prepareChecklistBins() {
 }
 
 void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
-  TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (!trimmed(Bin).empty()) {
-      clear(Bin);
-      return;
-    }
-    for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
-    if (!ChooseChecklist.caption().empty()) {
-      h.LogEventQuiet("[BIN] <<< " + mode());
-      for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
-      ClearLabels(1);
-      th::app().processMessages();
-      clear(ChooseChecklist);
-      clear(ChooseChecklistDescription);
-      ClockMode.setCaption(mode::ChooseChecklist);
-      h.LogEventQuiet("[BIN] >>> " + mode());
-      DrawChooseChecklistElements();
-    } else {
-      for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
-      backToLocation("[BIN] ");
-    }
+    cancelBin();
     return;
   }
   if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Bin, d, 3);
@@ -91,23 +72,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   const std::string prefix = checklist ? refnumPrefix(chosenChecklist(*this)) : "";
   const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;
   int64_t lo = 100, hi = 300;
-  h.RunQuery("ERR-BIN", bins, 2);
-  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
-  if (!rangeText.empty()) {
-    const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
-    if (byRange) {
-      const std::optional<Range> range = parseRange(rangeText);
-      if (!range) {
-        configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
-                                           th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
-        return;
-      }
-      lo = range->lo;
-      hi = range->hi;
-    } else if (prefix == "FORK" || prefix == "PALL") {
-      lo = hi = bins.locate({"LOOKUP"}, {number}) ? number : -1;
-    }
-  }
+  if (!binRange(checklist, prefix, number, lo, hi)) return;
   if (number < lo || number > hi) {
     PlayBadTone();
     return;
@@ -121,7 +86,62 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   }
   showLabel(BinDescription);
   PlayGoodTone();
+  afterBin(activity, checklist);
+}
 
+// A cancel key: the bin typed is cleared; on an empty bin, back to the checklist's choice or to the
+// location.
+void TEmployee::cancelBin() {
+  TTHMain& h = *THMain;
+  if (!trimmed(Bin).empty()) {
+    clear(Bin);
+    return;
+  }
+  for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
+  if (!ChooseChecklist.caption().empty()) {
+    h.LogEventQuiet("[BIN] <<< " + mode());
+    for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
+    ClearLabels(1);
+    th::app().processMessages();
+    clear(ChooseChecklist);
+    clear(ChooseChecklistDescription);
+    ClockMode.setCaption(mode::ChooseChecklist);
+    h.LogEventQuiet("[BIN] >>> " + mode());
+    DrawChooseChecklistElements();
+  } else {
+    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
+    backToLocation("[BIN] ");
+  }
+}
+
+// The numbers a bin may have, lo to hi: as they came unless the lookup gives a range (a bin, an
+// e-cart or a picking cart), or the one machine of the number in the list (a forklift, a pallet
+// jack). False when the range configured is malformed (logged, bad tone).
+bool TEmployee::binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi) {
+  TTHMain& h = *THMain;
+  th::db::Query& bins = ChecklistBins;
+  h.RunQuery("ERR-BIN", bins, 2);
+  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
+  if (rangeText.empty()) return true;
+  const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
+  if (byRange) {
+    const std::optional<Range> range = parseRange(rangeText);
+    if (!range) {
+      configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
+                                         th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+      return false;
+    }
+    lo = range->lo;
+    hi = range->hi;
+  } else if (prefix == "FORK" || prefix == "PALL") {
+    lo = hi = bins.locate({"LOOKUP"}, {number}) ? number : -1;
+  }
+  return true;
+}
+
+// A bin taken: on to the partial, the quantity, the checklist's questions or the punch.
+void TEmployee::afterBin(th::db::Query& activity, bool checklist) {
+  TTHMain& h = *THMain;
   if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
     passTransition(*this, Partial, mode::Partial);
   } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {

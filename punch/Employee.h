@@ -532,4 +532,8 @@ class TEmployee : public th::Form {
   std::int64_t highestChecklistRecord(const punch::Punch& p);
   void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
   RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
+  // The steps of mode Bin: a cancel key, the numbers the bin may have, the step after it.
+  void cancelBin();
+  bool binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi);
+  void afterBin(th::db::Query& activity, bool checklist);
 };
