@@ -536,4 +536,6 @@ class TEmployee : public th::Form {
   void cancelBin();
   bool binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi);
   void afterBin(th::db::Query& activity, bool checklist);
+  // The idle screen's keys that add no digit to the worker's number.
+  void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
 };

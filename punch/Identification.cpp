@@ -62,6 +62,19 @@ std::string clockText(int64_t ms) {
 int64_t msBetween(th::SystemTime from, th::SystemTime to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
+// The first key of a worker's number, as the key trace names it.
+void logFirstKey(TTHMain& host, uint16_t key) {
+  host.LogEventQuiet("");
+  host.LogEventQuiet("[KEY] ----------------------------------------");
+  if (const char* name = modifierName(key))
+    host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
+  else if (isShiftCommand(key))
+    ;
+  else if (key >= th::vk::Digit0 && key <= th::vk::Z)
+    host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
+  else
+    host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
+}
 }  // namespace
 
 void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
@@ -84,16 +97,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool firstKey = EmployeeNumber.caption().empty();
   if (firstKey) {
     EmployeeNumber.setTag(0);
-    host.LogEventQuiet("");
-    host.LogEventQuiet("[KEY] ----------------------------------------");
-    if (const char* name = modifierName(key))
-      host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
-    else if (isShiftCommand(key))
-      ;
-    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
-      host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
-    else
-      host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
+    logFirstKey(host, key);
   }
 
   const std::string typed = th::text::trim(EmployeeNumber.caption());
@@ -101,32 +105,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool noModifier = shift == 0;
   const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
   if (!takes) {
-    // The idle screen's hot keys.
-    if (isCancelKey(key)) {
-      KeyQueuePos = 0;
-      KeyQueueLen = 0;
-      host.LogEventQuiet("[KEY] Worker Number Entry Cancelled");
-      host.LogEventQuiet("[KEY] ----------------------------------------");
-      host.LogEventQuiet("");
-      ResetTallyhorn();
-      return;
-    }
-    if (isStarKey(key, shift)) {
-      openPackingStation();
-      return;
-    }
-    if (isShiftCommand(key)) return;
-    if (key == th::vk::Divide || key == th::vk::Oem2) {
-      openAttendanceBoard();
-      return;
-    }
-    const char* name = modifierName(key);
-    if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
-      host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
-    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
-      host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
-    else
-      host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
+    idleKeyNotTaken(key, shift, firstKey);
     return;
   }
 
@@ -145,6 +124,37 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
   if (std::to_string(EmployeeNumber.tag()).size() != 4) return;
   identifyWorker();
+}
+
+// A key that adds no digit to the worker's number: a hot key of the idle screen, or logged and ignored.
+void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey) {
+  TTHMain& host = *THMain;
+  // The idle screen's hot keys.
+  if (isCancelKey(key)) {
+    KeyQueuePos = 0;
+    KeyQueueLen = 0;
+    host.LogEventQuiet("[KEY] Worker Number Entry Cancelled");
+    host.LogEventQuiet("[KEY] ----------------------------------------");
+    host.LogEventQuiet("");
+    ResetTallyhorn();
+    return;
+  }
+  if (isStarKey(key, shift)) {
+    openPackingStation();
+    return;
+  }
+  if (isShiftCommand(key)) return;
+  if (key == th::vk::Divide || key == th::vk::Oem2) {
+    openAttendanceBoard();
+    return;
+  }
+  const char* name = modifierName(key);
+  if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
+    host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
+  else if (key >= th::vk::Digit0 && key <= th::vk::Z)
+    host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
+  else
+    host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
 }
 
 void TEmployee::openPackingStation() {
