@@ -538,4 +538,8 @@ class TEmployee : public th::Form {
   void afterBin(th::db::Query& activity, bool checklist);
   // The idle screen's keys that add no digit to the worker's number.
   void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
+  // The last steps of the identification: his last punch, and the punch it leads to.
+  void lastPunchOf(const std::string& n, bool heldToday, th::SystemTime heldAt, std::int64_t heldType,
+                   th::SystemTime& starting, std::int64_t& activityType);
+  void decidePunch(const std::string& n, th::SystemTime starting, std::int64_t activityType);
 };
