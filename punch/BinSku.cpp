@@ -86,7 +86,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   }
   showLabel(BinDescription);
   PlayGoodTone();
-  afterBin(activity, checklist);
+  stepAfterBinOrSku(activity, checklist);
 }
 
 // A cancel key: the bin typed is cleared; on an empty bin, back to the checklist's choice or to the
@@ -139,8 +139,9 @@ bool TEmployee::binRange(bool checklist, const std::string& prefix, int64_t numb
   return true;
 }
 
-// A bin taken: on to the partial, the quantity, the checklist's questions or the punch.
-void TEmployee::afterBin(th::db::Query& activity, bool checklist) {
+// A bin or an item taken: on to the partial, the quantity, the checklist's questions (a checklist's
+// machine) or the punch.
+void TEmployee::stepAfterBinOrSku(th::db::Query& activity, bool checklist) {
   TTHMain& h = *THMain;
   if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
     passTransition(*this, Partial, mode::Partial);
@@ -193,7 +194,6 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
 }
 
 void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
-  TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     if (trimmed(SKU).empty()) {
@@ -221,17 +221,12 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
 
   const std::string root = sku.substr(0, 4);
   th::db::Query& items = SkuItems;
-  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
-  h.RunQuery("ERR-SKU", items, 2);
-  int first = 0;
-  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
-  if (items.eof()) {
+  int first = 0, count = 0;
+  if (!findSkuRoot(root, first, count)) {
     PlayBadTone();
     clear(SKU);
     return;
   }
-  int count = 0;
-  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
   const bool longList = count >= 11;
   const int listed = listSkuItems(root, longList, first);
   if (listed == 1 && sku.size() == 5) {
@@ -255,13 +250,18 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
   showLabel(SKUDescription);
   PlayGoodTone();
-  th::db::Query& activity = activityRow();
-  if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
-    passTransition(*this, Partial, mode::Partial);
-  } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {
-    passTransition(*this, Quantity, mode::Quantity);
-    DrawQuantityElements();
-  } else {
-    ProcessPunch();
-  }
+  stepAfterBinOrSku(activityRow(), false);
+}
+
+// The items of the terminal's SKU list; false when none has the root. `first`: the index of the
+// root's first item, `count`: how many it has.
+bool TEmployee::findSkuRoot(const std::string& root, int& first, int& count) {
+  TTHMain& h = *THMain;
+  th::db::Query& items = SkuItems;
+  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
+  h.RunQuery("ERR-SKU", items, 2);
+  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
+  if (items.eof()) return false;
+  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
+  return true;
 }

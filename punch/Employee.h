@@ -532,10 +532,12 @@ class TEmployee : public th::Form {
   std::int64_t highestChecklistRecord(const punch::Punch& p);
   void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
   RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
-  // The steps of mode Bin: a cancel key, the numbers the bin may have, the step after it.
+  // The steps of modes Bin and SKU: a cancel key, the numbers a bin may have, the items of a root,
+  // the step after the bin or the item.
   void cancelBin();
   bool binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi);
-  void afterBin(th::db::Query& activity, bool checklist);
+  bool findSkuRoot(const std::string& root, int& first, int& count);
+  void stepAfterBinOrSku(th::db::Query& activity, bool checklist);
   // The idle screen's keys that add no digit to the worker's number.
   void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
   // The last steps of the identification: his last punch, and the punch it leads to.
