@@ -538,6 +538,7 @@ class TEmployee : public th::Form {
   bool binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi);
   bool findSkuRoot(const std::string& root, int& first, int& count);
   void stepAfterBinOrSku(th::db::Query& activity, bool checklist);
+  void stepAfterActivity(th::db::Query& activities);
   // The idle screen's keys that add no digit to the worker's number.
   void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
   // The last steps of the identification: his last punch, and the punch it leads to.
