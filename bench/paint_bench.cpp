@@ -18,6 +18,7 @@
 #include "punch/paint/PaintBackground.h"
 #include "punch/paint/PaintTiles.h"
 #include "punch/paint/ScreenPainter.h"
+#include "tests/support/punch/ChosenActivity.h"
 
 namespace {
 
@@ -40,37 +41,14 @@ struct Site {
     bg.drawMode = th::DrawMode::Blend;
     e.ImageBG.setPicture(bg);
     THMain->CorporateBG.setPicture(th::Bitmap32(328, 164, th::argb(240, 240, 235)));
-    e.query(48).setLines(
-        {"SELECT W.STARTING, W.PATH, W.EMPLOYEE, E.FIRSTNAME, E.LASTNAME, W.ACTIVITY,",
-         "A.NAME AS ACTIVITYNAME FROM KWX2.WORKDATA_CURRENT W",
-         "JOIN KWX2.EMPLOYEE E ON E.EMPLOYEE = W.EMPLOYEE JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY",
-         "WHERE W.PATH BETWEEN 100 AND 999 ORDER BY W.STARTING"});
-    e.query(48).declareField({"STARTING", th::db::FieldType::DateTime});
-    e.query(1).setLine(13, "01001");
-    e.query(2).setLine(7, "01001");
-    e.query(25).setLine(3, "01001");
-    e.query(26).setLine(3, "0110");
-    e.query(47).setLines(
-        {"SELECT 1001 AS EMPLOYEE, 1 AS CHKID, 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM",
-       "FROM SYSIBM.SYSDUMMY1"});
-    e.query(44).setLines({"SELECT 1 AS CG, 1 AS CL, 1 AS QSORT, 'Equipment' AS CHECKLISTGROUP_NAME,",
-                          "'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
-                          "1 AS CA, 1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
-    for (int n : {1, 25, 26}) THMain->RunQuery("ERR-BENCH", e.query(n), 2);
+    th::test::chooseActivity110(e);
     // A photograph of the worker, 260 x 292 as a PNG, so the thank-you screen decodes one.
     th::Bitmap32 portrait(260, 292);
     for (int y = 0; y < 292; ++y) portrait.fillRect(th::Rect{0, y, 260, y + 1}, th::argb(y / 2, 120, 200 - y / 2));
-    std::string hex;
-    char buf[3];
-    for (uint8_t b : portrait.encodePng()) {
-      std::snprintf(buf, sizeof buf, "%02X", b);
-      hex += buf;
-    }
     th::db::Query insert("BenchPhoto");
     insert.setDatabaseName("DEMO");
-    insert.setLines({"INSERT INTO VANTRELL.LOGOS VALUES (1001, X'" + hex + "')"});
+    insert.setLines({th::test::photoInsert(1001, portrait.encodePng())});
     THMain->RunQuery("ERR-BENCH", insert, 1);
-    e.ActivityNumber.setCaption("110");
     e.Location.setCaption("105");
     e.LastActivity1A.setTag(0);
   }

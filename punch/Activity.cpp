@@ -185,6 +185,13 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   ActivityDescription.invalidate();
 
   if (!prepareLocationRules()) return;
+  stepAfterActivity(activities);
+}
+
+// The activity found and its location rules read: the location's default, then the step the
+// activity and its rules ask for next (a checklist, the location, the partial, the quantity, the
+// bin, the SKU) or the punch.
+void TEmployee::stepAfterActivity(th::db::Query& activities) {
   th::db::Query& rules = LocationRules;
   if (fieldInt(rules, "QUERYLOCATION", 0) == 0) {
     Location.setCaption(fieldText(rules, "DEFAULTLOCATION"));

@@ -52,28 +52,9 @@ bool TEmployee::prepareChecklistBins() {
 }
 
 void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
-  TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (!trimmed(Bin).empty()) {
-      clear(Bin);
-      return;
-    }
-    for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
-    if (!ChooseChecklist.caption().empty()) {
-      h.LogEventQuiet("[BIN] <<< " + mode());
-      for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
-      ClearLabels(1);
-      th::app().processMessages();
-      clear(ChooseChecklist);
-      clear(ChooseChecklistDescription);
-      ClockMode.setCaption(mode::ChooseChecklist);
-      h.LogEventQuiet("[BIN] >>> " + mode());
-      DrawChooseChecklistElements();
-    } else {
-      for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
-      backToLocation("[BIN] ");
-    }
+    cancelBin();
     return;
   }
   if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Bin, d, 3);
@@ -91,23 +72,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   const std::string prefix = checklist ? refnumPrefix(chosenChecklist(*this)) : "";
   const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;
   int64_t lo = 100, hi = 300;
-  h.RunQuery("ERR-BIN", bins, 2);
-  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
-  if (!rangeText.empty()) {
-    const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
-    if (byRange) {
-      const std::optional<Range> range = parseRange(rangeText);
-      if (!range) {
-        configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
-                                           th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
-        return;
-      }
-      lo = range->lo;
-      hi = range->hi;
-    } else if (prefix == "FORK" || prefix == "PALL") {
-      lo = hi = bins.locate({"LOOKUP"}, {number}) ? number : -1;
-    }
-  }
+  if (!binRange(checklist, prefix, number, lo, hi)) return;
   if (number < lo || number > hi) {
     PlayBadTone();
     return;
@@ -121,7 +86,63 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   }
   showLabel(BinDescription);
   PlayGoodTone();
+  stepAfterBinOrSku(activity, checklist);
+}
 
+// A cancel key: the bin typed is cleared; on an empty bin, back to the checklist's choice or to the
+// location.
+void TEmployee::cancelBin() {
+  TTHMain& h = *THMain;
+  if (!trimmed(Bin).empty()) {
+    clear(Bin);
+    return;
+  }
+  for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
+  if (!ChooseChecklist.caption().empty()) {
+    h.LogEventQuiet("[BIN] <<< " + mode());
+    for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
+    ClearLabels(1);
+    th::app().processMessages();
+    clear(ChooseChecklist);
+    clear(ChooseChecklistDescription);
+    ClockMode.setCaption(mode::ChooseChecklist);
+    h.LogEventQuiet("[BIN] >>> " + mode());
+    DrawChooseChecklistElements();
+  } else {
+    for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
+    backToLocation("[BIN] ");
+  }
+}
+
+// The numbers a bin may have, lo to hi: as they came unless the lookup gives a range (a bin, an
+// e-cart or a picking cart), or the one machine of the number in the list (a forklift, a pallet
+// jack). False when the range configured is malformed (logged, bad tone).
+bool TEmployee::binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi) {
+  TTHMain& h = *THMain;
+  th::db::Query& bins = ChecklistBins;
+  h.RunQuery("ERR-BIN", bins, 2);
+  const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
+  if (rangeText.empty()) return true;
+  const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
+  if (byRange) {
+    const std::optional<Range> range = parseRange(rangeText);
+    if (!range) {
+      configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
+                                         th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+      return false;
+    }
+    lo = range->lo;
+    hi = range->hi;
+  } else if (prefix == "FORK" || prefix == "PALL") {
+    lo = hi = bins.locate({"LOOKUP"}, {number}) ? number : -1;
+  }
+  return true;
+}
+
+// A bin or an item taken: on to the partial, the quantity, the checklist's questions (a checklist's
+// machine) or the punch.
+void TEmployee::stepAfterBinOrSku(th::db::Query& activity, bool checklist) {
+  TTHMain& h = *THMain;
   if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
     passTransition(*this, Partial, mode::Partial);
   } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {
@@ -173,7 +194,6 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
 }
 
 void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
-  TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     if (trimmed(SKU).empty()) {
@@ -201,17 +221,12 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
 
   const std::string root = sku.substr(0, 4);
   th::db::Query& items = SkuItems;
-  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
-  h.RunQuery("ERR-SKU", items, 2);
-  int first = 0;
-  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
-  if (items.eof()) {
+  int first = 0, count = 0;
+  if (!findSkuRoot(root, first, count)) {
     PlayBadTone();
     clear(SKU);
     return;
   }
-  int count = 0;
-  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
   const bool longList = count >= 11;
   const int listed = listSkuItems(root, longList, first);
   if (listed == 1 && sku.size() == 5) {
@@ -235,13 +250,18 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
   showLabel(SKUDescription);
   PlayGoodTone();
-  th::db::Query& activity = activityRow();
-  if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
-    passTransition(*this, Partial, mode::Partial);
-  } else if (fieldInt(activity, "QUERYQUANTITY", 0) == 1) {
-    passTransition(*this, Quantity, mode::Quantity);
-    DrawQuantityElements();
-  } else {
-    ProcessPunch();
-  }
+  stepAfterBinOrSku(activityRow(), false);
+}
+
+// The items of the terminal's SKU list; false when none has the root. `first`: the index of the
+// root's first item, `count`: how many it has.
+bool TEmployee::findSkuRoot(const std::string& root, int& first, int& count) {
+  TTHMain& h = *THMain;
+  th::db::Query& items = SkuItems;
+  items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
+  h.RunQuery("ERR-SKU", items, 2);
+  for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
+  if (items.eof()) return false;
+  for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;
+  return true;
 }

@@ -90,6 +90,175 @@ std::string versionNumberText(double v) {
   return grouped + plain.substr(point);
 }
 
+// The step functions of the check-in, in its order; `log` writes the check-in's lines.
+
+// Today's bells from the server's schedule, keeping those the seconds timer has yet to ring.
+void refreshBells(TEmployee& e, const host::StageLog& log) {
+  TTHMain& h = *THMain;
+  th::db::Query& schedule = e.BellSchedule;
+  host::ClosesQuery closes(schedule);
+  schedule.setLine(TEmployee::BellSchedule_Clock, h.clockSql());
+  h.RunQuery("ERROR-NETWORK-FAILED-C", schedule, 2);
+  // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
+  // has only the bells after the server's time.
+  const std::string nowText = th::formatTime("hh:nn:ss", th::clock().now());
+  auto& bells = e.BellsToday;
+  std::erase_if(bells, [&](const TEmployee::Bell& b) { return b.time > nowText || b.time <= e.lastTickTime_; });
+  for (; !schedule.eof(); schedule.next()) {
+    const std::string time = th::formatTime("hh:nn:ss", schedule.field("BELLTIME").asDateTime());
+    if (bells.empty() || bells.back().time != time)
+      bells.push_back({time, th::text::trim(schedule.field("COMMENTS").asString()), {}});
+    bells.back().zones.emplace_back(static_cast<int>(schedule.field("STATE").asInteger()),
+                                    static_cast<int>(schedule.field("DELAYMSEC").asInteger()));
+  }
+  if (bells.empty()) log("...No Buzzer Schedule Found");
+  e.showNextBell();
+  if (!bells.empty()) log("...Next Buzzer: " + e.BuzzerTime.caption());
+}
+
+// Busy: a worker at the keypad comes first, up to ten times. True when the check-in waits.
+bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
+  TTHMain& h = *THMain;
+  th::Timer& timer = e.TimerCheckin;
+  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && timer.tag() < kMaxPostponements) {
+    timer.setTag(timer.tag() + 1);
+    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(timer.tag()) + "/10");
+    h.LogEventQuiet("");
+    return true;
+  }
+  if (timer.tag() >= kMaxPostponements)
+    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(timer.tag()));
+  return false;
+}
+
+// The check-in row's modes and, after the network's discovery, its clock number and network
+// columns; returns the clock number from before the discovery.
+std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) {
+  TTHMain& h = *THMain;
+  th::db::Query& row = e.CheckInRow;
+  row.setLine(TEmployee::CheckInRow_ClockMode, th::sql::text(h.ClockModeLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
+  if (h.FFingerprintExpected && e.RecentPunches.tag() != 0)
+    row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
+
+  const std::string numberBefore = h.clockSql();
+  try {
+    host::discoverNetwork(log);
+  } catch (const std::exception& ex) {
+    log(std::string("...Network Re-Discovery Not Available: ") + ex.what());
+  }
+  // After discovery, so that a renumbered clock writes its rows under its new number only.
+  row.setLine(TEmployee::CheckInRow_Clock, h.clockSql());
+  const std::string& iface = h.InterfaceLabel.caption();
+  row.setLine(TEmployee::CheckInRow_Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
+  row.setLine(TEmployee::CheckInRow_Interface, th::sql::text(iface));
+  row.setLine(TEmployee::CheckInRow_NetName, th::sql::text(h.ComputerLabel.caption()));
+  row.setLine(TEmployee::CheckInRow_Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
+  return numberBefore;
+}
+
+// The fans and temperatures of the check-in row; the last readings are kept on the form.
+void fillCheckInSensors(TEmployee& e, const host::StageLog& log) {
+  bool monitor = false;
+  try {
+    if (const auto r = th::devices::hardwareSensors().read()) {
+      monitor = true;
+      if (r->fan1) e.FFan1Speed = readingText(*r->fan1);
+      if (r->fan2) e.FFan2Speed = readingText(*r->fan2);
+      if (r->caseTemperature) e.FCaseTemp = readingText(*r->caseTemperature);
+      if (r->cpuTemperature) e.FCpuTemp = readingText(*r->cpuTemperature);
+    }
+  } catch (const std::exception& ex) {
+    log(std::string("...Sensors Not Available: ") + ex.what());
+  }
+  th::db::Query& row = e.CheckInRow;
+  row.setLine(TEmployee::CheckInRow_Fan1, monitor ? sensorColumn(e.FFan1Speed, 0) : "0");
+  row.setLine(TEmployee::CheckInRow_Fan2, monitor ? sensorColumn(e.FFan2Speed, 0) : "0");
+  row.setLine(TEmployee::CheckInRow_CaseTemp, monitor ? sensorColumn(e.FCaseTemp, 1) : "0.0");
+  row.setLine(TEmployee::CheckInRow_CpuTemp, monitor ? sensorColumn(e.FCpuTemp, 1) : "0.0");
+}
+
+// The revision, processor, memory, uptime and process count of the check-in row.
+void fillCheckInMachine(TEmployee& e) {
+  TTHMain& h = *THMain;
+  th::db::Query& row = e.CheckInRow;
+  th::sys::Machine& m = th::sys::machine();
+  row.setLine(TEmployee::CheckInRow_Revision,
+              th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
+  row.setLine(TEmployee::CheckInRow_Cpu,
+              th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
+  h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
+  const th::sys::MemoryStatus mem = m.memory();
+  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
+  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
+  row.setLine(TEmployee::CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
+  h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
+  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(m.processCount()));
+}
+
+// The row into the log, and in place of the terminal's row in the current table.
+void writeCheckInRows(TEmployee& e, const host::StageLog& log, const std::string& numberBefore) {
+  TTHMain& h = *THMain;
+  th::db::Query& row = e.CheckInRow;
+  log("Adding CheckIn To Tallyhorn Log");
+  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
+  h.RunQuery("ERR-M03", row, 1);
+  log("Deleting CheckIn From Tallyhorn Current");
+  // A clock renumbered just now leaves no row under its old number either.
+  for (const std::string& number : {numberBefore, h.clockSql()}) {
+    e.CheckInCurrentDelete.setLine(TEmployee::CheckInCurrentDelete_Clock, number);
+    h.RunQuery("ERR-M04", e.CheckInCurrentDelete, 1);
+    if (number == h.clockSql()) break;
+  }
+  log("Adding CheckIn To Tallyhorn Current");
+  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
+  h.RunQuery("ERR-M05", row, 1);
+}
+
+// A forced upgrade ends the program once this check-in is done.
+void checkForUpdate(TEmployee& e, const host::StageLog& log) {
+  TTHMain& h = *THMain;
+  th::db::Query& check = e.UpdateCheck;
+  host::ClosesQuery closes(check);
+  h.RunQuery("ERR-M07", check, 2);
+  const std::string response = check.eof() ? "" : check.field("RESPONSE").asString();
+  const std::optional<double> installed = parseNumber("0" + h.FVersion);
+  const std::optional<double> offered = parseNumber("0" + th::text::trim(response.substr(0, 4)));
+  const std::string force = th::text::upper(response.size() > 7 ? response.substr(response.size() - 7) : response);
+  if (!installed || !offered) {
+    log("Update Check Not Available: [" + response + "]");
+    return;
+  }
+  log("Update Check: Current Version = " + versionNumberText(*installed) + " Server Version = " +
+      versionNumberText(*offered) + " Force Update = [" + force + "]");
+  if (*installed < *offered && force == "RESTART") {
+    log("Updating Now");
+    h.ClockDatabase.disconnect();
+    h.LogEvent(h.txt(30));
+    th::app().sleep(2000);
+    endProgram(0);
+  } else {
+    log(*installed < *offered ? "Update Deferred" : "Installed Version Is Current");
+  }
+}
+
+// The terminal's default paths and the idle summary's lines for them.
+void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
+  TTHMain& h = *THMain;
+  host::readDefaultPaths(log);
+  std::vector<std::string> rejected;
+  const std::vector<int64_t> paths = th::sql::intList(h.FDefaultPaths, &rejected);
+  for (const auto& r : rejected) log("...Default Tallyhorn Path Ignored: [" + r + "]");
+  th::db::Query& summary = e.IdleSummary;
+  summary.setLine(TEmployee::IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
+  summary.setLine(TEmployee::IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
+  summary.setLine(TEmployee::IdleSummary_Paths, th::sql::list(paths));
+  summary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
+}
+
 }  // namespace
 
 void TEmployee::TimerCheckinTimer() {
@@ -118,148 +287,28 @@ void TEmployee::TimerCheckinTimer() {
   } rearm{*this, h.FCheckInMinutes * 60000};
   const host::StageLog log{h, true};
 
-  // Bells.
   log("Refresh Buzzer Schedule...");
-  {
-    host::ClosesQuery closes(BellSchedule);
-    BellSchedule.setLine(BellSchedule_Clock, h.clockSql());
-    h.RunQuery("ERROR-NETWORK-FAILED-C", BellSchedule, 2);
-    // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
-    // has only the bells after the server's time.
-    const std::string nowText = th::formatTime("hh:nn:ss", th::clock().now());
-    std::erase_if(BellsToday, [&](const Bell& b) { return b.time > nowText || b.time <= lastTickTime_; });
-    for (; !BellSchedule.eof(); BellSchedule.next()) {
-      const std::string time = th::formatTime("hh:nn:ss", BellSchedule.field("BELLTIME").asDateTime());
-      if (BellsToday.empty() || BellsToday.back().time != time)
-        BellsToday.push_back({time, th::text::trim(BellSchedule.field("COMMENTS").asString()), {}});
-      BellsToday.back().zones.emplace_back(static_cast<int>(BellSchedule.field("STATE").asInteger()),
-                                           static_cast<int>(BellSchedule.field("DELAYMSEC").asInteger()));
-    }
-    if (BellsToday.empty()) log("...No Buzzer Schedule Found");
-    showNextBell();
-    if (!BellsToday.empty()) log("...Next Buzzer: " + BuzzerTime.caption());
-  }
-
-  // Busy: a worker at the keypad comes first, up to ten times.
-  if (txtStatus.caption() != h.txt(1) && txtStatus.caption() != h.txt(29) && TimerCheckin.tag() < kMaxPostponements) {
-    TimerCheckin.setTag(TimerCheckin.tag() + 1);
-    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(TimerCheckin.tag()) + "/10");
-    h.LogEventQuiet("");
+  refreshBells(*this, log);
+  if (postponedForWorker(*this, log)) {
     rearm.ms = kPostponeMs;
     return;
   }
-  if (TimerCheckin.tag() >= kMaxPostponements)
-    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(TimerCheckin.tag()));
   txtStatus.setCaption(h.txt(2));
   txtStatus.invalidate();
   log(h.txt(2));
   ReplayPunchJournal();
 
-  // The row of this check-in.
-  CheckInRow.setLine(CheckInRow_ClockMode, th::sql::text(h.ClockModeLabel.caption()));
-  CheckInRow.setLine(CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
-  CheckInRow.setLine(CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
-  CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
-  if (h.FFingerprintExpected && RecentPunches.tag() != 0) CheckInRow.setLine(CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
-
-  const std::string numberBefore = h.clockSql();
-  try {
-    host::discoverNetwork(log);
-  } catch (const std::exception& e) {
-    log(std::string("...Network Re-Discovery Not Available: ") + e.what());
-  }
-  // After discovery, so that a renumbered clock writes its rows under its new number only.
-  CheckInRow.setLine(CheckInRow_Clock, h.clockSql());
-  const std::string& iface = h.InterfaceLabel.caption();
-  CheckInRow.setLine(CheckInRow_Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
-  CheckInRow.setLine(CheckInRow_Interface, th::sql::text(iface));
-  CheckInRow.setLine(CheckInRow_NetName, th::sql::text(h.ComputerLabel.caption()));
-  CheckInRow.setLine(CheckInRow_Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
-
-  bool monitor = false;
-  try {
-    if (const auto r = th::devices::hardwareSensors().read()) {
-      monitor = true;
-      if (r->fan1) FFan1Speed = readingText(*r->fan1);
-      if (r->fan2) FFan2Speed = readingText(*r->fan2);
-      if (r->caseTemperature) FCaseTemp = readingText(*r->caseTemperature);
-      if (r->cpuTemperature) FCpuTemp = readingText(*r->cpuTemperature);
-    }
-  } catch (const std::exception& e) {
-    log(std::string("...Sensors Not Available: ") + e.what());
-  }
-  CheckInRow.setLine(CheckInRow_Fan1, monitor ? sensorColumn(FFan1Speed, 0) : "0");
-  CheckInRow.setLine(CheckInRow_Fan2, monitor ? sensorColumn(FFan2Speed, 0) : "0");
-  CheckInRow.setLine(CheckInRow_CaseTemp, monitor ? sensorColumn(FCaseTemp, 1) : "0.0");
-  CheckInRow.setLine(CheckInRow_CpuTemp, monitor ? sensorColumn(FCpuTemp, 1) : "0.0");
-
-  th::sys::Machine& m = th::sys::machine();
-  CheckInRow.setLine(CheckInRow_Revision,
-                     th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
-  CheckInRow.setLine(CheckInRow_Cpu, th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
-  h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
-  const th::sys::MemoryStatus mem = m.memory();
-  CheckInRow.setLine(CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
-  CheckInRow.setLine(CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
-  CheckInRow.setLine(CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
-  CheckInRow.setLine(CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
-  h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
-  CheckInRow.setLine(CheckInRow_Processes, th::sql::integer(m.processCount()));
-
-  log("Adding CheckIn To Tallyhorn Log");
-  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
-  h.RunQuery("ERR-M03", CheckInRow, 1);
-  log("Deleting CheckIn From Tallyhorn Current");
-  // A clock renumbered just now leaves no row under its old number either.
-  for (const std::string& number : {numberBefore, h.clockSql()}) {
-    CheckInCurrentDelete.setLine(CheckInCurrentDelete_Clock, number);
-    h.RunQuery("ERR-M04", CheckInCurrentDelete, 1);
-    if (number == h.clockSql()) break;
-  }
-  log("Adding CheckIn To Tallyhorn Current");
-  CheckInRow.setLine(CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
-  h.RunQuery("ERR-M05", CheckInRow, 1);
-
+  const std::string numberBefore = fillCheckInModesAndNetwork(*this, log);
+  fillCheckInSensors(*this, log);
+  fillCheckInMachine(*this);
+  writeCheckInRows(*this, log, numberBefore);
   {
     std::lock_guard<std::recursive_mutex> lock(DrawLock);
     host::reviewServerTime(log, "ERR-M06");
   }
-
-  // A forced upgrade ends the program once this check-in is done.
-  {
-    host::ClosesQuery closes(UpdateCheck);
-    h.RunQuery("ERR-M07", UpdateCheck, 2);
-    const std::string response = UpdateCheck.eof() ? "" : UpdateCheck.field("RESPONSE").asString();
-    const std::optional<double> installed = parseNumber("0" + h.FVersion);
-    const std::optional<double> offered = parseNumber("0" + th::text::trim(response.substr(0, 4)));
-    const std::string force = th::text::upper(response.size() > 7 ? response.substr(response.size() - 7) : response);
-    if (!installed || !offered) {
-      log("Update Check Not Available: [" + response + "]");
-    } else {
-      log("Update Check: Current Version = " + versionNumberText(*installed) + " Server Version = " +
-          versionNumberText(*offered) + " Force Update = [" + force + "]");
-      if (*installed < *offered && force == "RESTART") {
-        log("Updating Now");
-        h.ClockDatabase.disconnect();
-        h.LogEvent(h.txt(30));
-        th::app().sleep(2000);
-        endProgram(0);
-      } else {
-        log(*installed < *offered ? "Update Deferred" : "Installed Version Is Current");
-      }
-    }
-  }
-
+  checkForUpdate(*this, log);
   host::readAttendanceOption(log, AttendanceOption, "ERR-M08");
-
-  host::readDefaultPaths(log);
-  std::vector<std::string> rejected;
-  const std::vector<int64_t> paths = th::sql::intList(h.FDefaultPaths, &rejected);
-  for (const auto& r : rejected) log("...Default Tallyhorn Path Ignored: [" + r + "]");
-  IdleSummary.setLine(IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
-  IdleSummary.setLine(IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
-  IdleSummary.setLine(IdleSummary_Paths, th::sql::list(paths));
-  IdleSummary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
+  refreshIdleSummary(*this, log);
 
   h.ClockDatabase.disconnect();
   txtStatus.setCaption(h.txt(1));

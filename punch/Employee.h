@@ -508,4 +508,41 @@ class TEmployee : public th::Form {
   std::string lastTickDay_, lastTickTime_;
   void ringBell(const Bell& bell);
   void showNextBell();
+
+ private:
+  // The steps of ProcessPunch: the punch screen told, the punch made with its rows (the worker's or
+  // each team member's, written ahead), the names looked up, each row recorded, logged and settled
+  // in the journal, the status shown, the thank-you wait and the reset.
+  struct PunchRows;
+  void showPunchStarted();
+  std::string punchWorker();
+  PunchRows makePunchRows(std::int64_t worker);
+  void holdPunchRow(PunchRows& rows, punch::HeldPunch h);
+  void lookUpPunchNames(const std::string& worker, std::int64_t activity);
+  void showActivityDescription(std::int64_t activity);
+  void holdTeamRows(PunchRows& rows);
+  void recordPunchRow(PunchRows& rows, size_t i);
+  RowOutcome writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded);
+  void logPunchRow(PunchRows& rows, size_t i, bool recorded);
+  void settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome);
+  void showPunchStatus(const PunchRows& rows, bool last);
+  void endPunch();
+  // The steps of StoreChecklistAnswers: the worker's highest record number (throws when the database
+  // does not answer), the insert's lines from the first record number on, the insert itself.
+  std::int64_t highestChecklistRecord(const punch::Punch& p);
+  void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
+  RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
+  // The steps of modes Bin and SKU: a cancel key, the numbers a bin may have, the items of a root,
+  // the step after the bin or the item.
+  void cancelBin();
+  bool binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi);
+  bool findSkuRoot(const std::string& root, int& first, int& count);
+  void stepAfterBinOrSku(th::db::Query& activity, bool checklist);
+  void stepAfterActivity(th::db::Query& activities);
+  // The idle screen's keys that add no digit to the worker's number.
+  void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
+  // The last steps of the identification: his last punch, and the punch it leads to.
+  void lastPunchOf(const std::string& n, bool heldToday, th::SystemTime heldAt, std::int64_t heldType,
+                   th::SystemTime& starting, std::int64_t& activityType);
+  void decidePunch(const std::string& n, th::SystemTime starting, std::int64_t activityType);
 };

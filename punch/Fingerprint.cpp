@@ -38,6 +38,166 @@ std::string pathOrEmpty(const std::string& text) {
   return th::sql::isDigits(t) ? t : "";
 }
 
+// The candidate templates by the filter, nearest clocks first; the number cleared and the search's
+// progress shown.
+void openCandidates(TEmployee& e, const std::string& filter) {
+  TTHMain& host = *THMain;
+  th::db::Query& Candidates = e.FingerprintCandidates;
+  Candidates.setLine(TEmployee::FingerprintCandidates_Filter, filter);
+  Candidates.setLine(TEmployee::FingerprintCandidates_Order,
+                     "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
+  host.RunQuery("ERR-FP01", Candidates, 3);
+  e.EmployeeNumber.setCaption("");
+  e.EmployeeNumber.setTag(0);
+  e.EmployeeNumber.invalidate();
+  e.LastActivity2.setCaption(Progress[0]);
+  e.LastActivity2.setVisible(true);
+  e.LastActivity2.invalidate();
+  host.LogEventQuiet("[SCN] Searching for Match");
+}
+
+// The candidates one by one against the live template; true with the candidates standing on the
+// match. `tested` counts the templates compared.
+bool matchCandidate(TEmployee& e, const th::dev::FingerprintTemplate& live, int& tested) {
+  th::db::Query& Candidates = e.FingerprintCandidates;
+  for (; Candidates.active() && !Candidates.eof(); Candidates.next()) {
+    ++tested;
+    e.LastActivity2.setCaption(Progress[tested % 10]);
+    e.LastActivity2.invalidate();
+    const th::db::Blob blob = Candidates.field("FINGERTEMPLATE").asBlob();
+    if (blob.size() > th::dev::MaxStoredTemplateBytes) {
+      THMain->LogEventQuiet("[SCN] Fingerprint Template Too Large, Skipped: W#" +
+                            Candidates.field("EMPLOYEE").asString() + "-F#" + Candidates.field("FINGER").asString() +
+                            " (" + std::to_string(blob.size()) + " bytes)");
+      continue;
+    }
+    th::dev::FingerprintTemplate stored(th::dev::MaxStoredTemplateBytes, 0);
+    std::copy(blob.begin(), blob.end(), stored.begin());
+    if (e.FVerifier->verify(stored, live)) return true;
+  }
+  return false;
+}
+
+void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
+  TTHMain& host = *THMain;
+  host.LogMainEvents("[NO MATCH FOUND      ]");
+  host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
+  e.EmployeeNumber.setCaption("?");
+  e.EmployeeNumber.setTag(0);
+  e.EmployeeNumber.setVisible(true);
+  e.EmployeeNumber.invalidate();
+  e.txtStatus.setCaption(host.txt(1));
+  e.txtStatus.invalidate();
+  e.LastActivity1.setCaption(host.txt(20));
+  e.LastActivity1.invalidate();
+  e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
+  e.LastActivity2.invalidate();
+  e.ClockMode.setTag(0);
+}
+
+void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchStart) {
+  TTHMain& host = *THMain;
+  const std::string w = th::sql::integer(worker);
+  char count[8];
+  std::snprintf(count, sizeof count, "%04d", tested % 10000);
+  host.LogMainEvents(std::string("[MATCHED: ") + count + " TESTED]  W#" + w);
+  host.LogEventQuiet(std::string("[SCN] Found Match: [") + count + " TESTED]  W#" + w);
+  e.ClockMode.setTag(1);
+  e.EmployeeNumber.setTag(static_cast<int>(worker));
+  e.EmployeeNumber.setCaption(std::to_string(e.EmployeeNumber.tag()));
+  e.EmployeeNumber.setFontColor(th::clWhite);
+  e.EmployeeNumber.setVisible(true);
+  e.EmployeeNumber.invalidate();
+  e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
+  e.LastActivity2.invalidate();
+}
+
+// The matched template's last scan and clock, so the next search tries it early.
+void countMatch(TEmployee& e, const std::string& w, const std::string& f) {
+  TTHMain& host = *THMain;
+  host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
+  th::db::Query& MatchUpdate = e.component<th::db::Query>("FingerprintMatchUpdate");
+  MatchUpdate.setDatabaseName(host.FDatabaseName);
+  MatchUpdate.setLine(MatchUpdate_LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
+  MatchUpdate.setLine(MatchUpdate_Clock, "CLOCK=" + host.clockSql());
+  MatchUpdate.setLine(MatchUpdate_Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
+  try {
+    MatchUpdate.execute();
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet(std::string("[SCN] Fingerprint LastScan Update Failed: ") + ex.what());
+  }
+}
+
+// A worker with no punch today: back from a break within eight hours (the return punch), in
+// already (on by the number path), or the first punch in with his defaults. `caption` is the
+// number the screen showed at the match.
+void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& caption) {
+  TTHMain& host = *THMain;
+  th::db::Query& Punches = e.RecentPunches;
+  const th::SystemTime now = th::clock().now();
+  const bool recent = Punches.active() && !Punches.eof() &&
+                      Punches.field("STARTING").asDateTime() > now - std::chrono::hours(8);
+  const int64_t activityType = recent ? Punches.field("ACTIVITYTYPE").asInteger() : 0;
+  if (recent && activityType == 2) {
+    Punches.close();
+    host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
+    host.LogEventQuiet("[SCN] Processing Return Punch Protocol");
+    e.ActivityNumber.setTag(1);
+    e.ActivityNumber.setCaption("901");
+    e.Location.setCaption("900");
+    e.Quantity.setCaption("0");
+    e.Partial.setCaption("0");
+    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.ProcessPunch();
+  } else if (recent && activityType == 1) {
+    host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
+    host.LogEventQuiet("[SCN] Processing Repeat Punch Protocol");
+    uint16_t handOver = 0;  // the number path's key
+    e.FormKeyDown2(handOver, 0);
+  } else {
+    Punches.close();
+    host.LogEventQuiet("[SCN] First Punch Protocol");
+    host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
+    th::db::Query& Defaults = e.WorkerDefaults;
+    Defaults.setLine(TEmployee::WorkerDefaults_Worker, "0" + n);
+    host.RunQuery("ERR-APIS", Defaults, 2);
+    e.Quantity.setCaption("0");
+    e.ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
+    e.Location.setCaption(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
+    Defaults.close();
+    e.ActivityNumber.setTag(1);
+    e.Partial.setCaption("0");
+    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.ProcessPunch();
+  }
+}
+
+// The worker's current shift has ended by the time of day (an overnight shift until 4:00); false
+// without a current shift.
+bool shiftHasEnded(TEmployee& e, const std::string& n) {
+  TTHMain& host = *THMain;
+  th::db::Query& Shift = e.WorkerShift;
+  Shift.setLine(TEmployee::WorkerShift_Worker, "0" + n);
+  host.RunQuery("ERR-SLUP", Shift, 2);
+  const th::SystemTime now = th::clock().now();
+  if (!Shift.active() || Shift.eof()) {
+    // Without a current shift there is no end to pass: he goes on as by number.
+    host.LogEventQuiet("[SCN] Shift Decision: No Current Shift");
+    return false;
+  }
+  // The end as a time of day, read from its text: no date or time zone comes into it.
+  const std::string finish = Shift.field("FINISH").asString();
+  const int64_t overnight = Shift.field("FINISH24").asInteger();
+  host.LogEventQuiet("[SCN] Shift Decision (Now -> Shift End): " + th::formatTime("hh:nn:ss", now) + " -> " + finish +
+                     " [24hr: " + std::to_string(overnight) + "]");
+  const th::LocalTime local = th::toLocal(now);
+  const int at = local.hour * 3600 + local.minute * 60 + local.second;
+  int h = 0, m = 0, sec = 0;
+  std::sscanf(finish.c_str(), "%d:%d:%d", &h, &m, &sec);
+  const int end = h * 3600 + m * 60 + sec;
+  return overnight == 1 ? (at < 4 * 3600 && at > end) : at > end;
+}
+
 }  // namespace
 
 // Every activation: the verifier is made again; without it the reader counts as missing.
@@ -125,84 +285,19 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   host.LogEventQuiet("[SCN] " + host.txt(19));
   txtStatus.setCaption(host.txt(19));
   txtStatus.invalidate();
-
-  th::db::Query& Candidates = FingerprintCandidates;
-  Candidates.setLine(FingerprintCandidates_Filter, fingerprintCandidates());
-  Candidates.setLine(FingerprintCandidates_Order, "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
-  host.RunQuery("ERR-FP01", Candidates, 3);
-  EmployeeNumber.setCaption("");
-  EmployeeNumber.setTag(0);
-  EmployeeNumber.invalidate();
-  LastActivity2.setCaption(Progress[0]);
-  LastActivity2.setVisible(true);
-  LastActivity2.invalidate();
-  host.LogEventQuiet("[SCN] Searching for Match");
-
-  bool matched = false;
-  for (; Candidates.active() && !Candidates.eof(); Candidates.next()) {
-    ++tested;
-    LastActivity2.setCaption(Progress[tested % 10]);
-    LastActivity2.invalidate();
-    const th::db::Blob blob = Candidates.field("FINGERTEMPLATE").asBlob();
-    if (blob.size() > th::dev::MaxStoredTemplateBytes) {
-      host.LogEventQuiet("[SCN] Fingerprint Template Too Large, Skipped: W#" + Candidates.field("EMPLOYEE").asString() +
-                         "-F#" + Candidates.field("FINGER").asString() + " (" + std::to_string(blob.size()) +
-                         " bytes)");
-      continue;
-    }
-    th::dev::FingerprintTemplate stored(th::dev::MaxStoredTemplateBytes, 0);
-    std::copy(blob.begin(), blob.end(), stored.begin());
-    if (FVerifier->verify(stored, live)) {
-      matched = true;
-      break;
-    }
-  }
-
-  if (!matched) {
-    host.LogMainEvents("[NO MATCH FOUND      ]");
-    host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
-    EmployeeNumber.setCaption("?");
-    EmployeeNumber.setTag(0);
-    EmployeeNumber.setVisible(true);
-    EmployeeNumber.invalidate();
-    txtStatus.setCaption(host.txt(1));
-    txtStatus.invalidate();
-    LastActivity1.setCaption(host.txt(20));
-    LastActivity1.invalidate();
-    LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
-    LastActivity2.invalidate();
-    ClockMode.setTag(0);
+  openCandidates(*this, fingerprintCandidates());
+  if (!matchCandidate(*this, live, tested)) {
+    showNoMatch(*this, tested, searchStart);
     logFingerprintSearch("0000", "-1", tested, msSince(searchStart), false);
     return;
   }
 
+  th::db::Query& Candidates = FingerprintCandidates;
   const int64_t worker = Candidates.field("EMPLOYEE").asInteger();
   const int64_t finger = Candidates.field("FINGER").asInteger();
   const std::string w = th::sql::integer(worker), f = th::sql::integer(finger);
-  char count[8];
-  std::snprintf(count, sizeof count, "%04d", tested % 10000);
-  host.LogMainEvents(std::string("[MATCHED: ") + count + " TESTED]  W#" + w);
-  host.LogEventQuiet(std::string("[SCN] Found Match: [") + count + " TESTED]  W#" + w);
-  ClockMode.setTag(1);
-  EmployeeNumber.setTag(static_cast<int>(worker));
-  EmployeeNumber.setCaption(std::to_string(EmployeeNumber.tag()));
-  EmployeeNumber.setFontColor(th::clWhite);
-  EmployeeNumber.setVisible(true);
-  EmployeeNumber.invalidate();
-  LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
-  LastActivity2.invalidate();
-
-  host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
-  th::db::Query& MatchUpdate = component<th::db::Query>("FingerprintMatchUpdate");
-  MatchUpdate.setDatabaseName(host.FDatabaseName);
-  MatchUpdate.setLine(MatchUpdate_LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
-  MatchUpdate.setLine(MatchUpdate_Clock, "CLOCK=" + host.clockSql());
-  MatchUpdate.setLine(MatchUpdate_Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
-  try {
-    MatchUpdate.execute();
-  } catch (const std::exception& e) {
-    host.LogEventQuiet(std::string("[SCN] Fingerprint LastScan Update Failed: ") + e.what());
-  }
+  showMatch(*this, worker, tested, searchStart);
+  countMatch(*this, w, f);
   host.LogEventQuiet("[SCN] Logging Fingerprint Statistics");
   logFingerprintSearch("0" + w, f, tested, msSince(searchStart), true);
   fingerprintPunch(worker);
@@ -253,79 +348,22 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   TTHMain& host = *THMain;
   const std::string n = th::sql::integer(worker);
   const std::string caption = EmployeeNumber.caption();
-  th::db::Query& Activities = ActivityList;
-  uint16_t handOver = 0;  // the number path's key
 
   const int64_t punchesToday = punchesTodayOf(n, "[SCN] ");
   th::db::Query& Punches = RecentPunches;
   Punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", Punches, 2);
-
   if (punchesToday < 1) {
-    const th::SystemTime now = th::clock().now();
-    const bool recent = Punches.active() && !Punches.eof() &&
-                        Punches.field("STARTING").asDateTime() > now - std::chrono::hours(8);
-    const int64_t activityType = recent ? Punches.field("ACTIVITYTYPE").asInteger() : 0;
-    if (recent && activityType == 2) {
-      Punches.close();
-      host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
-      host.LogEventQuiet("[SCN] Processing Return Punch Protocol");
-      ActivityNumber.setTag(1);
-      ActivityNumber.setCaption("901");
-      Location.setCaption("900");
-      Quantity.setCaption("0");
-      Partial.setCaption("0");
-      Activities.setLine(ActivityList_Worker, "0" + n);
-      ProcessPunch();
-    } else if (recent && activityType == 1) {
-      host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
-      host.LogEventQuiet("[SCN] Processing Repeat Punch Protocol");
-      FormKeyDown2(handOver, 0);
-    } else {
-      Punches.close();
-      host.LogEventQuiet("[SCN] First Punch Protocol");
-      host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
-      th::db::Query& Defaults = WorkerDefaults;
-      Defaults.setLine(WorkerDefaults_Worker, "0" + n);
-      host.RunQuery("ERR-APIS", Defaults, 2);
-      Quantity.setCaption("0");
-      ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
-      Location.setCaption(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
-      Defaults.close();
-      ActivityNumber.setTag(1);
-      Partial.setCaption("0");
-      Activities.setLine(ActivityList_Worker, "0" + n);
-      ProcessPunch();
-    }
+    firstScanOfTheDay(*this, n, caption);
     return;
   }
 
   Punches.close();
   host.LogMainEvents("[REGULAR SCAN        ]  W#" + n);
   host.LogEventQuiet("[SCN] Worker Previously Punched");
-  th::db::Query& Shift = WorkerShift;
-  Shift.setLine(WorkerShift_Worker, "0" + n);
-  host.RunQuery("ERR-SLUP", Shift, 2);
-  const th::SystemTime now = th::clock().now();
-  bool punchOut = false;
-  if (!Shift.active() || Shift.eof()) {
-    // Without a current shift there is no end to pass: he goes on as by number.
-    host.LogEventQuiet("[SCN] Shift Decision: No Current Shift");
-  } else {
-    // The end as a time of day, read from its text: no date or time zone comes into it.
-    const std::string finish = Shift.field("FINISH").asString();
-    const int64_t overnight = Shift.field("FINISH24").asInteger();
-    host.LogEventQuiet("[SCN] Shift Decision (Now -> Shift End): " + th::formatTime("hh:nn:ss", now) + " -> " +
-                       finish + " [24hr: " + std::to_string(overnight) + "]");
-    const th::LocalTime local = th::toLocal(now);
-    const int at = local.hour * 3600 + local.minute * 60 + local.second;
-    int h = 0, m = 0, sec = 0;
-    std::sscanf(finish.c_str(), "%d:%d:%d", &h, &m, &sec);
-    const int end = h * 3600 + m * 60 + sec;
-    punchOut = overnight == 1 ? (at < 4 * 3600 && at > end) : at > end;
-  }
-  if (!punchOut) {
+  if (!shiftHasEnded(*this, n)) {
     host.LogMainEvents("[REG SCAN CONTINUES  ]  W#" + n);
+    uint16_t handOver = 0;  // the number path's key
     FormKeyDown2(handOver, 0);
     return;
   }
@@ -337,6 +375,6 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   Location.setCaption(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
   ActivityNumber.setTag(1);
   Partial.setCaption("0");
-  Activities.setLine(ActivityList_Worker, "0" + n);
+  ActivityList.setLine(ActivityList_Worker, "0" + n);
   ProcessPunch();
 }

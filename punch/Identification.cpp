@@ -23,6 +23,22 @@ std::int64_t activityTypeOf(std::int64_t activity) {
   }
 }
 
+// The worker's latest punch the journal still holds, when it is of today: its moment and activity
+// type (the moment is the epoch otherwise).
+th::SystemTime heldPunchToday(TEmployee& e, std::int64_t& heldType) {
+  const std::optional<punch::Punch> held = e.heldPunchOf(e.EmployeeNumber.tag());
+  th::SystemTime heldAt{};
+  if (held && punch::parseStarting(held->starting, heldAt) &&
+      held->starting.substr(0, 10) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
+    heldType = activityTypeOf(held->activity);
+    THMain->LogEventQuiet("[EMP] Latest Punch Held on the Terminal: A#" + th::sql::integer(held->activity) + " / " +
+                          held->starting);
+  } else {
+    heldAt = {};
+  }
+  return heldAt;
+}
+
 std::string code3(uint16_t key) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%03u", static_cast<unsigned>(key) % 1000);
@@ -62,6 +78,19 @@ std::string clockText(int64_t ms) {
 int64_t msBetween(th::SystemTime from, th::SystemTime to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
+// The first key of a worker's number, as the key trace names it.
+void logFirstKey(TTHMain& host, uint16_t key) {
+  host.LogEventQuiet("");
+  host.LogEventQuiet("[KEY] ----------------------------------------");
+  if (const char* name = modifierName(key))
+    host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
+  else if (isShiftCommand(key))
+    ;
+  else if (key >= th::vk::Digit0 && key <= th::vk::Z)
+    host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
+  else
+    host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
+}
 }  // namespace
 
 void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
@@ -84,16 +113,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool firstKey = EmployeeNumber.caption().empty();
   if (firstKey) {
     EmployeeNumber.setTag(0);
-    host.LogEventQuiet("");
-    host.LogEventQuiet("[KEY] ----------------------------------------");
-    if (const char* name = modifierName(key))
-      host.LogEventQuiet("[KEY] Modifier Key Detected:  [" + code3(key) + "]  << " + name + " >>");
-    else if (isShiftCommand(key))
-      ;
-    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
-      host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
-    else
-      host.LogEventQuiet("[KEY] Regular Key Detected:   [" + code3(key) + "]");
+    logFirstKey(host, key);
   }
 
   const std::string typed = th::text::trim(EmployeeNumber.caption());
@@ -101,32 +121,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool noModifier = shift == 0;
   const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
   if (!takes) {
-    // The idle screen's hot keys.
-    if (isCancelKey(key)) {
-      KeyQueuePos = 0;
-      KeyQueueLen = 0;
-      host.LogEventQuiet("[KEY] Worker Number Entry Cancelled");
-      host.LogEventQuiet("[KEY] ----------------------------------------");
-      host.LogEventQuiet("");
-      ResetTallyhorn();
-      return;
-    }
-    if (isStarKey(key, shift)) {
-      openPackingStation();
-      return;
-    }
-    if (isShiftCommand(key)) return;
-    if (key == th::vk::Divide || key == th::vk::Oem2) {
-      openAttendanceBoard();
-      return;
-    }
-    const char* name = modifierName(key);
-    if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
-      host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
-    else if (key >= th::vk::Digit0 && key <= th::vk::Z)
-      host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
-    else
-      host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
+    idleKeyNotTaken(key, shift, firstKey);
     return;
   }
 
@@ -145,6 +140,37 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
   if (std::to_string(EmployeeNumber.tag()).size() != 4) return;
   identifyWorker();
+}
+
+// A key that adds no digit to the worker's number: a hot key of the idle screen, or logged and ignored.
+void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey) {
+  TTHMain& host = *THMain;
+  // The idle screen's hot keys.
+  if (isCancelKey(key)) {
+    KeyQueuePos = 0;
+    KeyQueueLen = 0;
+    host.LogEventQuiet("[KEY] Worker Number Entry Cancelled");
+    host.LogEventQuiet("[KEY] ----------------------------------------");
+    host.LogEventQuiet("");
+    ResetTallyhorn();
+    return;
+  }
+  if (isStarKey(key, shift)) {
+    openPackingStation();
+    return;
+  }
+  if (isShiftCommand(key)) return;
+  if (key == th::vk::Divide || key == th::vk::Oem2) {
+    openAttendanceBoard();
+    return;
+  }
+  const char* name = modifierName(key);
+  if (firstKey && name && key != th::vk::Dummy && key != th::vk::Escape)
+    host.LogEventQuiet("[KEY] Modifier Key Ignored:   [" + code3(key) + "]  << " + name + " >>");
+  else if (key >= th::vk::Digit0 && key <= th::vk::Z)
+    host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]:(" + std::string(1, char(key)) + ")");
+  else
+    host.LogEventQuiet("[KEY] Regular Key Ignored:    [" + code3(key) + "]");
 }
 
 void TEmployee::openPackingStation() {
@@ -255,16 +281,8 @@ void TEmployee::identifyWorker() {
 
   // A punch of his that the journal still holds (the database refused it) is his latest: it decides
   // whether he is punched in and what punch follows, not the older rows the database has.
-  const std::optional<punch::Punch> held = heldPunchOf(EmployeeNumber.tag());
   std::int64_t heldType = 0;
-  th::SystemTime heldAt{};
-  if (held && punch::parseStarting(held->starting, heldAt) && held->starting.substr(0, 10) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
-    heldType = activityTypeOf(held->activity);
-    host.LogEventQuiet("[EMP] Latest Punch Held on the Terminal: A#" + th::sql::integer(held->activity) + " / " +
-                       held->starting);
-  } else {
-    heldAt = {};
-  }
+  const th::SystemTime heldAt = heldPunchToday(*this, heldType);
   const bool heldToday = heldAt != th::SystemTime{};
   const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
 
@@ -272,6 +290,17 @@ void TEmployee::identifyWorker() {
   if (!findWorker(n, punchedIn, rule)) return;
   showActivitiesFor(n, rule);
 
+  th::SystemTime starting{};
+  int64_t activityType = 0;
+  lastPunchOf(n, heldToday, heldAt, heldType, starting, activityType);
+  decidePunch(n, starting, activityType);
+}
+
+// His last activity shown, and his latest punch (the held one when it is later): its moment and
+// activity type, for the first-punch tests.
+void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime heldAt, std::int64_t heldType,
+                            th::SystemTime& starting, std::int64_t& activityType) {
+  TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
   punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", punches, 2);
@@ -284,8 +313,8 @@ void TEmployee::identifyWorker() {
     showLastActivity();
   punches.first();
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->invalidate();
-  th::SystemTime starting = punches.field("STARTING").asDateTime();
-  int64_t activityType = punches.field("ACTIVITYTYPE").asInteger();
+  starting = punches.field("STARTING").asDateTime();
+  activityType = punches.field("ACTIVITYTYPE").asInteger();
   if (heldToday && (punches.recordCount() == 0 || heldAt > starting)) {
     LastActivity1.setTag(1);
     starting = heldAt;
@@ -294,8 +323,13 @@ void TEmployee::identifyWorker() {
   host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(LastActivity1.tag()));
   host.LogEvent("[EMP] First Punch Protocol Test #2 (Last Starting): " + th::formatTime("yyyy-MMM-dd HH:nn:ss", starting));
   host.LogEvent("[EMP] First Punch Protocol Test #3 (Activity Type): " + std::to_string(activityType));
+}
 
-  // The punch decision.
+// The punch his last one leads to: the return from a break, the first of the day with his
+// defaults, or on through the activity (a supervisor goes to his password).
+void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::int64_t activityType) {
+  TTHMain& host = *THMain;
+  th::db::Query& punches = RecentPunches;
   const th::SystemTime now = th::clock().now();
   if (LastActivity1.tag() == 1 && activityType == 2 && starting > now - std::chrono::hours(8)) {
     punches.close();

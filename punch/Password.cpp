@@ -29,16 +29,50 @@ std::string storedPassword(const th::db::Query& worker) {
   return p;
 }
 
+void clearPasswordEntry(TEmployee& e) {
+  e.Password.setCaption("");
+  e.Password.invalidate();
+  e.PasswordDisplay.setCaption("");
+  e.PasswordDisplay.invalidate();
+}
+
+// The supervisor functions his account may use (SUBMODULE rows of module 1000).
+void readSupervisorRights(TEmployee& e) {
+  th::db::Query& rights = e.SupervisorRights;
+  rights.setLine(TEmployee::SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
+  THMain->RunQuery("ERR-GSO", rights, 2);
+  e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 0;
+  for (rights.first(); !rights.eof(); rights.next()) {
+    const int64_t right = rights.field("SUBMODULE").asInteger();
+    if (right == 100000) e.FSubmodule100000 = 1;
+    if (right == 100001) e.FSubmodule100001 = 1;
+    if (right == 100002) e.FSubmodule100002 = 1;
+  }
+}
+
+// The password screen gives way to the supervisor menu.
+void openSupervisorMenu(TEmployee& e) {
+  TTHMain& host = *THMain;
+  host.LogEventQuiet("[PWD] <<< " + e.mode());
+  clearPasswordEntry(e);
+  for (th::Label* l : {&e.Password, &e.PasswordText, &e.PasswordDisplay}) {
+    l->setVisible(false);
+    l->invalidate();
+  }
+  e.MenuChoice.setCaption("");
+  // The activity map's next load starts from today.
+  if (Map)
+    if (auto* help = dynamic_cast<th::Control*>(Map->findComponent("HelpPanel"))) help->setTag(1);
+  e.ClockMode.setCaption(mode::Supervisor);
+  e.ClockMode.invalidate();
+  host.LogEventQuiet("[SUP] >>> " + e.mode());
+  e.DrawSuperElements();
+}
+
 }  // namespace
 
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
-  const auto clearEntry = [this] {
-    Password.setCaption("");
-    Password.invalidate();
-    PasswordDisplay.setCaption("");
-    PasswordDisplay.invalidate();
-  };
   if (isCancelKey(key)) {
     if (Password.caption().empty()) {
       host.LogEventQuiet("[PWD] Password Entry Cancelled");
@@ -47,13 +81,13 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
       ResetTallyhorn();
     } else {
       host.LogEventQuiet("[PWD] Password Entry Cleared");
-      clearEntry();
+      clearPasswordEntry(*this);
     }
     return;
   }
   if (isSkipKey(key, shift)) {
     host.LogEventQuiet("[PWD] Password Entry Skipped");
-    clearEntry();
+    clearPasswordEntry(*this);
     Password.setVisible(false);
     PasswordDisplay.setVisible(false);
     setMode("[PWD] ", mode::Activity);
@@ -81,34 +115,13 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     host.LogAccess(MenuUser.caption(), "Supervisor Functions",
                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
     TransactionStart = now;
-    SupervisorRights.setLine(SupervisorRights_Account, th::sql::text(MenuUser.caption()));
-    host.RunQuery("ERR-GSO", SupervisorRights, 2);
-    FSubmodule100000 = FSubmodule100001 = FSubmodule100002 = 0;
-    for (SupervisorRights.first(); !SupervisorRights.eof(); SupervisorRights.next()) {
-      const int64_t right = SupervisorRights.field("SUBMODULE").asInteger();
-      if (right == 100000) FSubmodule100000 = 1;
-      if (right == 100001) FSubmodule100001 = 1;
-      if (right == 100002) FSubmodule100002 = 1;
-    }
-    host.LogEventQuiet("[PWD] <<< " + mode());
-    clearEntry();
-    for (th::Label* l : {&Password, &PasswordText, &PasswordDisplay}) {
-      l->setVisible(false);
-      l->invalidate();
-    }
-    MenuChoice.setCaption("");
-    // The activity map's next load starts from today.
-    if (Map)
-      if (auto* help = dynamic_cast<th::Control*>(Map->findComponent("HelpPanel"))) help->setTag(1);
-    ClockMode.setCaption(mode::Supervisor);
-    ClockMode.invalidate();
-    host.LogEventQuiet("[SUP] >>> " + mode());
-    DrawSuperElements();
+    readSupervisorRights(*this);
+    openSupervisorMenu(*this);
     return;
   }
   if (!typed.empty() && typed.size() >= stored.size()) {
     host.LogEventQuiet("[PWD] Password Not Accepted");
     PlayBadTone();
-    clearEntry();
+    clearPasswordEntry(*this);
   }
 }

@@ -17,7 +17,6 @@ namespace {
 
 bool isZeroDigits(const std::string& line) { return line.size() >= 2 && line[0] == '0' && th::sql::isDigits(line); }
 
-
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
   for (const auto& w : v) who += (who.empty() ? "" : ",") + w;
@@ -26,7 +25,51 @@ std::string joined(const std::vector<std::string>& v) {
 
 }  // namespace
 
+// The rows of one punch: the worker's own, or one for every member of his team, each written ahead
+// to the journal before the database is asked, and how each fared.
+struct TEmployee::PunchRows {
+  explicit PunchRows(const std::string& databaseName) : journal(punch::PunchJournal::forDatabase(databaseName)) {}
+  punch::Punch made;                                // the worker's punch, from the entries
+  std::optional<punch::ChecklistAnswers> answers;   // its checklist answers, when it has them whole
+  std::string where;                                // " / A#... / GH-PH-L#... / S#..." of every row's event
+  std::string event;                                // the worker's own main-event text after "W#"
+  bool team = false;                                // a team punch: a row for every member
+  bool phaseBound = false;                          // a "CHK" database: recorded rows go unlogged
+  punch::PunchJournal journal;
+  std::vector<punch::HeldPunch> entries;
+  std::vector<bool> inJournal;                      // per entry: its line is on the disk
+  std::vector<std::string> held, lost;              // workers whose rows wait in the journal / are lost
+  bool anyRecorded = false;
+};
+
 void TEmployee::ProcessPunch() {
+  showPunchStarted();
+  const std::string worker = punchWorker();
+  // The punch, its answers taken before anything can close their queries, and its main-event text.
+  PunchRows rows = makePunchRows(std::stoll(worker));
+  if (!rows.team) holdPunchRow(rows, punch::HeldPunch{rows.made, rows.answers, 0, rows.event, ""});
+  lookUpPunchNames(worker, rows.made.activity);
+  showActivityDescription(rows.made.activity);
+  // A team punch records a row for every member; its list is known before the worker is thanked, so
+  // an empty team is told as such instead.
+  if (rows.team) holdTeamRows(rows);
+  if (rows.entries.empty()) {
+    THMain->LogEventQuiet("[PUN] Team " + std::to_string(FTeamPunchTeam) + ": No Members Punched In Today");
+    THMain->LogEvent("No Team Members Found - Nothing Recorded");
+    txtStatus.invalidate();
+    PlayBadTone();
+  } else {
+    HideFields();
+    DrawThankYouElements();
+    PlaySuccessTone();
+  }
+  for (size_t i = 0; i < rows.entries.size(); ++i) recordPunchRow(rows, i);
+  // The database took a row: what it refused earlier can follow.
+  if (rows.anyRecorded) ReplayPunchJournal();
+  endPunch();
+}
+
+void TEmployee::showPunchStarted() {
   TTHMain& host = *THMain;
   KeyboardFlush();
   host.LogEventQuiet("[PUN] <<< " + ClockMode.caption());
@@ -40,187 +83,192 @@ void TEmployee::ProcessPunch() {
     l->setCaption("");
     l->setVisible(false);
   }
+}
 
-  th::db::Query& activities = ActivityList;
-  th::db::Query& workerName = WorkerName;
-  th::db::Query& activityName = ActivityName;
-  th::db::Query& team = TeamList;
-
+std::string TEmployee::punchWorker() {
   // The worker as the entry steps left him on the activity list; anything else never reaches a line.
-  const std::string worker = activities.lines().at(ActivityList_Worker);
+  const std::string worker = ActivityList.lines().at(ActivityList_Worker);
   if (!isZeroDigits(worker) || worker.size() > 13)
     throw std::runtime_error("ProcessPunch: no worker number on the activity list");
+  return worker;
+}
 
-  // The punch, its answers taken before anything can close their queries, and its main-event text.
+TEmployee::PunchRows TEmployee::makePunchRows(std::int64_t worker) {
+  TTHMain& host = *THMain;
+  PunchRows rows(host.FDatabaseName);
   const th::SystemTime moment = th::clock().now();
-  std::optional<punch::ChecklistAnswers> answers = takeChecklistAnswers();
-  const punch::Punch made = makePunch(std::stoll(worker), moment);
-  renderPunch(made);
-  const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
-  const std::string where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(made.greenhouse) +
-                            "-" + PunchRow.lines().at(PunchRow_Phase) + "-" + Location.caption() + " / S#" +
-                            host.FClockNumber;
-  const std::string event =
-      EmployeeNumber.caption() + where + (made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
+  rows.answers = takeChecklistAnswers();
+  rows.made = makePunch(worker, moment);
+  renderPunch(rows.made);
+  rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
+  rows.where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
+               PunchRow.lines().at(PunchRow_Phase) + "-" + Location.caption() + " / S#" + host.FClockNumber;
+  rows.event =
+      EmployeeNumber.caption() + rows.where + (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
+  rows.team = FTeamPunchTeam >= 0;
+  return rows;
+}
 
+void TEmployee::holdPunchRow(PunchRows& rows, punch::HeldPunch h) {
+  TTHMain& host = *THMain;
   // Written ahead: from here on a failure of the database, or the end of the program, loses nothing.
-  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName);
-  std::vector<std::string> lost;
-  const auto writeAhead = [&](punch::HeldPunch& h) {
-    try {
-      journal.append(h);
-      return true;
-    } catch (const std::exception& ex) {
-      host.LogMainEvents("[PUNCH NOT HELD      ]  W#" + h.event);
-      host.LogEventQuiet(std::string("[PUN] PUNCH NOT HELD ON THE TERMINAL: ") + ex.what());
-      return false;
-    }
-  };
-  const bool teamPunch = FTeamPunchTeam >= 0;
-  std::vector<punch::HeldPunch> entries;
-  std::vector<bool> inJournal;
-  if (!teamPunch) {
-    punch::HeldPunch h{made, answers, 0, event, ""};
-    inJournal.push_back(writeAhead(h));
-    entries.push_back(std::move(h));
+  bool inJournal = true;
+  try {
+    rows.journal.append(h);
+  } catch (const std::exception& ex) {
+    host.LogMainEvents("[PUNCH NOT HELD      ]  W#" + h.event);
+    host.LogEventQuiet(std::string("[PUN] PUNCH NOT HELD ON THE TERMINAL: ") + ex.what());
+    inJournal = false;
   }
+  rows.inJournal.push_back(inJournal);
+  rows.entries.push_back(std::move(h));
+}
 
+void TEmployee::lookUpPunchNames(const std::string& worker, std::int64_t activity) {
+  TTHMain& host = *THMain;
+  th::db::Query& workerName = WorkerName;
+  th::db::Query& activityName = ActivityName;
   if (workerName.lines().at(WorkerName_Worker) != worker) workerName.setLine(WorkerName_Worker, worker);
   host.RunQuery("ERR-PUN01", workerName, 2);
-  const std::string A = "0" + th::sql::integer(made.activity);
+  const std::string A = "0" + th::sql::integer(activity);
   if (activityName.lines().at(ActivityName_Activity) != A) activityName.setLine(ActivityName_Activity, A);
   host.RunQuery("ERR-PUN02", activityName, 2);
+}
 
-  if (th::text::trim(ActivityDescription.caption()).empty()) {
-    host.RunQuery("ERR-ACT", activities, 2);
-    if (activities.locate({"ACTIVITY"}, {th::db::Value(made.activity)})) {
-      th::db::Query& w = WorkerRow;
-      const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
-      std::string name;
-      if (lang >= 1 && lang <= 3)
-        name = activities.field(lang == 1 ? "ALTLONGNAME" : lang == 2 ? "ALTLONGNAME2" : "ALTLONGNAME3").asString();
-      ActivityDescription.setCaption(name.empty() ? activities.field("NAME").asString() : name);
-    }
+void TEmployee::showActivityDescription(std::int64_t activity) {
+  if (!th::text::trim(ActivityDescription.caption()).empty()) return;
+  th::db::Query& activities = ActivityList;
+  THMain->RunQuery("ERR-ACT", activities, 2);
+  if (!activities.locate({"ACTIVITY"}, {th::db::Value(activity)})) return;
+  th::db::Query& w = WorkerRow;
+  const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
+  std::string name;
+  if (lang >= 1 && lang <= 3)
+    name = activities.field(lang == 1 ? "ALTLONGNAME" : lang == 2 ? "ALTLONGNAME2" : "ALTLONGNAME3").asString();
+  ActivityDescription.setCaption(name.empty() ? activities.field("NAME").asString() : name);
+}
+
+void TEmployee::holdTeamRows(PunchRows& rows) {
+  TTHMain& host = *THMain;
+  th::db::Query& team = TeamList;
+  team.setLine(TeamList_Team, "0" + th::sql::integer(FTeamPunchTeam));
+  host.RunQuery("ERR-TEAM", team, 2);
+  host.LogEventQuiet(team.sql());
+  for (team.first(); !team.eof(); team.next()) {
+    punch::HeldPunch h{rows.made, std::nullopt, 0, "", ""};
+    h.punch.worker = team.field("EMPLOYEE").asInteger();
+    h.event = th::sql::integer(h.punch.worker) + rows.where;
+    // The answers belong to the punch of the worker who gave them, not to each member's.
+    if (h.punch.worker == rows.made.worker)
+      h.checklist = rows.answers;
+    else if (rows.answers)
+      host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(rows.made.worker) +
+                         " Not Stored With Team Member W#" + th::sql::integer(h.punch.worker) +
+                         " (answers are stored with the row of the worker who gave them only)");
+    holdPunchRow(rows, std::move(h));
   }
+  team.close();
+}
 
-  // A team punch records a row for every member; its list is known before the worker is thanked, so
-  // an empty team is told as such instead.
-  if (teamPunch) {
-    team.setLine(TeamList_Team, "0" + th::sql::integer(FTeamPunchTeam));
-    host.RunQuery("ERR-TEAM", team, 2);
-    host.LogEventQuiet(team.sql());
-    for (team.first(); !team.eof(); team.next()) {
-      punch::HeldPunch h{made, std::nullopt, 0, "", ""};
-      h.punch.worker = team.field("EMPLOYEE").asInteger();
-      h.event = th::sql::integer(h.punch.worker) + where;
-      // The answers belong to the punch of the worker who gave them, not to each member's.
-      if (h.punch.worker == made.worker)
-        h.checklist = answers;
-      else if (answers)
-        host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(made.worker) + " Not Stored With Team Member W#" +
-                           th::sql::integer(h.punch.worker) +
-                           " (answers are stored with the row of the worker who gave them only)");
-      inJournal.push_back(writeAhead(h));
-      entries.push_back(std::move(h));
-    }
-    team.close();
+void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
+  punch::HeldPunch& h = rows.entries[i];
+  std::string why;
+  bool recorded = false;
+  RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
+  if (recorded && h.checklist && outcome != RowOutcome::Unreachable) {
+    const RowOutcome stored = StoreChecklistAnswers(h.punch, *h.checklist, &why);
+    if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable) outcome = stored;
   }
+  logPunchRow(rows, i, recorded);
+  if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
+  showPunchStatus(rows, i + 1 == rows.entries.size());
+  if (recorded) {
+    renderPunch(h.punch);  // the alerts read the row's worker, activity and path
+    SendPunchAlerts();
+  }
+}
 
-  if (entries.empty()) {
-    host.LogEventQuiet("[PUN] Team " + std::to_string(FTeamPunchTeam) + ": No Members Punched In Today");
-    host.LogEvent("No Team Members Found - Nothing Recorded");
-    txtStatus.invalidate();
-    PlayBadTone();
+TEmployee::RowOutcome TEmployee::writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded) {
+  TTHMain& host = *THMain;
+  // The row, and once more on a new connection when the database refused it or went away; a row
+  // the first attempt committed is found in and not written twice.
+  RowOutcome outcome = writePunchRow(p, why, recorded);
+  if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
+    host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
+    PunchRow.database().disconnect();
+    outcome = writePunchRow(p, why, recorded);
+    if (outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored)
+      host.LogEventQuiet("[PUN] Punch Recorded on the Second Attempt");
+    else
+      host.LogEventQuiet("[PUN] Punch Failed Again: " + *why);
+  }
+  return outcome;
+}
+
+void TEmployee::logPunchRow(PunchRows& rows, size_t i, bool recorded) {
+  TTHMain& host = *THMain;
+  const punch::HeldPunch& h = rows.entries[i];
+  if (recorded) {
+    rows.anyRecorded = true;
+    if (rows.team) {
+      host.LogMainEvents("[TEAM PUNCH RECORDED ]  W#" + h.event);
+    } else if (!rows.phaseBound) {
+      host.LogMainEvents("[PUNCH RECORDED      ]  W#" + h.event);
+      host.LogEventQuiet("[PUN]  *** Punch Recorded *** W#" + h.event);
+    }
+  } else if (rows.inJournal[i]) {
+    rows.held.push_back(th::sql::integer(h.punch.worker));
+    host.LogMainEvents("[PUNCH HELD          ]  W#" + h.event);
+    host.LogEventQuiet("[PUN]  *** Punch Held on the Terminal *** W#" + h.event);
   } else {
-    HideFields();
-    DrawThankYouElements();
-    PlaySuccessTone();
+    rows.lost.push_back(th::sql::integer(h.punch.worker));
+    host.LogMainEvents("[PUNCH NOT RECORDED  ]  W#" + h.event);
+    PlayBadTone();
   }
+}
 
-  std::vector<std::string> held;
-  bool anyRecorded = false;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    punch::HeldPunch& h = entries[i];
-    const bool last = i + 1 == entries.size();
-    // The row, and once more on a new connection when the database refused it or went away; a row
-    // the first attempt committed is found in and not written twice.
-    std::string why;
-    bool recorded = false;
-    RowOutcome outcome = writePunchRow(h.punch, &why, &recorded);
-    if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
-      host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
-      PunchRow.database().disconnect();
-      outcome = writePunchRow(h.punch, &why, &recorded);
-      if (outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored)
-        host.LogEventQuiet("[PUN] Punch Recorded on the Second Attempt");
-      else
-        host.LogEventQuiet("[PUN] Punch Failed Again: " + why);
+void TEmployee::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome) {
+  const bool done = outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored;
+  try {
+    if (done) {
+      journal.remove(h.punch);
+    } else if (outcome == RowOutcome::Refused) {
+      ++h.refused;
+      journal.update(h);
     }
-    if (recorded && h.checklist && outcome != RowOutcome::Unreachable) {
-      const RowOutcome stored = StoreChecklistAnswers(h.punch, *h.checklist, &why);
-      if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable) outcome = stored;
-    }
-    const bool done = outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored;
-
-    if (recorded) {
-      anyRecorded = true;
-      if (teamPunch) {
-        host.LogMainEvents("[TEAM PUNCH RECORDED ]  W#" + h.event);
-      } else if (!phaseBound) {
-        host.LogMainEvents("[PUNCH RECORDED      ]  W#" + h.event);
-        host.LogEventQuiet("[PUN]  *** Punch Recorded *** W#" + h.event);
-      }
-    } else if (inJournal[i]) {
-      held.push_back(th::sql::integer(h.punch.worker));
-      host.LogMainEvents("[PUNCH HELD          ]  W#" + h.event);
-      host.LogEventQuiet("[PUN]  *** Punch Held on the Terminal *** W#" + h.event);
-    } else {
-      lost.push_back(th::sql::integer(h.punch.worker));
-      host.LogMainEvents("[PUNCH NOT RECORDED  ]  W#" + h.event);
-      PlayBadTone();
-    }
-    if (inJournal[i]) {
-      try {
-        if (done) {
-          journal.remove(h.punch);
-        } else if (outcome == RowOutcome::Refused) {
-          ++h.refused;
-          journal.update(h);
-        }
-      } catch (const std::exception& ex) {
-        // Left in, it is found already recorded next time.
-        host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
-      }
-      if (!done) armJournalReplay(true);
-    }
-
-    if (!last) {
-      host.LogEventQuiet("[PUN] " + host.txt(72));
-      txtStatus.setCaption(host.txt(72));
-    } else if (!held.empty() || !lost.empty()) {
-      std::string text;
-      if (!held.empty()) text = "[PUNCH HELD          ]  W#" + joined(held);
-      if (!lost.empty()) text += (text.empty() ? "" : "  ") + std::string("[PUNCH NOT RECORDED  ]  W#") + joined(lost);
-      host.LogEventQuiet("[PUN] " + text);
-      txtStatus.setCaption(text);
-    } else {
-      host.LogEventQuiet("[PUN] " + host.txt(71));
-      txtStatus.setCaption(host.txt(71));
-    }
-    txtStatus.invalidate();
-    if (recorded) {
-      renderPunch(h.punch);  // the alerts read the row's worker, activity and path
-      SendPunchAlerts();
-    }
+  } catch (const std::exception& ex) {
+    // Left in, it is found already recorded next time.
+    THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
   }
-  // The database took a row: what it refused earlier can follow.
-  if (anyRecorded) ReplayPunchJournal();
+  if (!done) armJournalReplay(true);
+}
 
+void TEmployee::showPunchStatus(const PunchRows& rows, bool last) {
+  TTHMain& host = *THMain;
+  if (!last) {
+    host.LogEventQuiet("[PUN] " + host.txt(72));
+    txtStatus.setCaption(host.txt(72));
+  } else if (!rows.held.empty() || !rows.lost.empty()) {
+    std::string text;
+    if (!rows.held.empty()) text = "[PUNCH HELD          ]  W#" + joined(rows.held);
+    if (!rows.lost.empty())
+      text += (text.empty() ? "" : "  ") + std::string("[PUNCH NOT RECORDED  ]  W#") + joined(rows.lost);
+    host.LogEventQuiet("[PUN] " + text);
+    txtStatus.setCaption(text);
+  } else {
+    host.LogEventQuiet("[PUN] " + host.txt(71));
+    txtStatus.setCaption(host.txt(71));
+  }
+  txtStatus.invalidate();
+}
+
+void TEmployee::endPunch() {
+  TTHMain& host = *THMain;
   FTeamPunchTeam = -1;
-  team.setLine(TeamList_Team, "-1");
+  TeamList.setLine(TeamList_Team, "-1");
   AlertRelay.close();
-  workerName.close();
-  activityName.close();
+  WorkerName.close();
+  ActivityName.close();
   LaunchProductionProgram();
 
   for (int waited = 0; waited < 3000; waited += 100) {

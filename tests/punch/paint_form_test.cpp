@@ -2,7 +2,6 @@
 // finds its components, a repaint writes nothing, and snapshots show a person the screens.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,40 +9,9 @@
 
 #include "punch/paint/ScreenPainter.h"
 #include "tests/punch/PunchTerminal.h"
+#include "tests/support/punch/ChosenActivity.h"
 
 namespace {
-
-// The look-ups the punch recording makes just before the thank-you screen.
-void openPunchLookUps(TEmployee& e) {
-  for (int n : {1, 25, 26, 43}) THMain->RunQuery("ERR-TEST", e.query(n), 2);
-}
-
-// What the mode sections and the check-in leave in the queries before a screen is painted.
-void prepareQueries(TEmployee& e) {
-  e.query(48).setLines(
-      {"SELECT W.STARTING, W.PATH, W.EMPLOYEE, E.FIRSTNAME, E.LASTNAME, W.ACTIVITY, A.NAME AS ACTIVITYNAME",
-       "FROM KWX2.WORKDATA_CURRENT W JOIN KWX2.EMPLOYEE E ON E.EMPLOYEE = W.EMPLOYEE",
-       "JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY", "WHERE W.PATH BETWEEN 100 AND 999 ORDER BY W.STARTING"});
-  e.query(48).declareField({"STARTING", th::db::FieldType::DateTime});
-  e.query(48).setTag(1);
-  // The worker 1001 (Ana Lopez, language 1) chose activity 110 (Harvest).
-  e.query(1).setLine(13, "01001");
-  e.query(2).setLine(7, "01001");
-  e.query(25).setLine(3, "01001");
-  e.query(26).setLine(3, "0110");
-  e.query(47).setLines(
-      {"SELECT 1001 AS EMPLOYEE, 1 AS CHKID, 1 AS SORTORDER, 'Forklift daily check' AS TEXTLANG, 'FORK117' AS REFNUM",
-       "FROM SYSIBM.SYSDUMMY1"});
-  e.query(42).setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and", "  GROUPTYPE=0",
-                        "  and LOOKUP >=0", "ORDER BY SORTORDER"});
-  e.query(44).setLines({"SELECT 1 AS CG, 1 AS CL, 1 AS QSORT, 'Equipment' AS CHECKLISTGROUP_NAME,",
-                        "'Forklift daily check' AS CHECKLIST_NAME, 1 AS CQ, 'Horn works?' AS QUESTION_NAME,",
-                        "1 AS CA, 1 AS ASORT, 'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1 UNION ALL",
-                        "SELECT 1, 1, 1, 'Equipment', 'Forklift daily check', 1, 'Horn works?', 2, 2, 'No'",
-                        "FROM SYSIBM.SYSDUMMY1"});
-  e.query(43).setLines({"SELECT 1 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
-  openPunchLookUps(e);
-}
 
 // A site picture and a logo of our own, so the boxes show over something.
 void pictures(TEmployee& e) {
@@ -69,13 +37,7 @@ void photo(th::test::HostTerminal& t) {
       else if (sx * sx + sy * sy * 2 < 62 * 62)
         pic.setPixel(x, y, th::argb(40, 70, 120));
     }
-  std::string hex;
-  char buf[3];
-  for (uint8_t b : pic.encodePng()) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    hex += buf;
-  }
-  t.sql("INSERT INTO VANTRELL.LOGOS VALUES (1001, X'" + hex + "')");
+  t.sql(th::test::photoInsert(1001, pic.encodePng()));
 }
 
 }  // namespace
@@ -83,7 +45,7 @@ void photo(th::test::HostTerminal& t) {
 TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrites) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  prepareQueries(e);
+  th::test::chooseActivity110(e);
   e.ChooseChecklist.setCaption("001");
   punch::ScreenPainter p(e);
   const std::pair<const char*, std::function<void()>> screens[] = {
@@ -91,7 +53,7 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
       {"password", [&] { p.DrawPassElements(); }},
       {"thank-you",
        [&] {
-         openPunchLookUps(e);
+         th::test::openPunchLookUps(e);
          p.DrawThankYouElements();
        }},
       {"activity", [&] { p.DrawActivityElements(); }},
@@ -123,7 +85,7 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
 TEST(PaintOnThePunchScreen, TheDesignGivesTheRegionsTheirColoursStylesAndAlignment) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  prepareQueries(e);
+  th::test::chooseActivity110(e);
   punch::ScreenPainter p(e);
   const auto label = [&](const char* name) -> th::Label& { return e.component<th::Label>(name); };
   p.DrawPassElements();  // the bottom box of a worker being served
@@ -167,7 +129,7 @@ TEST(PaintOnThePunchScreen, TheDesignGivesTheRegionsTheirColoursStylesAndAlignme
 TEST(PaintOnThePunchScreen, Snapshots) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  prepareQueries(e);
+  th::test::chooseActivity110(e);
   pictures(e);
   photo(t);
   punch::ScreenPainter p(e);
@@ -200,7 +162,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
 
     e.Location.setCaption("855");
     e.LocationDescription.setCaption("Packing shed, east door");
-    openPunchLookUps(e);
+    th::test::openPunchLookUps(e);
     p.DrawThankYouElements();
     t.snapshot(e, "thankyou-" + size);
     EXPECT_EQ(e.ThankYouInfo.caption(), "Harvest / 855\nPacking shed, east door");

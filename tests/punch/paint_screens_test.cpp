@@ -10,6 +10,7 @@
 #include "platform/ui/Timer.h"
 #include "punch/paint/ScreenLayout.h"
 #include "tests/punch/PaintFixture.h"
+#include "tests/support/punch/ChosenActivity.h"
 
 using paint_test::PaintScreen;
 
@@ -163,16 +164,6 @@ std::vector<uint8_t> bmp2x2(uint8_t r, uint8_t g, uint8_t b) {
   return v;
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  char buf[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out;
-}
-
 // The punch the thank-you screen sums up, as the punch recording leaves the queries and captions.
 void preparePunch(PaintScreen& s, const std::string& workerLine, const std::string& location) {
   s.query(2).setLines({"SELECT 1", "", "", "", "", "", "", workerLine});
@@ -202,7 +193,7 @@ TEST(PaintThankYou, PhotographOrPlaceholder) {
   };
   for (const auto& c : cases) {
     PaintScreen s;
-    if (c.photo) s.t.sql("INSERT INTO VANTRELL.LOGOS VALUES (1234, X'" + hex(*c.photo) + "')");
+    if (c.photo) s.t.sql(th::test::photoInsert(1234, *c.photo));
     preparePunch(s, c.workerLine, "900");
     s.painter.DrawThankYouElements();
     EXPECT_TRUE(s.t.logHas(c.logged)) << c.what;

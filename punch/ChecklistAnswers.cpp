@@ -1,0 +1,162 @@
+// The answers of a checklist punch: taken out of the checklist's queries when the punch is made, and
+// stored into kwx2.checklists_data with the punch's moment after its row, unless they are in already.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
+#include "punch/Employee.h"
+#include "punch/PunchJournal.h"
+
+namespace {
+
+// A worker owns the record numbers W x 100,000 to W x 100,000 + 99,999; the lookup of his latest
+// record only sees those below the last one.
+constexpr std::int64_t kRange = 100000;
+constexpr std::int64_t kRangeEnd = 99999;
+constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
+constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activity = 13, LastChecklistRecord_Limit = 17;
+
+// The header row of the punch's answers is in kwx2.checklists_data; throws when the database does
+// not answer.
+bool answersStored(th::db::Query& probe, const punch::Punch& p) {
+  probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + th::sql::integer(p.worker) +
+                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(p.starting) + ") AND CHKQUESTION=0"});
+  probe.open();
+  const bool in = probe.field(0).asInteger() > 0;
+  probe.close();
+  return in;
+}
+
+}  // namespace
+
+std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
+  TTHMain& h = *THMain;
+  th::db::Query& structure = ChecklistRows;
+  h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
+  const std::string answers = Checklist.caption();
+  const th::db::Query& activityRow = ActivityList;
+  const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
+                                 activityRow.field("QUALITY_ROLE").asInteger() == 3;
+  const th::db::Query& count = ChecklistQuestionCount;
+  const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : -1;
+  if (answers.empty() || !checklistActivity || !structure.active() ||
+      questions != static_cast<std::int64_t>(answers.size()) || answers.size() > kAnswerLines ||
+      !th::sql::isDigits(answers))
+    return std::nullopt;
+
+  punch::ChecklistAnswers c;
+  c.typed = answers;
+  c.expected = questions;
+  c.event = "W#" + th::text::trim(EmployeeNumber.caption()) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
+            ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
+  const std::string bin = th::text::trim(Bin.caption());
+  c.bin = th::sql::isDigits(bin) && bin.size() <= 12 ? std::stoll(bin) : 0;
+  structure.first();
+  if (structure.eof()) return std::nullopt;
+  c.group = structure.field("CG").asInteger();
+  c.checklist = structure.field("CL").asInteger();
+  int question = -1;
+  std::string previous;
+  for (bool first = true; !structure.eof(); structure.next(), first = false) {
+    const std::string cq = structure.field("CQ").asString();
+    if (first || cq != previous) ++question;
+    previous = cq;
+    const std::size_t matched = c.answers.size();
+    if (matched >= answers.size() || question != static_cast<int>(matched)) continue;
+    if (structure.field("ASORT").asString() != std::string(1, answers[matched])) continue;
+    c.answers.emplace_back(structure.field("CQ").asInteger(), structure.field("CA").asInteger());
+  }
+  structure.first();
+  // Whole or not at all: every answer matched to its question.
+  if (c.answers.size() != answers.size()) {
+    const std::string why = "answer " + std::to_string(c.answers.size() + 1) + " is no answer of its question";
+    h.LogEventQuiet("[PUN]");
+    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + why);
+    h.LogEventQuiet("[PUN]");
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / " + why);
+    return std::nullopt;
+  }
+  return c;
+}
+
+TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c,
+                                                       std::string* why) {
+  TTHMain& h = *THMain;
+  h.LogEventQuiet("[PUN] Logging Checklist...");
+  h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
+  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
+  th::SystemTime at;
+  if (!punch::parseStarting(p.starting, at)) return RowOutcome::AlreadyStored;
+  th::db::Query probe("ChecklistProbe");
+  probe.setDatabaseName(h.FDatabaseName);
+  std::int64_t highest = 0;
+  try {
+    // In already: the terminal stopped after the insert, or its answer was lost.
+    if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
+    highest = highestChecklistRecord(p);
+  } catch (const std::exception& ex) {
+    LastChecklistRecord.close();
+    if (why) *why = ex.what();
+    return RowOutcome::Unreachable;
+  }
+  const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
+  if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + th::sql::integer(p.worker) +
+                    " are used up");
+    return RowOutcome::AlreadyStored;  // nothing to wait for
+  }
+  renderChecklistInsert(p, c, p.worker * kRange + base);
+  return insertChecklistAnswers(probe, p, why);
+}
+
+std::int64_t TEmployee::highestChecklistRecord(const punch::Punch& p) {
+  th::db::Query& last = LastChecklistRecord;
+  const std::string w = th::sql::integer(p.worker);
+  last.close();
+  last.setLine(LastChecklistRecord_Worker, "0" + w);
+  last.setLine(LastChecklistRecord_Activity, "0" + th::sql::integer(p.activity));
+  last.setLine(LastChecklistRecord_Limit, w + "99999");
+  last.open();
+  const std::int64_t highest = last.eof() || last.field("CHKN").isNull() ? 0 : last.field("CHKN").asInteger();
+  last.close();
+  return highest;
+}
+
+void TEmployee::renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first) {
+  const std::string w = th::sql::integer(p.worker);
+  const std::string moment = th::sql::text(p.starting);
+  const auto row = [&](const char* lead, std::int64_t record, std::int64_t question, std::int64_t answer) {
+    return std::string(lead) + th::sql::integer(first + record) + ",11," + th::sql::integer(c.group) + "," +
+           th::sql::integer(c.checklist) + "," + th::sql::integer(question) + ",0" + th::sql::integer(answer) +
+           ",NULL," + moment + ",0" + w + "," + moment + ",'CLOCK')";
+  };
+  th::db::Query& insert = ChecklistInsert;
+  for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
+  insert.setLine(0, "insert into kwx2.checklists_data values");
+  insert.setLine(1, row(" (", 5, 0, c.bin));
+  for (std::size_t i = 0; i < c.answers.size(); ++i)
+    insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
+}
+
+TEmployee::RowOutcome TEmployee::insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why) {
+  TTHMain& h = *THMain;
+  th::db::Query& insert = ChecklistInsert;
+  h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + th::text::trim(insert.sql()) + "\n");
+  try {
+    insert.execute();
+    return RowOutcome::Recorded;
+  } catch (const std::exception& ex) {
+    if (why) *why = ex.what();
+    h.LogEventQuiet("[PUN]");
+    h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + std::string(ex.what()));
+    h.LogEventQuiet("[PUN]");
+    try {
+      return answersStored(probe, p) ? RowOutcome::AlreadyStored : RowOutcome::Refused;
+    } catch (const std::exception&) {
+      return RowOutcome::Unreachable;
+    }
+  }
+}
