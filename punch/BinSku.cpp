@@ -45,8 +45,8 @@ bool TEmployee::prepareChecklistBins() {
     return false;
   }
   const std::string prefix = refnum.substr(0, 4);
-  setLineIfDifferent(bins, 5, "  GROUPTYPE=" + th::sql::digits(group));
-  setLineIfDifferent(bins, 6,
+  setLineIfDifferent(bins, ChecklistBins_Group, "  GROUPTYPE=" + th::sql::digits(group));
+  setLineIfDifferent(bins, ChecklistBins_Lookup,
                      prefix == "FORK" || prefix == "PALL" ? "  and LOOKUP >=0" : "  and LOOKUP=0" + THMain->clockSql());
   return true;
 }
@@ -66,8 +66,8 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
   th::db::Query& bins = ChecklistBins;
   if (!checklist) {
     // A bin of its own: never the group and lookup a checklist's machines left on the lines.
-    setLineIfDifferent(bins, 5, kBinGroupLine);
-    setLineIfDifferent(bins, 6, kBinLookupLine);
+    setLineIfDifferent(bins, ChecklistBins_Group, kBinGroupLine);
+    setLineIfDifferent(bins, ChecklistBins_Lookup, kBinLookupLine);
   }
   const std::string prefix = checklist ? refnumPrefix(chosenChecklist(*this)) : "";
   const int64_t number = th::sql::isDigits(bin) ? std::stoll(bin) : -2;

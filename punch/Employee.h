@@ -381,6 +381,7 @@ class TEmployee : public th::Form {
   th::db::Query& SkuItems = component<th::db::Query>("SDQuery39");
   static constexpr int SkuItems_Root = 12;
   th::db::Query& ChecklistBins = component<th::db::Query>("SDQuery42");
+  static constexpr int ChecklistBins_Group = 5, ChecklistBins_Lookup = 6;
   th::db::Query& WorkerChecklists = component<th::db::Query>("SDQuery47");
   static constexpr int WorkerChecklists_Text = 3, WorkerChecklists_Worker = 14;
 
