@@ -31,8 +31,14 @@ class FormWindow final : public QRasterWindow {
  protected:
   void paintEvent(QPaintEvent*) override {
     renderForm(form_, picture_);
+    // A form's picture is opaque (drawn over the form's own colour), so its straight-alpha words are
+    // RGB32 words as they stand: read as such, the picture is copied onto the window, not converted
+    // (Qt converts a straight-alpha picture of this size on its thread pool, every frame).
+    const QImage& drawn = picture_.impl().image;
+    const QImage opaque(drawn.constBits(), drawn.width(), drawn.height(), drawn.bytesPerLine(), QImage::Format_RGB32);
     QPainter p(this);
-    p.drawImage(0, 0, picture_.impl().image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, opaque);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
