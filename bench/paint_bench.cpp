@@ -152,13 +152,17 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
 }
 
 // The first paint of a punch's mode after start-up as the program has it: the launch prepared the
-// backgrounds of the punch's screens (not timed), so the paint copies a kept one.
+// backgrounds of the punch's screens and the idle screen was shown (neither timed), so the paint
+// copies a kept background.
 void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*draw)()) {
   Site& s = site();
   static th::Bitmap32 window;
   for (auto _ : st) {
     auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen);
     fresh->prepareBackgrounds();
+    // The idle screen stands between the launch and the first worker (its clock repaints it).
+    fresh->DrawMainElements();
+    th::renderForm(*s.screen, window);
     const auto start = std::chrono::steady_clock::now();
     ((*fresh).*draw)();
     th::renderForm(*s.screen, window);
