@@ -4,6 +4,7 @@
 // (16 ms) per repaint.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,34 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
   }
 }
 
+// The first paint of a punch's mode after start-up as the program has it: the launch prepared the
+// backgrounds of the punch's screens and the idle screen was shown (neither timed), so the paint
+// copies a kept background.
+void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*draw)()) {
+  Site& s = site();
+  static th::Bitmap32 window;
+  for (auto _ : st) {
+    auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen);
+    fresh->prepareBackgrounds();
+    // The idle screen stands between the launch and the first worker (its clock repaints it).
+    fresh->DrawMainElements();
+    th::renderForm(*s.screen, window);
+    const auto start = std::chrono::steady_clock::now();
+    ((*fresh).*draw)();
+    th::renderForm(*s.screen, window);
+    st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+void BM_FrameFirstPaintAfterLaunchActivity(benchmark::State& st) {
+  firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawActivityElements);
+}
+void BM_FrameFirstPaintAfterLaunchLocation(benchmark::State& st) {
+  firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawLocationElements);
+}
+void BM_FrameFirstPaintAfterLaunchThankYou(benchmark::State& st) {
+  firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawThankYouElements);
+}
+
 void BM_PaintIdle(benchmark::State& st) {
   site().screen->query(48).setTag(0);
   paint(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
@@ -181,6 +210,9 @@ BENCHMARK(BM_FrameLocation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameBin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstPaintIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstPaintActivity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintAfterLaunchActivity)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintAfterLaunchLocation)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintAfterLaunchThankYou)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdleWithSummary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPassword)->Unit(benchmark::kMillisecond);

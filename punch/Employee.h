@@ -124,6 +124,8 @@ class TEmployee : public th::Form {
   void PlayGoodTone();
   void PlayBadTone();
   void PlaySuccessTone();
+  // At start-up: the cues read and the sound device opened ahead of the first one played.
+  void PrepareSounds();
 
   // --- keys
   void FormKeyDown(uint16_t& key, th::ShiftState shift);

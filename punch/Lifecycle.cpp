@@ -162,6 +162,9 @@ void TEmployee::TimerLaunchTimer() {
   // Punches an earlier run held are tried from the idle screen as those of this run are.
   armJournalReplay(!punch::PunchJournal::forDatabase(host.FDatabaseName).empty());
   EmployeeScreen();
+  // Set up now what the first punch would otherwise wait for: its screens' backgrounds, its sounds.
+  Painter.prepareBackgrounds();
+  PrepareSounds();
 }
 
 void TEmployee::EmployeeScreen() {

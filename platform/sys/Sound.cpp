@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -111,20 +112,54 @@ AlsaSound::~AlsaSound() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool AlsaSound::playAsync(const std::string& path) {
+std::shared_ptr<const WavData> AlsaSound::cue(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return nullptr;
+  const auto changed = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+  if (ec) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const Cue& c : cues_)
+      if (c.path == path && c.size == static_cast<int64_t>(size) && c.changed == changed) return c.wav;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return nullptr;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto wav = parseWav(bytes);
+  if (!wav) return nullptr;
+  auto kept = std::make_shared<const WavData>(std::move(*wav));
+  std::lock_guard<std::mutex> lock(m_);
+  std::erase_if(cues_, [&](const Cue& c) { return c.path == path; });
+  cues_.push_back(Cue{path, static_cast<int64_t>(size), changed, kept});
+  return kept;
+}
+
+void AlsaSound::startPlayer() {
+  device_ = th::SiteSettings::current()->text("soundDevice", "default");
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+}
+
+void AlsaSound::prepare(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) cue(p);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stop_) return;
+    openAhead_ = true;
+    startPlayer();
+  }
+  cv_.notify_all();
+}
+
+bool AlsaSound::playAsync(const std::string& path) {
+  auto wav = cue(path);
   if (!wav) return false;
-  const std::string device = th::SiteSettings::current()->text("soundDevice", "default");
   {
     std::lock_guard<std::mutex> lock(m_);
     if (stop_) return false;
-    device_ = device;
-    pending_ = std::move(*wav);
+    pending_ = std::move(wav);
     ++generation_;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    startPlayer();
   }
   cv_.notify_all();
   return true;
@@ -141,33 +176,76 @@ std::string AlsaSound::lastProblem() {
 }
 
 void AlsaSound::run() {
+  // The device stays open between sounds of one format (opening it can take longer than a sound).
+  snd_pcm_t* pcm = nullptr;
+  std::string openDevice;
+  struct Format {
+    snd_pcm_format_t format = SND_PCM_FORMAT_UNKNOWN;
+    int channels = 0, rate = 0;
+    bool operator==(const Format&) const = default;
+  } openFormat;
+  const auto closeDevice = [&] {
+    if (pcm) snd_pcm_close(pcm);
+    pcm = nullptr;
+  };
+  // The device ready for this format: "" or why not.
+  const auto ready = [&](const std::string& device, const Format& f) -> std::string {
+    if (pcm && (device != openDevice || !(f == openFormat))) closeDevice();
+    if (!pcm) {
+      int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+      if (err < 0) {
+        pcm = nullptr;
+        return std::string("no sound device: ") + snd_strerror(err);
+      }
+      snd_pcm_nonblock(pcm, 0);
+      err = snd_pcm_set_params(pcm, f.format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(f.channels), unsigned(f.rate), 1,
+                               200000);
+      if (err < 0) {
+        closeDevice();
+        return std::string("format refused: ") + snd_strerror(err);
+      }
+      openDevice = device;
+      openFormat = f;
+    }
+    const int err = snd_pcm_prepare(pcm);  // after a drain or a drop the device waits in its set-up state
+    if (err < 0) {
+      closeDevice();
+      return std::string("device not ready: ") + snd_strerror(err);
+    }
+    return "";
+  };
+
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
-    cv_.wait(lock, [this] { return stop_ || pending_; });
-    if (stop_) return;
+    cv_.wait(lock, [this] { return stop_ || pending_ || openAhead_; });
+    if (stop_) break;
     const std::string device = device_;
-    WavData w = std::move(*pending_);
+    if (!pending_) {
+      // Opened ahead with the first cue's format, which the terminal's cues share.
+      openAhead_ = false;
+      std::shared_ptr<const WavData> first = cues_.empty() ? nullptr : cues_.front().wav;
+      lock.unlock();
+      std::string problem;
+      if (first) problem = ready(device, Format{alsaFormat(*first), first->channels, first->sampleRate});
+      lock.lock();
+      if (!problem.empty()) problem_ = problem;
+      continue;
+    }
+    std::shared_ptr<const WavData> playing = std::move(pending_);
     pending_.reset();
+    const WavData& w = *playing;
     const uint64_t mine = generation_;
     busy_ = true;
     lock.unlock();
 
-    std::string problem;
-    snd_pcm_t* pcm = nullptr;
-    int err = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) {
-      problem = std::string("no sound device: ") + snd_strerror(err);
-    } else {
-      snd_pcm_nonblock(pcm, 0);
-      err = snd_pcm_set_params(pcm, alsaFormat(w), SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(w.channels),
-                               unsigned(w.sampleRate), 1, 200000);
-      if (err < 0) problem = std::string("format refused: ") + snd_strerror(err);
+    std::string problem = ready(device, Format{alsaFormat(w), w.channels, w.sampleRate});
+    if (problem.empty()) {
       const size_t frameBytes = size_t(w.channels) * size_t(w.bitsPerSample / 8);
       const snd_pcm_uframes_t chunk = snd_pcm_uframes_t(std::max(1, w.sampleRate / 20));
       snd_pcm_uframes_t done = 0;
       const snd_pcm_uframes_t total = snd_pcm_uframes_t(w.frames());
       bool cut = false;
-      while (err >= 0 && done < total) {
+      while (done < total) {
         {
           std::lock_guard<std::mutex> g(m_);
           if (generation_ != mine) { cut = true; break; }
@@ -183,7 +261,7 @@ void AlsaSound::run() {
       }
       if (cut || !problem.empty()) snd_pcm_drop(pcm);
       else snd_pcm_drain(pcm);
-      snd_pcm_close(pcm);
+      if (!problem.empty()) closeDevice();
     }
 
     lock.lock();
@@ -191,6 +269,8 @@ void AlsaSound::run() {
     busy_ = false;
     cv_.notify_all();
   }
+  lock.unlock();
+  closeDevice();
 }
 
 #else  // built without ALSA: nothing is ever played
@@ -198,6 +278,7 @@ void AlsaSound::run() {
 AlsaSound::AlsaSound() = default;
 AlsaSound::~AlsaSound() = default;
 bool AlsaSound::playAsync(const std::string&) { return false; }
+void AlsaSound::prepare(const std::vector<std::string>&) {}
 void AlsaSound::waitIdle() {}
 std::string AlsaSound::lastProblem() { return "built without sound"; }
 void AlsaSound::run() {}

@@ -19,6 +19,9 @@ class Sound {
   // returns at once. False when the file cannot be read as a WAV this player plays, or the build has
   // no sound; a missing sound device is found on the player's thread and stays quiet.
   virtual bool playAsync(const std::string& path) = 0;
+  // Reads the cues ahead and gets the device ready, so a later playAsync of one of them neither reads
+  // a file nor waits for the device. A file that cannot be read is simply not kept.
+  virtual void prepare(const std::vector<std::string>& paths) { (void)paths; }
 };
 
 // The installed implementation (the ALSA one unless a test installed another). Not owned.
@@ -47,6 +50,7 @@ class AlsaSound : public Sound {
   AlsaSound();
   ~AlsaSound() override;
   bool playAsync(const std::string& path) override;
+  void prepare(const std::vector<std::string>& paths) override;
   // Blocks until nothing is queued or playing (program end, tests).
   void waitIdle();
   // Why the last sound was not heard ("" when it was): no device, a format the device refuses, ...
@@ -54,9 +58,19 @@ class AlsaSound : public Sound {
 
  private:
   void run();
+  void startPlayer();  // with m_ held
+  // A cue read earlier, kept while its file keeps its size and time of change.
+  struct Cue {
+    std::string path;
+    int64_t size = -1, changed = 0;
+    std::shared_ptr<const WavData> wav;
+  };
+  std::shared_ptr<const WavData> cue(const std::string& path);
   std::mutex m_;
   std::condition_variable cv_;
-  std::optional<WavData> pending_;
+  std::vector<Cue> cues_;
+  bool openAhead_ = false;  // the player opens the device before the first sound
+  std::shared_ptr<const WavData> pending_;
   uint64_t generation_ = 0;
   bool busy_ = false, stop_ = false;
   std::string problem_;
@@ -68,7 +82,9 @@ class AlsaSound : public Sound {
 class RecordingSound : public Sound {
  public:
   std::vector<std::string> played;
+  std::vector<std::string> prepared;
   bool result = true;
+  void prepare(const std::vector<std::string>& paths) override { prepared = paths; }
   bool playAsync(const std::string& path) override {
     played.push_back(path);
     return result;

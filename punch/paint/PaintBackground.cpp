@@ -174,7 +174,7 @@ struct BackdropCache::Entry {
 BackdropCache::BackdropCache() = default;
 BackdropCache::~BackdropCache() = default;
 
-void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
+BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in) {
   const BackdropTiles& t = in.tiles;
   Key key{mode, W, H, mode == Backdrop::Bin && in.equipmentList, keyOf(in.picture),
           mode == Backdrop::Employee ? keyOf(in.logo) : PictureKey{},
@@ -192,8 +192,14 @@ void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, 
     std::rotate(entries_.begin(), it, it + 1);  // most recently used first
     it = entries_.begin();
   }
+  return *it;
+}
+
+void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in); }
+
+void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
   // Into the display's own pixels: no fresh full-panel picture per paint.
-  th::Bitmap32& base = it->base;
+  const th::Bitmap32& base = kept(mode, W, H, in).base;
   if (display.width() != W || display.height() != H) display.setSize(W, H);
   display.drawMode = th::DrawMode::Opaque;
   display.masterAlpha = 255;

@@ -51,11 +51,14 @@ class BackdropCache {
   BackdropCache();
   ~BackdropCache();
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
+  // Composes and keeps the mode's background without showing it, so its first paint copies it.
+  void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
   void clear();
 
  private:
   struct Key;
   struct Entry;
+  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in);
   static constexpr size_t kKept = 5;
   std::vector<Entry> entries_;  // most recently used first
 };

@@ -68,6 +68,11 @@ void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
   display.invalidate();
 }
 
+void ScreenPainter::prepareBackgrounds() {
+  for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou})
+    backdrops_.prepare(mode, panelWidth(), panelHeight(), backdropInputs(mode, nullptr));
+}
+
 void ScreenPainter::DrawElement_BG_Employee() { showBackground(Backdrop::Employee); }
 void ScreenPainter::DrawElement_BG_Password() { showBackground(Backdrop::Password); }
 void ScreenPainter::DrawElement_BG_Activity() { showBackground(Backdrop::Activity); }

@@ -90,6 +90,9 @@ class ScreenPainter {
   // The background of a mode with this screen's inputs (the site picture, tiles, logo, speed
   // rating), without touching the display; the photograph only for the thank-you screen.
   th::Bitmap32 composeBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
+  // Composes ahead, at the panel's size now, the kept backgrounds of the screens every punch goes
+  // through (activities, locations, thank-you), so that their first paint costs what a later one does.
+  void prepareBackgrounds();
 
  private:
   th::Label& label(const std::string& name) const;

@@ -1,6 +1,8 @@
 // The punch screen's life: creation, first show, launch into idle, repeated shows, close.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
@@ -107,6 +109,36 @@ TEST(PunchLifecycle, SoundCuesLogAndPlayTheirFiles) {
   EXPECT_EQ(t.played(), (std::vector<std::string>{"GoodTone.wav", "BadTone.wav", "Success.wav"}));
   EXPECT_TRUE(t.logHas("[SND] Playing BAD Audio File ("));
   EXPECT_TRUE(t.logHas("\\Audio\\Effects\\BadTone.wav)"));
+}
+
+// The launch sets up what the first punch would otherwise wait for; what it keeps paints as a
+// background composed at the paint would, and the cues are the ones the punch plays.
+TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
+  PunchTerminal t;
+  t.start();
+  std::vector<std::string> cues;
+  for (const std::string& p : t.sound.prepared) cues.push_back(std::filesystem::path(p).filename().string());
+  EXPECT_EQ(cues, (std::vector<std::string>{"GoodTone.wav", "BadTone.wav", "Success.wav"}));
+
+  TEmployee& e = t.e();
+  const auto samePixels = [](const th::Bitmap32& a, const th::Bitmap32& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  struct Case {
+    void (TEmployee::*paint)();
+    punch::Backdrop backdrop;
+  } cases[] = {{&TEmployee::DrawActivityElements, punch::Backdrop::Activity},
+               {&TEmployee::DrawLocationElements, punch::Backdrop::Location},
+               {&TEmployee::DrawThankYouElements, punch::Backdrop::ThankYou}};  // no photograph: the placeholder
+  for (const Case& c : cases) {
+    (e.*c.paint)();
+    EXPECT_TRUE(samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(c.backdrop)))
+        << static_cast<int>(c.backdrop);
+  }
 }
 
 TEST(PunchLifecycle, ForegroundRuleActsOnlyInKioskMode) {

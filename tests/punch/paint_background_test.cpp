@@ -232,3 +232,27 @@ TEST(PaintBackground, SmallOrTranslucentPictureLiesOverBlack) {
   expectNear(punch::composeBackdrop(Backdrop::Super, W, H, translucent.in).pixel(512, 300), th::argb(100, 50, 25),
              "translucent");
 }
+
+// A background prepared ahead leaves the display as it is; shown later, with the worker's parts of
+// that paint and after the site's picture changed, it is the background composed then.
+TEST(PaintBackground, PreparedAheadShowsAsComposedAtThePaint) {
+  constexpr int W = 640, H = 400;
+  Inputs inputs(0);
+  punch::BackdropCache cache;
+  th::Bitmap32 display(W, H, th::argb(1, 2, 3));
+  for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou}) cache.prepare(mode, W, H, inputs.in);
+  EXPECT_EQ(display.pixel(W / 2, H / 2), th::argb(1, 2, 3));
+  for (bool newPicture : {false, true}) {
+    if (newPicture) inputs.picture.fillRect({0, 0, 800, 600}, th::argb(20, 40, 220));
+    inputs.in.speedRating = newPicture ? 2 : 1;
+    inputs.in.photo = newPicture ? &inputs.photo : nullptr;
+    for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou}) {
+      cache.show(mode, W, H, inputs.in, display);
+      const th::Bitmap32 fresh = punch::composeBackdrop(mode, W, H, inputs.in);
+      int differing = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differing += display.pixel(x, y) != fresh.pixel(x, y);
+      EXPECT_EQ(differing, 0) << "mode " << static_cast<int>(mode) << ", new picture " << newPicture;
+    }
+  }
+}

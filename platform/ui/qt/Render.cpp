@@ -46,6 +46,25 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 Rect offset(Rect r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+bool contains(const Rect& outer, const Rect& inner) { return intersect(outer, inner) == inner; }
+
+// A child that writes every pixel of `cl` whatever lies under it: a panel (filled) or an image drawn
+// opaque whose picture covers it. What its parent would draw there first is never seen.
+bool coveredByChild(const Control& parent, int ox, int oy, const Rect& cl) {
+  for (const Control* child : parent.children()) {
+    if (!child->visible()) continue;
+    const Rect r = offset(child->bounds(), ox, oy);
+    if (!contains(r, cl)) continue;
+    if (auto* p = dynamic_cast<const Panel*>(child); p && (p->color() >> 24) == 255) return true;
+    if (auto* i = dynamic_cast<const Image*>(child)) {
+      const Bitmap32& pic = i->picture();
+      if (!pic.empty() && pic.drawMode == DrawMode::Opaque && contains(offset(i->pictureRect(), r.left, r.top), cl))
+        return true;
+    }
+  }
+  return false;
+}
+
 class Renderer {
  public:
   explicit Renderer(Bitmap32& target) : target_(target) {}
@@ -60,7 +79,7 @@ class Renderer {
     if (auto* l = dynamic_cast<const Label*>(&c)) {
       label(*l, r, cl);
     } else if (auto* p = dynamic_cast<const Panel*>(&c)) {
-      fill(cl, p->color());
+      if (!coveredByChild(c, r.left, r.top, cl)) fill(cl, p->color());
       if (!p->caption().empty()) text(r, cl, p->caption(), p->font(), Qt::AlignCenter);
     } else if (auto* m = dynamic_cast<const Memo*>(&c)) {
       memo(*m, r, cl);
@@ -73,7 +92,7 @@ class Renderer {
     } else if (auto* ch = dynamic_cast<const Chart*>(&c)) {
       chart(*ch, r, cl);
     } else if (isForm) {
-      fill(cl, c.color());
+      if (!coveredByChild(c, r.left, r.top, cl)) fill(cl, c.color());
     }
     for (const Control* child : c.children()) control(*child, r.left, r.top, cl);
   }
@@ -443,7 +462,7 @@ void renderForm(const Form& form, Bitmap32& into) {
   // The form is drawn whatever its own visibility (a hidden form's screenshot is still its picture).
   Renderer rd(into);
   Rect all = Rect::xywh(0, 0, w, h);
-  into.fillRect(all, form.color());
+  if (!coveredByChild(form, 0, 0, all)) into.fillRect(all, form.color());
   for (const Control* child : form.children()) rd.control(*child, 0, 0, all);
 }
 

@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRasterWindow>
+#include <QBackingStore>
+#include <QWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -24,15 +25,54 @@ namespace th {
 
 namespace {
 
-class FormWindow final : public QRasterWindow {
+class FormWindow final : public QWindow {
  public:
-  explicit FormWindow(Form& f) : form_(f) { setTitle(QString::fromStdString(f.caption())); }
+  explicit FormWindow(Form& f) : form_(f), store_(this) {
+    setSurfaceType(QSurface::RasterSurface);
+    setTitle(QString::fromStdString(f.caption()));
+  }
+  void update() { requestUpdate(); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    renderForm(form_, picture_);
-    QPainter p(this);
-    p.drawImage(0, 0, picture_.impl().image);
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::UpdateRequest) {
+      paint();
+      return true;
+    }
+    return QWindow::event(e);
+  }
+  void exposeEvent(QExposeEvent*) override {
+    if (isExposed()) paint();
+  }
+
+  void paint() {
+    if (!isExposed() || width() <= 0 || height() <= 0) return;
+    const QRect all(0, 0, width(), height());
+    if (store_.size() != all.size()) store_.resize(all.size());
+    store_.beginPaint(all);
+    // The form is drawn straight into the window's own pixels when they are 32-bit words of the
+    // form's size (an opaque form's straight-alpha words are those words as they stand): no picture
+    // of the window's size kept beside them, no copy per frame.
+    auto* pixels = dynamic_cast<QImage*>(store_.paintDevice());
+    if (pixels && form_.width() == width() && form_.height() == height() && pixels->size() == all.size() &&
+        pixels->devicePixelRatio() == 1.0 &&
+        (pixels->format() == QImage::Format_RGB32 || pixels->format() == QImage::Format_ARGB32_Premultiplied)) {
+      Bitmap32 onto;
+      onto.impl().image = QImage(pixels->bits(), pixels->width(), pixels->height(), pixels->bytesPerLine(),
+                                 Bitmap32::Impl::kFormat);
+      renderForm(form_, onto);
+      picture_ = Bitmap32();
+    } else {
+      renderForm(form_, picture_);
+      // Read as RGB32 (the same words, the form's picture being opaque), it is copied, not converted.
+      const QImage& drawn = picture_.impl().image;
+      const QImage opaque(drawn.constBits(), drawn.width(), drawn.height(), drawn.bytesPerLine(), QImage::Format_RGB32);
+      QPainter p(store_.paintDevice());
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, opaque);
+    }
+    store_.endPaint();
+    store_.flush(all);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -75,7 +115,8 @@ class FormWindow final : public QRasterWindow {
   }
 
   Form& form_;
-  Bitmap32 picture_;
+  QBackingStore store_;
+  Bitmap32 picture_;  // only where the window's pixels cannot be drawn into directly
 };
 
 // Opacity of a translucent form's window.

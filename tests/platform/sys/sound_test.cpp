@@ -128,3 +128,31 @@ TEST(AlsaSound, PlaysWhatItCanReadAndStaysQuietOtherwise) {
   player.waitIdle();  // on a machine without a sound card this returns at once, with a problem noted
   fs::remove_all(dir);
 }
+
+// Cues read ahead play without reading their file again, yet a file changed since is read anew: a
+// cue replaced by something that is no sound is refused, not played from the old copy.
+TEST(AlsaSound, PreparedCuesFollowTheirFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("th-sound-prepared-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  WavShape shortTone; shortTone.dataBytes = 320;
+  const auto write = [&](const std::vector<uint8_t>& b) {
+    std::ofstream(dir / "tone.wav", std::ios::binary | std::ios::trunc).write((const char*)b.data(), b.size());
+  };
+  write(wav(shortTone));
+  AlsaSound player;
+  player.prepare({(dir / "tone.wav").string(), (dir / "missing.wav").string()});
+  if (player.lastProblem() == "built without sound") {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "built without ALSA";
+  }
+  EXPECT_TRUE(player.playAsync((dir / "tone.wav").string()));
+  player.waitIdle();
+  EXPECT_FALSE(player.playAsync((dir / "missing.wav").string()));
+  const std::string text = "not a sound, and longer than the tone was";
+  write(std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_FALSE(player.playAsync((dir / "tone.wav").string())) << "played from the copy read ahead";
+  write(wav(shortTone));
+  EXPECT_TRUE(player.playAsync((dir / "tone.wav").string()));
+  player.waitIdle();
+  fs::remove_all(dir);
+}

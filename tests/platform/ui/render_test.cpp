@@ -96,6 +96,40 @@ TEST_F(Rendering, ImageBlendsItsPictureAndPaintBoxDrawsOverWhatLiesBelow) {
   EXPECT_EQ(b.pixel(64, 64), clBlack);
 }
 
+// Into a kept picture (as a window renders every frame): what the last frame left never shows, whether
+// a picture covers the panel opaquely (the panel's fill is left out under it), is blended over it, or
+// leaves part of it bare.
+TEST_F(Rendering, AKeptPictureShowsOnlyThisFrame) {
+  struct Case {
+    const char* what;
+    bool stretch;
+    DrawMode mode;
+    Argb centre, corner;  // pixels (50, 50) and (95, 95) of the form
+  } cases[] = {
+      {"opaque picture over the whole panel", true, DrawMode::Opaque, clRed, clRed},
+      {"blended picture over the whole panel", true, DrawMode::Blend, argb(128, 0, 64), argb(128, 0, 64)},
+      {"opaque picture over part of the panel", false, DrawMode::Opaque, clRed, clNavy},
+  };
+  for (const Case& c : cases) {
+    Form f("K", json::parse(R"({"width": 100, "height": 100, "color": "clBlack", "components": [
+        {"name": "P", "kind": "Panel", "left": 0, "top": 0, "width": 100, "height": 100, "color": [0, 0, 128]},
+        {"name": "Pic", "kind": "Image", "parent": "P", "left": 0, "top": 0, "width": 100, "height": 100,
+         "stretch": )" + std::string(c.stretch ? "true" : "false") + "}]}"));
+    Bitmap32 red(c.stretch ? 4 : 90, c.stretch ? 4 : 90, clRed);
+    red.drawMode = c.mode;
+    red.masterAlpha = c.mode == DrawMode::Blend ? 128 : 255;
+    f.component<Image>("Pic").setPicture(red);
+    Bitmap32 kept(100, 100, clLime);  // the last frame
+    renderForm(f, kept);
+    EXPECT_EQ(kept.pixel(50, 50), c.centre) << c.what;
+    EXPECT_EQ(kept.pixel(95, 95), c.corner) << c.what;
+    int stale = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) stale += kept.pixel(x, y) == clLime;
+    EXPECT_EQ(stale, 0) << c.what;
+  }
+}
+
 TEST_F(Rendering, RunningLogMemoKeepsItsNewestLinesInView) {
   Form f("M", json::parse(R"({"width": 200, "height": 100, "color": "clBlack", "components": [
       {"name": "Log", "kind": "Memo", "left": 0, "top": 0, "width": 200, "height": 60, "color": "clBlack",

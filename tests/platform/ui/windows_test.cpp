@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 
 #include "platform/ui/Form.h"
@@ -57,6 +59,32 @@ TEST(Windows, KeysCloseAndTimersGoThroughTheLoop) {
   EXPECT_EQ(log, (std::vector<std::string>{"49/1", "101/0", "close"}));
   EXPECT_FALSE(f.visible());
   EXPECT_TRUE(app().terminated());  // the main form closed
+  stopWindows();
+}
+
+// The window shows the form's own pixels, drawn into the window's pixels every frame: a panel over
+// the form, then the panel's new colour once it changed.
+TEST(Windows, TheWindowShowsTheFormsPixels) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form f("S", json::parse(R"({"caption": "Window pixels", "width": 200, "height": 100, "color": [0, 0, 128],
+      "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
+                      "color": [200, 0, 0]}]})"));
+  f.show();
+  term.pass(50);
+  QWindow* w = windowOf(f);
+  ASSERT_NE(w, nullptr);
+  const auto shown = [&] { return w->screen()->grabWindow(w->winId()).toImage(); };
+  QImage a = shown();
+  ASSERT_GE(a.width(), 100);
+  EXPECT_EQ(a.pixel(20, 30) & 0xFFFFFFu, 0xC80000u);  // the panel
+  EXPECT_EQ(a.pixel(100, 80) & 0xFFFFFFu, 0x000080u);  // the form around it
+  f.component<Panel>("P").setColor(argb(0, 150, 0));
+  f.component<Panel>("P").invalidate();
+  QEvent frame(QEvent::UpdateRequest);  // the platform's frame tick, which runs on real time
+  QCoreApplication::sendEvent(w, &frame);
+  EXPECT_EQ(shown().pixel(20, 30) & 0xFFFFFFu, 0x009600u);
+  f.hide();
   stopWindows();
 }
 
