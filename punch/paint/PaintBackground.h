@@ -3,6 +3,7 @@
 // mode's translucent boxes over it (in reference units scaled to the panel), and on the idle screen
 // the logo, on the thank-you screen the worker's photograph. Composed into a new bitmap of the panel's
 // size, so the display never shows a half-made background.
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/Bitmap32.h"
@@ -38,6 +39,9 @@ struct BackdropInputs {
   int speedRating = 0;                  // 0 green, 1 blue, 2 red bottom-centre box; else none
   bool equipmentList = false;           // bin screen: the list box of forklift and pallet-jack lists
   const th::Bitmap32* photo = nullptr;  // thank-you screen; nullptr draws the placeholder
+  // Nonzero: the tiles are the terminal's own, known by this key whether loaded now or not (see
+  // ownTilesKey); 0: known by their pixels.
+  int64_t tilesKey = 0;
 };
 
 // A missing tile or picture is simply not drawn.
@@ -53,11 +57,15 @@ class BackdropCache {
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
   // Composes and keeps the mode's background without showing it, so its first paint copies it.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
+  // The mode's background with these inputs is kept: show needs none of the full-size tiles then
+  // (the thank-you screen's photograph frame and placeholder are kept with it, cut to size).
+  bool keeps(Backdrop mode, int W, int H, const BackdropInputs& in) const;
   void clear();
 
  private:
   struct Key;
   struct Entry;
+  static Key keyOf(Backdrop mode, int W, int H, const BackdropInputs& in);
   Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in);
   static constexpr size_t kKept = 5;
   std::vector<Entry> entries_;  // most recently used first
