@@ -201,11 +201,40 @@ struct BackdropCache::Key {
   bool operator==(const Key&) const = default;
 };
 
+// The worker's parts of a mode are drawn into its kept picture itself, which the display then shares:
+// no panel-sized copy per paint and none beside the kept ones. What lies under those parts is kept
+// apart so the next paint starts from the mode's own background again.
 struct BackdropCache::Entry {
   Key key;
-  th::Bitmap32 base;
+  th::Bitmap32 base;  // the mode's background with the worker's parts of its last paint
   ThankYouParts thankYou;  // thank-you screen only
+  struct Under {
+    th::Rect at;
+    th::Bitmap32 pixels;
+  };
+  std::vector<Under> under;
 };
+
+namespace {
+
+th::Rect joined(const th::Rect& a, const th::Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The panel rectangles the worker's parts of a mode may cover.
+std::vector<th::Rect> workerRects(Backdrop mode, int W, int H) {
+  if (!hasWorkerParts(mode)) return {};
+  std::vector<th::Rect> rects{refRect({180, 642, 845, 768}, W, H)};
+  if (mode == Backdrop::ThankYou) {
+    th::Rect left = joined(refRect(frameRef(W, H), W, H), refRect(kPlaceholderRef, W, H));
+    left = joined(left, refRect(photoBox(W, H), W, H));
+    rects.push_back(left);
+  }
+  for (th::Rect& r : rects) r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, W), std::min(r.bottom, H)};
+  return rects;
+}
+
+}  // namespace
 
 BackdropCache::BackdropCache() = default;
 BackdropCache::~BackdropCache() = default;
@@ -236,8 +265,15 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
     std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
     if (entries_.size() >= kKept) entries_.pop_back();
     entries_.insert(entries_.begin(),
-                    Entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}});
+                    Entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}, {}});
     it = entries_.begin();
+    for (const th::Rect& r : workerRects(mode, W, H)) {
+      if (r.width() <= 0 || r.height() <= 0) continue;
+      th::Bitmap32 pixels;
+      pixels.allocate(r.width(), r.height());
+      pixels.draw(th::Rect{0, 0, r.width(), r.height()}, r, it->base);
+      it->under.push_back({r, std::move(pixels)});
+    }
   } else if (it != entries_.begin()) {
     std::rotate(entries_.begin(), it, it + 1);  // most recently used first
     it = entries_.begin();
@@ -248,16 +284,17 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
 void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in); }
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
-  // Into the display's own pixels: no fresh full-panel picture per paint.
-  const Entry& entry = kept(mode, W, H, in);
-  const th::Bitmap32& base = entry.base;
-  if (display.width() != W || display.height() != H) display.setSize(W, H);
+  Entry& entry = kept(mode, W, H, in);
+  // Let go of any kept picture the display shares, so the parts below are drawn into the kept
+  // picture itself rather than into a copy of it.
+  display = th::Bitmap32();
+  for (const Entry::Under& u : entry.under) entry.base.draw(u.at, th::Rect{0, 0, u.at.width(), u.at.height()}, u.pixels);
+  Composer over(entry.base);
+  workerParts(over, mode, W, H, in, &entry.thankYou);
+  display = entry.base;  // shares the pixels
   display.drawMode = th::DrawMode::Opaque;
   display.masterAlpha = 255;
   display.resampler = th::Resampler::Nearest;
-  display.draw(0, 0, base);
-  Composer over(display);
-  workerParts(over, mode, W, H, in, &entry.thankYou);
 }
 
 void BackdropCache::clear() { entries_.clear(); }

@@ -47,13 +47,15 @@ struct BackdropInputs {
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
 
-// Each mode's background kept per panel size and pictures (the few most recent), so a paint copies
-// it into the display's own pixels and draws only the worker's parts over it: the bottom-centre box
-// of the speed rating and the thank-you photograph. The result equals composeBackdrop's.
+// Each mode's background kept per panel size and pictures (the few most recent). A paint draws only
+// the worker's parts (the bottom-centre box of the speed rating, the thank-you photograph) into the
+// kept picture, over what lay under them, and the display shares that picture: no copy per paint and
+// no panel-sized picture beside the kept ones. The result equals composeBackdrop's.
 class BackdropCache {
  public:
   BackdropCache();
   ~BackdropCache();
+  // `display` comes back sharing the kept picture (whatever it held before is let go).
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
   // Composes and keeps the mode's background without showing it, so its first paint copies it.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
