@@ -284,10 +284,11 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
 void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in); }
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
-  Entry& entry = kept(mode, W, H, in);
-  // Let go of any kept picture the display shares, so the parts below are drawn into the kept
-  // picture itself rather than into a copy of it.
+  // Let go of any kept picture the display shares first: the parts below are then drawn into the
+  // kept picture itself rather than into a copy, and a picture no longer kept is freed before a new
+  // one is composed.
   display = th::Bitmap32();
+  Entry& entry = kept(mode, W, H, in);
   for (const Entry::Under& u : entry.under) entry.base.draw(u.at, th::Rect{0, 0, u.at.width(), u.at.height()}, u.pixels);
   Composer over(entry.base);
   workerParts(over, mode, W, H, in, &entry.thankYou);
