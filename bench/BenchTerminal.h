@@ -12,6 +12,7 @@
 #include "forms/Embedded.h"
 #include "host/Host.h"
 #include "host/Program.h"
+#include "platform/sys/MachineInfo.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
@@ -26,6 +27,7 @@ struct BenchTerminal {
 inline BenchTerminal& benchTerminal() {
   static BenchTerminal* t = [] {
     auto* b = new BenchTerminal;
+    th::sys::settleMallocForLongRun();  // as the terminal's start does
     th::screen().width = 1920;
     th::screen().height = 1080;
     char tmpl[] = "/tmp/tallyhorn-bench-XXXXXX";

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 #include <stdlib.h>
 
@@ -18,19 +17,12 @@
 #include "platform/db/Embedded.h"
 #include "platform/db/Query.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/MachineInfo.h"
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
 
 namespace {
-
-// The process's resident memory now, from /proc.
-double residentMegabytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 TEmployee& punchScreenForBench() { return *benchTerminal().screen; }
 
@@ -87,7 +79,7 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
   }
   th::db::setTraceHook(nullptr);
   th::setClock(nullptr);
-  state.counters["resident_MB"] = residentMegabytes();
+  state.counters["resident_MB"] = th::sys::residentMegabytes();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "packing/TOV.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/db/Query.h"
+#include "platform/sys/MachineInfo.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
@@ -26,6 +27,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  th::sys::settleMallocForLongRun();
   host::setCommandLine(args);
   if (th::instanceAlreadyRunning("KWX2Clock")) return 0;
   host::registerCrashReporting();

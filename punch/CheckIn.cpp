@@ -301,6 +301,7 @@ void TEmployee::TimerCheckinTimer() {
   const std::string numberBefore = fillCheckInModesAndNetwork(*this, log);
   fillCheckInSensors(*this, log);
   fillCheckInMachine(*this);
+  log("...Resident Memory: " + std::to_string(std::lround(th::sys::residentMegabytes())) + " MB");
   writeCheckInRows(*this, log, numberBefore);
   {
     std::lock_guard<std::recursive_mutex> lock(DrawLock);

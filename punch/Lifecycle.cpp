@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/sys/Desktop.h"
+#include "platform/sys/MachineInfo.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
@@ -165,6 +166,7 @@ void TEmployee::TimerLaunchTimer() {
   // Set up now what the first punch would otherwise wait for: its screens' backgrounds, its sounds.
   Painter.prepareBackgrounds();
   PrepareSounds();
+  th::sys::releaseFreeMemory();  // what the start-up built and dropped
 }
 
 void TEmployee::EmployeeScreen() {

@@ -1,6 +1,7 @@
 #include "platform/sys/MachineInfo.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <dirent.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -233,6 +234,17 @@ std::string brandText(uint32_t highest, const std::array<uint32_t, 12>& regs) {
 int64_t memoryMegabytes(uint64_t bytes) {
   return static_cast<int64_t>(std::nearbyint(static_cast<double>(bytes) / 1048576.0 + 0.5));
 }
+
+double residentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+void settleMallocForLongRun() { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
+void releaseFreeMemory() { ::malloc_trim(0); }
 
 Machine& machine() {
   Machine* m = g_machine.load();

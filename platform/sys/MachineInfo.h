@@ -75,6 +75,15 @@ std::string windowsVersionText(Machine& m = machine());
 // nearest whole number with halves to the even one.
 int64_t memoryMegabytes(uint64_t bytes);
 
+// This process's own memory, not the machine's: what it holds resident now, in megabytes (0 when
+// unknown), and the malloc settings and trimming that keep freed pictures from staying resident.
+double residentMegabytes();
+// Pictures and other blocks of 1 MB and more get their own mappings, given back whole when freed
+// (glibc would otherwise raise that limit to the largest block freed and keep later ones in its heap).
+void settleMallocForLongRun();
+// Gives the free memory of malloc's heaps back to the system: after one-off work such as a start-up.
+void releaseFreeMemory();
+
 // The brand text from the highest extended CPUID leaf and the registers EAX, EBX, ECX, EDX of the
 // leaves 0x80000002..4: up to the first zero byte, blanks trimmed; "" when the leaves are missing.
 std::string brandText(uint32_t highestExtendedLeaf, const std::array<uint32_t, 12>& registers);

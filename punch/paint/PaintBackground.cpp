@@ -37,6 +37,12 @@ class Composer {
   void rows(const th::Bitmap32* band, const th::Rect& ref) {
     if (band && !band->empty()) out_.draw(refRect(ref, W_, H_), kBandRows, *band);
   }
+  // A picture already of the size `ref` comes to on this panel, drawn 1:1.
+  void atSize(const th::Bitmap32& picture, const th::Rect& ref) {
+    if (picture.empty()) return;
+    const th::Rect to = refRect(ref, W_, H_);
+    out_.draw(to.left, to.top, picture);
+  }
   th::Bitmap32 take() { return std::move(owned_); }
 
  private:
@@ -65,7 +71,36 @@ void headerRows(Composer& c, const BackdropInputs& in, int count) {
 // overlaps them, so they may be drawn last over a kept copy of the rest.
 bool hasWorkerParts(Backdrop mode) { return mode != Backdrop::Employee; }
 
-void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs& in) {
+// The thank-you screen's tiles around and in place of the photograph, each stretched to its box
+// once: drawn 1:1 they give the pixels the full-size tile gives stretched.
+struct ThankYouParts {
+  th::Bitmap32 frame, placeholder;
+};
+
+th::Rect frameRef(int W, int H) {
+  const th::Rect box = photoBox(W, H);
+  return {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10};
+}
+constexpr th::Rect kPlaceholderRef{25, 259, 305, 571};
+
+th::Bitmap32 cutToSize(const th::Bitmap32* tile, const th::Rect& to) {
+  if (!tile || tile->empty() || to.width() <= 0 || to.height() <= 0) return {};
+  th::Bitmap32 copy = *tile;  // shares the pixels
+  copy.drawMode = th::DrawMode::Opaque;
+  th::Bitmap32 out;
+  out.allocate(to.width(), to.height());
+  out.draw(th::Rect{0, 0, to.width(), to.height()}, th::Rect{0, 0, tile->width(), tile->height()}, copy);
+  out.drawMode = tile->drawMode;
+  out.masterAlpha = tile->masterAlpha;
+  out.resampler = th::Resampler::Nearest;
+  return out;
+}
+
+ThankYouParts thankYouParts(int W, int H, const BackdropInputs& in) {
+  return {cutToSize(in.tiles.red, refRect(frameRef(W, H), W, H)), cutToSize(in.tiles.green, refRect(kPlaceholderRef, W, H))};
+}
+
+void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs& in, const ThankYouParts* cut = nullptr) {
   if (!hasWorkerParts(mode)) return;
   const th::Bitmap32* band = in.speedRating == 0   ? in.tiles.greenWide
                              : in.speedRating == 1 ? in.tiles.blueWide
@@ -73,13 +108,13 @@ void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs&
                                                    : nullptr;
   c.whole(band, {180, 642, 845, 768});
   if (mode != Backdrop::ThankYou) return;
-  const th::Rect box = photoBox(W, H);
-  if (in.photo && !in.photo->empty()) {
-    c.whole(in.tiles.red, {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10});
-    c.whole(in.photo, box);
-  } else {
-    c.whole(in.tiles.green, {25, 259, 305, 571});
-  }
+  const bool photo = in.photo && !in.photo->empty();
+  const th::Rect ref = photo ? frameRef(W, H) : kPlaceholderRef;
+  if (cut)
+    c.atSize(photo ? cut->frame : cut->placeholder, ref);
+  else
+    c.whole(photo ? in.tiles.red : in.tiles.green, ref);
+  if (photo) c.whole(in.photo, photoBox(W, H));
 }
 
 // Everything of a mode but its worker's parts.
@@ -166,19 +201,62 @@ struct BackdropCache::Key {
   bool operator==(const Key&) const = default;
 };
 
+// The worker's parts of a mode are drawn into its kept picture itself, which the display then shares:
+// no panel-sized copy per paint and none beside the kept ones. What lies under those parts is kept
+// apart so the next paint starts from the mode's own background again.
 struct BackdropCache::Entry {
   Key key;
-  th::Bitmap32 base;
+  th::Bitmap32 base;  // the mode's background with the worker's parts of its last paint
+  ThankYouParts thankYou;  // thank-you screen only
+  struct Under {
+    th::Rect at;
+    th::Bitmap32 pixels;
+  };
+  std::vector<Under> under;
 };
+
+namespace {
+
+th::Rect joined(const th::Rect& a, const th::Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The panel rectangles the worker's parts of a mode may cover.
+std::vector<th::Rect> workerRects(Backdrop mode, int W, int H) {
+  if (!hasWorkerParts(mode)) return {};
+  std::vector<th::Rect> rects{refRect({180, 642, 845, 768}, W, H)};
+  if (mode == Backdrop::ThankYou) {
+    th::Rect left = joined(refRect(frameRef(W, H), W, H), refRect(kPlaceholderRef, W, H));
+    left = joined(left, refRect(photoBox(W, H), W, H));
+    rects.push_back(left);
+  }
+  for (th::Rect& r : rects) r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, W), std::min(r.bottom, H)};
+  return rects;
+}
+
+}  // namespace
 
 BackdropCache::BackdropCache() = default;
 BackdropCache::~BackdropCache() = default;
 
-BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in) {
+BackdropCache::Key BackdropCache::keyOf(Backdrop mode, int W, int H, const BackdropInputs& in) {
   const BackdropTiles& t = in.tiles;
-  Key key{mode, W, H, mode == Backdrop::Bin && in.equipmentList, keyOf(in.picture),
-          mode == Backdrop::Employee ? keyOf(in.logo) : PictureKey{},
-          {keyOf(t.green), keyOf(t.blue), keyOf(t.red), keyOf(t.greenWide), keyOf(t.blueWide), keyOf(t.redWide)}};
+  Key key{mode, W, H, mode == Backdrop::Bin && in.equipmentList, punch::keyOf(in.picture),
+          mode == Backdrop::Employee ? punch::keyOf(in.logo) : PictureKey{},
+          {punch::keyOf(t.green), punch::keyOf(t.blue), punch::keyOf(t.red), punch::keyOf(t.greenWide),
+           punch::keyOf(t.blueWide), punch::keyOf(t.redWide)}};
+  if (in.tilesKey != 0)
+    for (PictureKey& k : key.tiles) k = PictureKey{in.tilesKey};
+  return key;
+}
+
+bool BackdropCache::keeps(Backdrop mode, int W, int H, const BackdropInputs& in) const {
+  const Key key = keyOf(mode, W, H, in);
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+}
+
+BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in) {
+  const Key key = keyOf(mode, W, H, in);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (it == entries_.end()) {
     Composer c(W, H, in.picture);
@@ -186,8 +264,16 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
     // Kept pictures of another panel size are of no further use.
     std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
     if (entries_.size() >= kKept) entries_.pop_back();
-    entries_.insert(entries_.begin(), Entry{key, c.take()});
+    entries_.insert(entries_.begin(),
+                    Entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}, {}});
     it = entries_.begin();
+    for (const th::Rect& r : workerRects(mode, W, H)) {
+      if (r.width() <= 0 || r.height() <= 0) continue;
+      th::Bitmap32 pixels;
+      pixels.allocate(r.width(), r.height());
+      pixels.draw(th::Rect{0, 0, r.width(), r.height()}, r, it->base);
+      it->under.push_back({r, std::move(pixels)});
+    }
   } else if (it != entries_.begin()) {
     std::rotate(entries_.begin(), it, it + 1);  // most recently used first
     it = entries_.begin();
@@ -198,15 +284,18 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
 void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in); }
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
-  // Into the display's own pixels: no fresh full-panel picture per paint.
-  const th::Bitmap32& base = kept(mode, W, H, in).base;
-  if (display.width() != W || display.height() != H) display.setSize(W, H);
+  // Let go of any kept picture the display shares first: the parts below are then drawn into the
+  // kept picture itself rather than into a copy, and a picture no longer kept is freed before a new
+  // one is composed.
+  display = th::Bitmap32();
+  Entry& entry = kept(mode, W, H, in);
+  for (const Entry::Under& u : entry.under) entry.base.draw(u.at, th::Rect{0, 0, u.at.width(), u.at.height()}, u.pixels);
+  Composer over(entry.base);
+  workerParts(over, mode, W, H, in, &entry.thankYou);
+  display = entry.base;  // shares the pixels
   display.drawMode = th::DrawMode::Opaque;
   display.masterAlpha = 255;
   display.resampler = th::Resampler::Nearest;
-  display.draw(0, 0, base);
-  Composer over(display);
-  workerParts(over, mode, W, H, in);
 }
 
 void BackdropCache::clear() { entries_.clear(); }

@@ -3,6 +3,7 @@
 // mode's translucent boxes over it (in reference units scaled to the panel), and on the idle screen
 // the logo, on the thank-you screen the worker's photograph. Composed into a new bitmap of the panel's
 // size, so the display never shows a half-made background.
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/Bitmap32.h"
@@ -38,26 +39,35 @@ struct BackdropInputs {
   int speedRating = 0;                  // 0 green, 1 blue, 2 red bottom-centre box; else none
   bool equipmentList = false;           // bin screen: the list box of forklift and pallet-jack lists
   const th::Bitmap32* photo = nullptr;  // thank-you screen; nullptr draws the placeholder
+  // Nonzero: the tiles are the terminal's own, known by this key whether loaded now or not (see
+  // ownTilesKey); 0: known by their pixels.
+  int64_t tilesKey = 0;
 };
 
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
 
-// Each mode's background kept per panel size and pictures (the few most recent), so a paint copies
-// it into the display's own pixels and draws only the worker's parts over it: the bottom-centre box
-// of the speed rating and the thank-you photograph. The result equals composeBackdrop's.
+// Each mode's background kept per panel size and pictures (the few most recent). A paint draws only
+// the worker's parts (the bottom-centre box of the speed rating, the thank-you photograph) into the
+// kept picture, over what lay under them, and the display shares that picture: no copy per paint and
+// no panel-sized picture beside the kept ones. The result equals composeBackdrop's.
 class BackdropCache {
  public:
   BackdropCache();
   ~BackdropCache();
+  // `display` comes back sharing the kept picture (whatever it held before is let go).
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
   // Composes and keeps the mode's background without showing it, so its first paint copies it.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
+  // The mode's background with these inputs is kept: show needs none of the full-size tiles then
+  // (the thank-you screen's photograph frame and placeholder are kept with it, cut to size).
+  bool keeps(Backdrop mode, int W, int H, const BackdropInputs& in) const;
   void clear();
 
  private:
   struct Key;
   struct Entry;
+  static Key keyOf(Backdrop mode, int W, int H, const BackdropInputs& in);
   Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in);
   static constexpr size_t kKept = 5;
   std::vector<Entry> entries_;  // most recently used first

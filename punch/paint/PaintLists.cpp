@@ -284,18 +284,29 @@ void ScreenPainter::DrawChecklistElements() {
 
 // ---- quantity ---------------------------------------------------------------------------------
 
-void ScreenPainter::DrawQuantityElements() {
-  TTHMain& h = host();
-  if (control("DEBUGPanel").visible()) logQuiet("DrawQuantityElements() Started.");
+const th::Bitmap32& ScreenPainter::quantityBackground() {
+  const th::Bitmap32& startup = host().Image321.picture();
+  const int64_t tiles = ownTilesKey(screen_);
+  if (tiles != 0 && tiles == quantityTilesKey_ && startup.contentKey() == quantityPictureKey_ && !quantityBackdrop_.empty())
+    return quantityBackdrop_;
   installTiles(screen_);
   const auto picture = [this](const char* name) -> const th::Bitmap32* {
     auto* image = dynamic_cast<th::Image*>(screen_.findComponent(name));
     return image ? &image->picture() : nullptr;
   };
+  quantityBackdrop_ = composeQuantityBackdrop(
+      startup, QuantityTiles{picture("GreenBG"), picture("RedBG"), picture("PathLabel"), picture("DataEntry"),
+                             picture("PathText2"), picture("ActivityImage")});
+  quantityPictureKey_ = startup.contentKey();
+  quantityTilesKey_ = ownTilesKey(screen_);
+  return quantityBackdrop_;
+}
+
+void ScreenPainter::DrawQuantityElements() {
+  TTHMain& h = host();
+  if (control("DEBUGPanel").visible()) logQuiet("DrawQuantityElements() Started.");
   auto& display = screen_.component<th::Image>("BackImageDisplay");
-  display.picture() = composeQuantityBackdrop(
-      h.Image321.picture(), QuantityTiles{picture("GreenBG"), picture("RedBG"), picture("PathLabel"),
-                                          picture("DataEntry"), picture("PathText2"), picture("ActivityImage")});
+  display.picture() = quantityBackground();
   display.invalidate();
   th::app().processMessages();
 

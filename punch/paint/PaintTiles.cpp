@@ -72,15 +72,44 @@ void settle(th::Bitmap32& b) {
   b.resampler = th::Resampler::Nearest;
 }
 
+
+std::array<th::Bitmap32, kLooks.size()>& madeTiles() {
+  static std::array<th::Bitmap32, kLooks.size()> made;
+  return made;
+}
+
+// The image holds the tile made here (a copy shares its pixels and key), or none.
+bool holdsOwnTile(const th::Image& image, size_t i) {
+  const th::Bitmap32& b = image.picture();
+  return b.empty() || (!madeTiles()[i].empty() && b.contentKey() == madeTiles()[i].contentKey());
+}
+
 }  // namespace
 
 const char* tileName(Tile t) { return kLooks[static_cast<size_t>(t)].name; }
 
 const th::Bitmap32& tilePicture(Tile t) {
-  static std::array<th::Bitmap32, kLooks.size()> made;
-  th::Bitmap32& b = made[static_cast<size_t>(t)];
+  th::Bitmap32& b = madeTiles()[static_cast<size_t>(t)];
   if (b.empty()) b = makeTile(kLooks[static_cast<size_t>(t)]);
   return b;
+}
+
+int64_t ownTilesKey(const th::Form& screen) {
+  for (size_t i = 0; i < kLooks.size(); ++i) {
+    const auto* image = dynamic_cast<const th::Image*>(screen.findComponent(kLooks[i].name));
+    if (image && !holdsOwnTile(*image, i)) return 0;
+  }
+  return 1;
+}
+
+void releaseLargeTiles(th::Form& screen) {
+  for (Tile t : {Tile::GreenBG, Tile::BlueBG, Tile::RedBG}) {
+    const size_t i = static_cast<size_t>(t);
+    auto* image = dynamic_cast<th::Image*>(screen.findComponent(kLooks[i].name));
+    if (image && !holdsOwnTile(*image, i)) continue;
+    if (image) image->setPicture(th::Bitmap32());
+    madeTiles()[i] = th::Bitmap32();
+  }
 }
 
 void installTiles(th::Form& screen) {

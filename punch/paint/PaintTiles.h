@@ -2,6 +2,7 @@
 // The translucent boxes the punch-screen backgrounds are cut from, drawn here rather than shipped as
 // pictures: bevelled (light top and left, dark bottom and right), shaded darker downwards, with the
 // stated colour at the centre. The grading station draws the same tiles.
+#include <cstdint>
 #include <string>
 
 #include "platform/ui/Bitmap32.h"
@@ -32,5 +33,11 @@ const th::Bitmap32& tilePicture(Tile t);
 // Gives every tile image of the form that holds no picture its tile, and makes every tile draw
 // with blending, master alpha 160 and nearest resampling. Images the form lacks are left out.
 void installTiles(th::Form& screen);
+// Nonzero while every tile image of the form holds the terminal's own tile or none: the same pixels
+// whether made now or again later, so kept backgrounds cut from them stay valid. 0 for a site's own.
+int64_t ownTilesKey(const th::Form& screen);
+// Lets go of the three full-size tiles (12 MB) of the form, where they are the terminal's own, once
+// every background cut from them is kept; installTiles makes them again when another is composed.
+void releaseLargeTiles(th::Form& screen);
 
 }  // namespace punch

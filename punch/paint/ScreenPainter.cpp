@@ -38,8 +38,8 @@ bool equipmentPrefix(const std::string& refnum) {
 }
 }  // namespace
 
-BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* photo) {
-  installTiles(screen_);
+BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* photo, bool loadTiles) {
+  if (loadTiles) installTiles(screen_);
   const auto picture = [this](const char* name) -> const th::Bitmap32* {
     auto* image = dynamic_cast<th::Image*>(screen_.findComponent(name));
     return image ? &image->picture() : nullptr;
@@ -54,6 +54,7 @@ BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* 
     in.equipmentList = !label("ChooseChecklist").caption().empty() &&
                        equipmentPrefix(th::text::trim(fieldText(query("SDQuery47"), "REFNUM")));
   in.photo = photo;
+  in.tilesKey = ownTilesKey(screen_);
   return in;
 }
 
@@ -62,15 +63,19 @@ th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32*
 }
 
 void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
-  const BackdropInputs in = backdropInputs(mode, photo);
+  BackdropInputs in = backdropInputs(mode, photo, false);
+  if (!backdrops_.keeps(mode, panelWidth(), panelHeight(), in)) in = backdropInputs(mode, photo);
   auto& display = screen_.component<th::Image>("BackImageDisplay");
   backdrops_.show(mode, panelWidth(), panelHeight(), in, display.picture());
   display.invalidate();
 }
 
 void ScreenPainter::prepareBackgrounds() {
-  for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou})
+  for (Backdrop mode : {Backdrop::Employee, Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou})
     backdrops_.prepare(mode, panelWidth(), panelHeight(), backdropInputs(mode, nullptr));
+  prepareQuantityBackground();
+  // Every screen of a punch now paints from what is kept.
+  releaseLargeTiles(screen_);
 }
 
 void ScreenPainter::DrawElement_BG_Employee() { showBackground(Backdrop::Employee); }

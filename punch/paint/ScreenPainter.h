@@ -101,7 +101,11 @@ class ScreenPainter {
   int panelWidth() const;
   int panelHeight() const;
 
-  BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo);
+  // `loadTiles`: the tiles made again where they were let go (a background is to be composed).
+  BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo, bool loadTiles = true);
+  // The quantity screen's picture, kept while the start-up picture and the tiles stay the same.
+  const th::Bitmap32& quantityBackground();
+  void prepareQuantityBackground() { quantityBackground(); }
   void showBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
   // The frame of every screen: the start line with the panel's size, then (under DrawLock) the
   // composition, the panel shown, and after the lock the end line and a pass of the message loop.
@@ -138,6 +142,8 @@ class ScreenPainter {
 
   th::Form& screen_;
   BackdropCache backdrops_;
+  th::Bitmap32 quantityBackdrop_;
+  int64_t quantityPictureKey_ = 0, quantityTilesKey_ = 0;
 };
 
 }  // namespace punch

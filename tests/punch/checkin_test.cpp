@@ -346,5 +346,14 @@ TEST(SecondsTimer, ARebootWithoutACommandIsLogged) {
   EXPECT_FALSE(th::app().terminated());
 }
 
+// Each check-in writes what the terminal holds resident, so a kiosk's own log shows its memory over
+// its punches.
+TEST(CheckIn, LogsTheTerminalsResidentMemory) {
+  CheckInTerminal c;
+  c->start();
+  EXPECT_TRUE(c->logHas("[CHK] ...Resident Memory: "));
+  EXPECT_FALSE(c->logHas("[CHK] ...Resident Memory: 0 MB"));
+}
+
 }  // namespace
 }  // namespace th::test

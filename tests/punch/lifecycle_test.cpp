@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "punch/paint/PaintTiles.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
@@ -128,17 +130,41 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
         if (a.pixel(x, y) != b.pixel(x, y)) return false;
     return true;
   };
+  // The full-size tiles are let go once the punch's backgrounds are kept; its screens paint without
+  // them, and a screen composed later makes them again.
+  const auto largeTilesHeld = [&] {
+    return !e.GreenBG.picture().empty() || !e.BlueBG.picture().empty() || !e.RedBG.picture().empty();
+  };
+  EXPECT_FALSE(largeTilesHeld());
   struct Case {
     void (TEmployee::*paint)();
-    punch::Backdrop backdrop;
-  } cases[] = {{&TEmployee::DrawActivityElements, punch::Backdrop::Activity},
+    std::optional<punch::Backdrop> backdrop;  // none: the quantity screen's older picture
+  } cases[] = {{&TEmployee::DrawMainElements, punch::Backdrop::Employee},
+               {&TEmployee::DrawActivityElements, punch::Backdrop::Activity},
                {&TEmployee::DrawLocationElements, punch::Backdrop::Location},
+               {&TEmployee::DrawQuantityElements, std::nullopt},
                {&TEmployee::DrawThankYouElements, punch::Backdrop::ThankYou}};  // no photograph: the placeholder
+  std::vector<th::Bitmap32> painted;
   for (const Case& c : cases) {
     (e.*c.paint)();
-    EXPECT_TRUE(samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(c.backdrop)))
-        << static_cast<int>(c.backdrop);
+    painted.push_back(e.BackImageDisplay.picture());
+    painted.back().setPixel(0, 0, painted.back().pixel(0, 0));  // its own pixels, not the display's
   }
+  EXPECT_FALSE(largeTilesHeld());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const th::Bitmap32 want =
+        c.backdrop ? e.Painter.composeBackground(*c.backdrop)
+                   : punch::composeQuantityBackdrop(
+                         THMain->Image321.picture(),
+                         {&punch::tilePicture(punch::Tile::GreenBG), &punch::tilePicture(punch::Tile::RedBG),
+                          &punch::tilePicture(punch::Tile::PathLabel), &punch::tilePicture(punch::Tile::DataEntry),
+                          &punch::tilePicture(punch::Tile::PathText2), &punch::tilePicture(punch::Tile::ActivityImage)});
+    EXPECT_TRUE(samePixels(painted[i], want)) << "case " << i;
+  }
+  e.DrawPassElements();
+  EXPECT_TRUE(largeTilesHeld());
+  EXPECT_TRUE(samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(punch::Backdrop::Password)));
 }
 
 TEST(PunchLifecycle, ForegroundRuleActsOnlyInKioskMode) {
