@@ -156,6 +156,14 @@ void BM_FrameFirstPaintAfterLaunchLocation(benchmark::State& st) {
 void BM_FrameFirstPaintAfterLaunchThankYou(benchmark::State& st) {
   firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawThankYouElements);
 }
+// Screens the launch does not prepare: their first paint composes the background, making the
+// tiles the launch let go again.
+void BM_FrameFirstPaintAfterLaunchBin(benchmark::State& st) {
+  firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawBinElements);
+}
+void BM_FrameFirstPaintAfterLaunchPassword(benchmark::State& st) {
+  firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawPassElements);
+}
 
 void BM_PaintIdle(benchmark::State& st) {
   site().screen->query(48).setTag(0);
@@ -213,6 +221,8 @@ BENCHMARK(BM_FrameFirstPaintActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstPaintAfterLaunchActivity)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstPaintAfterLaunchLocation)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFirstPaintAfterLaunchThankYou)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintAfterLaunchBin)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFirstPaintAfterLaunchPassword)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintIdleWithSummary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPassword)->Unit(benchmark::kMillisecond);

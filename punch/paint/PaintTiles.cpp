@@ -31,34 +31,44 @@ constexpr std::array<TileLook, 10> kLooks{{
 
 int clampByte(double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); }
 
+th::Argb tilePixel(const TileLook& t, int x, int y) {
+  const int w = t.width, h = t.height;
+  // 1.2 at the top, 1.0 at the middle row, 0.8 at the bottom: gentle enough that the rows about
+  // the middle keep the centre colour.
+  const double shade = 1.2 - 0.4 * y / h;
+  double cr = t.r * shade, cg = t.g * shade, cb = t.b * shade;
+  const int dl = x, dt = y, dr = w - 1 - x, db = h - 1 - y;
+  const int nearest = std::min({dl, dt, dr, db});
+  if (nearest < t.bevel) {
+    const double depth = 1.0 - static_cast<double>(nearest) / t.bevel;  // 1 at the outer edge
+    if (nearest == dt || nearest == dl) {                               // lit edges: towards white
+      const double k = 0.25 + 0.35 * depth;
+      cr += (255 - cr) * k;
+      cg += (255 - cg) * k;
+      cb += (255 - cb) * k;
+    } else {  // shadowed edges
+      const double k = 0.75 - 0.35 * depth;
+      cr *= k;
+      cg *= k;
+      cb *= k;
+    }
+  }
+  return th::argb(clampByte(cr), clampByte(cg), clampByte(cb));
+}
+
 th::Bitmap32 makeTile(const TileLook& t) {
   th::Bitmap32 b(t.width, t.height);
-  const int w = t.width, h = t.height;
+  const int w = t.width, h = t.height, bevel = t.bevel;
   for (int y = 0; y < h; ++y) {
-    // 1.2 at the top, 1.0 at the middle row, 0.8 at the bottom: gentle enough that the rows about
-    // the middle keep the centre colour.
-    const double shade = 1.2 - 0.4 * y / h;
-    const double r = t.r * shade, g = t.g * shade, bl = t.b * shade;
-    for (int x = 0; x < w; ++x) {
-      const int dl = x, dt = y, dr = w - 1 - x, db = h - 1 - y;
-      const int nearest = std::min({dl, dt, dr, db});
-      double cr = r, cg = g, cb = bl;
-      if (nearest < t.bevel) {
-        const double depth = 1.0 - static_cast<double>(nearest) / t.bevel;  // 1 at the outer edge
-        if (nearest == dt || nearest == dl) {                               // lit edges: towards white
-          const double k = 0.25 + 0.35 * depth;
-          cr += (255 - cr) * k;
-          cg += (255 - cg) * k;
-          cb += (255 - cb) * k;
-        } else {  // shadowed edges
-          const double k = 0.75 - 0.35 * depth;
-          cr *= k;
-          cg *= k;
-          cb *= k;
-        }
-      }
-      b.setPixel(x, y, th::argb(clampByte(cr), clampByte(cg), clampByte(cb)));
+    if (y < bevel || y >= h - bevel || w <= 2 * bevel) {
+      for (int x = 0; x < w; ++x) b.setPixel(x, y, tilePixel(t, x, y));
+      continue;
     }
+    // Inside the bevel a row is one colour: only its two edges are worked out pixel by pixel. The
+    // large tiles are made again after the launch lets them go, within a screen's first paint.
+    for (int x = 0; x < bevel; ++x) b.setPixel(x, y, tilePixel(t, x, y));
+    for (int x = w - bevel; x < w; ++x) b.setPixel(x, y, tilePixel(t, x, y));
+    b.fillRect(th::Rect{bevel, y, w - bevel, y + 1}, tilePixel(t, bevel, y));
   }
   b.drawMode = th::DrawMode::Blend;
   b.masterAlpha = 160;
@@ -100,16 +110,6 @@ int64_t ownTilesKey(const th::Form& screen) {
     if (image && !holdsOwnTile(*image, i)) return 0;
   }
   return 1;
-}
-
-void releaseLargeTiles(th::Form& screen) {
-  for (Tile t : {Tile::GreenBG, Tile::BlueBG, Tile::RedBG}) {
-    const size_t i = static_cast<size_t>(t);
-    auto* image = dynamic_cast<th::Image*>(screen.findComponent(kLooks[i].name));
-    if (image && !holdsOwnTile(*image, i)) continue;
-    if (image) image->setPicture(th::Bitmap32());
-    madeTiles()[i] = th::Bitmap32();
-  }
 }
 
 void installTiles(th::Form& screen) {

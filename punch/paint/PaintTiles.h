@@ -36,8 +36,5 @@ void installTiles(th::Form& screen);
 // Nonzero while every tile image of the form holds the terminal's own tile or none: the same pixels
 // whether made now or again later, so kept backgrounds cut from them stay valid. 0 for a site's own.
 int64_t ownTilesKey(const th::Form& screen);
-// Lets go of the three full-size tiles (12 MB) of the form, where they are the terminal's own, once
-// every background cut from them is kept; installTiles makes them again when another is composed.
-void releaseLargeTiles(th::Form& screen);
 
 }  // namespace punch

@@ -74,8 +74,8 @@ void ScreenPainter::prepareBackgrounds() {
   for (Backdrop mode : {Backdrop::Employee, Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou})
     backdrops_.prepare(mode, panelWidth(), panelHeight(), backdropInputs(mode, nullptr));
   prepareQuantityBackground();
-  // Every screen of a punch now paints from what is kept.
-  releaseLargeTiles(screen_);
+  // The full-size tiles stay: letting them go saves 12 MB at full HD but makes the first paint of
+  // every screen not kept here (password, bin, SKU, checklists) wait for them to be made again.
 }
 
 void ScreenPainter::DrawElement_BG_Employee() { showBackground(Backdrop::Employee); }

@@ -130,12 +130,6 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
         if (a.pixel(x, y) != b.pixel(x, y)) return false;
     return true;
   };
-  // The full-size tiles are let go once the punch's backgrounds are kept; its screens paint without
-  // them, and a screen composed later makes them again.
-  const auto largeTilesHeld = [&] {
-    return !e.GreenBG.picture().empty() || !e.BlueBG.picture().empty() || !e.RedBG.picture().empty();
-  };
-  EXPECT_FALSE(largeTilesHeld());
   struct Case {
     void (TEmployee::*paint)();
     std::optional<punch::Backdrop> backdrop;  // none: the quantity screen's older picture
@@ -150,7 +144,6 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
     painted.push_back(e.BackImageDisplay.picture());
     painted.back().setPixel(0, 0, painted.back().pixel(0, 0));  // its own pixels, not the display's
   }
-  EXPECT_FALSE(largeTilesHeld());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const th::Bitmap32 want =
@@ -162,8 +155,8 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
                           &punch::tilePicture(punch::Tile::PathText2), &punch::tilePicture(punch::Tile::ActivityImage)});
     EXPECT_TRUE(samePixels(painted[i], want)) << "case " << i;
   }
+  // A screen the launch did not prepare is composed at its first paint.
   e.DrawPassElements();
-  EXPECT_TRUE(largeTilesHeld());
   EXPECT_TRUE(samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(punch::Backdrop::Password)));
 }
 
