@@ -250,11 +250,6 @@ BackdropCache::Key BackdropCache::keyOf(Backdrop mode, int W, int H, const Backd
   return key;
 }
 
-bool BackdropCache::keeps(Backdrop mode, int W, int H, const BackdropInputs& in) const {
-  const Key key = keyOf(mode, W, H, in);
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
-}
-
 BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in) {
   const Key key = keyOf(mode, W, H, in);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });

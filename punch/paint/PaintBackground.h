@@ -59,9 +59,6 @@ class BackdropCache {
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
   // Composes and keeps the mode's background without showing it, so its first paint copies it.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
-  // The mode's background with these inputs is kept: show needs none of the full-size tiles then
-  // (the thank-you screen's photograph frame and placeholder are kept with it, cut to size).
-  bool keeps(Backdrop mode, int W, int H, const BackdropInputs& in) const;
   void clear();
 
  private:

@@ -56,30 +56,28 @@ th::Argb tilePixel(const TileLook& t, int x, int y) {
   return th::argb(clampByte(cr), clampByte(cg), clampByte(cb));
 }
 
+void settle(th::Bitmap32& b) {
+  b.drawMode = th::DrawMode::Blend;
+  b.masterAlpha = 160;
+  b.resampler = th::Resampler::Nearest;
+}
+
 th::Bitmap32 makeTile(const TileLook& t) {
-  th::Bitmap32 b(t.width, t.height);
+  th::Bitmap32 b;
+  b.allocate(t.width, t.height);  // every pixel is written below
   const int w = t.width, h = t.height, bevel = t.bevel;
   for (int y = 0; y < h; ++y) {
     if (y < bevel || y >= h - bevel || w <= 2 * bevel) {
       for (int x = 0; x < w; ++x) b.setPixel(x, y, tilePixel(t, x, y));
       continue;
     }
-    // Inside the bevel a row is one colour: only its two edges are worked out pixel by pixel. The
-    // large tiles are made again after the launch lets them go, within a screen's first paint.
+    // Inside the bevel a row is one colour: only its two edges are worked out pixel by pixel.
     for (int x = 0; x < bevel; ++x) b.setPixel(x, y, tilePixel(t, x, y));
     for (int x = w - bevel; x < w; ++x) b.setPixel(x, y, tilePixel(t, x, y));
     b.fillRect(th::Rect{bevel, y, w - bevel, y + 1}, tilePixel(t, bevel, y));
   }
-  b.drawMode = th::DrawMode::Blend;
-  b.masterAlpha = 160;
-  b.resampler = th::Resampler::Nearest;
+  settle(b);
   return b;
-}
-
-void settle(th::Bitmap32& b) {
-  b.drawMode = th::DrawMode::Blend;
-  b.masterAlpha = 160;
-  b.resampler = th::Resampler::Nearest;
 }
 
 

@@ -34,7 +34,7 @@ const th::Bitmap32& tilePicture(Tile t);
 // with blending, master alpha 160 and nearest resampling. Images the form lacks are left out.
 void installTiles(th::Form& screen);
 // Nonzero while every tile image of the form holds the terminal's own tile or none: the same pixels
-// whether made now or again later, so kept backgrounds cut from them stay valid. 0 for a site's own.
+// whenever they are made, so kept backgrounds cut from them stay valid. 0 for a site's own.
 int64_t ownTilesKey(const th::Form& screen);
 
 }  // namespace punch

@@ -38,8 +38,8 @@ bool equipmentPrefix(const std::string& refnum) {
 }
 }  // namespace
 
-BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* photo, bool loadTiles) {
-  if (loadTiles) installTiles(screen_);
+BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* photo) {
+  installTiles(screen_);
   const auto picture = [this](const char* name) -> const th::Bitmap32* {
     auto* image = dynamic_cast<th::Image*>(screen_.findComponent(name));
     return image ? &image->picture() : nullptr;
@@ -63,8 +63,7 @@ th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32*
 }
 
 void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
-  BackdropInputs in = backdropInputs(mode, photo, false);
-  if (!backdrops_.keeps(mode, panelWidth(), panelHeight(), in)) in = backdropInputs(mode, photo);
+  const BackdropInputs in = backdropInputs(mode, photo);
   auto& display = screen_.component<th::Image>("BackImageDisplay");
   backdrops_.show(mode, panelWidth(), panelHeight(), in, display.picture());
   display.invalidate();

@@ -101,8 +101,7 @@ class ScreenPainter {
   int panelWidth() const;
   int panelHeight() const;
 
-  // `loadTiles`: the tiles made again where they were let go (a background is to be composed).
-  BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo, bool loadTiles = true);
+  BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo);
   // The quantity screen's picture, kept while the start-up picture and the tiles stay the same.
   const th::Bitmap32& quantityBackground();
   void prepareQuantityBackground() { quantityBackground(); }
