@@ -57,7 +57,7 @@ Column columnOf(const char* name, const char* decl) {
 }
 
 // The first of the embedded database's files (each schema's file, its -wal and -shm) that this
-// process cannot open for writing, with the reason; "" when all can be.
+// process may not write, with the reason; "" when all can be.
 std::string unwritableFile(const std::string& folder) {
   for (auto& f : schemaFiles()) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -68,9 +68,11 @@ std::string unwritableFile(const std::string& folder) {
           return "the folder " + folder + " cannot be written: " + std::strerror(errno);
         continue;
       }
-      const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0) return "the file " + p + " cannot be written: " + std::strerror(errno);
-      ::close(fd);
+      // Asked, never opened: closing a descriptor of a file SQLite holds drops every lock this
+      // process has on it, and another process could then take the database and delete its -wal
+      // while this one still writes there.
+      const int refused = std::filesystem::is_directory(p, ec) ? EISDIR : ::access(p.c_str(), W_OK) != 0 ? errno : 0;
+      if (refused) return "the file " + p + " cannot be written: " + std::strerror(refused);
     }
   }
   return "";
