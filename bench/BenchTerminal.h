@@ -55,6 +55,7 @@ inline BenchTerminal& benchTerminal() {
     b->screen->MenuChoice.setCaption("");  // shown without the first show's lookups
     b->screen->setBounds(0, 0, 1920, 1080);
     b->screen->show();
+    b->screen->Painter.prepareBackgrounds();  // as the launch does
     return b;
   }();
   return *t;

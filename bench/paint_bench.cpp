@@ -235,5 +235,15 @@ BENCHMARK(BM_PaintSKU)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintChecklist)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintQuantity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeActivityBackground)->Unit(benchmark::kMillisecond);
+// The punch's road from the activities to the locations and back, a frame each: every frame a change
+// of mode, its background composed at the paint into the picture the mode before used.
+void BM_FrameModeChange(benchmark::State& st) {
+  bool activity = false;
+  frame(st, [&](punch::ScreenPainter& p) {
+    activity = !activity;
+    activity ? p.DrawActivityElements() : p.DrawLocationElements();
+  });
+}
+BENCHMARK(BM_FrameModeChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -163,7 +163,7 @@ void TEmployee::TimerLaunchTimer() {
   // Punches an earlier run held are tried from the idle screen as those of this run are.
   armJournalReplay(!punch::PunchJournal::forDatabase(host.FDatabaseName).empty());
   EmployeeScreen();
-  // Set up now what the first punch would otherwise wait for: its screens' backgrounds, its sounds.
+  // Set up now what the first punch would otherwise wait for: its thank-you background, its sounds.
   Painter.prepareBackgrounds();
   PrepareSounds();
   th::sys::releaseFreeMemory();  // what the start-up built and dropped

@@ -231,7 +231,8 @@ TEmployee& TMap::punch() const { return punchScreenFor("activity map"); }
 
 void TMap::FormCreate() {
   setKeyPreview(true);
-  FBuffer.setSize(1024, 560, th::clBlack);
+  // FBuffer is made at the map's first drawing: a terminal whose supervisor never opens the map
+  // does not hold it.
   MapDate = th::clock().now();
   SelectedElement = 0;
   FLastPlantCategory = -1;

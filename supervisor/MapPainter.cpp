@@ -21,7 +21,10 @@ int scaled(double value, double maximum, int span) { return static_cast<int>(std
 
 void TMap::MapPaint(th::Bitmap32& canvas) {
   if (PaintBox1.tag() != 1) return;
-  canvas.draw(0, 0, FBuffer);
+  if (FBuffer.empty())
+    canvas.fillRect(th::Rect{0, 0, 1024, 560}, th::clBlack);  // not drawn yet
+  else
+    canvas.draw(0, 0, FBuffer);
 }
 
 void TMap::repaintMap() {

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <utility>
 
+#include <immintrin.h>
+
 // libjpeg's headers expect stdio's types declared first.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -211,40 +213,81 @@ __attribute__((TH_BLEND_CLONES optimize("O3"))) void blendRow(uint32_t* d, const
   }
 }
 
+// The source of one draw, ready to be drawn a destination row at a time.
+struct Stretch {
+  QImage src;  // holds the source's pixels while it is drawn, even when it is the destination
+  Axis ax, ay;
+  bool smooth = false, blend = false;
+  uint32_t master = 255;
+  std::vector<uint32_t> gathered;  // nearest: the stretched source row last gathered
+  int gatheredRow = -1;
+
+  int rows() const { return static_cast<int>(ay.i0.size()); }
+};
+
+bool makeStretch(const Rect& to, const Rect& from, const Bitmap32& src, int dstW, int dstH, QImage sImg,
+                 Stretch& st) {
+  if (src.drawMode == DrawMode::Blend && src.masterAlpha == 0) return false;
+  st.smooth = src.resampler == Resampler::Smooth;
+  if (!makeAxis(to.left, to.right, from.left, from.right, dstW, sImg.width(), st.smooth, st.ax)) return false;
+  if (!makeAxis(to.top, to.bottom, from.top, from.bottom, dstH, sImg.height(), st.smooth, st.ay)) return false;
+  st.src = std::move(sImg);
+  st.blend = src.drawMode == DrawMode::Blend;
+  st.master = src.masterAlpha;
+  return true;
+}
+
+// Row j of the stretch into destination row d (already offset to the first pixel drawn). A nearest
+// source row is gathered once for all the destination rows that sample it.
+// out[i] = s[idx[i]]: a nearest stretch of one row. With AVX2 eight pixels are gathered at once.
+__attribute__((target("avx2"))) void gatherRowAvx2(uint32_t* out, const uint32_t* s, const int* idx, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 4));
+  }
+  for (; i < n; ++i) out[i] = s[idx[i]];
+}
+
+void gatherRow(uint32_t* out, const uint32_t* s, const int* idx, int n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    gatherRowAvx2(out, s, idx, n);
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = s[idx[i]];
+}
+
 template <bool Smooth, bool Blend>
-void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& ay, uint32_t master) {
-  const int nx = static_cast<int>(ax.i0.size()), ny = static_cast<int>(ay.i0.size());
-  const int* xi0 = ax.i0.data();
-  const int* xi1 = Smooth ? ax.i1.data() : nullptr;
-  const int* xw = Smooth ? ax.w.data() : nullptr;
-  std::vector<uint32_t> gathered;
-  for (int j = 0; j < ny; ++j) {
-    uint32_t* d = row(dImg, ay.first + j) + ax.first;
-    const uint32_t* s0 = row(sImg, ay.i0[j]);
-    const uint32_t* s1 = Smooth ? row(sImg, ay.i1[j]) : nullptr;
-    const int wy = Smooth ? ay.w[j] : 0;
-    if constexpr (!Smooth && !Blend) {
-      if (nx > 0 && xi0[nx - 1] - xi0[0] == nx - 1) {  // unscaled: the row as it is
-        std::memcpy(d, s0 + xi0[0], static_cast<size_t>(nx) * sizeof(uint32_t));
-        continue;
-      }
+void stretchRow(uint32_t* d, Stretch& st, int j) {
+  const int nx = static_cast<int>(st.ax.i0.size());
+  const int* xi0 = st.ax.i0.data();
+  const uint32_t* s0 = row(std::as_const(st.src), st.ay.i0[static_cast<size_t>(j)]);
+  if constexpr (!Smooth) {
+    if (!Blend && nx > 0 && xi0[nx - 1] - xi0[0] == nx - 1) {  // unscaled: the row as it is
+      std::memcpy(d, s0 + xi0[0], static_cast<size_t>(nx) * sizeof(uint32_t));
+      return;
     }
-    if constexpr (!Smooth && Blend) {  // whole rows: gather the stretched source, then blend it
-      gathered.resize(static_cast<size_t>(nx));
-      for (int i = 0; i < nx; ++i) gathered[static_cast<size_t>(i)] = s0[xi0[i]];
-      blendRow(d, gathered.data(), nx, master);
-      continue;
+    if (st.gatheredRow != st.ay.i0[static_cast<size_t>(j)]) {
+      st.gathered.resize(static_cast<size_t>(nx));
+      gatherRow(st.gathered.data(), s0, xi0, nx);
+      st.gatheredRow = st.ay.i0[static_cast<size_t>(j)];
     }
+    if constexpr (Blend)
+      blendRow(d, st.gathered.data(), nx, st.master);
+    else
+      std::memcpy(d, st.gathered.data(), static_cast<size_t>(nx) * sizeof(uint32_t));
+  } else {
+    const uint32_t* s1 = row(std::as_const(st.src), st.ay.i1[static_cast<size_t>(j)]);
+    const int wy = st.ay.w[static_cast<size_t>(j)];
+    const int* xi1 = st.ax.i1.data();
+    const int* xw = st.ax.w.data();
     for (int i = 0; i < nx; ++i) {
-      uint32_t s;
-      if constexpr (Smooth)
-        s = bilinear(s0, s1, xi0[i], xi1[i], xw[i], wy);
-      else
-        s = s0[xi0[i]];
+      const uint32_t s = bilinear(s0, s1, xi0[i], xi1[i], xw[i], wy);
       if constexpr (!Blend) {
         d[i] = s;
       } else {
-        const uint32_t a = master == 255 ? (s >> 24) : div255((s >> 24) * master);
+        const uint32_t a = st.master == 255 ? (s >> 24) : div255((s >> 24) * st.master);
         if (a == 255)
           d[i] = s;
         else if (a != 0)
@@ -252,6 +295,14 @@ void stretchRows(QImage& dImg, const QImage& sImg, const Axis& ax, const Axis& a
       }
     }
   }
+}
+
+void stretchRowAt(QImage& dImg, Stretch& st, int j) {
+  uint32_t* d = row(dImg, st.ay.first + j) + st.ax.first;
+  if (st.smooth)
+    st.blend ? stretchRow<true, true>(d, st, j) : stretchRow<true, false>(d, st, j);
+  else
+    st.blend ? stretchRow<false, true>(d, st, j) : stretchRow<false, false>(d, st, j);
 }
 
 }  // namespace
@@ -321,10 +372,11 @@ void Bitmap32::allocate(int width, int height) {
 }
 
 bool Bitmap32::opaque() const {
-  for (int y = 0; y < height(); ++y) {
+  const int w = width(), h = height();
+  for (int y = 0; y < h; ++y) {
     const uint32_t* r = row(std::as_const(impl_->image), y);
     uint32_t all = 0xFF000000u;
-    for (int x = 0; x < width(); ++x) all &= r[x];
+    for (int x = 0; x < w; ++x) all &= r[x];
     if ((all & 0xFF000000u) != 0xFF000000u) return false;
   }
   return true;
@@ -354,21 +406,27 @@ void Bitmap32::fillRect(const Rect& r, Argb colour) {
 
 void Bitmap32::draw(const Rect& to, const Rect& from, const Bitmap32& src) {
   if (empty() || src.empty()) return;
-  if (src.drawMode == DrawMode::Blend && src.masterAlpha == 0) return;
-  // Holding a reference keeps the source's pixels when src is this bitmap: writing below detaches.
-  const QImage sImg = src.impl_->image;
-  const bool smooth = src.resampler == Resampler::Smooth;
-  Axis ax, ay;
-  if (!makeAxis(to.left, to.right, from.left, from.right, width(), sImg.width(), smooth, ax)) return;
-  if (!makeAxis(to.top, to.bottom, from.top, from.bottom, height(), sImg.height(), smooth, ay)) return;
+  Stretch st;
+  if (!makeStretch(to, from, src, width(), height(), src.impl_->image, st)) return;
+  for (int j = 0; j < st.rows(); ++j) stretchRowAt(impl_->image, st, j);
+}
 
-  const bool blend = src.drawMode == DrawMode::Blend;
-  if (smooth)
-    blend ? stretchRows<true, true>(impl_->image, sImg, ax, ay, src.masterAlpha)
-          : stretchRows<true, false>(impl_->image, sImg, ax, ay, src.masterAlpha);
-  else
-    blend ? stretchRows<false, true>(impl_->image, sImg, ax, ay, src.masterAlpha)
-          : stretchRows<false, false>(impl_->image, sImg, ax, ay, src.masterAlpha);
+void Bitmap32::drawLayers(const std::vector<Layer>& layers) {
+  if (empty()) return;
+  std::vector<Stretch> stretches;
+  stretches.reserve(layers.size());
+  int top = height(), bottom = 0;
+  for (const Layer& l : layers) {
+    if (!l.src || l.src->empty()) continue;
+    Stretch st;
+    if (!makeStretch(l.to, l.from, *l.src, width(), height(), l.src->impl_->image, st)) continue;
+    top = std::min(top, st.ay.first);
+    bottom = std::max(bottom, st.ay.first + st.rows());
+    stretches.push_back(std::move(st));
+  }
+  for (int y = top; y < bottom; ++y)
+    for (Stretch& st : stretches)
+      if (y >= st.ay.first && y < st.ay.first + st.rows()) stretchRowAt(impl_->image, st, y - st.ay.first);
 }
 
 void Bitmap32::draw(int x, int y, const Bitmap32& src) {

@@ -60,6 +60,16 @@ class Bitmap32 {
   void draw(const Rect& to, const Rect& from, const Bitmap32& src);
   void draw(int x, int y, const Bitmap32& src);  // whole source, unscaled
 
+  // One draw of a composition: src's rectangle `from` into `to`, by src's settings.
+  struct Layer {
+    Rect to, from;
+    const Bitmap32* src = nullptr;  // nullptr or empty: left out
+  };
+  // The layers drawn in order, a row of this bitmap at a time: each row is finished while it is in
+  // the cache instead of the whole picture passing through memory once per layer. The same pixels
+  // as drawing them one after another.
+  void drawLayers(const std::vector<Layer>& layers);
+
   // PNG and BMP through Qt, JPEG through libjpeg; false (and the bitmap unchanged) when undecodable.
   bool loadFromFile(const std::string& path);
   bool loadFromBytes(const std::vector<uint8_t>& bytes);

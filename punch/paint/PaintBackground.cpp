@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "punch/paint/PaintTiles.h"
 #include "punch/paint/ScreenLayout.h"
 
 namespace punch {
@@ -10,45 +11,59 @@ namespace {
 
 constexpr th::Rect kBandRows{0, 8, 1024, 120};  // a band without most of its top and bottom edge
 
+// Gathers a background's draws and makes them a row at a time (Bitmap32::drawLayers).
 class Composer {
  public:
-  // A new bitmap with the site's picture stretched over it.
-  Composer(int W, int H, const th::Bitmap32* pic) : W_(W), H_(H), out_(owned_) {
+  // The site's picture stretched over a bitmap of the panel's size; `reuse` gives its pixels when it is
+  // of that size and not shared, so a background composed again needs no fresh memory.
+  Composer(int W, int H, const th::Bitmap32* pic, th::Bitmap32 reuse = {}) : W_(W), H_(H), owned_(std::move(reuse)), out_(owned_) {
     const bool hasPicture = pic && !pic->empty();
     // An opaque picture that covers the whole panel is copied, not blended, onto memory not cleared
     // first: the same pixels at a fraction of the work.
     const bool covers = hasPicture && pic->width() >= 800 && pic->height() >= 600 && pic->opaque();
-    if (covers)
-      owned_.allocate(W, H);
-    else
-      owned_.setSize(W, H);
-    if (!hasPicture) return;  // black, as the design picture is
-    th::Bitmap32 p = *pic;    // shares the pixels; only the draw settings are its own
-    p.drawMode = covers ? th::DrawMode::Opaque : th::DrawMode::Blend;
-    p.masterAlpha = 255;
-    p.resampler = pic->resampler;
-    out_.draw(th::Rect{0, 0, W_, H_}, th::Rect{0, 0, 800, 600}, p);
+    owned_.allocate(W, H);
+    if (!covers) owned_.clear(th::argb(0, 0, 0));  // black, as the design picture is
+    if (!hasPicture) return;
+    picture_ = *pic;  // shares the pixels; only the draw settings are its own
+    picture_.drawMode = covers ? th::DrawMode::Opaque : th::DrawMode::Blend;
+    picture_.masterAlpha = 255;
+    picture_.resampler = pic->resampler;
+    layers_.push_back({th::Rect{0, 0, W_, H_}, th::Rect{0, 0, 800, 600}, &picture_});
   }
   explicit Composer(th::Bitmap32& onto) : W_(onto.width()), H_(onto.height()), out_(onto) {}
+  ~Composer() { finish(); }
 
   void whole(const th::Bitmap32* tile, const th::Rect& ref) {
-    if (tile && !tile->empty()) out_.draw(refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, *tile);
+    if (tile && !tile->empty()) layers_.push_back({refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, tile});
   }
   void rows(const th::Bitmap32* band, const th::Rect& ref) {
-    if (band && !band->empty()) out_.draw(refRect(ref, W_, H_), kBandRows, *band);
+    if (band && !band->empty()) layers_.push_back({refRect(ref, W_, H_), kBandRows, band});
   }
   // A picture already of the size `ref` comes to on this panel, drawn 1:1.
   void atSize(const th::Bitmap32& picture, const th::Rect& ref) {
     if (picture.empty()) return;
     const th::Rect to = refRect(ref, W_, H_);
-    out_.draw(to.left, to.top, picture);
+    layers_.push_back({th::Rect::xywh(to.left, to.top, picture.width(), picture.height()),
+                       th::Rect{0, 0, picture.width(), picture.height()}, &picture});
   }
-  th::Bitmap32 take() { return std::move(owned_); }
+  // Panel pixels drawn 1:1 with their top-left at `at`.
+  void at(const th::Bitmap32& pixels, const th::Rect& at) {
+    layers_.push_back({at, th::Rect{0, 0, pixels.width(), pixels.height()}, &pixels});
+  }
+  void finish() {
+    if (!layers_.empty()) out_.drawLayers(layers_);
+    layers_.clear();
+  }
+  th::Bitmap32 take() {
+    finish();
+    return std::move(owned_);
+  }
 
  private:
   int W_, H_;
-  th::Bitmap32 owned_;
+  th::Bitmap32 owned_, picture_;
   th::Bitmap32& out_;
+  std::vector<th::Bitmap32::Layer> layers_;
 };
 
 // B1 and B2; the bottom-centre box is one of the worker's parts.
@@ -213,6 +228,7 @@ struct BackdropCache::Entry {
     th::Bitmap32 pixels;
   };
   std::vector<Under> under;
+  bool prepared = false;  // composed ahead of its paint
 };
 
 namespace {
@@ -250,43 +266,53 @@ BackdropCache::Key BackdropCache::keyOf(Backdrop mode, int W, int H, const Backd
   return key;
 }
 
-BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in) {
+BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared) {
   const Key key = keyOf(mode, W, H, in);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
-  if (it == entries_.end()) {
-    Composer c(W, H, in.picture);
-    modeBase(c, mode, in);
-    // Kept pictures of another panel size are of no further use.
-    std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
-    if (entries_.size() >= kKept) entries_.pop_back();
-    entries_.insert(entries_.begin(),
-                    Entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}, {}});
-    it = entries_.begin();
-    for (const th::Rect& r : workerRects(mode, W, H)) {
-      if (r.width() <= 0 || r.height() <= 0) continue;
-      th::Bitmap32 pixels;
-      pixels.allocate(r.width(), r.height());
-      pixels.draw(th::Rect{0, 0, r.width(), r.height()}, r, it->base);
-      it->under.push_back({r, std::move(pixels)});
-    }
-  } else if (it != entries_.begin()) {
+  if (it != entries_.end()) {
+    it->prepared = it->prepared || prepared;
     std::rotate(entries_.begin(), it, it + 1);  // most recently used first
-    it = entries_.begin();
+    return entries_.front();
   }
-  return *it;
+  // Kept pictures of another panel size are of no further use.
+  std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
+  // A background composed at its paint takes the place and the memory of the one composed at the
+  // paint before; prepared ones stay beside it, the least recently used giving way past kPrepared.
+  const auto sameKind = [&](const Entry& e) { return e.prepared == prepared; };
+  Entry old;
+  const auto count = std::count_if(entries_.begin(), entries_.end(), sameKind);
+  if (count >= (prepared ? static_cast<std::ptrdiff_t>(kPrepared) : 1)) {
+    auto last = std::find_if(entries_.rbegin(), entries_.rend(), sameKind);
+    old = std::move(*last);
+    entries_.erase(std::next(last).base());
+  }
+  Composer c(W, H, in.picture, std::move(old.base));
+  modeBase(c, mode, in);
+  Entry entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}, {}, prepared};
+  for (const th::Rect& r : workerRects(mode, W, H)) {
+    if (r.width() <= 0 || r.height() <= 0) continue;
+    th::Bitmap32 pixels;
+    if (entry.under.size() < old.under.size()) pixels = std::move(old.under[entry.under.size()].pixels);
+    pixels.allocate(r.width(), r.height());
+    pixels.draw(th::Rect{0, 0, r.width(), r.height()}, r, entry.base);
+    entry.under.push_back({r, std::move(pixels)});
+  }
+  entries_.insert(entries_.begin(), std::move(entry));
+  return entries_.front();
 }
 
-void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in); }
+void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in, true); }
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
   // Let go of any kept picture the display shares first: the parts below are then drawn into the
-  // kept picture itself rather than into a copy, and a picture no longer kept is freed before a new
-  // one is composed.
+  // kept picture itself rather than into a copy, and the picture a new one replaces is reused.
   display = th::Bitmap32();
-  Entry& entry = kept(mode, W, H, in);
-  for (const Entry::Under& u : entry.under) entry.base.draw(u.at, th::Rect{0, 0, u.at.width(), u.at.height()}, u.pixels);
-  Composer over(entry.base);
-  workerParts(over, mode, W, H, in, &entry.thankYou);
+  Entry& entry = kept(mode, W, H, in, false);
+  {
+    Composer over(entry.base);
+    for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);
+    workerParts(over, mode, W, H, in, &entry.thankYou);
+  }
   display = entry.base;  // shares the pixels
   display.drawMode = th::DrawMode::Opaque;
   display.masterAlpha = 255;
@@ -307,9 +333,12 @@ th::Bitmap32 composeQuantityBackdrop(const th::Bitmap32& startupPicture, const Q
   const auto put = [&](const th::Bitmap32* tile, const th::Rect& from, const th::Rect& to) {
     if (tile && !tile->empty()) out.draw(to, from, *tile);
   };
-  put(t.green, {0, 0, 199, 199}, {845, 642, 1023, 767});
-  put(t.green, {0, 0, 199, 199}, {0, 642, 179, 767});
-  put(t.red, {0, 0, 599, 199}, {180, 642, 844, 767});
+  const auto square = [&](const th::Bitmap32* tile, const th::Rect& from, const th::Rect& to) {
+    if (tile && !tile->empty()) put(tile, squareTileRect(*tile, from), to);
+  };
+  square(t.green, {0, 0, 199, 199}, {845, 642, 1023, 767});
+  square(t.green, {0, 0, 199, 199}, {0, 642, 179, 767});
+  square(t.red, {0, 0, 599, 199}, {180, 642, 844, 767});
   for (int y : {0, 90}) {
     put(t.pathLabel, {0, 0, 179, 89}, {0, y, 180, y + 90});
     put(t.dataEntry, {0, 0, 179, 89}, {180, y, 360, y + 90});

@@ -65,8 +65,8 @@ class BackdropCache {
   struct Key;
   struct Entry;
   static Key keyOf(Backdrop mode, int W, int H, const BackdropInputs& in);
-  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in);
-  static constexpr size_t kKept = 5;
+  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared);
+  static constexpr size_t kPrepared = 4;
   std::vector<Entry> entries_;  // most recently used first
 };
 

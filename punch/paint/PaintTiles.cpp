@@ -16,10 +16,12 @@ struct TileLook {
   int r, g, b;  // the centre colour
 };
 
+// The square tiles are only ever drawn stretched to their box, so half the design's 1024 x 1024 looks
+// the same and keeps 9 MB less at any panel size.
 constexpr std::array<TileLook, 10> kLooks{{
-    {"GreenBG", 1024, 1024, 32, 25, 75, 25},
-    {"BlueBG", 1024, 1024, 32, 52, 51, 154},
-    {"RedBG", 1024, 1024, 32, 133, 33, 36},
+    {"GreenBG", 512, 512, 16, 25, 75, 25},
+    {"BlueBG", 512, 512, 16, 52, 51, 154},
+    {"RedBG", 512, 512, 16, 133, 33, 36},
     {"GreenWideBG", 1024, 128, 12, 28, 82, 27},
     {"BlueWideBG", 1024, 128, 12, 55, 55, 164},
     {"RedWideBG", 1024, 128, 12, 146, 36, 40},
@@ -100,6 +102,12 @@ const th::Bitmap32& tilePicture(Tile t) {
   th::Bitmap32& b = madeTiles()[static_cast<size_t>(t)];
   if (b.empty()) b = makeTile(kLooks[static_cast<size_t>(t)]);
   return b;
+}
+
+th::Rect squareTileRect(const th::Bitmap32& tile, const th::Rect& r) {
+  const auto scaled = [](int v, int size) { return static_cast<int>(std::lround(v * size / 1024.0)); };
+  return {scaled(r.left, tile.width()), scaled(r.top, tile.height()), scaled(r.right, tile.width()),
+          scaled(r.bottom, tile.height())};
 }
 
 int64_t ownTilesKey(const th::Form& screen) {

@@ -30,6 +30,9 @@ enum class Tile {
 const char* tileName(Tile t);
 // The tile's picture (made once), set to blend with master alpha 160 and nearest resampling.
 const th::Bitmap32& tilePicture(Tile t);
+// A rectangle in pixels of the design's 1024 x 1024 square tile, in the pixels of `tile` (the
+// terminal's own square tiles are smaller; a site's own may be of the design's size).
+th::Rect squareTileRect(const th::Bitmap32& tile, const th::Rect& designPixels);
 // Gives every tile image of the form that holds no picture its tile, and makes every tile draw
 // with blending, master alpha 160 and nearest resampling. Images the form lacks are left out.
 void installTiles(th::Form& screen);

@@ -65,16 +65,15 @@ th::Bitmap32 ScreenPainter::composeBackground(Backdrop mode, const th::Bitmap32*
 void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
   const BackdropInputs in = backdropInputs(mode, photo);
   auto& display = screen_.component<th::Image>("BackImageDisplay");
+  quantityBackdrop_ = th::Bitmap32();  // made again when the quantity screen next shows
   backdrops_.show(mode, panelWidth(), panelHeight(), in, display.picture());
   display.invalidate();
 }
 
 void ScreenPainter::prepareBackgrounds() {
-  for (Backdrop mode : {Backdrop::Employee, Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou})
-    backdrops_.prepare(mode, panelWidth(), panelHeight(), backdropInputs(mode, nullptr));
-  prepareQuantityBackground();
-  // The full-size tiles stay: letting them go saves 12 MB at full HD but makes the first paint of
-  // every screen not kept here (password, bin, SKU, checklists) wait for them to be made again.
+  // Only the thank-you screen's: it is painted between a punch's last digit and its insert. Every
+  // other screen composes its background at its paint into the picture the screen before it used.
+  backdrops_.prepare(Backdrop::ThankYou, panelWidth(), panelHeight(), backdropInputs(Backdrop::ThankYou, nullptr));
 }
 
 void ScreenPainter::DrawElement_BG_Employee() { showBackground(Backdrop::Employee); }

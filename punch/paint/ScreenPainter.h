@@ -90,8 +90,8 @@ class ScreenPainter {
   // The background of a mode with this screen's inputs (the site picture, tiles, logo, speed
   // rating), without touching the display; the photograph only for the thank-you screen.
   th::Bitmap32 composeBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
-  // Composes ahead, at the panel's size now, the kept backgrounds of the screens every punch goes
-  // through (activities, locations, thank-you), so that their first paint costs what a later one does.
+  // Composes ahead, at the panel's size now, the thank-you screen's background, which every punch
+  // paints before its row is stored, so that its first paint costs what a later one does.
   void prepareBackgrounds();
 
  private:
@@ -102,9 +102,9 @@ class ScreenPainter {
   int panelHeight() const;
 
   BackdropInputs backdropInputs(Backdrop mode, const th::Bitmap32* photo);
-  // The quantity screen's picture, kept while the start-up picture and the tiles stay the same.
+  // The quantity screen's picture, kept while the screen shows and the start-up picture and the
+  // tiles stay the same.
   const th::Bitmap32& quantityBackground();
-  void prepareQuantityBackground() { quantityBackground(); }
   void showBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
   // The frame of every screen: the start line with the panel's size, then (under DrawLock) the
   // composition, the panel shown, and after the lock the end line and a pass of the message loop.

@@ -20,7 +20,7 @@ TEST(PunchLifecycle, CreationBindsTheDesignAndPreparesEveryQuery) {
   for (th::db::Query* q : e.queries()) EXPECT_EQ(q->databaseName(), "DEMO") << q->name();
   for (int i = 1; i <= 54; ++i) EXPECT_NO_THROW(e.slotNumber(i).caption());
   // The tiles are drawn with blending at master alpha 160; the background picture at full alpha.
-  EXPECT_EQ(e.GreenBG.picture().width(), 1024);
+  EXPECT_EQ(e.GreenBG.picture().contentKey(), punch::tilePicture(punch::Tile::GreenBG).contentKey());
   EXPECT_EQ(e.RedWideBG.picture().height(), 128);
   EXPECT_EQ(e.BlueBG.picture().masterAlpha, 160);
   EXPECT_EQ(e.BlueBG.picture().drawMode, th::DrawMode::Blend);

@@ -65,8 +65,8 @@ TEST(PaintBackground, TilesHaveTheirCentreColours) {
     Tile tile;
     int w, h;
     th::Argb centre;
-  } tiles[] = {{Tile::GreenBG, 1024, 1024, green},      {Tile::BlueBG, 1024, 1024, blue},
-               {Tile::RedBG, 1024, 1024, red},          {Tile::GreenWideBG, 1024, 128, greenWide},
+  } tiles[] = {{Tile::GreenBG, 512, 512, green},        {Tile::BlueBG, 512, 512, blue},
+               {Tile::RedBG, 512, 512, red},          {Tile::GreenWideBG, 1024, 128, greenWide},
                {Tile::BlueWideBG, 1024, 128, blueWide}, {Tile::RedWideBG, 1024, 128, redWide}};
   for (const auto& t : tiles) {
     const th::Bitmap32& b = punch::tilePicture(t.tile);
