@@ -39,13 +39,6 @@ class Composer {
   void rows(const th::Bitmap32* band, const th::Rect& ref) {
     if (band && !band->empty()) layers_.push_back({refRect(ref, W_, H_), kBandRows, band});
   }
-  // A picture already of the size `ref` comes to on this panel, drawn 1:1.
-  void atSize(const th::Bitmap32& picture, const th::Rect& ref) {
-    if (picture.empty()) return;
-    const th::Rect to = refRect(ref, W_, H_);
-    layers_.push_back({th::Rect::xywh(to.left, to.top, picture.width(), picture.height()),
-                       th::Rect{0, 0, picture.width(), picture.height()}, &picture});
-  }
   // Panel pixels drawn 1:1 with their top-left at `at`.
   void at(const th::Bitmap32& pixels, const th::Rect& at) {
     layers_.push_back({at, th::Rect{0, 0, pixels.width(), pixels.height()}, &pixels});
@@ -86,36 +79,13 @@ void headerRows(Composer& c, const BackdropInputs& in, int count) {
 // overlaps them, so they may be drawn last over a kept copy of the rest.
 bool hasWorkerParts(Backdrop mode) { return mode != Backdrop::Employee; }
 
-// The thank-you screen's tiles around and in place of the photograph, each stretched to its box
-// once: drawn 1:1 they give the pixels the full-size tile gives stretched.
-struct ThankYouParts {
-  th::Bitmap32 frame, placeholder;
-};
-
 th::Rect frameRef(int W, int H) {
   const th::Rect box = photoBox(W, H);
   return {box.left - 10, box.top - 10, box.right + 10, box.bottom + 10};
 }
 constexpr th::Rect kPlaceholderRef{25, 259, 305, 571};
 
-th::Bitmap32 cutToSize(const th::Bitmap32* tile, const th::Rect& to) {
-  if (!tile || tile->empty() || to.width() <= 0 || to.height() <= 0) return {};
-  th::Bitmap32 copy = *tile;  // shares the pixels
-  copy.drawMode = th::DrawMode::Opaque;
-  th::Bitmap32 out;
-  out.allocate(to.width(), to.height());
-  out.draw(th::Rect{0, 0, to.width(), to.height()}, th::Rect{0, 0, tile->width(), tile->height()}, copy);
-  out.drawMode = tile->drawMode;
-  out.masterAlpha = tile->masterAlpha;
-  out.resampler = th::Resampler::Nearest;
-  return out;
-}
-
-ThankYouParts thankYouParts(int W, int H, const BackdropInputs& in) {
-  return {cutToSize(in.tiles.red, refRect(frameRef(W, H), W, H)), cutToSize(in.tiles.green, refRect(kPlaceholderRef, W, H))};
-}
-
-void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs& in, const ThankYouParts* cut = nullptr) {
+void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs& in) {
   if (!hasWorkerParts(mode)) return;
   const th::Bitmap32* band = in.speedRating == 0   ? in.tiles.greenWide
                              : in.speedRating == 1 ? in.tiles.blueWide
@@ -125,10 +95,7 @@ void workerParts(Composer& c, Backdrop mode, int W, int H, const BackdropInputs&
   if (mode != Backdrop::ThankYou) return;
   const bool photo = in.photo && !in.photo->empty();
   const th::Rect ref = photo ? frameRef(W, H) : kPlaceholderRef;
-  if (cut)
-    c.atSize(photo ? cut->frame : cut->placeholder, ref);
-  else
-    c.whole(photo ? in.tiles.red : in.tiles.green, ref);
+  c.whole(photo ? in.tiles.red : in.tiles.green, ref);
   if (photo) c.whole(in.photo, photoBox(W, H));
 }
 
@@ -222,7 +189,6 @@ struct BackdropCache::Key {
 struct BackdropCache::Entry {
   Key key;
   th::Bitmap32 base;  // the mode's background with the worker's parts of its last paint
-  ThankYouParts thankYou;  // thank-you screen only
   struct Under {
     th::Rect at;
     th::Bitmap32 pixels;
@@ -288,7 +254,7 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
   }
   Composer c(W, H, in.picture, std::move(old.base));
   modeBase(c, mode, in);
-  Entry entry{key, c.take(), mode == Backdrop::ThankYou ? thankYouParts(W, H, in) : ThankYouParts{}, {}, prepared};
+  Entry entry{key, c.take(), {}, prepared};
   for (const th::Rect& r : workerRects(mode, W, H)) {
     if (r.width() <= 0 || r.height() <= 0) continue;
     th::Bitmap32 pixels;
@@ -311,7 +277,7 @@ void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, 
   {
     Composer over(entry.base);
     for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);
-    workerParts(over, mode, W, H, in, &entry.thankYou);
+    workerParts(over, mode, W, H, in);
   }
   display = entry.base;  // shares the pixels
   display.drawMode = th::DrawMode::Opaque;
