@@ -129,9 +129,9 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
   }
 }
 
-// The first paint of a punch's mode after start-up as the program has it: the launch prepared the
-// backgrounds of the punch's screens and the idle screen was shown (neither timed), so the paint
-// copies a kept background.
+// The first paint of a mode after start-up as the program has it: the launch prepared the thank-you
+// background and the idle screen was shown (neither timed). The thank-you paint uses the kept
+// background; every other mode composes its own into the picture the idle screen used.
 void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*draw)()) {
   Site& s = site();
   static th::Bitmap32 window;
@@ -156,8 +156,6 @@ void BM_FrameFirstPaintAfterLaunchLocation(benchmark::State& st) {
 void BM_FrameFirstPaintAfterLaunchThankYou(benchmark::State& st) {
   firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawThankYouElements);
 }
-// Screens the launch does not prepare: their first paint composes the background, making the
-// tiles the launch let go again.
 void BM_FrameFirstPaintAfterLaunchBin(benchmark::State& st) {
   firstPaintAfterLaunch(st, &punch::ScreenPainter::DrawBinElements);
 }

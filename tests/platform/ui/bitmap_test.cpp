@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/Bitmap32.h"
@@ -159,6 +160,58 @@ TEST(Bitmap32Blend, LaterTilesLieOverEarlierOnes) {
   dst.draw(Rect{2, 0, 4, 1}, Rect{0, 0, 1, 1}, solid(1, 1, argb(0, 0, 255), DrawMode::Blend, 160));
   EXPECT_EQ(dst.pixel(0, 0), argb(160, 0, 0));
   EXPECT_EQ(dst.pixel(3, 0), argb(60, 0, 160));  // 160 * 95 / 255 = 59.6
+}
+
+// A composition drawn a row at a time gives the pixels of its draws made one after another: stretched
+// up and down, opaque, blended (with per-pixel alpha), smooth, overlapping, partly off the picture.
+TEST(Bitmap32Blend, LayersGiveThePixelsOfTheirDrawsInOrder) {
+  const auto gradient = [](int w, int h, DrawMode mode, uint8_t alpha, Resampler resampler, int seed) {
+    Bitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        b.setPixel(x, y, argb((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x * y + seed) & 255, 128 + ((x + y) & 127)));
+    b.drawMode = mode;
+    b.masterAlpha = alpha;
+    b.resampler = resampler;
+    return b;
+  };
+  const Bitmap32 picture = gradient(80, 60, DrawMode::Opaque, 255, Resampler::Nearest, 3);
+  const Bitmap32 tile = gradient(51, 51, DrawMode::Blend, 160, Resampler::Nearest, 9);
+  const Bitmap32 band = gradient(102, 13, DrawMode::Blend, 200, Resampler::Nearest, 17);
+  const Bitmap32 smooth = gradient(20, 20, DrawMode::Blend, 255, Resampler::Smooth, 29);
+  const std::vector<Bitmap32::Layer> layers{
+      {Rect{0, 0, 190, 107}, Rect{0, 0, 80, 60}, &picture},     // stretched up over the whole picture
+      {Rect{10, 5, 60, 95}, Rect{0, 0, 51, 51}, &tile},         // across and down
+      {Rect{40, 50, 230, 80}, Rect{0, 1, 102, 12}, &band},      // overlapping the tile, beyond the right edge
+      {Rect{-15, 70, 35, 120}, Rect{0, 0, 20, 20}, &smooth},    // beyond the left and bottom edges
+      {Rect{100, 10, 125, 30}, Rect{0, 0, 51, 51}, nullptr},    // none: left out
+      {Rect{120, 0, 150, 40}, Rect{10, 10, 30, 30}, &picture},  // opaque, over the rest
+  };
+  Bitmap32 inRows(190, 107, argb(9, 9, 9)), oneByOne(190, 107, argb(9, 9, 9));
+  inRows.drawLayers(layers);
+  for (const Bitmap32::Layer& l : layers)
+    if (l.src) oneByOne.draw(l.to, l.from, *l.src);
+  int differing = 0;
+  for (int y = 0; y < 107; ++y)
+    for (int x = 0; x < 190; ++x) differing += inRows.pixel(x, y) != oneByOne.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
+// A panel-sized picture has memory of its own: a copy shares it until either is written, and each
+// keeps its pixels when the other is written or let go.
+TEST(Bitmap32Pixels, APanelSizedPictureAndItsCopiesKeepTheirOwnPixels) {
+  auto original = std::make_unique<Bitmap32>(1920, 1080, argb(1, 2, 3));
+  Bitmap32 copy = *original;
+  EXPECT_EQ(copy.contentKey(), original->contentKey());
+  original->fillRect(Rect{0, 0, 1920, 540}, argb(200, 100, 50));
+  EXPECT_EQ(copy.pixel(10, 10), argb(1, 2, 3));
+  EXPECT_EQ(original->pixel(10, 10), argb(200, 100, 50));
+  Bitmap32 reused = *original;
+  original.reset();
+  EXPECT_EQ(reused.pixel(1919, 1079), argb(1, 2, 3));
+  EXPECT_EQ(reused.pixel(0, 0), argb(200, 100, 50));
+  reused.allocate(1920, 1080);  // its own now: kept, pixels as they were
+  EXPECT_EQ(reused.pixel(0, 0), argb(200, 100, 50));
 }
 
 // ---- stretching and clipping ----------------------------------------------------------------
