@@ -47,17 +47,20 @@ struct BackdropInputs {
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
 
-// Each mode's background kept per panel size and pictures (the few most recent). A paint draws only
-// the worker's parts (the bottom-centre box of the speed rating, the thank-you photograph) into the
-// kept picture, over what lay under them, and the display shares that picture: no copy per paint and
-// no panel-sized picture beside the kept ones. The result equals composeBackdrop's.
+// The backgrounds of the modes, per panel size and pictures: the one composed at the last paint of
+// a mode not prepared (the next such paint composes into its memory) and those prepared ahead. A
+// paint draws only the worker's parts (the bottom-centre box of the speed rating, the thank-you
+// photograph) into the kept picture, over what lay under them, and the display shares that picture:
+// no copy per paint and no panel-sized picture beside the kept ones. The result equals
+// composeBackdrop's.
 class BackdropCache {
  public:
   BackdropCache();
   ~BackdropCache();
   // `display` comes back sharing the kept picture (whatever it held before is let go).
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
-  // Composes and keeps the mode's background without showing it, so its first paint copies it.
+  // Composes and keeps the mode's background without showing it (beside the one composed at the
+  // paint), so its first paint only draws the worker's parts.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
   void clear();
 
