@@ -67,7 +67,8 @@ class Bitmap32 {
   };
   // The layers drawn in order, a row of this bitmap at a time: each row is finished while it is in
   // the cache instead of the whole picture passing through memory once per layer. The same pixels
-  // as drawing them one after another.
+  // as drawing them one after another (a layer drawn from this bitmap itself reads it as it was
+  // before the first layer).
   void drawLayers(const std::vector<Layer>& layers);
 
   // PNG and BMP through Qt, JPEG through libjpeg; false (and the bitmap unchanged) when undecodable.
