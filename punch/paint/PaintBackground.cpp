@@ -180,6 +180,7 @@ struct BackdropCache::Key {
   int W, H;
   bool equipmentList;
   PictureKey picture, logo, tiles[6];
+  bool reserved = false;  // memory only, for the next background composed at a paint
   bool operator==(const Key&) const = default;
 };
 
@@ -245,7 +246,7 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
   // A background composed at its paint takes the place and the memory of the one composed at the
   // paint before; prepared ones stay beside it, the least recently used giving way past kPrepared.
   const auto sameKind = [&](const Entry& e) { return e.prepared == prepared; };
-  Entry old;
+  Entry old{};
   const auto count = std::count_if(entries_.begin(), entries_.end(), sameKind);
   if (count >= (prepared ? static_cast<std::ptrdiff_t>(kPrepared) : 1)) {
     auto last = std::find_if(entries_.rbegin(), entries_.rend(), sameKind);
@@ -268,6 +269,17 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
 }
 
 void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in, true); }
+
+void BackdropCache::reserve(int W, int H) {
+  if (std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.prepared; })) return;
+  Entry entry{};
+  entry.key.W = W;
+  entry.key.H = H;
+  entry.key.reserved = true;
+  entry.base.allocate(W, H);
+  entry.base.clear(th::argb(0, 0, 0));  // its pages are got now, not at the paint
+  entries_.push_back(std::move(entry));
+}
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
   // Let go of any kept picture the display shares first: the parts below are then drawn into the

@@ -62,6 +62,9 @@ class BackdropCache {
   // Composes and keeps the mode's background without showing it (beside the one composed at the
   // paint), so its first paint only draws the worker's parts.
   void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
+  // Gets the memory the next background composed at a paint goes into, when none is kept yet, so
+  // that the first paint does not wait for the kernel to find it.
+  void reserve(int W, int H);
   void clear();
 
  private:

@@ -74,6 +74,7 @@ void ScreenPainter::prepareBackgrounds() {
   // Only the thank-you screen's: it is painted between a punch's last digit and its insert. Every
   // other screen composes its background at its paint into the picture the screen before it used.
   backdrops_.prepare(Backdrop::ThankYou, panelWidth(), panelHeight(), backdropInputs(Backdrop::ThankYou, nullptr));
+  backdrops_.reserve(panelWidth(), panelHeight());
 }
 
 void ScreenPainter::DrawElement_BG_Employee() { showBackground(Backdrop::Employee); }

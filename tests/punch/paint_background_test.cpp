@@ -241,12 +241,13 @@ TEST(PaintBackground, PreparedAheadShowsAsComposedAtThePaint) {
   punch::BackdropCache cache;
   th::Bitmap32 display(W, H, th::argb(1, 2, 3));
   for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou}) cache.prepare(mode, W, H, inputs.in);
+  cache.reserve(W, H);  // the memory of the first background composed at a paint: never shown as one
   EXPECT_EQ(display.pixel(W / 2, H / 2), th::argb(1, 2, 3));
   for (bool newPicture : {false, true}) {
     if (newPicture) inputs.picture.fillRect({0, 0, 800, 600}, th::argb(20, 40, 220));
     inputs.in.speedRating = newPicture ? 2 : 1;
     inputs.in.photo = newPicture ? &inputs.photo : nullptr;
-    for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou}) {
+    for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou, Backdrop::Super}) {
       cache.show(mode, W, H, inputs.in, display);
       const th::Bitmap32 fresh = punch::composeBackdrop(mode, W, H, inputs.in);
       int differing = 0;
