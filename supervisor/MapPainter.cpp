@@ -17,19 +17,21 @@ void box(th::Bitmap32& b, int l, int t, int r, int bottom, th::Argb fore, th::Ar
 
 int scaled(double value, double maximum, int span) { return static_cast<int>(std::lround(value / maximum * span)); }
 
+constexpr th::Rect kBuffer{0, 0, 1024, 560};  // the map's own pixels
+
 }  // namespace
 
 void TMap::MapPaint(th::Bitmap32& canvas) {
   if (PaintBox1.tag() != 1) return;
   if (FBuffer.empty())
-    canvas.fillRect(th::Rect{0, 0, 1024, 560}, th::clBlack);  // not drawn yet
+    canvas.fillRect(kBuffer, th::clBlack);  // not drawn yet
   else
     canvas.draw(0, 0, FBuffer);
 }
 
 void TMap::repaintMap() {
   if (PaintBox1.tag() != 1) return;
-  if (FBuffer.empty()) FBuffer.setSize(1024, 560);
+  if (FBuffer.empty()) FBuffer.setSize(kBuffer.width(), kBuffer.height());
   FBuffer.clear(th::clBlack);
   for (int i = 0; i <= mapslot::LastElement; ++i) paintElement(FBuffer, MapElements[static_cast<size_t>(i)]);
   PaintBox1.invalidate();

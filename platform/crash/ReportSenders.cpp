@@ -1,9 +1,7 @@
 #include "platform/crash/ReportSenders.h"
 
-
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/crash/ReportArchive.h"

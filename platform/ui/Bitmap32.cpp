@@ -226,26 +226,25 @@ struct Stretch {
   int rows() const { return static_cast<int>(ay.i0.size()); }
 };
 
-bool makeStretch(const Rect& to, const Rect& from, const Bitmap32& src, int dstW, int dstH, QImage sImg,
-                 Stretch& st) {
-  if (src.drawMode == DrawMode::Blend && src.masterAlpha == 0) return false;
+bool makeStretch(const Rect& to, const Rect& from, const Bitmap32& src, int dstW, int dstH, Stretch& st) {
+  if (src.empty() || (src.drawMode == DrawMode::Blend && src.masterAlpha == 0)) return false;
+  const QImage& sImg = src.impl().image;
   st.smooth = src.resampler == Resampler::Smooth;
   if (!makeAxis(to.left, to.right, from.left, from.right, dstW, sImg.width(), st.smooth, st.ax)) return false;
   if (!makeAxis(to.top, to.bottom, from.top, from.bottom, dstH, sImg.height(), st.smooth, st.ay)) return false;
-  st.src = std::move(sImg);
+  st.src = sImg;
   st.blend = src.drawMode == DrawMode::Blend;
   st.master = src.masterAlpha;
   return true;
 }
 
-// Row j of the stretch into destination row d (already offset to the first pixel drawn). A nearest
-// source row is gathered once for all the destination rows that sample it.
 // out[i] = s[idx[i]]: a nearest stretch of one row. With AVX2 eight pixels are gathered at once.
 __attribute__((target("avx2"))) void gatherRowAvx2(uint32_t* out, const uint32_t* s, const int* idx, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 4));
+    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), at, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
   }
   for (; i < n; ++i) out[i] = s[idx[i]];
 }
@@ -259,6 +258,8 @@ void gatherRow(uint32_t* out, const uint32_t* s, const int* idx, int n) {
   for (int i = 0; i < n; ++i) out[i] = s[idx[i]];
 }
 
+// Row j of the stretch into destination row d (already offset to the first pixel drawn). A nearest
+// source row is gathered once for all the destination rows that sample it.
 template <bool Smooth, bool Blend>
 void stretchRow(uint32_t* d, Stretch& st, int j) {
   const int nx = static_cast<int>(st.ax.i0.size());
@@ -324,8 +325,7 @@ QImage newImage(int width, int height) {
   // Start on a huge-page boundary; what lies before it and after the picture goes back at once.
   const uintptr_t first = reinterpret_cast<uintptr_t>(raw), start = (first + kHuge - 1) & ~(kHuge - 1);
   if (start > first) ::munmap(raw, start - first);
-  if (const size_t after = first + length + kHuge - (start + length); after > 0)
-    ::munmap(reinterpret_cast<void*>(start + length), after);
+  ::munmap(reinterpret_cast<void*>(start + length), first + kHuge - start);  // never 0: start < first + kHuge
   void* at = reinterpret_cast<void*>(start);
   ::madvise(at, length, MADV_HUGEPAGE);
   auto* mapping = new Mapping{at, length};
@@ -443,12 +443,7 @@ void Bitmap32::fillRect(const Rect& r, Argb colour) {
 
 // ---- drawing --------------------------------------------------------------------------------
 
-void Bitmap32::draw(const Rect& to, const Rect& from, const Bitmap32& src) {
-  if (empty() || src.empty()) return;
-  Stretch st;
-  if (!makeStretch(to, from, src, width(), height(), src.impl_->image, st)) return;
-  for (int j = 0; j < st.rows(); ++j) stretchRowAt(impl_->image, st, j);
-}
+void Bitmap32::draw(const Rect& to, const Rect& from, const Bitmap32& src) { drawLayers({{to, from, &src}}); }
 
 void Bitmap32::drawLayers(const std::vector<Layer>& layers) {
   if (empty()) return;
@@ -456,9 +451,8 @@ void Bitmap32::drawLayers(const std::vector<Layer>& layers) {
   stretches.reserve(layers.size());
   int top = height(), bottom = 0;
   for (const Layer& l : layers) {
-    if (!l.src || l.src->empty()) continue;
     Stretch st;
-    if (!makeStretch(l.to, l.from, *l.src, width(), height(), l.src->impl_->image, st)) continue;
+    if (!l.src || !makeStretch(l.to, l.from, *l.src, width(), height(), st)) continue;
     top = std::min(top, st.ay.first);
     bottom = std::max(bottom, st.ay.first + st.rows());
     stretches.push_back(std::move(st));

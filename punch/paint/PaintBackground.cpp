@@ -11,16 +11,29 @@ namespace {
 
 constexpr th::Rect kBandRows{0, 8, 1024, 120};  // a band without most of its top and bottom edge
 
+// Whether the site's picture is opaque, worked out once per picture rather than at every change of
+// mode (a look at each of its pixels).
+bool opaque(const th::Bitmap32& picture) {
+  thread_local int64_t key = 0;
+  thread_local bool answer = false;
+  if (picture.contentKey() != key) {
+    answer = picture.opaque();
+    key = picture.contentKey();
+  }
+  return answer;
+}
+
 // Gathers a background's draws and makes them a row at a time (Bitmap32::drawLayers).
 class Composer {
  public:
   // The site's picture stretched over a bitmap of the panel's size; `reuse` gives its pixels when it is
   // of that size and not shared, so a background composed again needs no fresh memory.
-  Composer(int W, int H, const th::Bitmap32* pic, th::Bitmap32 reuse = {}) : W_(W), H_(H), owned_(std::move(reuse)), out_(owned_) {
+  Composer(int W, int H, const th::Bitmap32* pic, th::Bitmap32 reuse = {})
+      : W_(W), H_(H), owned_(std::move(reuse)), out_(owned_) {
     const bool hasPicture = pic && !pic->empty();
     // An opaque picture that covers the whole panel is copied, not blended, onto memory not cleared
     // first: the same pixels at a fraction of the work.
-    const bool covers = hasPicture && pic->width() >= 800 && pic->height() >= 600 && pic->opaque();
+    const bool covers = hasPicture && pic->width() >= 800 && pic->height() >= 600 && opaque(*pic);
     owned_.allocate(W, H);
     if (!covers) owned_.clear(th::argb(0, 0, 0));  // black, as the design picture is
     if (!hasPicture) return;
@@ -34,7 +47,8 @@ class Composer {
   ~Composer() { finish(); }
 
   void whole(const th::Bitmap32* tile, const th::Rect& ref) {
-    if (tile && !tile->empty()) layers_.push_back({refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, tile});
+    if (tile && !tile->empty())
+      layers_.push_back({refRect(ref, W_, H_), th::Rect{0, 0, tile->width(), tile->height()}, tile});
   }
   void rows(const th::Bitmap32* band, const th::Rect& ref) {
     if (band && !band->empty()) layers_.push_back({refRect(ref, W_, H_), kBandRows, band});

@@ -6,6 +6,7 @@
 
 #include "punch/paint/PaintTiles.h"
 #include "tests/punch/PunchTerminal.h"
+#include "tests/support/Pixels.h"
 
 namespace th::test {
 namespace {
@@ -123,13 +124,6 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
   EXPECT_EQ(cues, (std::vector<std::string>{"GoodTone.wav", "BadTone.wav", "Success.wav"}));
 
   TEmployee& e = t.e();
-  const auto samePixels = [](const th::Bitmap32& a, const th::Bitmap32& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x)
-        if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-  };
   struct Case {
     void (TEmployee::*paint)();
     std::optional<punch::Backdrop> backdrop;  // none: the quantity screen's older picture
@@ -153,11 +147,11 @@ TEST(PunchLifecycle, LaunchPreparesTheFirstPunchsSoundsAndBackgrounds) {
                          {&punch::tilePicture(punch::Tile::GreenBG), &punch::tilePicture(punch::Tile::RedBG),
                           &punch::tilePicture(punch::Tile::PathLabel), &punch::tilePicture(punch::Tile::DataEntry),
                           &punch::tilePicture(punch::Tile::PathText2), &punch::tilePicture(punch::Tile::ActivityImage)});
-    EXPECT_TRUE(samePixels(painted[i], want)) << "case " << i;
+    EXPECT_TRUE(th::test::samePixels(painted[i], want)) << "case " << i;
   }
   // A screen the launch did not prepare is composed at its first paint.
   e.DrawPassElements();
-  EXPECT_TRUE(samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(punch::Backdrop::Password)));
+  EXPECT_TRUE(th::test::samePixels(e.BackImageDisplay.picture(), e.Painter.composeBackground(punch::Backdrop::Password)));
 }
 
 TEST(PunchLifecycle, ForegroundRuleActsOnlyInKioskMode) {

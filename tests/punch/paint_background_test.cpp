@@ -10,6 +10,7 @@
 #include "punch/paint/PaintBackground.h"
 #include "punch/paint/PaintTiles.h"
 #include "punch/paint/ScreenLayout.h"
+#include "tests/support/Pixels.h"
 
 using punch::Backdrop;
 using punch::Tile;
@@ -191,13 +192,6 @@ TEST(PaintBackground, QuantityScreenOnTheStartUpPictureAt1024x768) {
 // speed rating, the photograph and the site's picture change between paints of one display.
 TEST(PaintBackground, KeptBackgroundsEqualFreshOnes) {
   constexpr int W = 640, H = 400;
-  const auto samePixels = [](const th::Bitmap32& a, const th::Bitmap32& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x)
-        if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-  };
   const Backdrop modes[] = {Backdrop::Employee, Backdrop::Password,  Backdrop::Activity,
                             Backdrop::Location, Backdrop::ChooseChecklist, Backdrop::Bin,
                             Backdrop::SKU,      Backdrop::Checklist, Backdrop::Super, Backdrop::ThankYou};
@@ -213,7 +207,7 @@ TEST(PaintBackground, KeptBackgroundsEqualFreshOnes) {
           inputs.in.photo = photo ? &inputs.photo : nullptr;
           inputs.in.equipmentList = photo;
           cache.show(mode, W, H, inputs.in, display);
-          EXPECT_TRUE(samePixels(display, punch::composeBackdrop(mode, W, H, inputs.in)))
+          EXPECT_TRUE(th::test::samePixels(display, punch::composeBackdrop(mode, W, H, inputs.in)))
               << "mode " << static_cast<int>(mode) << ", rating " << rating << ", photo " << photo << ", pass " << pass;
         }
   }
@@ -250,10 +244,8 @@ TEST(PaintBackground, PreparedAheadShowsAsComposedAtThePaint) {
     for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou, Backdrop::Super}) {
       cache.show(mode, W, H, inputs.in, display);
       const th::Bitmap32 fresh = punch::composeBackdrop(mode, W, H, inputs.in);
-      int differing = 0;
-      for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) differing += display.pixel(x, y) != fresh.pixel(x, y);
-      EXPECT_EQ(differing, 0) << "mode " << static_cast<int>(mode) << ", new picture " << newPicture;
+      EXPECT_EQ(th::test::differingPixels(display, fresh), 0)
+          << "mode " << static_cast<int>(mode) << ", new picture " << newPicture;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Bitmap32.h"
+#include "tests/support/Pixels.h"
 
 namespace th {
 namespace {
@@ -191,10 +192,7 @@ TEST(Bitmap32Blend, LayersGiveThePixelsOfTheirDrawsInOrder) {
   inRows.drawLayers(layers);
   for (const Bitmap32::Layer& l : layers)
     if (l.src) oneByOne.draw(l.to, l.from, *l.src);
-  int differing = 0;
-  for (int y = 0; y < 107; ++y)
-    for (int x = 0; x < 190; ++x) differing += inRows.pixel(x, y) != oneByOne.pixel(x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(test::differingPixels(inRows, oneByOne), 0);
 }
 
 // A panel-sized picture has memory of its own: a copy shares it until either is written, and each

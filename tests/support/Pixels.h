@@ -1,0 +1,19 @@
+#pragma once
+// Comparing pictures pixel for pixel, for the tests of backgrounds composed in different ways.
+#include "platform/ui/Bitmap32.h"
+
+namespace th::test {
+
+// How many pixels differ; every pixel of both when the sizes differ.
+inline int differingPixels(const Bitmap32& a, const Bitmap32& b) {
+  if (a.width() != b.width() || a.height() != b.height())
+    return a.width() * a.height() + b.width() * b.height();
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+inline bool samePixels(const Bitmap32& a, const Bitmap32& b) { return differingPixels(a, b) == 0; }
+
+}  // namespace th::test
