@@ -161,6 +161,7 @@ class TTOV : public th::Form {
   // just completed (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);
   void fillCaseRow(const packing::GradedCase& c);
+  void executeCaseRow();
   double limit(const th::Label& l) const;
 
   bool FPulsing = false;

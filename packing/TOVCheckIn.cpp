@@ -179,7 +179,7 @@ void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
       }
       if (!in) {
         fillCaseRow(c);
-        CaseRow.execute();
+        executeCaseRow();
       }
     } catch (const std::exception& e) {
       if (live) {

@@ -10,6 +10,8 @@
 #include "packing/CaseJournal.h"
 #include "packing/ScaleMessage.h"
 #include "packing/TOV.h"
+#include "platform/db/Database.h"
+#include "platform/db/Driver.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr int kLongestMessage = 14;
 constexpr int kInvalidSpinnerTag = -10;
 constexpr int kPulseTurnMs = 25;
+constexpr int kCaseBusyMs = 200;
 
 const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
 
@@ -270,7 +273,7 @@ void TTOV::storeUnheld(const packing::GradedCase& graded) {
   TTHMain& host = *THMain;
   try {
     fillCaseRow(graded);
-    CaseRow.execute();
+    executeCaseRow();
   } catch (const std::exception& e) {
     host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
     host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
@@ -356,4 +359,20 @@ void TTOV::fillCaseRow(const packing::GradedCase& c) {
   CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
   CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
   CaseRow.setLine(CaseRow_Target, "0" + c.target);
+}
+
+// While another program holds the database's write lock, a case waits a moment for it, not the
+// connection's whole busy time: it stays in the journal and the station goes on weighing.
+void TTOV::executeCaseRow() {
+  th::db::Database& db = CaseRow.database();
+  const int before = db.connection().busyTimeout();
+  if (before > kCaseBusyMs) db.connection().setBusyTimeout(kCaseBusyMs);
+  struct Restore {
+    th::db::Database& db;
+    int before;
+    ~Restore() {
+      if (before > kCaseBusyMs && db.connected()) db.connection().setBusyTimeout(before);
+    }
+  } restore{db, before};
+  CaseRow.execute();
 }

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <functional>
 
 #include "packing/CaseJournal.h"
 #include "platform/db/Database.h"
@@ -42,35 +45,52 @@ std::vector<std::string> caseMessages(double kg) {
   return m;
 }
 
-// In a child about to be killed: the process ends outright at the case's insert, before it runs or
-// right after it committed.
-class KillingConnection final : public th::db::Connection {
+// A connection that calls back around each case insert: before it runs, and after it committed.
+class CaseInsertHook final : public th::db::Connection {
  public:
-  KillingConnection(std::unique_ptr<th::db::Connection> inner, bool afterCommit)
-      : inner_(std::move(inner)), after_(afterCommit) {}
+  using Hook = std::function<void(bool committed, const th::db::Connection& inner)>;
+  CaseInsertHook(std::unique_ptr<th::db::Connection> inner, Hook hook) : inner_(std::move(inner)), hook_(std::move(hook)) {}
   const char* driver() const override { return inner_->driver(); }
   th::db::ResultSet run(const std::string& sql, const std::vector<th::db::Value>& params, bool wantRows) override {
     const bool insert = sql.find("insert into kwx2.grading") != std::string::npos;
-    if (insert && !after_) raise(SIGKILL);
+    if (insert) hook_(false, *inner_);
     th::db::ResultSet r = inner_->run(sql, params, wantRows);
-    if (insert) raise(SIGKILL);
+    if (insert) hook_(true, *inner_);
     return r;
   }
   void begin() override { inner_->begin(); }
   void commit() override { inner_->commit(); }
   void rollback() override { inner_->rollback(); }
+  int busyTimeout() const override { return inner_->busyTimeout(); }
+  void setBusyTimeout(int ms) override { inner_->setBusyTimeout(ms); }
 
  private:
   std::unique_ptr<th::db::Connection> inner_;
-  bool after_;
+  Hook hook_;
 };
 
-void killOnInsert(bool afterCommit) {
-  th::db::setConnectionWrapper([afterCommit](std::unique_ptr<th::db::Connection> c) -> std::unique_ptr<th::db::Connection> {
-    return std::make_unique<KillingConnection>(std::move(c), afterCommit);
+// From the next statement on, the station's connection goes through the hook.
+void hookCaseInserts(CaseInsertHook::Hook hook) {
+  th::db::setConnectionWrapper([hook](std::unique_ptr<th::db::Connection> c) -> std::unique_ptr<th::db::Connection> {
+    return std::make_unique<CaseInsertHook>(std::move(c), hook);
   });
   th::db::Database::forName("DEMO").disconnect();
 }
+
+// Another program holding the database's write lock (a long report, a backup).
+struct WriteLock {
+  sqlite3* db = nullptr;
+  explicit WriteLock(const std::string& file) {
+    sqlite3_open(file.c_str(), &db);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error("no lock");
+  }
+  void release() {
+    if (db) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    db = nullptr;
+  }
+  ~WriteLock() { release(); }
+};
 
 void noPulse(GradingTerminal& t) {
   for (int i = 0; i < 40; ++i) t.typeKey(th::vk::Subtract);
@@ -172,6 +192,41 @@ TEST(GradingJournal, CasesHeldInOneSecondAreEachRecordedOnceAndOnlyWhenIn) {
   EXPECT_EQ(t.cases().size(), 10u);
 }
 
+TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAndAreHeldInOrder) {
+  GradingTerminal t("1");
+  t.open();
+  noPulse(t);
+  std::vector<int> busyAtInsert;
+  struct Unhook {
+    ~Unhook() { th::db::setConnectionWrapper(nullptr); }
+  } unhook;
+  hookCaseInserts([&](bool committed, const th::db::Connection& c) {
+    if (!committed) busyAtInsert.push_back(c.busyTimeout());
+  });
+  WriteLock lock(t.dbFolder() + "/kwx2.db");
+  for (int i = 0; i < 10; ++i) {
+    t.pass(3000);
+    for (const auto& m : caseMessages(5.1 + i / 100.0)) {
+      t.rightScale.send(m);
+      t.pass(25);
+    }
+  }
+  EXPECT_EQ(journalLines().size(), 10u);
+  EXPECT_EQ(mainLogCount(t, "[CASE HELD"), 10);
+  // One short try per case: the oldest held case, which the lock refuses, and nothing behind it.
+  ASSERT_EQ(busyAtInsert.size(), 10u);
+  for (int ms : busyAtInsert) EXPECT_LE(ms, 200);
+
+  lock.release();
+  t.pass(60000);
+  const auto rows = t.cases();
+  ASSERT_EQ(rows.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(std::stod(rows[i][3]), 5.1 + i / 100.0, 1e-9);
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 10);
+  EXPECT_TRUE(journalLines().empty());
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "10");
+}
+
 TEST(GradingJournal, AfterDownAtTheLastSkuCasesAreGradedAgainstTheSkuShown) {
   GradingTerminal t;
   TTOV& s = t.open();
@@ -249,7 +304,9 @@ TEST(GradingJournal, KilledAtAnyMomentOfACaseTheCaseOnTheBeltIsRecordedExactlyOn
           return false;
         });
       } else {
-        killOnInsert(trial.at == At::AfterInsert);
+        hookCaseInserts([after = trial.at == At::AfterInsert](bool committed, const th::db::Connection&) {
+          if (committed == after) raise(SIGKILL);
+        });
       }
       t.rightScale.send(GradingTerminal::message(5.1, false));
       t.pass(3000);
