@@ -159,6 +159,7 @@ void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
     held = journal.rows(&setAside);
   } catch (const std::exception& e) {
     host.LogEventQuiet(std::string("[TOV] Held Cases Not Read: ") + e.what());
+    if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
     return;
   }
   for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
