@@ -32,7 +32,8 @@ bool isPlainDecimal(const std::string& s) {
 std::string toLine(const GradedCase& c) {
   return json{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
               {"elapsed", c.elapsed}, {"weight", c.weight},   {"minimum", c.minimum}, {"maximum", c.maximum},
-              {"target", c.target},   {"at", c.at},           {"event", c.event}}
+              {"target", c.target},   {"at", c.at},           {"index", c.index},
+              {"event", c.event}}
       .dump();
 }
 
@@ -46,7 +47,7 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   static const std::set<std::string> keys = {"worker", "scale",   "sku",     "activity", "elapsed", "weight",
                                              "minimum", "maximum", "target", "at",       "event"};
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (!keys.count(it.key())) return fail("unknown field " + it.key());
+    if (!keys.count(it.key()) && it.key() != "index") return fail("unknown field " + it.key());
   for (const auto& k : keys)
     if (!j.contains(k)) return fail("missing field " + k);
   const auto integer = [&](const char* key, std::int64_t low, std::int64_t high, std::int64_t& out) {
@@ -58,6 +59,9 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
       !integer("sku", 0, 999999999, c.sku) || !integer("activity", 0, 999999, c.activity) ||
       !integer("elapsed", 0, 2147483647, c.elapsed))
     return fail("a number out of its range");
+  // Lines held before cases carried their index are the first of their second.
+  c.index = 0;
+  if (j.contains("index") && !integer("index", 0, 999999, c.index)) return fail("a number out of its range");
   for (auto [key, out] : {std::pair{"weight", &c.weight}, {"minimum", &c.minimum}, {"maximum", &c.maximum},
                           {"target", &c.target}}) {
     if (!j[key].is_string() || !isPlainDecimal(j[key].get<std::string>())) return fail(std::string("bad ") + key);
@@ -71,6 +75,10 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   for (unsigned char ch : c.event)
     if (ch < 0x20) return fail("bad event text");
   return true;
+}
+
+bool sameCase(const GradedCase& a, const GradedCase& b) {
+  return a.scale == b.scale && a.at == b.at && a.index == b.index;
 }
 
 CaseJournal CaseJournal::forDatabase(const std::string& databaseName) {
@@ -111,7 +119,7 @@ void CaseJournal::remove(const GradedCase& c) {
   bool found = false;
   for (auto& l : punch::journalLines(path_)) {
     GradedCase h;
-    if (!found && fromLine(l, h) && h.scale == c.scale && h.at == c.at) {
+    if (!found && fromLine(l, h) && sameCase(h, c)) {
       found = true;
       continue;
     }

@@ -18,8 +18,15 @@ struct GradedCase {
   // Decimals as the row writes them ("5.120", "4.9", ...): digits, at most one point.
   std::string weight, minimum, maximum, target;
   std::string at;     // local "yyyy-mm-dd hh:nn:ss": the moment it was weighed
+  // Its place among the station's cases of that second (0 for the first): with the scale and the
+  // moment, what tells it from every other row. The station writes its cases oldest first, so the
+  // case is in the database when more rows of that scale and second are there than its index.
+  std::int64_t index = 0;
   std::string event;  // what its main-event lines name
 };
+
+// The same case: scale, moment and index.
+bool sameCase(const GradedCase& a, const GradedCase& b);
 
 // A plain decimal as a row may hold it: optional "-", 1 to 12 digits, optionally "." and 1 to 6 digits.
 bool isPlainDecimal(const std::string& s);
@@ -37,7 +44,7 @@ class CaseJournal {
   // The held cases, oldest first; a line that is no case moves to path() + ".bad", its reason to *setAside.
   std::vector<GradedCase> rows(std::vector<std::string>* setAside = nullptr);
   bool empty() const;
-  // Takes out the case of that scale and moment.
+  // Takes out that case (scale, moment and index).
   void remove(const GradedCase& c);
 
  private:

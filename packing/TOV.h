@@ -128,13 +128,18 @@ class TTOV : public th::Form {
 
  private:
   void scaleMessage(bool right, int count);
+  // One framed message (or a demonstration one) of a scale.
+  void handleMessage(bool right, const std::string& text);
   // The steps of a scale's message.
   static std::string demonstrationMessage(bool right, int count);
   double rateWeight(const packing::ScaleMessage& m, bool right);
   void watchForCase(const packing::ScaleMessage& m, double weight);
   void recordCase(const std::string& weightText, double weight);
   void countInterval(long long interval, double weight, const packing::GradedSku& sku);
-  void storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku);
+  // The case's values as its row writes them; false (logged) for a value no statement can hold.
+  bool caseValues(packing::GradedCase& graded, double weight, const packing::GradedSku& sku);
+  // The case written at once, without the journal (the disk would not hold it).
+  void storeUnheld(const packing::GradedCase& graded);
   // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
   void runConveyor(bool forCase);
   void blinkFor(int lengthMs, bool both);
@@ -152,9 +157,16 @@ class TTOV : public th::Form {
   void copyPunchScreenFrame();
   void spin(th::Label& spinner);
   void writeCheckInRows();
-  void replayHeldCases();
-  void fillCaseRow(const packing::GradedCase& c, bool ownMoment);
+  // The journal's cases written oldest first until one fails; justWeighed is the case the scale
+  // just completed (reported as held, not as replayed, when it fails).
+  void writeHeldCases(const packing::GradedCase* justWeighed);
+  void fillCaseRow(const packing::GradedCase& c);
+  void executeCaseRow();
   double limit(const th::Label& l) const;
 
   bool FPulsing = false;
+  bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
+  std::string FLastCaseSecond;
+  std::int64_t FCasesInSecond = 0;
+  std::string FLeftPending, FRightPending;  // a scale's bytes after its last carriage return
 };

@@ -114,7 +114,14 @@ void TTOV::TimerCheckinTimer() {
   for (const PortRole& p : {PortRole{ConveyorPort, "Enabling COM5: (conveyor)", true},
                             PortRole{LeftScalePort, "Enabling COM3: (left scale)", false},
                             PortRole{RightScalePort, "Enabling COM4: (right scale)", false}}) {
-    if (p.port.connected()) continue;
+    if (p.port.connected() && !p.port.hungUp()) continue;
+    if (p.port.connected()) {
+      // Its device went away (an adapter pulled out and put back): opened anew like at the start.
+      host.LogEventQuiet(std::string("[TOV] Port Gone Away, Opening It Again: ") + (p.text + 9));
+      p.port.close();
+      if (&p.port == &RightScalePort) FRightPending.clear();
+      if (&p.port == &LeftScalePort) FLeftPending.clear();
+    }
     host.LogEventQuiet(p.text);
     try {
       p.port.open();
@@ -135,40 +142,64 @@ void TTOV::TimerCheckinTimer() {
     exitStation();
     return;
   }
-  replayHeldCases();
+  if (!FRecording) writeHeldCases(nullptr);  // a case on the belt is written when its pulse ends
   writeCheckInRows();
 }
 
-// Cases the database refused, oldest first, until one fails again; each written with its own moment.
-void TTOV::replayHeldCases() {
+// The held cases, oldest first, until one fails; each written with its own moment. Written in that
+// order, a case is in the database already (the program ended between its insert and taking it
+// out) exactly when more rows of its scale and second are there than its index.
+void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
   TTHMain& host = *THMain;
   packing::CaseJournal journal = packing::CaseJournal::forDatabase(host.FDatabaseName);
   if (journal.empty()) return;
   std::vector<std::string> setAside;
-  const std::vector<packing::GradedCase> held = journal.rows(&setAside);
+  std::vector<packing::GradedCase> held;
+  try {
+    held = journal.rows(&setAside);
+  } catch (const std::exception& e) {
+    host.LogEventQuiet(std::string("[TOV] Held Cases Not Read: ") + e.what());
+    if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
+    return;
+  }
   for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
   th::db::Query q("GradingJournalQuery");
   q.setDatabaseName(host.FDatabaseName);
   for (const packing::GradedCase& c : held) {
+    const bool live = justWeighed && packing::sameCase(c, *justWeighed);
     try {
-      th::SystemTime at;
-      if (!punch::parseStarting(c.at, at)) continue;  // rows() read it strictly already
-      // Already in when the station stopped between the insert and taking the case out.
-      q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(at) +
-                  ") AND scalenum = " + th::sql::integer(c.scale)});
-      q.open();
-      const bool in = !q.eof() && q.field(0).asInteger() > 0;
-      q.close();
+      bool in = false;
+      if (!live) {
+        th::SystemTime at;
+        if (!punch::parseStarting(c.at, at)) continue;  // rows() read it strictly already
+        q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(at) +
+                    ") AND scalenum = " + th::sql::integer(c.scale)});
+        q.open();
+        in = !q.eof() && q.field(0).asInteger() > c.index;
+        q.close();
+      }
       if (!in) {
-        fillCaseRow(c, true);
-        CaseRow.execute();
+        fillCaseRow(c);
+        executeCaseRow();
       }
     } catch (const std::exception& e) {
-      host.LogEventQuiet(std::string("[TOV] Held Case Not Recorded Yet: ") + e.what());
+      if (live) {
+        host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
+        host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
+      } else {
+        host.LogEventQuiet(std::string("[TOV] Held Case Not Recorded Yet: ") + e.what());
+      }
+      // The cases behind it wait their turn; the one just weighed among them is held.
+      if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
       return;
     }
-    journal.remove(c);
-    host.LogMainEvents("[CASE RECORDED       ]  " + c.event);
+    try {
+      journal.remove(c);
+    } catch (const std::exception& e) {
+      // In the database: the next pass finds it there and only takes it out.
+      host.LogEventQuiet(std::string("[TOV] Recorded Case Not Taken Out Of The Journal: ") + e.what());
+    }
+    if (!live) host.LogMainEvents("[CASE RECORDED       ]  " + c.event);
   }
 }
 

@@ -1,6 +1,7 @@
 // The two scales: every message is shown and rated against the SKU's limits; on the right scale a
-// stable, in-limit weighing after an empty pan becomes a case: the conveyor pulses, the row goes to
-// kwx2.grading (or is held on the terminal when the database refuses it), the figures move on.
+// stable, in-limit weighing after an empty pan becomes a case: it is journaled on the terminal's
+// disk, the conveyor pulses, the row goes to kwx2.grading (the journal holds it until the database
+// takes it), the figures move on.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "packing/CaseJournal.h"
 #include "packing/ScaleMessage.h"
 #include "packing/TOV.h"
+#include "platform/db/Database.h"
+#include "platform/db/Driver.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr int kLongestMessage = 14;
 constexpr int kInvalidSpinnerTag = -10;
 constexpr int kPulseTurnMs = 25;
+constexpr int kCaseBusyMs = 200;
 
 const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
 
@@ -36,6 +40,12 @@ void setUnderline(th::Label& l, bool on) {
   th::FontStyle style = l.font().style;
   l.setFontStyle(on ? (style | th::fsUnderline) : (style & ~th::fsUnderline));
   l.invalidate();
+}
+
+// The decimals a row writes as they are: nothing but a plain number may stand there.
+void requirePlainValues(const packing::GradedCase& c) {
+  for (const std::string* d : {&c.weight, &c.minimum, &c.maximum, &c.target})
+    if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
 }
 
 }  // namespace
@@ -56,23 +66,46 @@ void TTOV::spin(th::Label& spinner) {
   spinner.invalidate();
 }
 
+// A scale's messages are framed by their own end, a carriage return (a line feed after it is no
+// message), however the port's reads cut them: two messages read at once are two messages, and a
+// message read in pieces is one.
 void TTOV::scaleMessage(bool right, int count) {
   th::SerialPort& port = right ? RightScalePort : LeftScalePort;
-  th::Label& weightLabel = right ? Scale2 : Scale1;
   th::Label& spinner = right ? ProgressRight : ProgressLeft;
+  std::string& pending = right ? FRightPending : FLeftPending;
 
-  std::string text;
   if (count < 0) {
-    text = demonstrationMessage(right, count);
-  } else if (count >= 1 && count <= kLongestMessage) {
-    text = port.read(count);
-  } else {
-    port.read(count);
+    handleMessage(right, demonstrationMessage(right, count));
+    return;
+  }
+  if (count == 0) {
+    port.read(port.waiting());
+    pending.clear();
     th::app().processMessages();
     spin(spinner);
     return;
   }
+  pending += port.read(count);
+  for (size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos;) {
+    const std::string text = pending.substr(0, end + 1);
+    pending.erase(0, end + 1);
+    if (text.size() == 1) continue;  // the line feed of a carriage return and line feed
+    if (text.size() > kLongestMessage) {
+      th::app().processMessages();
+      spin(spinner);
+      continue;
+    }
+    handleMessage(right, text);
+  }
+  if (pending.size() > kLongestMessage) {
+    pending.clear();  // no scale's message: dropped
+    spin(spinner);
+  }
+}
 
+void TTOV::handleMessage(bool right, const std::string& text) {
+  th::Label& weightLabel = right ? Scale2 : Scale1;
+  th::Label& spinner = right ? ProgressRight : ProgressLeft;
   const packing::ScaleMessage m = packing::parseScaleMessage(text);
   if (!m.valid) {
     spinner.setCaption(std::to_string(m.kPosition));
@@ -162,8 +195,6 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   CurrentTime.invalidate();
   if (sku.minTime <= interval && interval <= sku.maxTime) countInterval(interval, weight, sku);
 
-  runConveyor(true);
-
   packing::GradedCase graded;
   graded.worker = worker;
   graded.scale = std::stoll(host.clockSql());
@@ -171,8 +202,26 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
   graded.at = punch::startingText(now);
+  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FCasesInSecond = 0);
+  FLastCaseSecond = graded.at;
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
-  storeCase(graded, weight, sku);
+  // The case is on the terminal's disk before it leaves on the belt: whatever ends the program from
+  // here on, the next start writes it.
+  const bool valid = caseValues(graded, weight, sku);
+  bool held = false;
+  if (valid) {
+    try {
+      packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
+      held = true;
+    } catch (const std::exception& e) {
+      host.LogEventQuiet(std::string("[TOV] Case Not Held: ") + e.what());
+    }
+  }
+  FRecording = held;
+  runConveyor(true);
+  FRecording = false;
+  if (held) writeHeldCases(&graded);
+  else if (valid) storeUnheld(graded);
 
   LastCaseTime = now;
   CaseArmed = 0;
@@ -204,33 +253,32 @@ void TTOV::countInterval(long long interval, double weight, const packing::Grade
   CurrentAvgKg.setCaption(groupedNumber(W, 3));
 }
 
-// The row: the case as values, each through a literal helper, the weight a plain decimal of three
-// places. A row the database refuses is held on the terminal for the next check-in.
-void TTOV::storeCase(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
-  TTHMain& host = *THMain;
-  bool filled = false;
+// The row's values, each a plain decimal the literal helpers check again when the row is filled.
+bool TTOV::caseValues(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
   try {
     graded.weight = th::sql::number(weight, 3);
     graded.minimum = packing::shortestDecimal(sku.minAccept * 1000);
     graded.maximum = packing::shortestDecimal(sku.maxAccept * 1000);
     graded.target = packing::shortestDecimal(sku.targetWeight);
-    fillCaseRow(graded, false);
-    filled = true;
-    CaseRow.execute();
+    requirePlainValues(graded);
+    return true;
+  } catch (const std::exception& e) {
+    THMain->LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
+    THMain->LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
+    return false;
+  }
+}
+
+void TTOV::storeUnheld(const packing::GradedCase& graded) {
+  TTHMain& host = *THMain;
+  try {
+    fillCaseRow(graded);
+    executeCaseRow();
   } catch (const std::exception& e) {
     host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-    if (!filled) {
-      host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);  // a value no statement can hold
-    } else {
-      host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
-      try {
-        packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
-        host.LogMainEvents("[CASE HELD           ]  " + graded.event);
-      } catch (const std::exception& again) {
-        host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
-        host.LogEventQuiet(std::string("[TOV] CASE NOT RECORDED, NOT HELD: ") + again.what());
-      }
-    }
+    host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
+    host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
+    host.LogEventQuiet("[TOV] CASE NOT RECORDED, NOT HELD");
   }
 }
 
@@ -295,14 +343,13 @@ void TTOV::runConveyor(bool forCase) {
   if (first + second > 0 && FPulsing && !th::app().terminated()) sendToController(packing::ConveyorEnd);
 }
 
-// The case row from its values: at once with the server's moment, or (held) with its own.
-void TTOV::fillCaseRow(const packing::GradedCase& c, bool ownMoment) {
-  for (const std::string* d : {&c.weight, &c.minimum, &c.maximum, &c.target})
-    if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
+// The case row from its values, with the moment it was weighed where the database's clock would
+// stand: at once or later, the row says when the case was graded, and the journal finds it by it.
+void TTOV::fillCaseRow(const packing::GradedCase& c) {
+  requirePlainValues(c);
   th::SystemTime at;
-  if (ownMoment && !punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
-  CaseRow.setLine(CaseRow_Moment,
-                  ownMoment ? "TIMESTAMP(" + th::sql::timestamp(at) + ")" : "timestamp(current date, current time)");
+  if (!punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
+  CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(at) + ")");
   CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
   CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
   CaseRow.setLine(CaseRow_Sku, th::sql::integer(c.sku));
@@ -312,4 +359,20 @@ void TTOV::fillCaseRow(const packing::GradedCase& c, bool ownMoment) {
   CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
   CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
   CaseRow.setLine(CaseRow_Target, "0" + c.target);
+}
+
+// While another program holds the database's write lock, a case waits a moment for it, not the
+// connection's whole busy time: it stays in the journal and the station goes on weighing.
+void TTOV::executeCaseRow() {
+  th::db::Database& db = CaseRow.database();
+  const int before = db.connection().busyTimeout();
+  if (before > kCaseBusyMs) db.connection().setBusyTimeout(kCaseBusyMs);
+  struct Restore {
+    th::db::Database& db;
+    int before;
+    ~Restore() {
+      if (before > kCaseBusyMs && db.connected()) db.connection().setBusyTimeout(before);
+    }
+  } restore{db, before};
+  CaseRow.execute();
 }

@@ -220,7 +220,8 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
 
 packing::GradedSku TTOV::currentSku() const {
   packing::GradedSku s;
-  if (!SkuList.active() || SkuList.eof()) return s;
+  // A move past either end sets the list's end mark but leaves it on the row shown.
+  if (!SkuList.active() || SkuList.recordCount() == 0) return s;
   auto num = [&](const char* f) { return SkuList.field(f).isNull() ? 0.0 : SkuList.field(f).asFloat(); };
   auto whole = [&](const char* f) { return SkuList.field(f).isNull() ? 0LL : static_cast<long long>(SkuList.field(f).asInteger()); };
   s.number = whole("SKUNUM");

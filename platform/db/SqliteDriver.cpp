@@ -172,7 +172,10 @@ class SqliteConnection final : public Connection {
         throw DbError("embedded database file " + p + " is missing");
     }
     files_ = schemaFileIds(folder);
-    if (!files_.empty() && (db_ = ReadyHandles::instance().take(folder_, files_, cache_))) return;
+    if (!files_.empty() && (db_ = ReadyHandles::instance().take(folder_, files_, cache_))) {
+      sqlite3_busy_timeout(db_, busyMs_);
+      return;
+    }
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
         SQLITE_OK) {
       std::string m = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -180,7 +183,7 @@ class SqliteConnection final : public Connection {
       throw DbError("embedded database: " + m);
     }
     try {
-      sqlite3_busy_timeout(db_, 5000);
+      sqlite3_busy_timeout(db_, busyMs_);
       exec("PRAGMA case_sensitive_like = ON");  // DB2's LIKE is case-sensitive
       for (auto& f : schemaFiles()) {
         exec("ATTACH DATABASE " + sql::text(folder + "/" + f.file) + " AS " + f.schema);
@@ -279,6 +282,12 @@ class SqliteConnection final : public Connection {
     if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
   }
 
+  int busyTimeout() const override { return busyMs_; }
+  void setBusyTimeout(int ms) override {
+    busyMs_ = ms;
+    sqlite3_busy_timeout(db_, ms);
+  }
+
   sqlite3* handle() { return db_; }
 
  private:
@@ -355,6 +364,7 @@ class SqliteConnection final : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  int busyMs_ = 5000;
   std::string folder_;
   std::function<SystemTime()> now_;
   StatementCache cache_;

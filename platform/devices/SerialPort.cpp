@@ -82,6 +82,7 @@ void SerialPort::open() {
     throw SerialError(why);
   }
   fd_ = fd;
+  hungUp_.store(false);
   setDTR(dtr);
   setRTS(rts);
   if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
@@ -114,7 +115,12 @@ void SerialPort::fetch() {
   char buf[512];
   while (inbox_.size() < 65536) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n <= 0) {
+      // A raw terminal reads nothing both when it has no data and when its device hung up.
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_.store(true);
+      break;
+    }
     inbox_.append(buf, static_cast<size_t>(n));
     lastByteMs_ = clock().monotonicMs();
   }
@@ -145,6 +151,7 @@ void SerialPort::write(const std::string& text) {
       ::poll(&p, 1, 100);
       continue;
     }
+    if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) hungUp_.store(true);
     if (n <= 0) throw SerialError(sysError(port + ": write failed"));
     done += static_cast<size_t>(n);
   }
@@ -189,14 +196,18 @@ void SerialPort::watch() {
   for (;;) {
     const bool pending = wakePending_.load();
     const bool holding = holding_.load();
-    pollfd p[2] = {{pending ? -1 : fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    const bool gone = hungUp_.load();  // nothing more to watch until the port is opened again
+    pollfd p[2] = {{pending || gone ? -1 : fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     const int timeout = pending ? 5 : holding ? std::max(1, rxGapMs) : 500;
     const int r = ::poll(p, 2, timeout);
     if (r < 0 && errno != EINTR) return;
     if (p[1].revents) return;
     if (pending) continue;
     if (((p[0].revents & POLLIN) || (r == 0 && holding)) && !wakePending_.exchange(true)) app().post([] {});
-    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ::poll(nullptr, 0, 20);  // the far end went away
+    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hungUp_.store(true);  // the far end went away
+      if (!wakePending_.exchange(true)) app().post([] {});
+    }
   }
 }
 

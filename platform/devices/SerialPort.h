@@ -49,6 +49,9 @@ class SerialPort : public Component {
   void open();
   void close();
   bool connected() const { return fd_ >= 0; }
+  // The device went away while open (a USB adapter pulled out): the port reads and writes nothing
+  // until it is closed and opened again.
+  bool hungUp() const { return fd_ >= 0 && hungUp_.load(); }
   // Bytes waiting to be read (0 when closed).
   int waiting();
   // Reads up to count waiting bytes (never blocks).
@@ -74,6 +77,7 @@ class SerialPort : public Component {
   std::thread watcher_;
   std::atomic<bool> wakePending_{false};  // the watcher woke the loop; the loop has not polled since
   std::atomic<bool> holding_{false};      // bytes wait in the input buffer for the line to go quiet
+  std::atomic<bool> hungUp_{false};
 };
 
 // Registers the kind "ComPort" for the form loader.

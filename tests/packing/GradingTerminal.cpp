@@ -12,7 +12,11 @@
 
 namespace th::test {
 
-Pty::Pty() {
+Pty::Pty() { replace(); }
+
+void Pty::replace() {
+  if (master >= 0) ::close(master);
+  if (slave >= 0) ::close(slave);
   char name[128] = {};
   if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   device = name;

@@ -18,6 +18,8 @@ struct Pty {
   std::string device;
   Pty();
   ~Pty();
+  // The device hangs up (both ends closed) and comes back as a new pseudo-terminal.
+  void replace();
   void send(const std::string& bytes) const;
   std::string receive() const;  // everything the station wrote so far, without waiting
 };

@@ -67,8 +67,8 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     EXPECT_EQ(s.PaintedLeftState, c.state);
     EXPECT_EQ(s.Scale1.tag(), c.bytes[11] == 'M' ? 1 : 0);
   }
-  // 14 bytes are still one message; 15 bytes at once are dropped unread; a message without the unit shows where its "K" was.
-  t.left(GradingTerminal::message(5.2, false) + "XX");
+  // 14 bytes are still one message; 15 bytes up to the carriage return are dropped unread; a message without the unit shows where its "K" was.
+  t.left("S    5.200KG  \r");
   EXPECT_EQ(s.Scale1.caption(), "ERROR");
   // A message that arrives in two pieces is handed on whole.
   t.leftScale.send("S   5.0");

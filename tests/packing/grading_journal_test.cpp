@@ -1,0 +1,337 @@
+// Nothing the grading station weighs is lost: a case is on the terminal's disk before it leaves on
+// the belt, every case of a second is its own, messages count however the port cuts them, a port
+// that hangs up comes back, and the program killed at any moment of a case leaves it recorded once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+
+#include "packing/CaseJournal.h"
+#include "platform/db/Database.h"
+#include "platform/db/Driver.h"
+#include "platform/ui/Keys.h"
+#include "tests/packing/GradingTerminal.h"
+
+namespace th::test {
+namespace {
+
+const char* kRefuseCases =
+    "CREATE TRIGGER KWX2.REFUSE_CASE BEFORE INSERT ON GRADING BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
+
+std::vector<std::string> journalLines() {
+  std::vector<std::string> out;
+  std::ifstream in(packing::CaseJournal::forDatabase("DEMO").path());
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) out.push_back(l);
+  return out;
+}
+
+int mainLogCount(const GradingTerminal& t, const std::string& fragment) {
+  int n = 0;
+  for (const auto& l : t.mainLog()) n += l.find(fragment) != std::string::npos;
+  return n;
+}
+
+// Empty pan, two moving readings and three at rest: the six messages of one case.
+std::vector<std::string> caseMessages(double kg) {
+  std::vector<std::string> m{GradingTerminal::message(-0.010, false)};
+  for (int i = 0; i < 2; ++i) m.push_back(GradingTerminal::message(kg, true));
+  for (int i = 0; i < 3; ++i) m.push_back(GradingTerminal::message(kg, false));
+  return m;
+}
+
+// A connection that calls back around each case insert: before it runs, and after it committed.
+class CaseInsertHook final : public th::db::Connection {
+ public:
+  using Hook = std::function<void(bool committed, const th::db::Connection& inner)>;
+  CaseInsertHook(std::unique_ptr<th::db::Connection> inner, Hook hook) : inner_(std::move(inner)), hook_(std::move(hook)) {}
+  const char* driver() const override { return inner_->driver(); }
+  th::db::ResultSet run(const std::string& sql, const std::vector<th::db::Value>& params, bool wantRows) override {
+    const bool insert = sql.find("insert into kwx2.grading") != std::string::npos;
+    if (insert) hook_(false, *inner_);
+    th::db::ResultSet r = inner_->run(sql, params, wantRows);
+    if (insert) hook_(true, *inner_);
+    return r;
+  }
+  void begin() override { inner_->begin(); }
+  void commit() override { inner_->commit(); }
+  void rollback() override { inner_->rollback(); }
+  int busyTimeout() const override { return inner_->busyTimeout(); }
+  void setBusyTimeout(int ms) override { inner_->setBusyTimeout(ms); }
+
+ private:
+  std::unique_ptr<th::db::Connection> inner_;
+  Hook hook_;
+};
+
+// From the next statement on, the station's connection goes through the hook.
+void hookCaseInserts(CaseInsertHook::Hook hook) {
+  th::db::setConnectionWrapper([hook](std::unique_ptr<th::db::Connection> c) -> std::unique_ptr<th::db::Connection> {
+    return std::make_unique<CaseInsertHook>(std::move(c), hook);
+  });
+  th::db::Database::forName("DEMO").disconnect();
+}
+
+// Another program holding the database's write lock (a long report, a backup).
+struct WriteLock {
+  sqlite3* db = nullptr;
+  explicit WriteLock(const std::string& file) {
+    sqlite3_open(file.c_str(), &db);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error("no lock");
+  }
+  void release() {
+    if (db) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    db = nullptr;
+  }
+  ~WriteLock() { release(); }
+};
+
+void noPulse(GradingTerminal& t) {
+  for (int i = 0; i < 40; ++i) t.typeKey(th::vk::Subtract);
+}
+
+TEST(GradingJournal, ACaseIsOnTheDiskBeforeItsPulseAndLeavesTheJournalOnceItsRowIsIn) {
+  GradingTerminal t;
+  t.open();
+  t.pass(3000);
+  std::vector<std::string> atPulse;
+  size_t rowsAtPulse = 99;
+  const int watch = th::app().addPoller([&] {
+    if (rowsAtPulse == 99 && !t.conveyor().empty()) {
+      atPulse = journalLines();
+      rowsAtPulse = t.cases().size();
+    }
+    return false;
+  });
+  t.weighCase(5.1);
+  th::app().removePoller(watch);
+  ASSERT_EQ(atPulse.size(), 1u);
+  EXPECT_NE(atPulse[0].find("\"weight\":\"5.100\""), std::string::npos) << atPulse[0];
+  EXPECT_EQ(rowsAtPulse, 0u);
+  EXPECT_EQ(t.cases().size(), 1u);
+  EXPECT_TRUE(journalLines().empty());
+  EXPECT_EQ(mainLogCount(t, "[CASE HELD"), 0);
+}
+
+TEST(GradingJournal, MessagesCountHoweverThePortCutsThem) {
+  struct Case {
+    const char* how;
+    std::function<void(GradingTerminal&, const std::vector<std::string>&)> play;
+  } cases[] = {
+      {"25 ms apart",
+       [](GradingTerminal& t, const std::vector<std::string>& m) {
+         for (const auto& s : m) {
+           t.rightScale.send(s);
+           t.pass(25);
+         }
+       }},
+      {"all six in one read",
+       [](GradingTerminal& t, const std::vector<std::string>& m) {
+         std::string all;
+         for (const auto& s : m) all += s;
+         t.right(all);
+       }},
+      {"cut across the messages",
+       [](GradingTerminal& t, const std::vector<std::string>& m) {
+         std::string all;
+         for (const auto& s : m) all += s;
+         for (size_t i = 0; i < all.size(); i += 9) {
+           t.rightScale.send(all.substr(i, 9));
+           t.pass(25);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.open();
+    noPulse(t);
+    for (int i = 0; i < 5; ++i) {
+      t.pass(3000);
+      c.play(t, caseMessages(5.1 + i / 100.0));
+    }
+    const auto rows = t.cases();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4][3], "5.14");
+  }
+}
+
+TEST(GradingJournal, CasesHeldInOneSecondAreEachRecordedOnceAndOnlyWhenIn) {
+  GradingTerminal t("1");
+  t.open();
+  noPulse(t);
+  t.sql(kRefuseCases);
+  t.pass(1000 - th::clock().now().time_since_epoch() / std::chrono::milliseconds(1) % 1000);  // a new second
+  for (int i = 0; i < 10; ++i) {
+    std::string all;
+    for (const auto& s : caseMessages(5.1 + i / 100.0)) all += s;
+    t.rightScale.send(all);
+    t.pass(90);
+  }
+  EXPECT_EQ(journalLines().size(), 10u);
+  EXPECT_EQ(mainLogCount(t, "[CASE HELD"), 10);
+  t.pass(60000);  // refused still at the check-in
+  EXPECT_EQ(journalLines().size(), 10u);
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 0);
+
+  t.sql("DROP TRIGGER KWX2.REFUSE_CASE");
+  t.pass(60000);
+  const auto rows = t.cases();
+  ASSERT_EQ(rows.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(std::stod(rows[i][3]), 5.1 + i / 100.0, 1e-9);
+  EXPECT_EQ(t.value("SELECT COUNT(DISTINCT GRADINGTIME) FROM KWX2.GRADING"), "1");
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 10);
+  EXPECT_TRUE(journalLines().empty());
+  t.pass(60000);
+  EXPECT_EQ(t.cases().size(), 10u);
+}
+
+TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAndAreHeldInOrder) {
+  GradingTerminal t("1");
+  t.open();
+  noPulse(t);
+  std::vector<int> busyAtInsert;
+  struct Unhook {
+    ~Unhook() { th::db::setConnectionWrapper(nullptr); }
+  } unhook;
+  hookCaseInserts([&](bool committed, const th::db::Connection& c) {
+    if (!committed) busyAtInsert.push_back(c.busyTimeout());
+  });
+  WriteLock lock(t.dbFolder() + "/kwx2.db");
+  for (int i = 0; i < 10; ++i) {
+    t.pass(3000);
+    for (const auto& m : caseMessages(5.1 + i / 100.0)) {
+      t.rightScale.send(m);
+      t.pass(25);
+    }
+  }
+  EXPECT_EQ(journalLines().size(), 10u);
+  EXPECT_EQ(mainLogCount(t, "[CASE HELD"), 10);
+  // One short try per case: the oldest held case, which the lock refuses, and nothing behind it.
+  ASSERT_EQ(busyAtInsert.size(), 10u);
+  for (int ms : busyAtInsert) EXPECT_LE(ms, 200);
+
+  lock.release();
+  t.pass(60000);
+  const auto rows = t.cases();
+  ASSERT_EQ(rows.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(std::stod(rows[i][3]), 5.1 + i / 100.0, 1e-9);
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 10);
+  EXPECT_TRUE(journalLines().empty());
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "10");
+}
+
+TEST(GradingJournal, AfterDownAtTheLastSkuCasesAreGradedAgainstTheSkuShown) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  for (int i = 0; i < 3; ++i) t.typeKey(th::vk::Down);  // the third is past the end
+  EXPECT_EQ(s.SKUName.caption(), "Vine tomato 6 kg case   (Ref: 4013)");
+  EXPECT_EQ(s.currentSku().number, 4013);
+  t.pass(3000);
+  t.weighCase(6.1);
+  const auto rows = t.cases();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "4013");
+  EXPECT_EQ(rows[0][4], "6000");
+  EXPECT_NE(rows[0][7], "0");
+}
+
+TEST(GradingJournal, AScalePortWhoseDeviceHangsUpIsOpenedAgainAtTheCheckIn) {
+  GradingTerminal t("1");
+  TTOV& s = t.open();
+  t.rightScale.replace();  // the adapter is pulled out and put back under another name
+  t.mergeSettings({{"serialPorts", {{"COM3", t.leftScale.device}, {"COM4", t.rightScale.device}, {"COM5", t.controller.device}}}});
+  t.pass(100);
+  EXPECT_TRUE(s.RightScalePort.hungUp());
+  t.pass(60000);
+  EXPECT_TRUE(t.logHas("[TOV] Port Gone Away, Opening It Again: COM4: (right scale)"));
+  EXPECT_EQ(t.logCount("Enabling COM4: (right scale)"), 2);
+  EXPECT_FALSE(s.RightScalePort.hungUp());
+  EXPECT_EQ(t.logCount("Enabling COM3: (left scale)"), 1);
+  t.weighCase(5.1);
+  EXPECT_EQ(t.cases().size(), 1u);
+}
+
+// The program killed outright (SIGKILL, in a child process) at a moment of a case, then started
+// again on the same drive and database: a case that reached the belt is in kwx2.grading once.
+TEST(GradingJournal, KilledAtAnyMomentOfACaseTheCaseOnTheBeltIsRecordedExactlyOnce) {
+  // Moments after the last at-rest message is sent: before it is read, in the pulse, around "!0SODD"
+  // and the insert that follows it in the same pass.
+  const int moments[] = {0, 5, 100, 300, 500, 700, 900, 1100, 1300, 1500, 1510, 1525, 1530, 1535, 1545, 1560, 1600, 2000};
+  // And at the statements themselves: before the insert, and right after it committed.
+  enum class At { Time, BeforeInsert, AfterInsert };
+  struct Trial {
+    At at;
+    int ms;
+  };
+  std::vector<Trial> trials;
+  for (int ms : moments) trials.push_back({At::Time, ms});
+  trials.push_back({At::BeforeInsert, 0});
+  trials.push_back({At::AfterInsert, 0});
+
+  for (const Trial& trial : trials) {
+    SCOPED_TRACE("killed " + std::to_string(static_cast<int>(trial.at)) + " at " + std::to_string(trial.ms) + " ms");
+    GradingTerminal t;
+    // What the controller received, passed on by the child as it comes: the child's own fixture
+    // reads the controller's end, and what it read must outlive it.
+    int sent[2];
+    ASSERT_EQ(pipe(sent), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      ::close(sent[0]);
+      t.open();
+      th::app().addPoller([&t, out = sent[1], passed = size_t{0}]() mutable {
+        const std::string b = t.conveyorBytes();
+        if (b.size() > passed && ::write(out, b.data() + passed, b.size() - passed) > 0) passed = b.size();
+        return false;
+      });
+      t.pass(3000);
+      t.right(GradingTerminal::message(-0.01, false));
+      t.right(GradingTerminal::message(5.1, true));
+      t.right(GradingTerminal::message(5.1, false));
+      t.right(GradingTerminal::message(5.1, false));
+      if (trial.at == At::Time) {
+        const int64_t killAt = th::clock().monotonicMs() + trial.ms;
+        th::app().addPoller([killAt] {
+          if (th::clock().monotonicMs() >= killAt) raise(SIGKILL);
+          return false;
+        });
+      } else {
+        hookCaseInserts([after = trial.at == At::AfterInsert](bool committed, const th::db::Connection&) {
+          if (committed == after) raise(SIGKILL);
+        });
+      }
+      t.rightScale.send(GradingTerminal::message(5.1, false));
+      t.pass(3000);
+      raise(SIGKILL);
+    }
+    ::close(sent[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::string controller;
+    char buf[256];
+    for (ssize_t n; (n = ::read(sent[0], buf, sizeof buf)) > 0;) controller.append(buf, static_cast<size_t>(n));
+    ::close(sent[0]);
+    const bool onTheBelt = controller.find("!0SOCC") != std::string::npos;
+    if (trial.at != At::Time || trial.ms >= 100) EXPECT_TRUE(onTheBelt);
+
+    t.open();  // started again: the first check-in writes what the journal holds
+    const auto rows = t.cases();
+    if (onTheBelt) EXPECT_EQ(rows.size(), 1u);
+    else EXPECT_LE(rows.size(), 1u);
+    EXPECT_TRUE(journalLines().empty());
+    t.pass(60000);
+    EXPECT_EQ(t.cases().size(), rows.size());
+  }
+}
+
+}  // namespace
+}  // namespace th::test
