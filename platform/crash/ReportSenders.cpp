@@ -5,32 +5,32 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crash/ReportArchive.h"
-#include "platform/sys/Curl.h"
+#include <curl/curl.h>
 
 namespace th {
 
 namespace {
 
 struct Easy {
-  CURL* h = curl::easy_init();
+  CURL* h = curl_easy_init();
   curl_slist* headers = nullptr;
   curl_slist* rcpt = nullptr;
   curl_mime* mime = nullptr;
   char err[CURL_ERROR_SIZE] = {0};
   ~Easy() {
-    if (mime) curl::mime_free(mime);
-    curl::slist_free_all(headers);
-    curl::slist_free_all(rcpt);
-    if (h) curl::easy_cleanup(h);
+    if (mime) curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpt);
+    if (h) curl_easy_cleanup(h);
   }
   void common(const CrashSettings& s) {
-    curl::easy_setopt(h, CURLOPT_ERRORBUFFER, err);
-    curl::easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl::easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl::easy_setopt(h, CURLOPT_TIMEOUT, long(s.sendTimeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, err);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(s.sendTimeoutSeconds));
   }
   std::string failure(CURLcode rc) const {
-    return std::string(curl::easy_strerror(rc)) + (err[0] ? std::string(": ") + err : "");
+    return std::string(curl_easy_strerror(rc)) + (err[0] ? std::string(": ") + err : "");
   }
 };
 
@@ -118,43 +118,43 @@ std::string sendMail(const CrashSettings& s, const OutgoingReport& r) {
   if (!c.h) return "curl unavailable";
   c.common(s);
   std::string url = (s.mailPort == 465 ? "smtps://" : "smtp://") + s.mailServer + ":" + std::to_string(s.mailPort);
-  curl::easy_setopt(c.h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c.h, CURLOPT_URL, url.c_str());
   const bool login = !s.mailUser.empty() || !s.mailPassword.empty();
   // Credentials never cross the wire in clear: with them TLS is required, without it is used when offered.
-  curl::easy_setopt(c.h, CURLOPT_USE_SSL, long(login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   if (login) {
-    curl::easy_setopt(c.h, CURLOPT_USERNAME, s.mailUser.c_str());
-    curl::easy_setopt(c.h, CURLOPT_PASSWORD, s.mailPassword.c_str());
+    curl_easy_setopt(c.h, CURLOPT_USERNAME, s.mailUser.c_str());
+    curl_easy_setopt(c.h, CURLOPT_PASSWORD, s.mailPassword.c_str());
   }
   std::string envelopeFrom = "<" + from + ">";
-  curl::easy_setopt(c.h, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+  curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
   std::string toHeader;
   for (const auto& a : to) {
-    c.rcpt = curl::slist_append(c.rcpt, ("<" + a + ">").c_str());
+    c.rcpt = curl_slist_append(c.rcpt, ("<" + a + ">").c_str());
     toHeader += (toHeader.empty() ? "" : ", ") + a;
   }
-  curl::easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
+  curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
   for (const std::string& h : {"Date: " + rfc2822Date(), "From: " + headerValue(r.from.empty() ? from : r.from),
                                "To: " + headerValue(toHeader), "Subject: " + headerValue(r.subject),
                                "X-" + r.program + "-Report: " + headerValue(r.id)})
-    c.headers = curl::slist_append(c.headers, h.c_str());
-  curl::easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
+    c.headers = curl_slist_append(c.headers, h.c_str());
+  curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
 
-  c.mime = curl::mime_init(c.h);
-  curl_mimepart* text = curl::mime_addpart(c.mime);
+  c.mime = curl_mime_init(c.h);
+  curl_mimepart* text = curl_mime_addpart(c.mime);
   std::string body = crlf(r.message);
-  curl::mime_data(text, body.c_str(), body.size());
-  curl::mime_type(text, "text/plain; charset=utf-8");
-  curl::mime_encoder(text, "quoted-printable");
+  curl_mime_data(text, body.c_str(), body.size());
+  curl_mime_type(text, "text/plain; charset=utf-8");
+  curl_mime_encoder(text, "quoted-printable");
   if (!r.zip.empty()) {
-    curl_mimepart* zip = curl::mime_addpart(c.mime);
-    curl::mime_data(zip, reinterpret_cast<const char*>(r.zip.data()), r.zip.size());
-    curl::mime_type(zip, "application/zip");
-    curl::mime_filename(zip, r.zipName.c_str());
-    curl::mime_encoder(zip, "base64");
+    curl_mimepart* zip = curl_mime_addpart(c.mime);
+    curl_mime_data(zip, reinterpret_cast<const char*>(r.zip.data()), r.zip.size());
+    curl_mime_type(zip, "application/zip");
+    curl_mime_filename(zip, r.zipName.c_str());
+    curl_mime_encoder(zip, "base64");
   }
-  curl::easy_setopt(c.h, CURLOPT_MIMEPOST, c.mime);
-  CURLcode rc = curl::easy_perform(c.h);
+  curl_easy_setopt(c.h, CURLOPT_MIMEPOST, c.mime);
+  CURLcode rc = curl_easy_perform(c.h);
   return rc == CURLE_OK ? "" : "mail to " + s.mailServer + ": " + c.failure(rc);
 }
 
@@ -175,22 +175,22 @@ std::string sendToTracker(const CrashSettings& s, const OutgoingReport& r) {
   };
   // Invalid UTF-8 in an exception text must not stop the report: replace it.
   std::string body = issue.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  curl::easy_setopt(c.h, CURLOPT_URL, s.trackerUrl.c_str());
+  curl_easy_setopt(c.h, CURLOPT_URL, s.trackerUrl.c_str());
   // No redirects: the token goes to the configured tracker and nowhere else.
-  curl::easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl::easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
-  c.headers = curl::slist_append(c.headers, "Content-Type: application/json");
-  c.headers = curl::slist_append(c.headers, "Expect:");
+  curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.headers = curl_slist_append(c.headers, "Content-Type: application/json");
+  c.headers = curl_slist_append(c.headers, "Expect:");
   std::string auth = "Authorization: " + s.trackerToken;
-  if (!s.trackerToken.empty()) c.headers = curl::slist_append(c.headers, auth.c_str());
-  curl::easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
-  curl::easy_setopt(c.h, CURLOPT_POSTFIELDS, body.c_str());
-  curl::easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  curl::easy_setopt(c.h, CURLOPT_WRITEFUNCTION, discard);
-  CURLcode rc = curl::easy_perform(c.h);
+  if (!s.trackerToken.empty()) c.headers = curl_slist_append(c.headers, auth.c_str());
+  curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
+  curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, discard);
+  CURLcode rc = curl_easy_perform(c.h);
   if (rc != CURLE_OK) return "tracker: " + c.failure(rc);
   long status = 0;
-  curl::easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
   return status >= 200 && status < 300 ? "" : "tracker answered HTTP " + std::to_string(status);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/Curl.h"
+#include <curl/curl.h>
 #include "platform/sys/Settings.h"
 
 namespace th::mail {
@@ -49,7 +49,7 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 Attempt smtp(const RelayOptions& o, const std::string& host, const std::string& ip, const std::string& from,
              const std::string& to, const std::string& text, std::atomic<bool>& cancel) {
   Attempt a;
-  CURL* h = curl::easy_init();
+  CURL* h = curl_easy_init();
   if (!h) {
     a.detail = "curl unavailable";
     return a;
@@ -57,43 +57,43 @@ Attempt smtp(const RelayOptions& o, const std::string& host, const std::string& 
   char err[CURL_ERROR_SIZE] = {0};
   // The exchanger's name stays in the URL so a STARTTLS certificate is checked against it.
   std::string port = std::to_string(o.smtpPort);
-  curl_slist* resolve = curl::slist_append(nullptr, (host + ":" + port + ":" + ip).c_str());
-  curl_slist* rcpt = curl::slist_append(nullptr, ("<" + to + ">").c_str());
+  curl_slist* resolve = curl_slist_append(nullptr, (host + ":" + port + ":" + ip).c_str());
+  curl_slist* rcpt = curl_slist_append(nullptr, ("<" + to + ">").c_str());
   std::string url = "smtp://" + host + ":" + port + "/" + o.heloName;
   std::string mailFrom = "<" + from + ">";
   Upload up{text};
-  curl::easy_setopt(h, CURLOPT_ERRORBUFFER, err);
-  curl::easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl::easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
-  curl::easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl::easy_setopt(h, CURLOPT_RESOLVE, resolve);
-  curl::easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutMs));
-  curl::easy_setopt(h, CURLOPT_TIMEOUT_MS, long(o.totalTimeoutMs));
-  curl::easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, err);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(o.totalTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
   if (!o.verifyTls) {
-    curl::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
   }
-  curl::easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.c_str());
-  curl::easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
-  curl::easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl::easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
-  curl::easy_setopt(h, CURLOPT_READDATA, &up);
-  curl::easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl::easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
-  curl::easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
-  CURLcode rc = curl::easy_perform(h);
-  curl::easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.code);
+  curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.c_str());
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
+  curl_easy_setopt(h, CURLOPT_READDATA, &up);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
+  CURLcode rc = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.code);
   a.delivered = rc == CURLE_OK;
   if (!a.delivered) {
-    a.detail = curl::easy_strerror(rc);
+    a.detail = curl_easy_strerror(rc);
     if (err[0]) a.detail += std::string(": ") + err;
   } else {
     a.detail = std::to_string(a.code);
   }
-  curl::slist_free_all(rcpt);
-  curl::slist_free_all(resolve);
-  curl::easy_cleanup(h);
+  curl_slist_free_all(rcpt);
+  curl_slist_free_all(resolve);
+  curl_easy_cleanup(h);
   return a;
 }
 
