@@ -229,5 +229,5 @@ class TTHMain : public th::Form {
   bool closing_ = false;
 };
 
-// The program body's end: stops the loop; the process ends when main returns.
+// The program body's end: stops the loop; the process ends with exitCode when main returns.
 void endProgram(int exitCode);

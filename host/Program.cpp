@@ -7,7 +7,9 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/sys/SingleInstance.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/Windows.h"
 
 namespace host {
 
@@ -15,6 +17,7 @@ namespace {
 std::vector<std::string> g_args;
 std::mutex g_frameLock;
 std::vector<uint8_t> g_lastFrame;
+int g_exitStatus = 0;
 }  // namespace
 
 const std::vector<std::string>& commandLine() { return g_args; }
@@ -57,9 +60,18 @@ void registerCrashReporting() {
   reporter.setActivitySource([] { return th::app().lastLoopActivityMs(); });
 }
 
+int endRun() {
+  th::crashReporter().stopHangWatchdog();
+  th::stopWindows();
+  th::releaseInstance();
+  return g_exitStatus;
+}
+
+void setExitStatus(int status) { g_exitStatus = status; }
+
 }  // namespace host
 
 void endProgram(int exitCode) {
-  (void)exitCode;
+  host::setExitStatus(exitCode);
   th::app().terminate();
 }

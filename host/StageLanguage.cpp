@@ -32,7 +32,7 @@ void stageClockLanguage(TTHMain& h) {
     if (font.size() > 1) h.FClockFont = cut255(font);
     language.setTag(static_cast<int>(q.field("SORTORDER").asInteger()));
   }
-  h.LogEvent("...Tallyhorn Default Language: " + language.caption());
+  h.LogEvent("...Tallyhorn Default Language: " + th::text::forLog(language.caption()));
 }
 
 void stageTranslatedTexts(TTHMain& h) {

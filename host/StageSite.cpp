@@ -21,7 +21,7 @@ void stageSpecialFeatures(TTHMain& h) {
     return;
   }
   const std::string features = q.field("RESPONSE").asString();
-  h.LogEvent("...Special Features Found: " + features);
+  h.LogEvent("...Special Features Found: " + th::text::forLog(features));
   th::Label& extra = h.SpecialFeaturesLabel;
   extra.setCaption(extra.caption() + features);
 }
@@ -34,12 +34,12 @@ void stageClockName(TTHMain& h) {
   if (q.eof()) {
     h.ClockNameLabel.setCaption(h.FClockName);
   } else {
-    h.LogEvent("...Old Tallyhorn Name [" + h.FClockName + "]");
+    h.LogEvent("...Old Tallyhorn Name [" + th::text::forLog(h.FClockName) + "]");
     std::string name = th::text::trim(q.field("RESPONSE").asString());
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     h.FClockName = name;
     h.ClockNameLabel.setCaption(h.FClockName);
-    h.LogEvent("...New Tallyhorn Name [" + h.FClockName + "]");
+    h.LogEvent("...New Tallyhorn Name [" + th::text::forLog(h.FClockName) + "]");
   }
   h.setCaption("Tallyhorn " + h.FClockNumber + " " + h.FClockName);
 }
@@ -66,8 +66,8 @@ void stageDefaultPhase(TTHMain& h) {
   h.FDefaultGreenhouse = static_cast<int>(q.field("THGH").asInteger());
   h.FDefaultPhaseName = q.field("THPHNAME").asString();
   h.DefaultPhaseLabel.setCaption(h.FDefaultPhaseName);
-  h.LogEvent("...Default " + gh + ": " + std::to_string(h.FDefaultGreenhouse) + "/" + q.field("THGHNAME").asString());
-  h.LogEvent("...Default " + ph + ": " + std::to_string(h.FDefaultPhase) + "/" + h.FDefaultPhaseName);
+  h.LogEvent("...Default " + gh + ": " + std::to_string(h.FDefaultGreenhouse) + "/" + th::text::forLog(q.field("THGHNAME").asString()));
+  h.LogEvent("...Default " + ph + ": " + std::to_string(h.FDefaultPhase) + "/" + th::text::forLog(h.FDefaultPhaseName));
 }
 
 void readDefaultPaths(const StageLog& log) {
@@ -84,7 +84,7 @@ void readDefaultPaths(const StageLog& log) {
     return;
   }
   h.FDefaultPaths = q.field("RESPONSE").asString();
-  log("...Default TallyHorn Paths: " + h.FDefaultPaths);
+  log("...Default TallyHorn Paths: " + th::text::forLog(h.FDefaultPaths));
 }
 
 void stageDefaultPaths(TTHMain& h) { readDefaultPaths(StageLog{h}); }
@@ -104,13 +104,13 @@ void stagePunchInScope(TTHMain& h) {
     std::vector<std::string> rejected;
     const std::vector<int64_t> phases = th::sql::intList(text, &rejected);
     if (logged.insert(text).second)
-      for (const auto& r : rejected) h.LogEvent("...Tallyhorn Punch-In Scope Entry Ignored: [" + r + "]");
+      for (const auto& r : rejected) h.LogEvent("...Tallyhorn Punch-In Scope Entry Ignored: [" + th::text::forLog(r) + "]");
     const int64_t phase = q.field("PHASE").asInteger();
     if (std::find(phases.begin(), phases.end(), phase) == phases.end()) continue;
     const std::string shortName = q.field("SHORTNAME").asString();
     scope.setCaption(scope.caption() + shortName + " ");
-    h.LogEvent("...Tallyhorn Punch-In Scope: " + std::to_string(phase) + "/" + shortName + "/" +
-               q.field("longname").asString());
+    h.LogEvent("...Tallyhorn Punch-In Scope: " + std::to_string(phase) + "/" + th::text::forLog(shortName) + "/" +
+               th::text::forLog(q.field("longname").asString()));
   }
   if (scope.caption().empty()) {
     scope.setCaption("Unassigned");

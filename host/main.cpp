@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   th::app().setMainForm(THMain);
   if (THMain->insufficientParameters()) {
     th::app().run();
-    return 0;
+    return host::endRun();
   }
   auto* punch = new TEmployee();
   Employee = punch;
@@ -64,7 +64,5 @@ int main(int argc, char** argv) {
   THMain->show();
   th::crashReporter().startHangWatchdog();
   th::app().run();
-  th::crashReporter().stopHangWatchdog();
-  th::releaseInstance();
-  return 0;
+  return host::endRun();
 }

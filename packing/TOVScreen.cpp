@@ -379,7 +379,7 @@ void TTOV::exitStation() {
   if (FPulsing) sendToController(packing::ConveyorEnd);
   for (th::SerialPort* port : {&ConveyorPort, &LeftScalePort, &RightScalePort}) port->close();
   if (THMain) THMain->LogEventQuiet("[TOV] Grading Station Ended");
-  th::app().terminate();
+  endProgram(0);
   close();
 }
 

@@ -18,17 +18,18 @@ TMap* g_map = nullptr;
 // A field's last n characters read as a number ("GH01" gives 1).
 bool tailNumber(const std::string& field, size_t n, int& out) {
   const std::string t = field.size() > n ? field.substr(field.size() - n) : field;
-  if (!th::sql::isDigits(t)) return false;
-  out = std::stoi(t);
-  return true;
+  return th::sql::isDigits(t) && th::text::toWholeNumber(t, out);
 }
 
-bool wholeNumber(const std::string& field, int& out) {
-  const std::string t = th::text::trim(field);
-  size_t at = 0;
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) at = 1;
-  if (at >= t.size() || !th::sql::isDigits(t.substr(at)) || t.size() > 10) return false;
-  out = std::stoi(t);
+bool wholeNumber(const std::string& field, int& out) { return th::text::toWholeNumber(field, out); }
+
+// No map reaches this far; within it the edges and the panels beside a box are sums that cannot overflow.
+constexpr int kMapReach = 1000000;
+
+bool mapCoordinate(const std::string& field, int& out) {
+  int v = 0;
+  if (!wholeNumber(field, v) || v < -kMapReach || v > kMapReach) return false;
+  out = v;
   return true;
 }
 
@@ -123,14 +124,18 @@ bool readMapRow(const std::string& response, TMapElement& e) {
     const std::string* s = field(i);
     return s && wholeNumber(*s, out);
   };
+  auto coordinate = [&](size_t i, int& out) {
+    const std::string* s = field(i);
+    return s && mapCoordinate(*s, out);
+  };
   int x = 0, y = 0, w = 0, h = 0;
-  if (!number(1, x)) return false;
+  if (!coordinate(1, x)) return false;
   e.Left = x;
-  if (!number(2, y)) return false;
+  if (!coordinate(2, y)) return false;
   e.Top = y;
-  if (!number(3, w)) return false;
+  if (!coordinate(3, w)) return false;
   e.Right = x + w - 1;
-  if (!number(4, h)) return false;
+  if (!coordinate(4, h)) return false;
   e.Bottom = y + h - 1;
   auto tail = [&](size_t i, size_t n, int& out) {
     const std::string* s = field(i);
@@ -371,14 +376,14 @@ void TMap::readElements() {
     const std::string response = MapRows.field("RESPONSE").asString();
     if (i > mapslot::LastElement) {
       // The slots from 1000 on hold the maxima and averages.
-      THMain->LogEventQuiet("[MAP] Map Element Left Out: L=" + lookup + ", R=" + response + ", I=" + std::to_string(i));
+      THMain->LogEventQuiet("[MAP] Map Element Left Out: L=" + lookup + ", R=" + th::text::forLog(response) + ", I=" + std::to_string(i));
       ++leftOut;
       continue;
     }
     TMapElement& e = MapElements[static_cast<size_t>(i)];
     if (!readMapRow(response, e)) {
       // A row read only in part is no element: it keeps its index as an empty slot.
-      THMain->LogEventQuiet("Map Data Error: L=" + lookup + ", R=" + response + ", I=" + std::to_string(i));
+      THMain->LogEventQuiet("Map Data Error: L=" + lookup + ", R=" + th::text::forLog(response) + ", I=" + std::to_string(i));
       e = TMapElement{};
       continue;
     }
@@ -546,7 +551,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
     return;
   }
   o.header = parseMapHeader(header.field("RESPONSE").asString());
-  for (const auto& bad : o.header.rejected) THMain->LogEventQuiet("[MAP] List Entry Left Out: " + bad);
+  for (const auto& bad : o.header.rejected) THMain->LogEventQuiet("[MAP] List Entry Left Out: " + th::text::forLog(bad));
   o.metric = cmd.metric;
   if (cmd.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
     o.worker = cmd.worker;

@@ -252,7 +252,7 @@ StatusCounts StatusMap::placeLayoutRows(const std::map<long long, std::string>& 
     for (LayoutRows.first(); !LayoutRows.eof(); LayoutRows.next()) {
       const std::string lookup = LayoutRows.field("LOOKUP").asString();
       const std::string response = LayoutRows.field("RESPONSE").asString();
-      if (debug) host.LogEventQuiet(std::to_string(i) + "/" + lookup + "/" + response);
+      if (debug) host.LogEventQuiet(std::to_string(i) + "/" + lookup + "/" + th::text::forLog(response));
       if (i == kRecords) {
         ++skipped;
         continue;
@@ -261,7 +261,7 @@ StatusCounts StatusMap::placeLayoutRows(const std::map<long long, std::string>& 
       const std::optional<LayoutItem> item = parseLayoutItem(response, why);
       if (!item) {
         host.LogEventQuiet("[SUP] Tallyhorn Status ERROR: Mapping Row " + lookup + " Skipped (" + why + "): " +
-                           response);
+                           th::text::forLog(response));
         continue;
       }
       TStatusObject& r = StatusObjects[i++];

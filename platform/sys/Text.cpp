@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace th::text {
 
@@ -56,6 +57,25 @@ bool toWholeNumber(const std::string& s, long long& out) {
   if (ec != std::errc() || ptr != t.data() + t.size()) return false;
   out = v;
   return true;
+}
+
+bool toWholeNumber(const std::string& s, int& out) {
+  long long v = 0;
+  if (!toWholeNumber(s, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::string forLog(const std::string& s, size_t keep) {
+  // Characters of UTF-8: every byte but the continuation bytes starts one.
+  size_t characters = 0, cut = s.size();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (characters == keep) cut = i;
+    ++characters;
+  }
+  if (characters <= keep) return s;
+  return s.substr(0, cut) + "... (" + std::to_string(characters) + " characters)";
 }
 
 std::string elapsedText(long long ms) {

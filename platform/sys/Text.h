@@ -1,5 +1,6 @@
 #pragma once
 // The small text helpers every layer uses: one set, so that "trimmed" means the same everywhere.
+#include <cstddef>
 #include <string>
 
 namespace th::text {
@@ -12,7 +13,12 @@ std::string trim(const std::string& s);
 std::string replaceAll(std::string s, const std::string& from, const std::string& to);
 std::string replaceAllIgnoreCase(const std::string& s, const std::string& from, const std::string& to);
 // A whole number with an optional sign and nothing else (surrounding blanks allowed).
+// False (and out unchanged) for anything else, and for a number beyond the range of out's type.
 bool toWholeNumber(const std::string& s, long long& out);
+bool toWholeNumber(const std::string& s, int& out);
+// A text from outside (a configuration row, say) as a log line carries it: whole up to `keep`
+// characters, else its first `keep` and its full length: "abc... (1048576 characters)".
+std::string forLog(const std::string& s, size_t keep = 200);
 // A duration as "hh:nn:ss.zzz" (negative counts as 0).
 std::string elapsedText(long long ms);
 

@@ -65,13 +65,13 @@ struct Axis {
 };
 
 bool makeAxis(int to0, int to1, int from0, int from1, int dstLen, int srcLen, bool smooth, Axis& ax) {
-  const int toLen = to1 - to0, fromLen = from1 - from0;
+  const long long toLen = static_cast<long long>(to1) - to0, fromLen = static_cast<long long>(from1) - from0;
   if (toLen <= 0 || fromLen <= 0 || dstLen <= 0 || srcLen <= 0) return false;
   const int lo = std::max(from0, 0), hi = std::min(from1, srcLen);  // usable source pixels
   if (lo >= hi) return false;
   const int d0 = std::max(to0, 0), d1 = std::min(to1, dstLen);
   ax.first = -1;
-  const double scale = static_cast<double>(fromLen) / toLen;
+  const double scale = static_cast<double>(fromLen) / static_cast<double>(toLen);
   for (int d = d0; d < d1; ++d) {
     const double centre = from0 + (d + 0.5 - to0) * scale;
     if (centre < lo || centre >= hi) {
@@ -435,10 +435,14 @@ void Bitmap32::setPixel(int x, int y, Argb colour) {
   row(impl_->image, y)[x] = colour;
 }
 
+Rect clipRect(const Rect& r, int width, int height) {
+  const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
+  return c.empty() ? Rect{} : c;
+}
+
 void Bitmap32::fillRect(const Rect& r, Argb colour) {
-  const int x0 = std::max(r.left, 0), x1 = std::min(r.right, width());
-  const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, height());
-  for (int y = y0; y < y1; ++y) std::fill(row(impl_->image, y) + x0, row(impl_->image, y) + x1, colour);
+  const Rect c = clip(r);
+  for (int y = c.top; y < c.bottom; ++y) std::fill(row(impl_->image, y) + c.left, row(impl_->image, y) + c.right, colour);
 }
 
 // ---- drawing --------------------------------------------------------------------------------

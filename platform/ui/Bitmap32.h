@@ -2,6 +2,8 @@
 // A 32-bit picture: the backgrounds, tiles, logos and photographs of the terminal. Drawing one bitmap
 // into another follows the source's draw mode, master alpha and resampler, as the screens expect.
 // The pixels live in a QImage inside; no Qt type shows here.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,13 +11,25 @@
 
 namespace th {
 
+// Edges as given, so a rectangle may be empty (right <= left), inverted or far outside any picture;
+// sizes and sums are worked out wide and held within int.
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  static Rect xywh(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+  int width() const { return narrow(static_cast<long long>(right) - left); }
+  int height() const { return narrow(static_cast<long long>(bottom) - top); }
+  bool empty() const { return right <= left || bottom <= top; }
+  static Rect xywh(int x, int y, int w, int h) {
+    return Rect{x, y, narrow(static_cast<long long>(x) + w), narrow(static_cast<long long>(y) + h)};
+  }
   bool operator==(const Rect&) const = default;
+
+ private:
+  static int narrow(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 };
+
+// The part of r inside a picture of width x height; Rect{} when nothing of it is inside. Every
+// drawing of the platform goes through this before it touches a pixel.
+Rect clipRect(const Rect& r, int width, int height);
 
 // 0xAARRGGBB.
 using Argb = uint32_t;
@@ -49,7 +63,8 @@ class Bitmap32 {
   void clear(Argb colour);
   Argb pixel(int x, int y) const;  // 0 outside
   void setPixel(int x, int y, Argb colour);
-  void fillRect(const Rect& r, Argb colour);
+  void fillRect(const Rect& r, Argb colour);  // what lies outside the picture is left out
+  Rect clip(const Rect& r) const { return clipRect(r, width(), height()); }
 
   // How this bitmap is drawn when it is the source of draw().
   DrawMode drawMode = DrawMode::Opaque;

@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "db/demo/DemoSite.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/SingleInstance.h"
 
 namespace {
@@ -41,5 +45,52 @@ TEST(Program, SecondCopyEndsSilentlyAndACopyAfterTheFirstRuns) {
   th::releaseInstance();  // the first copy ends
   EXPECT_EQ(runProgram(root, {"101"}), 0);  // too few parameters: it runs, says so and ends
   EXPECT_TRUE(std::filesystem::exists(root + "/Tallyhorn/Logs"));
+  std::filesystem::remove_all(root);
+}
+
+namespace {
+// The terminal's daily logs under the root, run together.
+std::string dailyLogs(const std::string& root) {
+  std::stringstream s;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(root + "/Tallyhorn/Logs", ec))
+    if (f.path().filename() == "Tallyhorn-101.log") s << std::ifstream(f.path()).rdbuf();
+  return s.str();
+}
+}  // namespace
+
+// The demo terminal, once it is up, ends on SIGTERM (as systemd stops it) in order: the log says why,
+// and the process ends with status 0, not with a crash in its clean-up.
+TEST(Program, TheDemoTerminalEndsOnSigtermWithStatus0) {
+  const std::string root = std::filesystem::temp_directory_path() / ("th-sigterm-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root + "/run");
+  demosite::makeDemoRoot(root, th::clock().now());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (chdir(root.c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(TALLYWORKS_PATH), const_cast<char*>("101"), const_cast<char*>("DEMO"), nullptr};
+    execv(TALLYWORKS_PATH, argv);
+    _exit(127);
+  }
+  // The real program starts in real time: its log says when the punch screen takes over.
+  int status = 0;
+  bool up = false, ended = false;
+  for (int i = 0; i < 1200 && !up && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    up = dailyLogs(root).find("[EMP] Preparing Tallyhorn") != std::string::npos;
+    if (!up && !ended) usleep(100000);
+  }
+  if (!ended) {
+    kill(pid, up ? SIGTERM : SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  EXPECT_TRUE(up) << "the terminal did not come up";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(dailyLogs(root).find("Signal SIGTERM to Close Tallyhorn"), std::string::npos);
   std::filesystem::remove_all(root);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "tests/supervisor/MapTerminal.h"
 
 namespace th::test {
@@ -247,6 +248,40 @@ TEST(MapLoad, BadRowsBecomeEmptySlotsAndRowsPastTheArrayAreLeftOut) {
   EXPECT_EQ(t.cursorPath(), 113);
 }
 
+// A number too big for its field is a data error like any other unreadable field, not an end of the view.
+TEST(MapLoad, NumbersBeyondTheirRangeAreMapDataErrors) {
+  MapTerminal t;
+  const std::vector<std::string> rows = {
+      "1,9999999999,50,16,100,0,GH01,PH12,111,\"Row 111\",2",
+      "1,40,50,16,2147483648,0,GH01,PH12,112,\"Row 112\",2",
+      "1,70,50,16,100,5,GH01,PH12,113,\"Row 113\",2,-1,1,0,0,-10,99999999999999999999",
+      "3,2000000000,50,2000000000,22,GH01,PH12,111,Growing",
+      "1,100,50,16,100,0,GH01,PH12,114,\"Row 114\",2"};
+  t.addMap(2, "Test;P12", rows, '2');
+  t.openMap("12");
+  ASSERT_TRUE(t.m().visible());
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(t.logHas("Map Data Error: L=" + std::to_string(1001 + i) + ", R=" + rows[i] + ", I=" +
+                         std::to_string(i + 1)))
+        << rows[i];
+    EXPECT_EQ(t.m().MapElements[i + 1].Kind, mkEmpty) << rows[i];
+  }
+  EXPECT_EQ(t.m().pathCount(), 1);
+  EXPECT_EQ(t.cursorPath(), 114);
+  EXPECT_FALSE(t.logHas("out_of_range"));
+}
+
+// A row of a megabyte is logged cut, with its length.
+TEST(MapLoad, AMegabyteRowIsLoggedCut) {
+  MapTerminal t;
+  const std::string row = "1,10,50,16,high," + std::string(1 << 20, 'x');
+  t.addMap(2, "Test;P12", {row}, '2');
+  t.openMap("12");
+  ASSERT_TRUE(t.m().visible());
+  EXPECT_TRUE(t.logHas("Map Data Error: L=1001, R=" + row.substr(0, 200) + "... (" + std::to_string(row.size()) +
+                       " characters), I=1"));
+}
+
 TEST(MapPaint, BarsTicksAndTheCursorFrame) {
   MapTerminal t;
   t.addMap(2, "Test;P12",
@@ -273,6 +308,32 @@ TEST(MapPaint, BarsTicksAndTheCursorFrame) {
   EXPECT_EQ(b.pixel(none.Left + 2, none.Top + 13), none.BackColour);
   EXPECT_EQ(b.pixel(none.Left, none.Top - 8), th::clWhite);
   EXPECT_EQ(b.pixel(full.Left, full.Top - 8), th::clBlack);
+}
+
+// Elements that are empty or lie partly or wholly outside the map's picture draw what shows of them.
+TEST(MapPaint, ElementsEmptyOrOffThePictureDrawWhatShows) {
+  MapTerminal t;
+  t.addMap(2, "Test;P12",
+           {"1,100,50,0,100,0,GH01,PH12,111,\"No Width\",2", "1,200,50,2,100,0,GH01,PH12,112,\"Two Wide\",2",
+            "1,1100,50,16,100,0,GH01,PH12,113,\"Right Of It\",2", "1,-60,50,16,100,0,GH01,PH12,114,\"Left Of It\",2",
+            "1,300,520,16,100,0,GH01,PH12,115,\"Over The Bottom\",2", "3,800,300,100,22,GH01,PH12,111,Growing",
+            "4,100,400,100,22,GH01,PH12,111,Growing"},
+           '2');
+  for (int path = 111; path <= 115; ++path) t.addWork(1001, "2026-12-16 07:00:00", 12, path, 3600);
+  t.openMap("12");
+  ASSERT_TRUE(t.m().visible());
+  for (const char* keys : {"7", "6", "6", "6", "6", "1"}) t.mapKeys(keys);  // the cursor over every path
+  EXPECT_TRUE(t.m().visible());
+  const Bitmap32& b = t.m().FBuffer;
+  const TMapElement& right = t.m().MapElements[6];
+  ASSERT_EQ(right.Kind, mkHouseRight);
+  // Panel A of the box at x 800 still stands inside the picture, with its text.
+  EXPECT_EQ(b.pixel(right.Right + 1, right.Top), right.ForeColour);
+  EXPECT_EQ(b.pixel(right.Right + 2, right.Top + 1), right.BackColour);
+  const TMapElement& bottom = t.m().MapElements[5];
+  EXPECT_EQ(b.pixel(bottom.Left, bottom.Top), bottom.ForeColour);
+  const Bitmap32 screen = renderForm(t.m());
+  EXPECT_EQ(screen.width(), t.m().width());
 }
 
 TEST(MapKeys, OnePathAndNoPath) {

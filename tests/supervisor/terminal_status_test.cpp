@@ -224,6 +224,32 @@ TEST(TerminalStatusScreen, BadOrSurplusLayoutRowsAreLeftOutAndLoggedAndTextsDoNo
   EXPECT_TRUE(t.logHas("[SUP] Tallyhorn Status ERROR: 1 Mapping Row(s) Past 1024 Not Shown"));
 }
 
+// A full layout in the demo's format, rows on rows of terminal boxes, texts and lines running on
+// past the right and bottom of the screen: the screen opens in every view and draws what fits.
+TEST(TerminalStatusScreen, AFullLayoutRunningPastTheScreenOpens) {
+  SupervisorTerminal t;
+  t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) "
+        "WITH RECURSIVE N(I) AS (SELECT 11 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT I + 1 FROM N WHERE I < 1024) "
+        "SELECT 30, I, 0, CASE I - 4 * (I / 4) "
+        "WHEN 0 THEN (90 + 60 * (I / 6)) || ',' || (30 + 270 * (I - 6 * (I / 6))) || ',260,40,4,0,8,\"Door ' || I || '\"' "
+        "WHEN 1 THEN (60 + 60 * (I / 6)) || ',' || (270 * (I - 6 * (I / 6)) - 40) || ',924,0,5,4,8,0' "
+        "ELSE (90 + 60 * (I / 6)) || ',' || (30 + 270 * (I - 6 * (I / 6))) || ',260,40,2,0,8,' || (1000 + I) END FROM N");
+  t.login();
+  const struct {
+    const char* keys;
+    const char* code;
+  } views[] = {{"914", "9140"}, {"<11", "9110"}, {"<15", "9150"}, {"<19", "9190"}};
+  for (const auto& v : views) {
+    t.keys(v.keys);
+    EXPECT_EQ(t.code(), v.code);
+  }
+  EXPECT_EQ(StatusObjects[1022].Kind, 2);  // the last terminal box, row 1023
+  EXPECT_EQ(StatusObjects[1023].Kind, 4);  // and the last text
+  EXPECT_FALSE(t.logHas("Mapping Row(s) Past 1024"));
+  EXPECT_FALSE(t.logHas("Skipped"));
+  EXPECT_EQ(t.badTones(), 0);
+}
+
 TEST(TerminalStatusScreen, AnEmptySiteShowsAnEmptyMap) {
   SupervisorTerminal t;
   t.sql("DELETE FROM KWX2.LUTS WHERE GROUPTYPE IN (2, 30)");

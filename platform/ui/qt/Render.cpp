@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/ui/Chart.h"
 #include "platform/ui/Form.h"
@@ -37,6 +38,7 @@ QFont qfont(const Font& f) {
 }
 
 QRect qrect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+Rect rect(const QRect& q) { return Rect::xywh(q.x(), q.y(), q.width(), q.height()); }
 
 Rect intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -47,6 +49,27 @@ Rect intersect(const Rect& a, const Rect& b) {
 Rect offset(Rect r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 bool contains(const Rect& outer, const Rect& inner) { return intersect(outer, inner) == inner; }
+
+// The part of a text a box can show, so that a caption of a megabyte is not laid out whole at every
+// paint. A glyph takes at least a pixel and a character at most four bytes: a text within four bytes
+// per pixel of each line that fits is drawn as it is. Beyond that the part kept is the one the
+// alignment shows: the start, the end or the middle (of a single line by its horizontal alignment,
+// of wrapped lines by the vertical one).
+std::string shownPart(const std::string& s, const Rect& box, const QFontMetrics& fm, int flags) {
+  const bool wrapped = flags & Qt::TextWordWrap;
+  const size_t lines = wrapped ? static_cast<size_t>(std::max(0, box.height()) / std::max(1, fm.height())) + 1 : 1;
+  const size_t room = 4 * (static_cast<size_t>(std::max(0, box.width())) + 1) * lines;
+  if (s.size() <= room) return s;
+  const bool atEnd = wrapped ? (flags & Qt::AlignBottom) : (flags & Qt::AlignRight);
+  const bool inMiddle = wrapped ? (flags & Qt::AlignVCenter) : (flags & Qt::AlignHCenter);
+  size_t from = atEnd ? s.size() - room : inMiddle ? (s.size() - room) / 2 : 0;
+  size_t to = from + room;
+  // Whole characters only: not from or up to the middle of a UTF-8 sequence.
+  const auto continuation = [&](size_t i) { return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+  while (continuation(from)) ++from;
+  while (to > from && continuation(to)) --to;
+  return s.substr(from, to - from);
+}
 
 // A child that writes every pixel of `cl` whatever lies under it: a panel (filled) or an image drawn
 // opaque whose picture covers it. What its parent would draw there first is never seen.
@@ -109,9 +132,10 @@ class Renderer {
   void text(const Rect& r, const Rect& cl, const std::string& s, const Font& f, int flags) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
-    p.setFont(qfont(f));
+    const QFont font = qfont(f);
+    p.setFont(font);
     p.setPen(qcolor(f.color));
-    p.drawText(qrect(r), flags, QString::fromStdString(s));
+    p.drawText(qrect(r), flags, QString::fromStdString(shownPart(s, r, QFontMetrics(font), flags)));
   }
 
   void label(const Label& l, const Rect& r, const Rect& cl) {
@@ -149,8 +173,9 @@ class Renderer {
     for (size_t i = first; i < m.lines().size(); ++i) {
       const std::string& line = m.lines()[i];
       if (y >= r.bottom) break;
-      p.drawText(QRect(r.left + 2, y, r.width() - 4, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                 QString::fromStdString(line));
+      const QRect box(r.left + 2, y, r.width() - 4, fm.height());
+      const int lineFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+      p.drawText(box, lineFlags, QString::fromStdString(shownPart(line, rect(box), fm, lineFlags)));
       y += fm.height();
     }
   }
@@ -226,9 +251,11 @@ class Renderer {
       p.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
     }
     if (s.empty()) return;
-    p.setFont(qfont(l.font));
+    const QFont font = qfont(l.font);
+    p.setFont(font);
     p.setPen(qcolor(l.text));
-    p.drawText(box.adjusted(2, 1, -3, -1), flags, QString::fromStdString(s));
+    const QRect room = box.adjusted(2, 1, -3, -1);
+    p.drawText(room, flags, QString::fromStdString(shownPart(s, rect(room), QFontMetrics(font), flags)));
   }
 
   void grid(const Grid& g, const Rect& r, const Rect& cl) {
@@ -475,15 +502,17 @@ Bitmap32 renderForm(const Form& form) {
 void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::string& text, const Font& font,
               Argb brush) {
   qt::ensureGuiApplication();
-  if (target.empty() || clip.width() <= 0 || clip.height() <= 0) return;
+  const Rect shown = target.clip(clip);
+  if (shown.empty()) return;
   QPainter p(&target.impl().image);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(qrect(clip), qcolor(brush));
+  p.fillRect(qrect(shown), qcolor(brush));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setClipRect(qrect(clip));
+  p.setClipRect(qrect(shown));
   p.setFont(qfont(font));
   p.setPen(qcolor(font.color));
-  p.drawText(QRect(x, y, std::max(1, clip.right - x), std::max(1, clip.bottom - y)),
+  const Rect room{x, y, shown.right, shown.bottom};
+  p.drawText(QRect(x, y, std::max(1, room.width()), std::max(1, room.height())),
              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
 }
 
@@ -491,12 +520,16 @@ void textOut(Bitmap32& target, int x, int y, const std::string& text, const Font
              bool upwards) {
   qt::ensureGuiApplication();
   if (target.empty() || text.empty()) return;
-  QPainter p(&target.impl().image);
   const QFont f = qfont(font);
-  p.setFont(f);
   const QFontMetrics m(f);
   const QString s = QString::fromStdString(text);
   const QRect box(0, 0, m.horizontalAdvance(s), m.height());
+  // Upwards the text rises from its origin.
+  Rect covered = Rect::xywh(x, y, upwards ? box.height() : box.width(), upwards ? -box.width() : box.height());
+  if (upwards) std::swap(covered.top, covered.bottom);
+  if (target.clip(covered).empty()) return;
+  QPainter p(&target.impl().image);
+  p.setFont(f);
   p.translate(x, y);
   if (upwards) p.rotate(-90);
   if (brush) p.fillRect(box, qcolor(*brush));

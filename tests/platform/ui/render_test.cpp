@@ -1,10 +1,13 @@
 // Rendering a form exactly as its components say.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Render.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Terminal.h"
 
 namespace th {
@@ -157,6 +160,93 @@ TEST_F(Rendering, FixtureSnapshotWritesAPngOfTheFrontForm) {
   EXPECT_EQ(back.height(), 768);
   EXPECT_EQ(back.pixel(0, 0), clBlack);
   EXPECT_NE(back.pixel(70, 100), clBlack);  // the blended band
+}
+
+// Every drawing of the platform, handed a rectangle that is empty, inverted, huge or off an edge,
+// draws only what lies inside the picture, and nothing at all when nothing does.
+TEST_F(Rendering, OddRectanglesDrawOnlyWhatLiesInsideThePicture) {
+  const Rect rects[] = {
+      {5, 5, 5, 9},                        // no width
+      {5, 5, 9, 5},                        // no height
+      {30, 15, 10, 3},                     // inverted
+      {-60, 2, -10, 8},                    // off the left
+      {70, 2, 110, 8},                     // off the right (the picture is 40 x 20)
+      {2, -30, 8, -1},                     // off the top
+      {2, 20, 8, 60},                      // off the bottom
+      {38, -5, 100, 25},                   // over the right edge
+      {-5, 18, 3, 40},                     // over the bottom-left corner
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, // huge
+      {INT_MAX - 4, INT_MIN, INT_MAX, INT_MIN + 4},
+  };
+  Bitmap32 tile(4, 4, clRed);
+  Bitmap32 see(4, 4, clLime);
+  see.drawMode = DrawMode::Blend;
+  see.masterAlpha = 128;
+  see.resampler = Resampler::Smooth;
+  const Font font{.name = "Tahoma", .size = 10, .style = 0, .color = clWhite};
+  struct Primitive {
+    const char* name;
+    bool confined;  // draws inside the rectangle only
+    std::function<void(Bitmap32&, const Rect&)> draw;
+  } primitives[] = {
+      {"fillRect", true, [](Bitmap32& b, const Rect& r) { b.fillRect(r, clYellow); }},
+      {"draw into", true, [&](Bitmap32& b, const Rect& r) { b.draw(r, Rect{0, 0, 4, 4}, tile); }},
+      {"draw blended into", true, [&](Bitmap32& b, const Rect& r) { b.draw(r, Rect{0, 0, 4, 4}, see); }},
+      {"draw from", false, [&](Bitmap32& b, const Rect& r) { b.draw(Rect{0, 0, 40, 20}, r, tile); }},
+      {"layers", true, [&](Bitmap32& b, const Rect& r) { b.drawLayers({{r, Rect{0, 0, 4, 4}, &tile}, {r, r, &see}}); }},
+      {"textRect", true, [&](Bitmap32& b, const Rect& r) { textRect(b, r, r.left, r.top, "Wide Text", font, clNavy); }},
+      {"textOut", false, [&](Bitmap32& b, const Rect& r) { textOut(b, r.left, r.top, "Wide Text", font, clNavy); }},
+      {"textOut upwards", false,
+       [&](Bitmap32& b, const Rect& r) { textOut(b, r.left, r.bottom, "Wide Text", font, clNavy, true); }},
+  };
+  for (const Primitive& p : primitives)
+    for (const Rect& r : rects) {
+      Bitmap32 b(40, 20, clBlack);
+      p.draw(b, r);
+      const Rect inside = b.clip(r);
+      if (!p.confined) continue;  // drawn where its own geometry says; it only has to survive
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+          if (in) continue;
+          ASSERT_EQ(b.pixel(x, y), clBlack) << p.name << " " << r.left << "," << r.top << "," << r.right << ","
+                                            << r.bottom << " at " << x << "," << y;
+        }
+    }
+}
+
+// A caption far longer than its label can show draws as the part the label shows: the start, the end
+// or the middle by its alignment, and the first lines when wrapped.
+TEST_F(Rendering, AMegabyteCaptionDrawsWhatItsLabelShows) {
+  const std::string megabyte(1 << 20, 'x');
+  const std::string screenful(3000, 'x');
+  std::string words, someWords;
+  for (int i = 0; i < (1 << 20) / 5; ++i) words += i % 7 ? "word " : "\xc3\xa9t\xc3\xa9 ";
+  someWords = words.substr(0, 4000);
+  struct Case {
+    const char* what;
+    const char* alignment;
+    bool wrap;
+    std::string huge, shown;
+  } cases[] = {
+      {"left", "left", false, "Start " + megabyte, "Start " + screenful},
+      {"right", "right", false, megabyte + " End", screenful + " End"},
+      {"centre", "center", false, megabyte + "Midd" + megabyte, screenful + "Midd" + screenful},
+      {"wrapped", "left", true, words, someWords},
+  };
+  for (const Case& c : cases) {
+    const auto picture = [&](const std::string& caption) {
+      Form f("L", json::parse(R"({"width": 220, "height": 60, "color": "clBlack", "components": [
+          {"name": "L", "kind": "Label", "left": 10, "top": 10, "width": 200, "height": 40, "color": "clNavy",
+           "alignment": ")" + std::string(c.alignment) + R"(", "wordWrap": )" + (c.wrap ? "true" : "false") + R"(,
+           "font": {"name": "Tahoma", "size": 9, "color": "clWhite"}}]})"));
+      f.component<Label>("L").setCaption(caption);
+      return renderForm(f);
+    };
+    const Bitmap32 huge = picture(c.huge), shown = picture(c.shown);
+    EXPECT_TRUE(anyNear(huge, Rect{10, 10, 210, 50}, clWhite)) << c.what;
+    EXPECT_EQ(test::differingPixels(huge, shown), 0) << c.what;
+  }
 }
 
 }  // namespace
