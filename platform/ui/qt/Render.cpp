@@ -183,6 +183,17 @@ class Renderer {
 
   void paintBox(const PaintBox& b, const Rect& r, const Rect& cl) {
     if (!b.onPaint) return;
+    if (cl == r) {
+      // A box drawn whole paints straight on the target's pixels under it: no picture of its size
+      // got, filled and copied back at every frame (the map's box covers the screen).
+      QImage& t = img();
+      Bitmap32 canvas;
+      canvas.impl().image = QImage(t.bits() + static_cast<qsizetype>(r.top) * t.bytesPerLine() + r.left * 4, r.width(),
+                                   r.height(), t.bytesPerLine(), Bitmap32::Impl::kFormat);
+      PaintHandler h = b.onPaint;
+      app().dispatch(b.name() + ".OnPaint", [&] { h(canvas); });
+      return;
+    }
     // The canvas covers the whole box; only the part inside the clip comes back.
     Bitmap32 canvas(r.width(), r.height(), argb(0, 0, 0, 0));
     Rect inBox = offset(cl, -r.left, -r.top);
