@@ -2,6 +2,9 @@
 // 35-day attendance crosstab, both through the DB2 translation.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "db/demo/DemoSite.h"
@@ -77,6 +80,28 @@ void BM_PunchInsert20Subqueries(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(q.execute());
 }
 BENCHMARK(BM_PunchInsert20Subqueries)->Unit(benchmark::kMillisecond);
+
+// The floor of a durable punch on this machine: a 44-column row inserted and committed (synchronous
+// FULL) and one small file written and synced, as the journal's line is.
+void BM_FloorDurablePunch(benchmark::State& state) {
+  demo();
+  th::db::Query q("SDQuery5");
+  q.setDatabaseName("BENCH");
+  std::vector<std::string> lines = punchInsert(1032);
+  for (std::string& l : lines)
+    if (l.find("SELECT") != std::string::npos) l = "0";  // values only: no look-ups
+  q.setLines(lines);
+  const std::string file = demo().dir + "/floor.jsonl";
+  for (auto _ : state) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    static const char line[] = "{\"worker\":1032,\"activity\":110,\"location\":131}\n";
+    benchmark::DoNotOptimize(::write(fd, line, sizeof line - 1));
+    ::fsync(fd);
+    ::close(fd);
+    benchmark::DoNotOptimize(q.execute());
+  }
+}
+BENCHMARK(BM_FloorDurablePunch)->Unit(benchmark::kMillisecond);
 
 void BM_Attendance35Days(benchmark::State& state) {
   demo();

@@ -9,6 +9,8 @@
 //   OPTIMIZE FOR n ROWS are dropped (one connection, no isolation to choose).
 // - ORDER BY keys get NULLS LAST (ascending) or NULLS FIRST (descending), DB2's order of NULL.
 // - LEFT(...) / RIGHT(...) calls, infix CONCAT and SYSIBM.SYSDUMMY1.
+// A statement is translated once per shape: its string and number literals and the clock's registers
+// are slots of the translated text, put in as they stand (a typed literal reformatted) at each use.
 #include "platform/db/Dialect.h"
 
 #include <algorithm>
@@ -16,7 +18,11 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DateText.h"
@@ -29,11 +35,17 @@ namespace {
 
 enum class K { Space, Word, Number, String, Op, Group };
 
+// Where a translated statement takes a value that is not part of its shape: a literal of the
+// statement as it stands, a literal reformatted as its DATE/TIME/TIMESTAMP keyword says, or the clock.
+enum class Slot : unsigned char { None, Literal, AsDate, AsTime, AsTimestamp, Date, Time, Timestamp, Timezone };
+
 struct Node {
   K k;
   std::string t;   // raw text (Group: empty)
   std::string up;  // upper-case of a bare Word
   std::vector<Node> kids;
+  Slot slot = Slot::None;
+  int literal = -1;  // the statement's literal a Literal/As* slot takes
 };
 
 Node word(const std::string& w) { return Node{K::Word, w, th::text::upper(w), {}}; }
@@ -59,71 +71,105 @@ bool wordChar(char c) {
          (static_cast<unsigned char>(c) >= 0x80);
 }
 
-std::vector<Node> tokenize(const std::string& s) {
-  std::vector<Node> out;
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    char c = s[i];
-    size_t j = i;
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
-      out.push_back({K::Space, s.substr(i, j - i), "", {}});
-    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-      while (j < n && s[j] != '\n') ++j;
-      out.push_back({K::Space, " ", "", {}});
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      size_t e = s.find("*/", i + 2);
-      if (e == std::string::npos) throw DbError("unterminated comment in the statement");
-      j = e + 2;
-      out.push_back({K::Space, " ", "", {}});
-    } else if (c == '\'' || ((c == 'x' || c == 'X') && i + 1 < n && s[i + 1] == '\'')) {
-      j = c == '\'' ? i + 1 : i + 2;
-      for (;;) {
-        if (j >= n) throw DbError("unterminated string literal in the statement");
-        if (s[j] == '\'') {
-          if (j + 1 < n && s[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
+// In a statement's shape the literals it was written with stand as these marks, in order.
+constexpr char kStringMark = '\x01';
+constexpr char kNumberMark = '\x02';
+
+enum class Lex { Space, Comment, String, Quoted, Number, Word, Op };
+
+// The end of the token that starts at i, and what it is.
+size_t lexToken(const std::string& s, size_t i, Lex& lex) {
+  size_t j = i, n = s.size();
+  const char c = s[i];
+  if (std::isspace(static_cast<unsigned char>(c))) {
+    while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+    lex = Lex::Space;
+  } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    while (j < n && s[j] != '\n') ++j;
+    lex = Lex::Comment;
+  } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    size_t e = s.find("*/", i + 2);
+    if (e == std::string::npos) throw DbError("unterminated comment in the statement");
+    j = e + 2;
+    lex = Lex::Comment;
+  } else if (c == '\'' || ((c == 'x' || c == 'X') && i + 1 < n && s[i + 1] == '\'')) {
+    j = c == '\'' ? i + 1 : i + 2;
+    for (;;) {
+      if (j >= n) throw DbError("unterminated string literal in the statement");
+      if (s[j] == '\'') {
+        if (j + 1 < n && s[j + 1] == '\'') {
+          j += 2;
+          continue;
         }
         ++j;
+        break;
       }
-      out.push_back({K::String, s.substr(i, j - i), "", {}});
-    } else if (c == '"') {
-      j = i + 1;
-      while (j < n && !(s[j] == '"' && !(j + 1 < n && s[j + 1] == '"'))) j += (s[j] == '"') ? 2 : 1;
-      if (j >= n) throw DbError("unterminated quoted identifier in the statement");
       ++j;
-      out.push_back({K::Word, s.substr(i, j - i), "", {}});  // quoted: never a keyword
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    }
+    lex = Lex::String;
+  } else if (c == '"') {
+    j = i + 1;
+    while (j < n && !(s[j] == '"' && !(j + 1 < n && s[j + 1] == '"'))) j += (s[j] == '"') ? 2 : 1;
+    if (j >= n) throw DbError("unterminated quoted identifier in the statement");
+    ++j;
+    lex = Lex::Quoted;
+  } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    if (j < n && s[j] == '.') {
+      ++j;
       while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-      if (j < n && s[j] == '.') {
-        ++j;
+    }
+    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+      size_t k = j + 1;
+      if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+      if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+        j = k;
         while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
       }
-      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-        size_t k = j + 1;
-        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
-          j = k;
-          while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-        }
+    }
+    lex = Lex::Number;
+  } else if (wordChar(c)) {
+    while (j < n && wordChar(s[j])) ++j;
+    lex = Lex::Word;
+  } else {
+    static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
+    j = i + 1;
+    for (auto* t : two)
+      if (s.compare(i, 2, t) == 0) j = i + 2;
+    lex = Lex::Op;
+  }
+  return j;
+}
+
+// `shape`: the text is a statement's shape, its marks become the slots of its literals.
+std::vector<Node> tokenize(const std::string& s, bool shape = false) {
+  std::vector<Node> out;
+  size_t i = 0, n = s.size();
+  int literals = 0;
+  while (i < n) {
+    Lex lex;
+    const size_t j = lexToken(s, i, lex);
+    std::string t = s.substr(i, j - i);
+    switch (lex) {
+      case Lex::Space: out.push_back({K::Space, std::move(t), "", {}}); break;
+      case Lex::Comment: out.push_back({K::Space, " ", "", {}}); break;
+      case Lex::String: out.push_back({K::String, std::move(t), "", {}}); break;
+      case Lex::Quoted: out.push_back({K::Word, std::move(t), "", {}}); break;  // quoted: never a keyword
+      case Lex::Number: out.push_back({K::Number, t, t, {}}); break;
+      case Lex::Word: {
+        std::string u = th::text::upper(t);
+        out.push_back({K::Word, std::move(t), std::move(u), {}});
+        break;
       }
-      out.push_back({K::Number, s.substr(i, j - i), s.substr(i, j - i), {}});
-    } else if (wordChar(c)) {
-      while (j < n && wordChar(s[j])) ++j;
-      std::string w = s.substr(i, j - i);
-      out.push_back({K::Word, w, th::text::upper(w), {}});
-    } else {
-      static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
-      std::string o(1, c);
-      for (auto* t : two)
-        if (s.compare(i, 2, t) == 0) o = t;
-      j = i + o.size();
-      out.push_back({K::Op, o, o, {}});
+      case Lex::Op:
+        if (shape && (t[0] == kStringMark || t[0] == kNumberMark)) {
+          const K k = t[0] == kStringMark ? K::String : K::Number;
+          out.push_back({k, t, t, {}, Slot::Literal, literals++});
+        } else {
+          out.push_back({K::Op, t, t, {}});
+        }
+        break;
     }
     i = j;
   }
@@ -146,18 +192,6 @@ std::vector<Node> buildTree(std::vector<Node> toks) {
   }
   if (stack.size() != 1) throw DbError("unbalanced parentheses in the statement");
   return std::move(stack[0]);
-}
-
-void flatten(const std::vector<Node>& seq, std::string& out) {
-  for (auto& n : seq) {
-    if (n.k == K::Group) {
-      out += '(';
-      flatten(n.kids, out);
-      out += ')';
-    } else {
-      out += n.t;
-    }
-  }
 }
 
 // ---- navigation --------------------------------------------------------------------------------
@@ -212,51 +246,57 @@ bool isQueryGroup(const Node& g) {
 
 // ---- passes ------------------------------------------------------------------------------------
 
-struct Ctx {
-  LocalTime now;
-};
+// The clock's registers are slots: a shape is translated once whatever the clock says.
+Node clockSlot(K k, Slot slot) { return Node{k, k == K::String ? "'?'" : "0", "", {}, slot}; }
 
-void registers(std::vector<Node>& s, const Ctx& c) {
-  auto dateLit = [&] { return str(quote(dt::formatDate(dt::fromLocal(c.now, dt::Kind::Date)))); };
-  auto timeLit = [&] { return str(quote(dt::formatTime(dt::fromLocal(c.now, dt::Kind::Time)))); };
-  auto tsLit = [&] { return str(quote(dt::formatTimestamp(dt::fromLocal(c.now, dt::Kind::Timestamp)))); };
+void registers(std::vector<Node>& s) {
   for (int i = 0; i < static_cast<int>(s.size()); ++i) {
     if (s[i].k != K::Word) continue;
     const std::string& u = s[i].up;
-    if (u == "CURRENT_DATE") s[i] = dateLit();
-    else if (u == "CURRENT_TIME") s[i] = timeLit();
-    else if (u == "CURRENT_TIMESTAMP") s[i] = tsLit();
+    if (u == "CURRENT_DATE") s[i] = clockSlot(K::String, Slot::Date);
+    else if (u == "CURRENT_TIME") s[i] = clockSlot(K::String, Slot::Time);
+    else if (u == "CURRENT_TIMESTAMP") s[i] = clockSlot(K::String, Slot::Timestamp);
     else if (u == "CURRENT") {
       int j = nextSig(s, i + 1);
       if (j < 0 || s[j].k != K::Word) continue;
       const std::string& r = s[j].up;
       Node lit;
-      if (r == "DATE") lit = dateLit();
-      else if (r == "TIME") lit = timeLit();
-      else if (r == "TIMESTAMP") lit = tsLit();
-      else if (r == "TIMEZONE") {
-        // hhmmss offset of local time from UTC, as DB2 gives it.
-        SystemTime t = th::fromLocal(c.now);
-        LocalTime back = c.now;
-        time_t secs = std::chrono::system_clock::to_time_t(t);
-        std::tm g{};
-        gmtime_r(&secs, &g);
-        LocalTime utc{g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec, 0, 0};
-        int64_t diff = (dt::daysFromCivil(back.year, back.month, back.day) -
-                        dt::daysFromCivil(utc.year, utc.month, utc.day)) * 86400 +
-                       (back.hour - utc.hour) * 3600 + (back.minute - utc.minute) * 60 + (back.second - utc.second);
-        int64_t a = diff < 0 ? -diff : diff;
-        int64_t v = (a / 3600) * 10000 + (a / 60 % 60) * 100 + a % 60;
-        lit = num(std::to_string(diff < 0 ? -v : v));
-      } else if (r == "ROW" || r == "OF") {
-        continue;
-      } else {
-        throw DbError("special register CURRENT " + r + " is not supported by the embedded database");
-      }
+      if (r == "DATE") lit = clockSlot(K::String, Slot::Date);
+      else if (r == "TIME") lit = clockSlot(K::String, Slot::Time);
+      else if (r == "TIMESTAMP") lit = clockSlot(K::String, Slot::Timestamp);
+      else if (r == "TIMEZONE") lit = clockSlot(K::Number, Slot::Timezone);
+      else if (r == "ROW" || r == "OF") continue;
+      else throw DbError("special register CURRENT " + r + " is not supported by the embedded database");
       s.erase(s.begin() + i + 1, s.begin() + j + 1);
       s[i] = lit;
     }
   }
+}
+
+// hhmmss offset of local time from UTC, as DB2 gives it.
+std::string timezoneOffset(const LocalTime& now) {
+  SystemTime t = th::fromLocal(now);
+  time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm g{};
+  gmtime_r(&secs, &g);
+  LocalTime utc{g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec, 0, 0};
+  int64_t diff = (dt::daysFromCivil(now.year, now.month, now.day) - dt::daysFromCivil(utc.year, utc.month, utc.day)) *
+                     86400 +
+                 (now.hour - utc.hour) * 3600 + (now.minute - utc.minute) * 60 + (now.second - utc.second);
+  int64_t a = diff < 0 ? -diff : diff;
+  int64_t v = (a / 3600) * 10000 + (a / 60 % 60) * 100 + a % 60;
+  return std::to_string(diff < 0 ? -v : v);
+}
+
+// A DATE/TIME/TIMESTAMP 'x' literal's text as the embedded database reads it.
+std::string typedLiteral(const std::string& keyword, const std::string& quoted) {
+  std::string body = quoted.substr(1, quoted.size() - 2);
+  auto st = dt::parse(body);
+  if (!st) throw DbError("invalid " + keyword + " literal " + quoted);
+  if (keyword == "DATE") st->kind = dt::Kind::Date;
+  if (keyword == "TIME") st->kind = dt::Kind::Time;
+  if (keyword == "TIMESTAMP") st->kind = dt::Kind::Timestamp;
+  return quote(dt::format(*st));
 }
 
 void typedLiteralsAndCasts(std::vector<Node>& s) {
@@ -266,14 +306,13 @@ void typedLiteralsAndCasts(std::vector<Node>& s) {
     if (u == "DATE" || u == "TIME" || u == "TIMESTAMP") {
       int j = nextSig(s, i + 1);
       int p = prevSig(s, i);
-      if (j >= 0 && s[j].k == K::String && s[j].t[0] == '\'' && !(p >= 0 && isOp(s, p, "."))) {
-        std::string body = s[j].t.substr(1, s[j].t.size() - 2);
-        auto st = dt::parse(body);
-        if (!st) throw DbError("invalid " + u + " literal " + s[j].t);
-        if (u == "DATE") st->kind = dt::Kind::Date;
-        if (u == "TIME") st->kind = dt::Kind::Time;
-        if (u == "TIMESTAMP") st->kind = dt::Kind::Timestamp;
-        Node lit = str(quote(dt::format(*st)));
+      const bool literal = j >= 0 && s[j].k == K::String && (s[j].slot == Slot::Literal || s[j].t[0] == '\'');
+      if (literal && !(p >= 0 && isOp(s, p, "."))) {
+        Node lit = s[j];
+        if (lit.slot == Slot::Literal)  // reformatted when the value is put in
+          lit.slot = u == "DATE" ? Slot::AsDate : u == "TIME" ? Slot::AsTime : Slot::AsTimestamp;
+        else if (lit.slot == Slot::None)
+          lit = str(typedLiteral(u, s[j].t));
         s.erase(s.begin() + i + 1, s.begin() + j + 1);
         s[i] = lit;
       }
@@ -475,9 +514,9 @@ void fetchFirst(std::vector<Node>& s) {
     int f = nextSig(s, i + 1);
     if (!(isW(s, f, "FIRST") || isW(s, f, "NEXT"))) continue;
     int x = nextSig(s, f + 1);
-    std::string n = "1";
+    Node n = num("1");
     if (x >= 0 && s[x].k == K::Number) {
-      n = s[x].t;
+      n = s[x];
       x = nextSig(s, x + 1);
     }
     if (!(isW(s, x, "ROW") || isW(s, x, "ROWS"))) throw DbError("malformed FETCH FIRST clause");
@@ -485,7 +524,7 @@ void fetchFirst(std::vector<Node>& s) {
     if (!isW(s, o, "ONLY")) throw DbError("malformed FETCH FIRST clause");
     s.erase(s.begin() + i + 1, s.begin() + o + 1);
     s[i] = word("LIMIT");
-    s.insert(s.begin() + i + 1, {space(), num(n)});
+    s.insert(s.begin() + i + 1, {space(), n});
   }
 }
 
@@ -679,10 +718,10 @@ void unsupportedStatements(const std::vector<Node>& s) {
     throw DbError("DB2 statement " + s[f].up + " is not supported by the embedded database");
 }
 
-void process(std::vector<Node>& s, const Ctx& c, bool root) {
+void process(std::vector<Node>& s, bool root) {
   for (auto& n : s)
-    if (n.k == K::Group) process(n.kids, c, false);
-  registers(s, c);
+    if (n.k == K::Group) process(n.kids, false);
+  registers(s);
   typedLiteralsAndCasts(s);
   miscWords(s);
   durations(s);
@@ -692,16 +731,121 @@ void process(std::vector<Node>& s, const Ctx& c, bool root) {
   compound(s, root);
 }
 
+// A translated statement shape: text[0] slot[0] text[1] ... slot[n-1] text[n].
+struct Shape {
+  std::vector<std::string> text{std::string()};
+  std::vector<std::pair<Slot, int>> slots;  // and the literal it takes
+};
+
+void flatten(const std::vector<Node>& seq, Shape& out) {
+  for (auto& n : seq) {
+    if (n.k == K::Group) {
+      out.text.back() += '(';
+      flatten(n.kids, out);
+      out.text.back() += ')';
+    } else if (n.slot != Slot::None) {
+      out.slots.push_back({n.slot, n.literal});
+      out.text.emplace_back();
+    } else {
+      out.text.back() += n.t;
+    }
+  }
+}
+
+std::shared_ptr<const Shape> translateShape(const std::string& sql, bool marked) {
+  auto tree = buildTree(tokenize(sql, marked));
+  unsupportedStatements(tree);
+  process(tree, true);
+  auto shape = std::make_shared<Shape>();
+  flatten(tree, *shape);
+  return shape;
+}
+
+// The statement's shape (its string and number literals as marks) and those literals; false when
+// the statement has a mark of its own outside a literal (it is then translated as it stands).
+bool shapeOf(const std::string& sql, std::string& key, std::vector<std::string_view>& literals) {
+  key.reserve(sql.size());
+  for (size_t i = 0; i < sql.size();) {
+    Lex lex;
+    const size_t j = lexToken(sql, i, lex);
+    const std::string_view t(sql.data() + i, j - i);
+    if (lex == Lex::String && t[0] == '\'') {
+      key += kStringMark;
+      literals.push_back(t);
+    } else if (lex == Lex::Number) {
+      key += kNumberMark;
+      literals.push_back(t);
+    } else if (lex == Lex::Op && (t[0] == kStringMark || t[0] == kNumberMark)) {
+      return false;
+    } else {
+      key += t;
+    }
+    i = j;
+  }
+  return true;
+}
+
+// Shapes translated so far (the punch's statements, the views' queries: a few hundred at most; a
+// full cache starts again rather than keeping a statement shape per list length forever).
+class ShapeCache {
+ public:
+  std::shared_ptr<const Shape> find(const std::string& key) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = shapes_.find(key);
+    return it == shapes_.end() ? nullptr : it->second;
+  }
+  void keep(std::string key, std::shared_ptr<const Shape> shape) {
+    std::lock_guard<std::mutex> g(m_);
+    if (shapes_.size() >= kKept) shapes_.clear();
+    shapes_.emplace(std::move(key), std::move(shape));
+  }
+
+ private:
+  static constexpr size_t kKept = 512;
+  std::mutex m_;
+  std::unordered_map<std::string, std::shared_ptr<const Shape>> shapes_;
+};
+
+ShapeCache& shapeCache() {
+  static ShapeCache* c = new ShapeCache;  // used up to the end of the process
+  return *c;
+}
+
 }  // namespace
 
 std::string translateDb2(const std::string& sql, const LocalTime& now) {
-  auto tree = buildTree(tokenize(sql));
-  unsupportedStatements(tree);
-  Ctx c{now};
-  process(tree, c, true);
+  std::string key;
+  std::vector<std::string_view> literals;
+  std::shared_ptr<const Shape> shape;
+  if (shapeOf(sql, key, literals)) {
+    shape = shapeCache().find(key);
+    if (!shape) {
+      shape = translateShape(key, true);
+      shapeCache().keep(std::move(key), shape);
+    }
+  } else {
+    literals.clear();
+    shape = translateShape(sql, false);
+  }
   std::string out;
   out.reserve(sql.size() + 64);
-  flatten(tree, out);
+  out += shape->text[0];
+  for (size_t k = 0; k < shape->slots.size(); ++k) {
+    const auto [slot, literal] = shape->slots[k];
+    const std::string lit = literal >= 0 ? std::string(literals[static_cast<size_t>(literal)]) : std::string();
+    switch (slot) {
+      case Slot::Literal: out += lit; break;
+      case Slot::AsDate: out += typedLiteral("DATE", lit); break;
+      case Slot::AsTime: out += typedLiteral("TIME", lit); break;
+      case Slot::AsTimestamp: out += typedLiteral("TIMESTAMP", lit); break;
+      case Slot::Date: out += quote(dt::formatDate(dt::fromLocal(now, dt::Kind::Date))); break;
+      case Slot::Time: out += quote(dt::formatTime(dt::fromLocal(now, dt::Kind::Time))); break;
+      case Slot::Timestamp: out += quote(dt::formatTimestamp(dt::fromLocal(now, dt::Kind::Timestamp))); break;
+      case Slot::Timezone: out += timezoneOffset(now); break;
+      case Slot::None: break;
+    }
+    out += shape->text[k + 1];
+  }
   return out;
 }
 

@@ -9,6 +9,8 @@ namespace th::db {
 
 // `now` is the server clock read once for the statement (local time): every special register of the
 // statement has that instant. Throws DbError naming a construct the embedded database cannot speak.
+// The translation of a statement's shape (the statement with its literals left out) is kept: a
+// statement written again with other values is not translated again.
 std::string translateDb2(const std::string& sql, const LocalTime& now);
 
 }  // namespace th::db

@@ -298,14 +298,25 @@ void BackdropCache::reserve(int W, int H) {
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
   // Let go of any kept picture the display shares first: the parts below are then drawn into the
   // kept picture itself rather than into a copy, and the picture a new one replaces is reused.
-  display = th::Bitmap32();
+  // The menu and the status screen write on the display's picture: it has pixels of its own (those
+  // of the menu's paint before, when it had them), so no write of theirs copies the whole picture.
+  const bool writtenOver = mode == Backdrop::Super;
+  th::Bitmap32 own = std::move(display);
+  if (writtenOver) own.allocate(W, H);  // a picture it only shared is let go here
+  else own = th::Bitmap32();
   Entry& entry = kept(mode, W, H, in, false);
   {
     Composer over(entry.base);
     for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);
     workerParts(over, mode, W, H, in);
   }
-  display = entry.base;  // shares the pixels
+  if (writtenOver) {
+    entry.base.drawMode = th::DrawMode::Opaque;
+    own.draw(th::Rect{0, 0, W, H}, th::Rect{0, 0, W, H}, entry.base);
+    display = std::move(own);
+  } else {
+    display = entry.base;  // shares the pixels
+  }
   display.drawMode = th::DrawMode::Opaque;
   display.masterAlpha = 255;
   display.resampler = th::Resampler::Nearest;

@@ -208,6 +208,17 @@ class Renderer {
 
   void paintBox(const PaintBox& b, const Rect& r, const Rect& cl) {
     if (!b.onPaint) return;
+    if (cl == r) {
+      // A box drawn whole paints straight on the target's pixels under it: no picture of its size
+      // got, filled and copied back at every frame (the map's box covers the screen).
+      QImage& t = img();
+      Bitmap32 canvas;
+      canvas.impl().image = QImage(t.bits() + static_cast<qsizetype>(r.top) * t.bytesPerLine() + r.left * 4, r.width(),
+                                   r.height(), t.bytesPerLine(), Bitmap32::Impl::kFormat);
+      PaintHandler h = b.onPaint;
+      app().dispatch(b.name() + ".OnPaint", [&] { h(canvas); });
+      return;
+    }
     // The canvas covers the whole box; only the part inside the clip comes back.
     Bitmap32 canvas(r.width(), r.height(), argb(0, 0, 0, 0));
     Rect inBox = offset(cl, -r.left, -r.top);
@@ -246,9 +257,11 @@ class Renderer {
   void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, bool lines) {
     p.fillRect(box, qcolor(l.back));
     if (lines) {
-      p.setPen(QColor(128, 128, 128));
-      p.drawLine(box.right(), box.top(), box.right(), box.bottom());
-      p.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
+      // The cell's right and bottom lines as one-pixel fills: drawn as lines, a tall one becomes a
+      // span per row, which Qt hands to its thread pool in parts, at a cost of its own per cell.
+      const QColor line(128, 128, 128);
+      p.fillRect(QRect(box.right(), box.top(), 1, box.height()), line);
+      p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), line);
     }
     if (s.empty()) return;
     const QFont font = qfont(l.font);
@@ -434,9 +447,12 @@ class Renderer {
               lg.setColorAt(1, down ? base : base.lighter(180));
               p.fillRect(bar, lg);
             }
-            if (s.outline) {
-              p.setPen(QColor(0, 0, 0));
-              p.drawRect(bar.adjusted(0, 0, -1, -1));
+            if (s.outline) {  // the bar's edge pixels, as fills (see cell())
+              const QColor black(0, 0, 0);
+              p.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), black);
+              p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), black);
+              p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), black);
+              p.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), black);
             }
           }
         } else if (!pts.empty()) {

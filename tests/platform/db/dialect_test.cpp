@@ -131,6 +131,27 @@ TEST_F(Db2Dialect, ConstructsItCannotSpeakFailNamingThem) {
   }
 }
 
+// A statement is translated once per shape: the same statement with other values in it gives each
+// time its own values' result, and a value the shape cannot take still fails naming it.
+TEST_F(Db2Dialect, AStatementWrittenAgainWithOtherValuesGivesItsOwnResult) {
+  const SystemTime feb28 = localTime(2024, 2, 28, 10, 0, 0), mar1 = localTime(2024, 3, 1, 10, 0, 0);
+  const Case cases[] = {
+      {feb28, "SELECT DATE '2024-02-28' + 1 DAY FROM SYSIBM.SYSDUMMY1", "2024-02-29"},
+      {feb28, "SELECT DATE '2023-02-28' + 1 DAY FROM SYSIBM.SYSDUMMY1", "2023-03-01"},
+      {feb28, "SELECT X FROM (VALUES (1), (2), (3)) AS T(X) ORDER BY X FETCH FIRST 2 ROWS ONLY", "1|2"},
+      {feb28, "SELECT X FROM (VALUES (1), (2), (3)) AS T(X) ORDER BY X FETCH FIRST 1 ROWS ONLY", "1"},
+      {feb28, "SELECT 'O''Neil' || CHAR(CURRENT DATE, ISO) FROM SYSIBM.SYSDUMMY1", "O'Neil2024-02-28"},
+      {mar1, "SELECT 'Cruz' || CHAR(CURRENT DATE, ISO) FROM SYSIBM.SYSDUMMY1", "Cruz2024-03-01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first(c), c.want) << c.sql;
+  try {
+    scalar("SELECT DATE 'soon' + 1 DAY FROM SYSIBM.SYSDUMMY1");
+    ADD_FAILURE() << "no error for a malformed date";
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("invalid DATE literal 'soon'"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(Db2Dialect, ServerClockFollowsTheProcessClockButNotItsSetting) {
   EXPECT_EQ(scalar("SELECT CURRENT TIMESTAMP FROM SYSIBM.SYSDUMMY1"), "2024-02-28 10:00:00");
   clock->advance(90 * 60 * 1000);
