@@ -17,3 +17,38 @@ function(th_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/ui/qt/fonts.conf"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
+
+# Most of a compile here is reading the same few large headers (the JSON library, GoogleTest, the
+# standard library): every library and test program of several sources reads them once, precompiled.
+option(TALLYHORN_PCH "Precompile the headers every source reads" ON)
+# ccache keeps the compiles that read a precompiled header only when told that these differences
+# are safe for them.
+foreach(lang C CXX)
+  if(TALLYHORN_PCH AND CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+function(th_precompile_headers dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(srcs ${t} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH srcs n)
+    if(NOT (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE") OR n LESS 3)
+      continue()
+    endif()
+    target_precompile_headers(${t} PRIVATE
+      <algorithm> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+      <mutex> <optional> <set> <sstream> <string> <string_view> <vector> <nlohmann/json.hpp>)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if("GTest::gtest" IN_LIST libs)
+      target_precompile_headers(${t} PRIVATE <gtest/gtest.h>)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    th_precompile_headers(${d})
+  endforeach()
+endfunction()

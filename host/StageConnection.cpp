@@ -72,7 +72,8 @@ void stageKioskKeyboard(TTHMain& h) {
   if (h.FKioskMode) {
     h.LogEvent("Kiosk Mode - Setting Keyboard to Reduce Repeat Speed and Increase Delay time");
     // Slowest repeat, longest delay; the values before are kept and put back when the terminal closes.
-    th::sys::changeKeyboardRepeat(th::sys::KeyboardRepeat::fromSystemScale(0, 3));
+    if (!th::sys::changeKeyboardRepeat(th::sys::KeyboardRepeat::fromSystemScale(0, 3)))
+      h.LogEvent("Keyboard Repeat Left As It Is: desktop " + th::sys::desktop().status());
   } else {
     h.LogEvent("Desktop Mode - No Changes to Keyboard Settings");
   }

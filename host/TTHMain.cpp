@@ -223,7 +223,9 @@ void TTHMain::readParameters() {
     LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
     LogEvent("...Relocating Mouse Pointer.");
     ClockModeLabel.setCaption(th::text::upper(param(3)));
-    th::sys::desktop().movePointer(th::screen().width, th::screen().height);
+    // Without X (a frame-buffer kiosk) there is no pointer to move: said once, and the start goes on.
+    if (!th::sys::desktop().movePointer(th::screen().width, th::screen().height))
+      LogEvent("...Mouse Pointer Not Moved: desktop " + th::sys::desktop().status());
   } else {
     FKioskMode = false;
     LogEvent("Tallyhorn Kiosk Mode: DESKTOP...");

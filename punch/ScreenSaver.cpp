@@ -21,10 +21,13 @@ void TEmployee::TimerScreenSaverTimer() {
   const th::LocalTime now = th::toLocal(th::clock().now());
   const double t = now.hour * 3600 + now.minute * 60 + now.second + now.msec / 1000.0;
   const int on = secondsOf(ScreenOnTime), off = secondsOf(ScreenOffTime);
+  // Without X (a frame-buffer kiosk) the monitor stays on: said at each change of the status line.
+  auto unpowered = [&] { host.LogEventQuiet("[EMP] ScreenSaver: Monitor Power Left As It Is: desktop " + th::sys::desktop().status()); };
   auto sleep = [&](const char* why) {
-    th::sys::desktop().setMonitorPower(th::sys::MonitorPower::LowPower);
+    const bool powered = th::sys::desktop().setMonitorPower(th::sys::MonitorPower::LowPower);
     if (txtStatus.caption() == normal) {
       host.LogEventQuiet(std::string("[EMP] ScreenSaver ") + why + ": " + sleeping);
+      if (!powered) unpowered();
       txtStatus.setCaption(sleeping);
       txtStatus.invalidate();
     }
@@ -32,9 +35,10 @@ void TEmployee::TimerScreenSaverTimer() {
   if (t < on) {
     sleep("Snooze");
   } else if (t < off) {
-    th::sys::desktop().setMonitorPower(th::sys::MonitorPower::On);
+    const bool powered = th::sys::desktop().setMonitorPower(th::sys::MonitorPower::On);
     if (txtStatus.caption() == sleeping) {
       host.LogEventQuiet("[EMP] ScreenSaver Arise: " + normal);
+      if (!powered) unpowered();
       txtStatus.setCaption(normal);
       txtStatus.invalidate();
     }

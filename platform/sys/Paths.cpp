@@ -1,10 +1,13 @@
 #include "platform/sys/Paths.h"
 
 #include <cctype>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/sys/Settings.h"
+#include "platform/sys/Text.h"
 
 namespace th {
 
@@ -15,7 +18,16 @@ std::string mapPath(const std::string& windowsPath) {
   if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
     std::string rest = p.substr(2);
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    std::string root = SiteSettings::current()->root();
+    const auto settings = SiteSettings::current();
+    std::string root = settings->root();
+    const std::string logs = settings->logs();
+    // Windows names are not case-sensitive.
+    constexpr std::string_view kLogs = "tallyhorn/logs";
+    if (!logs.empty() && rest.size() >= kLogs.size() && (rest.size() == kLogs.size() || rest[kLogs.size()] == '/') &&
+        text::lower(rest.substr(0, kLogs.size())) == kLogs) {
+      root = logs;
+      rest.erase(0, std::min(rest.size(), kLogs.size() + 1));
+    }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return rest.empty() ? root : root + "/" + rest;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The system's Windows paths stay its own texts; this maps them onto the machine: "C:\" to the drive
-// root of the site settings, backslashes to slashes, a relative path to the current folder.
+// root of the site settings, backslashes to slashes, a relative path to the current folder. The daily
+// logs' "C:\Tallyhorn\Logs" goes to the settings' logs folder when one is set.
 #include <string>
 
 namespace th {

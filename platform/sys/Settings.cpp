@@ -1,5 +1,7 @@
 #include "platform/sys/Settings.h"
 
+#include "platform/sys/BackEnds.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +28,7 @@ struct TypedKey {
 };
 const TypedKey kTypedKeys[] = {
     {"root", Kind::String},
+    {"logs", Kind::String},
     {"alias", Kind::Object},
     {"alias.connect", Kind::String},
     {"alias.visible", Kind::String},
@@ -163,6 +166,7 @@ std::shared_ptr<const SiteSettings> SiteSettings::make(nlohmann::json j, std::st
   auto s = std::make_shared<SiteSettings>();
   s->j_ = j.is_object() ? std::move(j) : nlohmann::json::object();
   std::string typed = checkTypes(s->j_);
+  if (typed.empty()) typed = sys::missingBackEnd(s->j_);
   if (!typed.empty()) std::fprintf(stderr, "tallyhorn: %s\n", typed.c_str());
   s->problem_ = problem.empty() ? typed : problem;
   return s;
@@ -171,8 +175,7 @@ std::shared_ptr<const SiteSettings> SiteSettings::make(nlohmann::json j, std::st
 std::shared_ptr<const SiteSettings> SiteSettings::current() {
   std::lock_guard<std::mutex> g(g_m);
   if (!g_current) {
-    const char* env = std::getenv("TALLYHORN_SETTINGS");
-    std::string path = env && *env ? env : programDir() + "/tallyhorn.json";
+    const std::string path = settingsPath(std::getenv("TALLYHORN_SETTINGS"), programDir() + "/tallyhorn.json");
     std::string problem;
     nlohmann::json j = readJson(path, problem);
     g_current = make(std::move(j), std::move(problem));
@@ -194,7 +197,27 @@ void SiteSettings::loadFile(const std::string& path) {
   g_current = s;
 }
 
-std::string SiteSettings::root() const { return text("root", "/var/lib/tallyhorn"); }
+std::string settingsPath(const char* chosen, const std::string& besideProgram, const std::string& machineWide) {
+  if (chosen && *chosen) return chosen;
+  return ::access(besideProgram.c_str(), F_OK) == 0 ? besideProgram : machineWide;
+}
+
+namespace {
+// The first folder of a systemd folder variable (it may list several, separated by ':').
+std::string serviceFolder(const char* variable) {
+  const char* v = std::getenv(variable);
+  if (!v || !*v) return "";
+  const std::string s(v);
+  return s.substr(0, s.find(':'));
+}
+}  // namespace
+
+std::string SiteSettings::root() const {
+  const std::string state = serviceFolder("STATE_DIRECTORY");
+  return text("root", state.empty() ? "/var/lib/tallyhorn" : state);
+}
+
+std::string SiteSettings::logs() const { return text("logs", serviceFolder("LOGS_DIRECTORY")); }
 
 std::string SiteSettings::text(const std::string& key, const std::string& fallback) const {
   auto it = j_.find(key);

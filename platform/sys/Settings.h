@@ -1,6 +1,7 @@
 #pragma once
 // Site settings: the one JSON file of the terminal (TALLYHORN_SETTINGS, else tallyhorn.json beside the
-// program). Each module reads its own keys from json(); the keys named here are shared by all.
+// program, else the installed machine's /etc/tallyhorn/tallyhorn.json). Each module reads its own keys
+// from json(); the keys named here are shared by all.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,8 +19,12 @@ class SiteSettings {
   static void loadFile(const std::string& path);
 
   const nlohmann::json& json() const { return j_; }
-  // What "C:\" stands for.
+  // What "C:\" stands for: "root", else the state folder systemd gives the service ($STATE_DIRECTORY),
+  // else /var/lib/tallyhorn.
   std::string root() const;
+  // Where the daily logs go: "logs", else the service's logs folder ($LOGS_DIRECTORY); "" when
+  // neither is set (they stay under the root).
+  std::string logs() const;
   // A string key or the fallback.
   std::string text(const std::string& key, const std::string& fallback = "") const;
   // The first fault found when the settings were read, naming its key (or the file's line and column
@@ -35,5 +40,10 @@ class SiteSettings {
 
 // Folder of the running program (for the default settings file and shipped files).
 std::string programDir();
+
+// The settings file to read: `chosen` (TALLYHORN_SETTINGS) when given, else `besideProgram` when it
+// exists, else `machineWide`.
+std::string settingsPath(const char* chosen, const std::string& besideProgram,
+                         const std::string& machineWide = "/etc/tallyhorn/tallyhorn.json");
 
 }  // namespace th

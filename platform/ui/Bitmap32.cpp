@@ -14,8 +14,16 @@
 #include <iterator>
 #include <utility>
 
-#include <immintrin.h>
 #include <sys/mman.h>
+
+// The x86 vector paths are chosen at run time where the processor has AVX2; other targets, and a
+// build with TALLYHORN_VECTOR_CODE off, have only the plain loops.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TH_PLAIN_PIXELS)
+#define TH_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define TH_X86_VECTORS 0
+#endif
 
 // libjpeg's headers expect stdio's types declared first.
 #include <jerror.h>
@@ -201,7 +209,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, QImage* out) {
 // 0 the destination, exactly) so the compiler runs it on vectors, with AVX2 where the processor has it.
 // The AVX2 clone is chosen by a resolver that runs while the program is loaded, before a sanitizer's
 // runtime is up, so sanitized builds take the plain one.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || !TH_X86_VECTORS
 #define TH_BLEND_CLONES
 #else
 #define TH_BLEND_CLONES target_clones("avx2", "default"),
@@ -239,6 +247,7 @@ bool makeStretch(const Rect& to, const Rect& from, const Bitmap32& src, int dstW
 }
 
 // out[i] = s[idx[i]]: a nearest stretch of one row. With AVX2 eight pixels are gathered at once.
+#if TH_X86_VECTORS
 __attribute__((target("avx2"))) void gatherRowAvx2(uint32_t* out, const uint32_t* s, const int* idx, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -248,13 +257,16 @@ __attribute__((target("avx2"))) void gatherRowAvx2(uint32_t* out, const uint32_t
   }
   for (; i < n; ++i) out[i] = s[idx[i]];
 }
+#endif
 
 void gatherRow(uint32_t* out, const uint32_t* s, const int* idx, int n) {
+#if TH_X86_VECTORS
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
     gatherRowAvx2(out, s, idx, n);
     return;
   }
+#endif
   for (int i = 0; i < n; ++i) out[i] = s[idx[i]];
 }
 

@@ -191,6 +191,19 @@ TEST(StartUp, KioskModeSlowsTheKeyboard) {
   }
 }
 
+// A kiosk on a frame buffer has no X: the keyboard repeat and the pointer are left as they are, each
+// said in the log, and the start goes on.
+TEST(StartUp, AKioskWithoutXSaysWhatItLeavesAsItIsAndGoesOn) {
+  stages_test::Doubles doubles;
+  th::sys::X11Desktop noX("");
+  th::sys::setDesktop(&noX);
+  th::test::HostTerminal t(bareSchema({"101", "DEMO", "CLOCK"}));
+  t.host().runStage(280);
+  EXPECT_TRUE(t.logHas("...Mouse Pointer Not Moved: desktop not available"));
+  EXPECT_TRUE(t.logHas("Kiosk Mode - Setting Keyboard to Reduce Repeat Speed and Increase Delay time"));
+  EXPECT_TRUE(t.logHas("Keyboard Repeat Left As It Is: desktop not available"));
+}
+
 TEST(StartUp, DatabaseDownAtConnectionShowsTheCountdownAndConnectsWhenBack) {
   StageHost s(th::test::HostOptions{});
   s.t.breakDatabase(2);  // two connection attempts fail, the third finds the database back

@@ -190,5 +190,25 @@ TEST(PunchScreenSaver, DoesNothingOnTheDesktopAndRunsFiveMinutesAfterTheLastKey)
   EXPECT_EQ(kiosk.desktop.power, th::sys::MonitorPower::LowPower);
 }
 
+// A kiosk on a frame buffer has no X: the screen saver still follows the hours on the status line and
+// says, at each change, that the monitor stays as it is.
+TEST(PunchScreenSaver, WithoutXTheStatusLineFollowsTheHoursAndTheLogSaysTheMonitorStaysOn) {
+  PunchTerminal t({"101", "DEMO"});
+  t.sql("DELETE FROM VANTRELL.LUTS WHERE GROUPTYPE=18");  // the defaults 05:00:00 and 18:00:00
+  t.start();
+  t.desktop.isAvailable = false;
+  TEmployee& e = t.e();
+  e.txtStatus.setCaption(t.host().txt(1));
+  for (const char* time : {"2026-12-16 03:00:00", "2026-12-16 12:00:00"}) {
+    SCOPED_TRACE(time);
+    t.setNow(time);
+    e.TimerScreenSaverTimer();
+  }
+  EXPECT_TRUE(t.logHas("[EMP] ScreenSaver Snooze: System Sleeping"));
+  EXPECT_TRUE(t.logHas("[EMP] ScreenSaver Arise: System Normal"));
+  EXPECT_TRUE(t.logHas("[EMP] ScreenSaver: Monitor Power Left As It Is: desktop not available"));
+  EXPECT_EQ(e.txtStatus.caption(), t.host().txt(1));
+}
+
 }  // namespace
 }  // namespace th::test

@@ -20,7 +20,8 @@ bool exists(const std::string& p) {
 void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
   // Every machine draws the system's faces with the same packaged fonts: FONTCONFIG_FILE when set,
-  // else the settings' "fontsFile", else the fonts.conf beside the program.
+  // else the settings' "fontsFile", else the fonts.conf beside the program (a build folder) or in the
+  // installed tree's share/tallyhorn/, both found from the program's own place.
   const char* fc = std::getenv("FONTCONFIG_FILE");
   if (!fc || !*fc) {
     std::string configured;
@@ -28,7 +29,7 @@ void ensureGuiApplication() {
       configured = SiteSettings::current()->text("fontsFile");
     } catch (const std::exception&) {
     }
-    for (const std::string& p : {configured, programDir() + "/fonts.conf"})
+    for (const std::string& p : {configured, programDir() + "/fonts.conf", programDir() + "/../share/tallyhorn/fonts.conf"})
       if (!p.empty() && exists(p)) {
         ::setenv("FONTCONFIG_FILE", p.c_str(), 1);
         break;

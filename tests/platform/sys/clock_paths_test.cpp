@@ -42,6 +42,36 @@ TEST(Paths, DriveRootMapsToSettingsRoot) {
   EXPECT_EQ(mapPath("C:\\"), "/tmp/th-root");
 }
 
+// Under systemd the root is the service's state folder and the daily logs go to its logs folder,
+// unless the settings name their own.
+TEST(Paths, TheServiceFoldersStandInForUnsetOnes) {
+  struct Case {
+    nlohmann::json settings;
+    const char *state, *logs;  // the service's variables (nullptr: unset)
+    const char *path, *expected;
+  } cases[] = {
+      {nlohmann::json::object(), "/var/lib/tallyhorn:/other", "/var/log/tallyhorn",
+       "C:\\Tallyhorn\\Logs\\20261216\\Tallyhorn-101.log", "/var/log/tallyhorn/20261216/Tallyhorn-101.log"},
+      {nlohmann::json::object(), "/var/lib/th", "/var/log/th", "C:\\TALLYHORN\\logs", "/var/log/th"},
+      {nlohmann::json::object(), "/var/lib/th", "/var/log/th", "C:\\Tallyhorn\\Journal\\Punches-DEMO.jsonl",
+       "/var/lib/th/Tallyhorn/Journal/Punches-DEMO.jsonl"},
+      {nlohmann::json::object(), "/var/lib/th", "/var/log/th", "C:\\Tallyhorn\\LogsOld\\a", "/var/lib/th/Tallyhorn/LogsOld/a"},
+      {nlohmann::json::object(), nullptr, nullptr, "C:\\Tallyhorn\\Logs\\x", "/var/lib/tallyhorn/Tallyhorn/Logs/x"},
+      {{{"root", "/srv/th"}, {"logs", "/srv/logs/"}}, "/var/lib/th", "/var/log/th", "C:\\Tallyhorn\\Logs\\x",
+       "/srv/logs/x"},
+      {{{"root", "/srv/th"}}, "/var/lib/th", nullptr, "C:\\Tallyhorn\\Logs\\x", "/srv/th/Tallyhorn/Logs/x"},
+  };
+  for (const auto& c : cases) {
+    for (auto [name, value] : {std::pair{"STATE_DIRECTORY", c.state}, std::pair{"LOGS_DIRECTORY", c.logs}})
+      value ? setenv(name, value, 1) : unsetenv(name);
+    SiteSettings::install(c.settings);
+    EXPECT_EQ(mapPath(c.path), c.expected) << c.path << " " << c.settings.dump();
+  }
+  unsetenv("STATE_DIRECTORY");
+  unsetenv("LOGS_DIRECTORY");
+  SiteSettings::install(nlohmann::json::object());
+}
+
 // A thread that reads the settings (the crash reporter's, the mail relay's) while the program installs
 // new ones keeps reading the ones it holds (ThreadSanitizer and AddressSanitizer see to the rest).
 TEST(SiteSettings, AReaderOnAnotherThreadOutlivesAnInstall) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/sys/BackEnds.h"
 #include "platform/sys/Settings.h"
 
 namespace {
@@ -59,5 +60,60 @@ TEST(SiteSettings, AWronglyTypedEntryIsNamedAndLeftOut) {
   th::SiteSettings::install(cases[1].settings);
   EXPECT_FALSE(th::SiteSettings::current()->json()["credentials"][1].contains("user"));
   EXPECT_EQ(th::SiteSettings::current()->json()["credentials"][0]["user"], "clock");
+  th::SiteSettings::install(nlohmann::json::object());
+}
+
+// An installed terminal keeps its settings in /etc; a file beside the program (a build folder) or the
+// one TALLYHORN_SETTINGS names comes first.
+TEST(SiteSettings, TheFileReadIsTheChosenOneThenBesideTheProgramThenTheMachines) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("th-settings-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string beside = dir + "/tallyhorn.json", machine = dir + "/etc.json";
+  EXPECT_EQ(th::settingsPath(nullptr, beside, machine), machine);
+  EXPECT_EQ(th::settingsPath("", beside, machine), machine);
+  EXPECT_EQ(th::settingsPath(nullptr, beside), "/etc/tallyhorn/tallyhorn.json");
+  std::ofstream(beside) << "{}";
+  EXPECT_EQ(th::settingsPath(nullptr, beside, machine), beside);
+  EXPECT_EQ(th::settingsPath("/srv/mine.json", beside, machine), "/srv/mine.json");
+  std::filesystem::remove_all(dir);
+}
+
+// A device back-end the build left out (its library missing when it was built) is refused by name when
+// the settings ask for it, so the terminal never starts without the bells or sensors it was set up for.
+TEST(SiteSettings, ABackEndTheBuildLeftOutIsRefusedByItsKey) {
+  const nlohmann::json gpiod = {{"digitalOutput", {{"backend", "gpiod"}, {"chip", "gpiochip0"}}}};
+  const nlohmann::json sensors = {{"sensors", {{"cpuTemperature", "coretemp-isa-0000/Package id 0"}}}};
+  struct Case {
+    nlohmann::json settings;
+    std::set<std::string> built;
+    const char* refused;  // "" when nothing is refused, else the key named
+  } cases[] = {
+      {gpiod, {}, "digitalOutput.backend"},
+      {gpiod, {"gpiod"}, ""},
+      {sensors, {"gpiod"}, "sensors"},
+      {sensors, {"sensors"}, ""},
+      {{{"digitalOutput", {{"backend", "recording"}, {"file", "/tmp/bells"}}}, {"sensors", nlohmann::json::object()}}, {}, ""},
+      {nlohmann::json::object(), {}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string said = th::sys::missingBackEnd(c.settings, c.built);
+    if (*c.refused)
+      EXPECT_NE(said.find(std::string("setting \"") + c.refused + "\""), std::string::npos) << said;
+    else
+      EXPECT_EQ(said, "") << c.settings.dump();
+  }
+  // Through the settings as the start-up reads them, with this build's own back-ends.
+  for (const auto& [settings, name] : {std::pair{gpiod, "gpiod"}, std::pair{sensors, "sensors"}}) {
+    testing::internal::CaptureStderr();
+    th::SiteSettings::install(settings);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string problem = th::SiteSettings::current()->problem();
+    if (th::sys::builtBackEnds().count(name)) {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find("left out"), std::string::npos) << problem;
+      EXPECT_NE(err.find(problem), std::string::npos) << err;
+    }
+  }
   th::SiteSettings::install(nlohmann::json::object());
 }
