@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QBackingStore>
 #include <QWindow>
@@ -47,9 +46,6 @@ class FormWindow final : public QWindow {
   void exposeEvent(QExposeEvent*) override {
     if (isExposed()) paint();
   }
-  // A window already on the screen gets a paint event when a window over it goes (the calibration
-  // overlay hidden, say): without drawing again here, what covered it would stay on the screen.
-  void paintEvent(QPaintEvent*) override { paint(); }
 
   void paint() {
     if (!isExposed() || width() <= 0 || height() <= 0) return;

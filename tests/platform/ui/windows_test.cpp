@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -123,16 +122,7 @@ TEST(Windows, ATranslucentFormShowsTheFormBeneathThroughItsOwnPixels) {
   QEvent frame(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(w, &frame);
   EXPECT_EQ(shown(20, 30), 0x006400u);
-
-  // The overlay goes: the window beneath, already on the screen, is told to paint and draws itself
-  // again, so the overlay's last picture does not stay there.
   over.hide();
-  QWindow* u = windowOf(under);
-  ASSERT_NE(u, nullptr);
-  under.component<Panel>("P").setColor(argb(0, 0, 200));
-  QPaintEvent uncovered(QRect(0, 0, 200, 100));
-  QCoreApplication::sendEvent(u, &uncovered);
-  EXPECT_EQ(u->screen()->grabWindow(u->winId()).toImage().pixel(20, 30) & 0xFFFFFFu, 0x0000C8u);
   under.hide();
   stopWindows();
 }
