@@ -136,7 +136,11 @@ void discoverNetwork(const StageLog& log) {
     log("Domain Name: " + domain.caption());
     log("Computer Name: " + computer.caption());
 
-    if (auto number = clockNumberFromComputerName(computer.caption())) {
+    // The check-in renumbers only a clock whose number the name no longer gives: one still named
+    // after its own number keeps the name and caption the start-up gave it.
+    auto number = clockNumberFromComputerName(computer.caption());
+    if (number && log.checkIn && *number == h.FClockNumber) number.reset();
+    if (number) {
       log("OLD TALLYHORN NUMBER: " + h.FClockNumber);
       h.FClockNumber = *number;
       log("NEW TALLYHORN NUMBER: " + h.FClockNumber);

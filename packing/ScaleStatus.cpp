@@ -1,4 +1,6 @@
 // The calibration overlay's fades. Nothing writes the grid's values: they keep their design texts.
+// Its translucency is drawn by the platform over the line screen beneath (renderScreen), not left to
+// a window opacity.
 #include "packing/ScaleStatus.h"
 
 #include <algorithm>
@@ -34,8 +36,11 @@ void TScaleStatus::Timer1Timer() {
   invalidate();
 }
 
+// Every key is the overlay's: the one that dismisses it does not go on to the line screen beneath.
 void TScaleStatus::FormKeyDown(uint16_t& key, th::ShiftState) {
-  if (key == th::vk::Divide) {
+  const uint16_t k = key;
+  key = 0;
+  if (k == th::vk::Divide) {
     setAlphaBlendValue(alphaBlendValue() == HalfOpacity ? FullOpacity : HalfOpacity);
     invalidate();
     return;
@@ -49,7 +54,7 @@ void TScaleStatus::fadeOut() {
   FadeIn.setEnabled(false);
   while (alphaBlendValue() > 0) {
     setAlphaBlendValue(std::max(alphaBlendValue() - FadeStep, 0));
-    invalidate();
+    repaint();  // no message runs while the fade sleeps: each step is painted here
     th::app().sleep(FadeStepMs);
   }
   hide();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -434,6 +435,14 @@ class TEmployee : public th::Form {
   void sectionChooseChecklist(uint16_t& key, th::ShiftState shift);
   void sectionChecklist(uint16_t& key, th::ShiftState shift);
   void sectionPassword(uint16_t& key, th::ShiftState shift);
+  // Wrong password entries by worker: refused, cleared, skipped or left to time out with digits
+  // typed. Five within PasswordFailureWindowMs lock the worker's entry for PasswordLockMs.
+  void passwordEntryFailed(const char* how);
+  bool passwordEntryLocked();
+  static constexpr int PasswordFailuresToLock = 5;
+  static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
+  std::map<int, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
+  std::map<int, int64_t> passwordLockedUntil_;
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
   // The steps of the identification.
@@ -544,6 +553,8 @@ class TEmployee : public th::Form {
   void stepAfterActivity(th::db::Query& activities);
   // The idle screen's keys that add no digit to the worker's number.
   void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
+  // Digit keys ignored since the entry began: the trace counts them rather than naming them.
+  int ignoredDigits_ = 0;
   // The last steps of the identification: his last punch, and the punch it leads to.
   void lastPunchOf(const std::string& n, bool heldToday, th::SystemTime heldAt, std::int64_t heldType,
                    th::SystemTime& starting, std::int64_t& activityType);

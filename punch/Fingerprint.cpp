@@ -62,8 +62,9 @@ bool matchCandidate(TEmployee& e, const th::dev::FingerprintTemplate& live, int&
   th::db::Query& Candidates = e.FingerprintCandidates;
   for (; Candidates.active() && !Candidates.eof(); Candidates.next()) {
     ++tested;
+    // The whole search runs in this handler: the step is painted here or not before the end.
     e.LastActivity2.setCaption(Progress[tested % 10]);
-    e.LastActivity2.invalidate();
+    e.LastActivity2.repaint();
     const th::db::Blob blob = Candidates.field("FINGERTEMPLATE").asBlob();
     if (blob.size() > th::dev::MaxStoredTemplateBytes) {
       THMain->LogEventQuiet("[SCN] Fingerprint Template Too Large, Skipped: W#" +

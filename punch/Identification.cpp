@@ -113,6 +113,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool firstKey = EmployeeNumber.caption().empty();
   if (firstKey) {
     EmployeeNumber.setTag(0);
+    ignoredDigits_ = 0;
     logFirstKey(host, key);
   }
 
@@ -162,6 +163,12 @@ void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKe
   if (isShiftCommand(key)) return;
   if (key == th::vk::Divide || key == th::vk::Oem2) {
     openAttendanceBoard();
+    return;
+  }
+  // A supervisor whose number was refused may go on to type his password here: a digit key is
+  // counted, never named, so that no digits reach the daily log.
+  if (keypadDigit(key, 0) >= 0) {
+    host.LogEventQuiet("[KEY] Digit Key Ignored:      #" + std::to_string(++ignoredDigits_));
     return;
   }
   const char* name = modifierName(key);

@@ -1,7 +1,8 @@
 // Mode Password: a supervisor types his password (at most 7 digits, shown as asterisks) to reach the
 // supervisor menu with his rights, skips it with an Enter-type key to punch as a worker, or cancels.
 // The digits stay in the hidden Password label and are compared in memory: no log line, trace or
-// screen ever shows them, and a failed attempt is logged without them.
+// screen ever shows them, and a failed attempt is logged without them. A wrong entry is refused
+// when full, and five failures of one worker lock his entry for a while.
 #include <chrono>
 
 #include "platform/db/Sql.h"
@@ -71,10 +72,39 @@ void openSupervisorMenu(TEmployee& e) {
 
 }  // namespace
 
+// The failure goes to the main-event log with the worker, never with the digits; the fifth within
+// the window locks his entry.
+void TEmployee::passwordEntryFailed(const char* how) {
+  TTHMain& host = *THMain;
+  const int worker = EmployeeNumber.tag();
+  const int64_t now = th::clock().monotonicMs();
+  host.LogEventQuiet(std::string("[PWD] Failed Password Entry: ") + how);
+  host.LogMainEvents("[PASSWORD REFUSED    ]  W#" + std::to_string(worker));
+  std::vector<int64_t>& times = passwordFailures_[worker];
+  std::erase_if(times, [&](int64_t t) { return now - t >= PasswordFailureWindowMs; });
+  times.push_back(now);
+  if (static_cast<int>(times.size()) >= PasswordFailuresToLock) {
+    times.clear();
+    passwordLockedUntil_[worker] = now + PasswordLockMs;
+    host.LogEventQuiet("[PWD] Password Entry Locked For 10 Minutes");
+    host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(worker));
+  }
+}
+
+bool TEmployee::passwordEntryLocked() {
+  auto it = passwordLockedUntil_.find(EmployeeNumber.tag());
+  if (it == passwordLockedUntil_.end()) return false;
+  if (th::clock().monotonicMs() < it->second) return true;
+  passwordLockedUntil_.erase(it);
+  return false;
+}
+
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
+  // An entry given up is a failed attempt too: else a guess could be tried and cleared unseen.
+  const bool typedSome = !Password.caption().empty();
   if (isCancelKey(key)) {
-    if (Password.caption().empty()) {
+    if (!typedSome) {
       host.LogEventQuiet("[PWD] Password Entry Cancelled");
       host.LogEventQuiet("[PWD] ----------------------------------------");
       host.LogEventQuiet("");
@@ -82,11 +112,13 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     } else {
       host.LogEventQuiet("[PWD] Password Entry Cleared");
       clearPasswordEntry(*this);
+      passwordEntryFailed("cleared");
     }
     return;
   }
   if (isSkipKey(key, shift)) {
     host.LogEventQuiet("[PWD] Password Entry Skipped");
+    if (typedSome) passwordEntryFailed("skipped");
     clearPasswordEntry(*this);
     Password.setVisible(false);
     PasswordDisplay.setVisible(false);
@@ -95,6 +127,13 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     return;
   }
   const int digit = keypadDigit(key, shift);
+  if (digit >= 0 && passwordEntryLocked()) {
+    host.LogEventQuiet("[PWD] Password Entry Locked");
+    host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(EmployeeNumber.tag()));
+    PlayBadTone();
+    clearPasswordEntry(*this);
+    return;
+  }
   if (digit >= 0) {
     Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
     Password.invalidate();
@@ -109,6 +148,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const std::string& typed = Password.caption();
   if (!typed.empty() && typed == stored) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
+    passwordFailures_.erase(EmployeeNumber.tag());
     PlayGoodTone();
     MenuUser.setCaption(worker.field("VANTRELL_ACCOUNT").asString());
     const th::SystemTime now = th::clock().now();
@@ -119,9 +159,12 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     openSupervisorMenu(*this);
     return;
   }
-  if (!typed.empty() && typed.size() >= stored.size()) {
+  // Refused when the entry is full, whatever the stored password's length: a refusal that came
+  // at the stored length would tell it.
+  if (typed.size() >= kPasswordLength) {
     host.LogEventQuiet("[PWD] Password Not Accepted");
     PlayBadTone();
     clearPasswordEntry(*this);
+    passwordEntryFailed("refused");
   }
 }

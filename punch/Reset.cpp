@@ -47,7 +47,7 @@ void TEmployee::ClearFields() {
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,
         &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist, &ChooseChecklistText,
         &ChooseChecklistDescription, &SKU, &SKUText, &SKUDescription, &Partial, &PartialDescription, &Quantity,
-        &QuantityDescription, &PasswordText, &PasswordDisplay, &ThankYouInfo, &EmployeeNumber, &MenuChoice,
+        &QuantityDescription, &PasswordText, &PasswordDisplay, &Password, &ThankYouInfo, &EmployeeNumber, &MenuChoice,
         &MenuChosen, &MenuActivity, &MenuEmployee, &MenuPath, &MenuUser}) {
     l->setCaption("");
     l->setVisible(false);

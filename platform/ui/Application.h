@@ -40,6 +40,8 @@ class WindowSystem {
   virtual void formHidden(Form& form) = 0;
   virtual void formRaised(Form& form) = 0;
   virtual void formChanged(Form& form) = 0;  // needs a repaint, or moved or resized
+  // Paints the form's window now, running no message; a back-end that cannot repaints later.
+  virtual void formRepaintNow(Form& form) { formChanged(form); }
   virtual void formDestroyed(Form& form) = 0;
   virtual void processEvents() = 0;              // delivers pending window events; never blocks
   virtual void waitForEvents(int64_t maxMs) = 0;  // blocks at most maxMs, less when an event or wake() comes

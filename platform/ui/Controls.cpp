@@ -27,6 +27,11 @@ void Control::invalidate() {
   if (f && f->visible() && app().windowSystem()) app().windowSystem()->formChanged(*f);
 }
 
+void Control::repaint() {
+  Form* f = form();
+  if (f && f->visible() && app().windowSystem()) app().windowSystem()->formRepaintNow(*f);
+}
+
 void Control::changed() {
   ++changes_;
   invalidate();

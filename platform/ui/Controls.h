@@ -73,6 +73,9 @@ class Control : public Component, public Bindable {
 
   // Marks the control for repainting (the form's window repaints at its next chance).
   void invalidate();
+  // Repaints the form's window now, before the handler goes on, without letting any message run:
+  // for what must show during a long step that lets nothing else run (a search's progress).
+  void repaint();
   // Number of writes that changed a property (for checks that a repaint left a control alone).
   uint64_t changes() const { return changes_; }
 

@@ -18,7 +18,14 @@ struct Font;
 Bitmap32 renderForm(const Form& form);
 // Into an existing bitmap, resized to the form's client size.
 void renderForm(const Form& form, Bitmap32& into);
-// The front form as PNG bytes; empty when no form is visible.
+// The form as the screen shows it: a translucent form (alpha blend on, below 255) over what the
+// visible forms beneath it show, blended in our own pixels so that no compositor is needed and every
+// display shows the same; any other form as renderForm draws it.
+Bitmap32 renderScreen(const Form& form);
+void renderScreen(const Form& form, Bitmap32& into);
+// Whether renderScreen draws the form over those beneath it.
+bool drawnOverOthers(const Form& form);
+// The front form as the screen shows it, as PNG bytes; empty when no form is visible.
 std::vector<uint8_t> screenshotPng();
 
 // Text written on a bitmap as a canvas writes a clipped text: `clip` is filled with `brush`, then the

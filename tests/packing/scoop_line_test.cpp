@@ -5,7 +5,9 @@
 
 #include <regex>
 
+#include "platform/ui/Render.h"
 #include "tests/packing/ScoopLineTerminal.h"
+#include "tests/support/Pixels.h"
 
 using th::test::ScoopLineTerminal;
 namespace vk = th::vk;
@@ -320,6 +322,52 @@ TEST_F(ScoopCalibration, AKeyDuringTheFadeInEndsItSoTheNextShowingFadesInAgain) 
   openOverlay();
   t.pass(25);
   EXPECT_EQ(t.opacity.values, (std::vector<int>{0, 17}));
+}
+
+// Whatever key dismisses the overlay is the overlay's: the line screen beneath neither opens its code
+// panel nor moves the scoops.
+TEST_F(ScoopCalibration, TheKeyThatDismissesTheOverlayStaysWithIt) {
+  for (int key : {vk::digit(4), vk::numpad(2), vk::Return, vk::Add}) {
+    SCOPED_TRACE(key);
+    openOverlay();
+    t.pass(20 * 25);
+    const std::string sku = p.Variety.caption();
+    uint16_t k = static_cast<uint16_t>(key);
+    t.front().keyDown(k, 0);  // as the loop hands it to the form in front
+    EXPECT_EQ(k, 0);
+    t.pass(10);
+    EXPECT_FALSE(t.overlay().visible());
+    EXPECT_FALSE(p.Choices.visible());
+    EXPECT_EQ(p.Variety.caption(), sku);
+    EXPECT_EQ(p.Scoop1.tag(), 1);
+  }
+}
+
+// The overlay's translucency is drawn in the terminal's own pixels, over the line screen: the same
+// on every display, compositor or not.
+TEST_F(ScoopCalibration, AtHalfOpacityTheLineScreenShowsThroughTheOverlay) {
+  openOverlay();
+  TScaleStatus& o = t.overlay();
+  t.pass(20 * 25);
+  const th::Bitmap32 sheet = th::renderForm(o), line = th::renderForm(p);
+  EXPECT_TRUE(th::test::samePixels(th::renderScreen(o), sheet));  // full opacity: the sheet alone
+  t.typeKey(vk::Divide);
+  ASSERT_EQ(o.alphaBlendValue(), 128);
+  const th::Bitmap32 shown = th::renderScreen(o);
+  // Where the sheet is black, half of the line screen shows; elsewhere the sheet's text is mixed in.
+  int through = 0;
+  for (int y = 0; y < sheet.height(); y += 3)
+    for (int x = 0; x < sheet.width(); x += 3) {
+      if ((sheet.pixel(x, y) & 0xFFFFFF) != 0) continue;
+      const th::Argb under = line.pixel(x, y), seen = shown.pixel(x, y);
+      for (int shift : {0, 8, 16}) {
+        const int want = static_cast<int>((under >> shift) & 255) * 127 / 255;
+        ASSERT_LE(std::abs(static_cast<int>((seen >> shift) & 255) - want), 1) << x << "," << y;
+      }
+      through += (under & 0xFFFFFF) != 0;
+    }
+  EXPECT_GT(through, 1000);  // the line screen's panels and captions, not only black on black
+  t.snapshot(o, "half-opacity");
 }
 
 TEST_F(ScoopCalibration, TheIdleScreenHidesTheOverlay) {

@@ -288,6 +288,23 @@ TEST(CheckIn, NetworkAdaptersAndARenumberedClock) {
   EXPECT_EQ(c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 42"), "2");
 }
 
+// A PC named after the clock it runs as: the check-in keeps the name the start-up gave the clock.
+TEST(CheckIn, APcNamedAfterItsOwnClockIsNotRenumbered) {
+  CheckInTerminal c({"101", "DEMO", "DESKTOP"});
+  c.machine.computer = "TH101";
+  c->start();
+  TTHMain& h = c->host();
+  h.FClockName = "NORTHRANGE";  // as the site's clock-name row gave it
+  h.setCaption("Tallyhorn 101 NORTHRANGE");
+  c.forceCheckIn();
+  EXPECT_TRUE(c->logHas("[CHK] Computer Name: TH101"));
+  // Neither the launch's check-in nor this one renumbers.
+  EXPECT_FALSE(c->logHas("[CHK] OLD TALLYHORN NUMBER"));
+  EXPECT_EQ(h.FClockNumber, "101");
+  EXPECT_EQ(h.FClockName, "NORTHRANGE");
+  EXPECT_EQ(h.caption(), "Tallyhorn 101 NORTHRANGE");
+}
+
 TEST(CheckIn, ServerTimeIsSetWhereTheSiteAsksForIt) {
   CheckInTerminal c;
   c->start();

@@ -154,6 +154,38 @@ TEST(Fingerprint, TypedDigitsNarrowTheCandidatesAndAMissWidensTheNext) {
   EXPECT_TRUE(t.reports().empty());
 }
 
+// What the punch screen's window was made to paint at once, by the progress caption it showed.
+class ImmediatePaints : public th::WindowSystem {
+ public:
+  std::vector<std::string> progress;
+  void formRepaintNow(th::Form& f) override {
+    if (&f == Employee) progress.push_back(punchScreen()->LastActivity2.caption());
+  }
+  void formShown(th::Form&) override {}
+  void formHidden(th::Form&) override {}
+  void formRaised(th::Form&) override {}
+  void formChanged(th::Form&) override {}
+  void formDestroyed(th::Form&) override {}
+  void processEvents() override {}
+  void waitForEvents(int64_t) override {}
+  void wake() override {}
+};
+
+// The search lets no message run, so each step of its progress is painted as it is reached.
+TEST(Fingerprint, EachStepOfTheSearchIsPaintedAtOnce) {
+  ScanTerminal t;
+  for (int w : {2001, 2002, 2003}) {
+    addWorker(t, {.number = w, .defaultActivity = 110});
+    t.enrol(w, fingerOf(w));
+  }
+  ImmediatePaints paints;
+  th::app().setWindowSystem(&paints);
+  t.touch(fingerOf(9999));
+  th::app().setWindowSystem(nullptr);
+  EXPECT_EQ(t.lastSearch()[2], "3");
+  EXPECT_EQ(paints.progress, (std::vector<std::string>{".>...", "..>..", "...>."}));
+}
+
 TEST(Fingerprint, AMatchIsCountedOnItsTemplateAndOversizedTemplatesAreSkipped) {
   ScanTerminal t("2026-12-16 07:30:00");
   addWorker(t, {.number = 2001, .defaultActivity = 110});

@@ -39,5 +39,26 @@ TEST(IdleKeys, OtherKeysAreOnlyLoggedAndTheEntryStays) {
   EXPECT_EQ(t.e().mode(), mode::Employee);
 }
 
+// A supervisor whose number was refused and who types his password on: the digits are counted in the
+// trace, never named by their codes, whichever row or modifier they come with.
+TEST(IdleKeys, DigitsAfterARefusedNumberAreCountedNotNamed) {
+  PunchTerminal t;
+  t.start();
+  t.typeDigits("9876");
+  ASSERT_EQ(t.e().txtStatus.caption(), "Worker Not Found");
+  t.typeDigits("4321", true);
+  t.typeDigits("56");
+  t.typeKey(th::vk::digit(7), th::ssShift);
+  t.typeKey(th::vk::Home);  // keypad 7 with NumLock off
+  EXPECT_EQ(t.e().EmployeeNumber.caption(), "9876");
+  EXPECT_TRUE(t.logHas("[KEY] Digit Key Ignored:      #8"));
+  EXPECT_EQ(t.logCount("Key Ignored:    ["), 0);
+  // A new entry counts from one again.
+  t.typeKey(th::vk::Escape);
+  t.typeDigits("9875");
+  t.typeDigits("1");
+  EXPECT_EQ(t.logCount("[KEY] Digit Key Ignored:      #1"), 2);
+}
+
 }  // namespace
 }  // namespace th::test

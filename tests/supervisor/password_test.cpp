@@ -1,12 +1,12 @@
-// The supervisor's password: digits shown as asterisks, compared when the entry is as long as the
-// stored password, the menu with her rights on a match, skip and cancel keys, and no digit of it in
-// any log.
+// The supervisor's password: digits shown as asterisks, compared after every digit and refused only
+// when the entry is full, the menu with her rights on a match, skip and cancel keys, the lock after
+// repeated failures, and no digit of it in any log.
 #include "tests/supervisor/SupervisorTerminal.h"
 
 namespace th::test {
 namespace {
 
-TEST(Password, TheEntryIsComparedWhenItIsAsLongAsTheStoredPassword) {
+TEST(Password, TheEntryOpensOnAMatchAndIsRefusedWhenFullWhateverTheStoredLength) {
   struct Case {
     const char* name;
     const char* stored;
@@ -18,10 +18,11 @@ TEST(Password, TheEntryIsComparedWhenItIsAsLongAsTheStoredPassword) {
       {"seven digits open on the seventh", "1234567", "1234567", true, 0, ""},
       {"seven wrong digits are refused on the seventh", "1234567", "1234560", false, 1, ""},
       {"six of seven digits wait", "1234567", "123456", false, 0, "******"},
-      {"four digits compared after every digit", "4321", "4322", false, 1, ""},
-      {"a wrong entry then the right one", "4321", "43224321", true, 1, ""},
+      {"a wrong entry of a four-digit password waits as a long one does", "4321", "4322", false, 0, "****"},
+      {"seven wrong digits of a four-digit password are refused on the seventh", "4321", "43224321", false, 1, "*"},
+      {"the right password opens at its last digit", "4321", "4321", true, 0, ""},
       {"a password padded with blanks as a CHAR column stores it", "4321   ", "4321", true, 0, ""},
-      {"a stored password of eight digits is never matched", "12345678", "12345678", false, 0, "*******"},
+      {"a stored password of eight digits is never matched", "12345678", "12345678", false, 1, "*"},
   };
   SupervisorTerminal t;
   for (const Case& c : cases) {
@@ -108,6 +109,78 @@ TEST(Password, KeysThatAreNoDigitsCancelAndSkip) {
     t.typeKey(skip);
     EXPECT_EQ(e.mode(), mode::Activity);
   }
+}
+
+// Every way of giving up a wrong entry counts: the fifth failure within ten minutes locks her entry
+// for ten minutes, even for the right password, and the main-event log names her, never the digits.
+TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
+  SupervisorTerminal t;
+  TEmployee& e = t.e();
+  const std::string refused = "[PASSWORD REFUSED    ]  W#1100", locked = "[PASSWORD LOCKED     ]  W#1100";
+  const auto events = [&](const std::string& event) {
+    int n = 0;
+    for (const std::string& line : t.mainLog()) n += line.size() > 21 && line.substr(21) == event;
+    return n;
+  };
+  t.login("1111111");  // refused when full
+  t.keys("12<");       // cleared
+  t.keys("3E");        // skipped: she punches as a worker
+  ASSERT_EQ(e.mode(), mode::Activity);
+  e.ResetTallyhorn();
+  t.login("56");
+  t.pass(31'000);  // left to time out
+  ASSERT_EQ(e.mode(), mode::Employee);
+  EXPECT_EQ(events(refused), 4);
+  EXPECT_EQ(events(locked), 0);
+  t.login("7777777");
+  EXPECT_EQ(events(refused), 5);
+  EXPECT_EQ(events(locked), 1);
+
+  e.ResetTallyhorn();
+  const int tones = t.badTones();
+  t.login("4321");
+  EXPECT_EQ(e.mode(), mode::Password);
+  EXPECT_EQ(e.PasswordDisplay.caption(), "");
+  EXPECT_EQ(t.badTones() - tones, 4);
+  EXPECT_EQ(events(locked), 5);
+  // Her number and nothing else: no digit typed reaches the main-event log.
+  for (const std::string& line : t.mainLog())
+    if (line.find("[PASSWORD") != std::string::npos) EXPECT_TRUE(line.substr(21) == refused || line.substr(21) == locked) << line;
+
+  // Another supervisor is not locked; she is again after ten minutes.
+  addWorker(t, {.number = 2401, .account = "MGARCIA", .password = "5555"});
+  addPunch(t, {.worker = 2401, .starting = "2026-12-16 07:00:00", .activity = 110});
+  e.ResetTallyhorn();
+  t.login("5555", 2401);
+  EXPECT_EQ(e.mode(), mode::Supervisor);
+  e.ResetTallyhorn();
+  t.pass(10 * 60 * 1000);
+  t.login("4321");
+  EXPECT_EQ(e.mode(), mode::Supervisor);
+}
+
+TEST(Password, FailuresOlderThanTenMinutesDoNotCount) {
+  SupervisorTerminal t;
+  TEmployee& e = t.e();
+  for (int i = 0; i < 4; ++i) {
+    t.login("1111111");
+    e.ResetTallyhorn();
+  }
+  t.pass(10 * 60 * 1000);
+  t.login("1111111");
+  e.ResetTallyhorn();
+  t.login("4321");
+  EXPECT_EQ(e.mode(), mode::Supervisor);
+  EXPECT_EQ(t.logCount("[PWD] Password Entry Locked"), 0);
+}
+
+TEST(Password, TheResetClearsTheTypedDigits) {
+  SupervisorTerminal t;
+  t.login("43");
+  ASSERT_EQ(t.e().Password.caption(), "43");
+  t.pass(31'000);
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_EQ(t.e().Password.caption(), "");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ std::string Terminal::snapshot(const Form& form, const std::string& name) const 
     if (c == '/') c = '_';
   std::filesystem::create_directories(snapshotDir());
   std::string file = (std::filesystem::path(snapshotDir()) / (prefix + name + ".png")).string();
-  if (!renderForm(form).savePng(file)) throw std::runtime_error("cannot write snapshot " + file);
+  if (!renderScreen(form).savePng(file)) throw std::runtime_error("cannot write snapshot " + file);
   std::printf("snapshot: %s\n", file.c_str());
   std::fflush(stdout);
   return file;

@@ -63,7 +63,7 @@ class Terminal {
   std::string caption(const std::string& component) const;
   static std::string caption(const Form& form, const std::string& component);
 
-  // Renders the front form to <snapshotDir>/<Suite>.<Test>-<name>.png, prints the path and returns it.
+  // Renders the front form as the screen shows it to <snapshotDir>/<Suite>.<Test>-<name>.png, prints the path and returns it.
   std::string snapshot(const std::string& name) const;
   std::string snapshot(const Form& form, const std::string& name) const;
   // TH_SNAPSHOT_DIR, else "snapshots" in the current folder.

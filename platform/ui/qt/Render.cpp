@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Chart.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
@@ -515,6 +517,37 @@ Bitmap32 renderForm(const Form& form) {
   return b;
 }
 
+bool drawnOverOthers(const Form& form) { return form.alphaBlend() && form.alphaBlendValue() < 255; }
+
+void renderScreen(const Form& form, Bitmap32& into) {
+  if (!drawnOverOthers(form)) {
+    renderForm(form, into);
+    return;
+  }
+  // What shows through: the next visible form beneath, itself as the screen shows it; nothing
+  // beneath leaves the black of an empty screen.
+  const std::vector<Form*>& all = app().forms();
+  const Form* beneath = nullptr;
+  for (auto it = std::find(all.begin(), all.end(), &form); it != all.end(); ++it)
+    if (*it != &form && (*it)->visible()) {
+      beneath = *it;
+      break;
+    }
+  const int w = std::max(form.width(), 1), h = std::max(form.height(), 1);
+  into.setSize(w, h, argb(0, 0, 0));
+  if (beneath) into.draw(beneath->left() - form.left(), beneath->top() - form.top(), renderScreen(*beneath));
+  Bitmap32 self = renderForm(form);
+  self.drawMode = DrawMode::Blend;
+  self.masterAlpha = static_cast<uint8_t>(form.alphaBlendValue());
+  into.draw(0, 0, self);
+}
+
+Bitmap32 renderScreen(const Form& form) {
+  Bitmap32 b;
+  renderScreen(form, b);
+  return b;
+}
+
 void textRect(Bitmap32& target, const Rect& clip, int x, int y, const std::string& text, const Font& font,
               Argb brush) {
   qt::ensureGuiApplication();
@@ -561,7 +594,7 @@ int textWidth(const std::string& text, const Font& font) {
 std::vector<uint8_t> screenshotPng() {
   Form* f = app().activeForm();
   if (!f) return {};
-  return renderForm(*f).encodePng();
+  return renderScreen(*f).encodePng();
 }
 
 }  // namespace th

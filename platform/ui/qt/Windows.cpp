@@ -32,6 +32,8 @@ class FormWindow final : public QWindow {
     setTitle(QString::fromStdString(f.caption()));
   }
   void update() { requestUpdate(); }
+  // Paints at once, outside the event loop (a handler that lets no message run shows its progress).
+  void paintNow() { paint(); }
 
  protected:
   bool event(QEvent* e) override {
@@ -54,7 +56,10 @@ class FormWindow final : public QWindow {
     // form's size (an opaque form's straight-alpha words are those words as they stand): no picture
     // of the window's size kept beside them, no copy per frame.
     auto* pixels = dynamic_cast<QImage*>(store_.paintDevice());
-    if (pixels && form_.width() == width() && form_.height() == height() && pixels->size() == all.size() &&
+    // A translucent form is blended over the forms beneath it here, in our pixels: a window opacity
+    // would need a compositor, which a kiosk's bare X server (or no X at all) lacks.
+    const bool over = drawnOverOthers(form_);
+    if (!over && pixels && form_.width() == width() && form_.height() == height() && pixels->size() == all.size() &&
         pixels->devicePixelRatio() == 1.0 &&
         (pixels->format() == QImage::Format_RGB32 || pixels->format() == QImage::Format_ARGB32_Premultiplied)) {
       Bitmap32 onto;
@@ -63,7 +68,7 @@ class FormWindow final : public QWindow {
       renderForm(form_, onto);
       picture_ = Bitmap32();
     } else {
-      renderForm(form_, picture_);
+      renderScreen(form_, picture_);
       // Read as RGB32 (the same words, the form's picture being opaque), it is copied, not converted.
       const QImage& drawn = picture_.impl().image;
       const QImage opaque(drawn.constBits(), drawn.width(), drawn.height(), drawn.bytesPerLine(), QImage::Format_RGB32);
@@ -119,12 +124,6 @@ class FormWindow final : public QWindow {
   Bitmap32 picture_;  // only where the window's pixels cannot be drawn into directly
 };
 
-// Opacity of a translucent form's window.
-void applyOpacity(QWindow& w, const Form& f) {
-  const double o = f.alphaBlend() ? f.alphaBlendValue() / 255.0 : 1.0;
-  if (w.opacity() != o) w.setOpacity(o);
-}
-
 class QtWindows final : public WindowSystem {
  public:
   explicit QtWindows(const WindowOptions& o) : options_(o) {
@@ -137,7 +136,6 @@ class QtWindows final : public WindowSystem {
     auto& w = windows_[&f];
     if (!w) w = std::make_unique<FormWindow>(f);
     w->setTitle(QString::fromStdString(f.caption()));
-    applyOpacity(*w, f);
     const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
     if (full) {
       // Without a window manager (a kiosk's bare X server) nobody else sizes a full-screen window.
@@ -159,6 +157,7 @@ class QtWindows final : public WindowSystem {
   }
   void formHidden(Form& f) override {
     if (auto* w = find(f)) w->hide();
+    coversChanged(f, false);
   }
   void formRaised(Form& f) override {
     if (auto* w = find(f)) {
@@ -169,7 +168,7 @@ class QtWindows final : public WindowSystem {
   void formChanged(Form& f) override {
     if (auto* w = find(f)) {
       if (w->title().toStdString() != f.caption()) w->setTitle(QString::fromStdString(f.caption()));
-      applyOpacity(*w, f);
+      coversChanged(f, false);
       if (!w->isExposed()) return;
       if (w->width() != f.width() || w->height() != f.height()) {
         if (w->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
@@ -180,6 +179,10 @@ class QtWindows final : public WindowSystem {
       }
       w->update();
     }
+  }
+  void formRepaintNow(Form& f) override {
+    if (auto* w = find(f); w && w->isExposed()) w->paintNow();
+    coversChanged(f, true);
   }
   void formDestroyed(Form& f) override { windows_.erase(&f); }
 
@@ -192,6 +195,14 @@ class QtWindows final : public WindowSystem {
   void wake() override { dispatcher_->wakeUp(); }
 
  private:
+  // The translucent forms in front of f show it through: their windows paint again with it.
+  void coversChanged(Form& f, bool now) {
+    for (Form* above : app().forms()) {
+      if (above == &f) break;
+      if (!above->visible() || !drawnOverOthers(*above)) continue;
+      if (auto* w = find(*above); w && w->isExposed()) now ? w->paintNow() : w->update();
+    }
+  }
   FormWindow* find(Form& f) {
     auto it = windows_.find(&f);
     return it == windows_.end() ? nullptr : it->second.get();

@@ -88,5 +88,44 @@ TEST(Windows, TheWindowShowsTheFormsPixels) {
   stopWindows();
 }
 
+// A translucent form is blended over the form beneath it in the window's own pixels, so a display
+// without a compositor (this offscreen one, a kiosk's bare X server) shows it as any other does; a
+// repaint at once shows a new opacity before any frame tick, and a change beneath shows through.
+TEST(Windows, ATranslucentFormShowsTheFormBeneathThroughItsOwnPixels) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form under("U", json::parse(R"({"caption": "Beneath", "width": 200, "height": 100, "color": [255, 255, 255],
+      "borderStyle": "none",
+      "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
+                      "color": [200, 0, 0]}]})"));
+  Form over("O", json::parse(R"({"caption": "Overlay", "width": 200, "height": 100, "color": [0, 0, 0],
+      "borderStyle": "none", "alphaBlend": true, "alphaBlendValue": 128})"));
+  under.show();
+  over.show();
+  term.pass(50);
+  QWindow* w = windowOf(over);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->opacity(), 1.0);  // no window opacity: nothing here would honour it
+  const auto shown = [&](int x, int y) { return w->screen()->grabWindow(w->winId()).toImage().pixel(x, y) & 0xFFFFFFu; };
+  EXPECT_EQ(shown(100, 80), 0x7F7F7Fu);  // half of white
+  EXPECT_EQ(shown(20, 30), 0x640000u);   // half of the panel
+
+  over.setAlphaBlendValue(0);
+  over.repaint();
+  EXPECT_EQ(shown(100, 80), 0xFFFFFFu);
+  over.setAlphaBlendValue(255);
+  over.repaint();
+  EXPECT_EQ(shown(100, 80), 0x000000u);
+
+  over.setAlphaBlendValue(128);
+  under.component<Panel>("P").setColor(argb(0, 200, 0));
+  QEvent frame(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(w, &frame);
+  EXPECT_EQ(shown(20, 30), 0x006400u);
+  over.hide();
+  under.hide();
+  stopWindows();
+}
+
 }  // namespace
 }  // namespace th
