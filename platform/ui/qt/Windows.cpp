@@ -31,7 +31,13 @@ class FormWindow final : public QWindow {
     setSurfaceType(QSurface::RasterSurface);
     setTitle(QString::fromStdString(f.caption()));
   }
-  void update() { requestUpdate(); }
+  void update() {
+    pending_ = true;
+    requestUpdate();
+  }
+  void paintIfPending() {
+    if (pending_) paint();
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -47,6 +53,7 @@ class FormWindow final : public QWindow {
 
   void paint() {
     if (!isExposed() || width() <= 0 || height() <= 0) return;
+    pending_ = false;
     const QRect all(0, 0, width(), height());
     if (store_.size() != all.size()) store_.resize(all.size());
     store_.beginPaint(all);
@@ -117,6 +124,7 @@ class FormWindow final : public QWindow {
   Form& form_;
   QBackingStore store_;
   Bitmap32 picture_;  // only where the window's pixels cannot be drawn into directly
+  bool pending_ = false;  // a repaint was asked for and has not been drawn
 };
 
 // Opacity of a translucent form's window.
@@ -190,6 +198,9 @@ class QtWindows final : public WindowSystem {
     timer_.stop();
   }
   void wake() override { dispatcher_->wakeUp(); }
+  void paintPending() {
+    for (auto& [form, window] : windows_) window->paintIfPending();
+  }
 
  private:
   FormWindow* find(Form& f) {
@@ -221,6 +232,10 @@ void startWindows(const WindowOptions& options) {
   // Forms already showing get their windows now.
   for (Form* f : app().forms())
     if (f->visible()) g_windows->formShown(*f);
+}
+
+void paintPendingWindows() {
+  if (g_windows && app().windowSystem() == g_windows.get()) g_windows->paintPending();
 }
 
 void stopWindows() {
