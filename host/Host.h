@@ -41,6 +41,10 @@ struct PunchScreenLink {
 };
 extern PunchScreenLink PunchScreen;
 
+// A view in front of the punch screen shows the query runner's countdown while it sets this: the
+// runner calls it with 5 down to 1 as it counts before a retry.
+extern std::function<void(int left)> FrontRetryNotice;
+
 // Start-up moment (StartTime), for the elapsed times of the start-up memo.
 extern th::SystemTime StartTime;
 

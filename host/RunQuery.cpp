@@ -17,6 +17,8 @@ std::string className(const std::exception& e) {
 }
 }  // namespace
 
+std::function<void(int left)> FrontRetryNotice;
+
 void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int runType) {
   th::Timer* inactivity = PunchScreen.inactivityTimer;
   const bool timerWasOn = inactivity && inactivity->enabled();
@@ -62,6 +64,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
       LogEventQuiet("");
       for (int k = 32; k <= 36; ++k) {
         LogEvent(errorTxt + ": " + txt(k));
+        if (FrontRetryNotice) FrontRetryNotice(37 - k);
         for (int i = 0; i < 4; ++i) th::app().wait(1000);
       }
       ++failures;

@@ -55,6 +55,12 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
 
 TAttendance* attendanceForm() { return g_attendance; }
 
+std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected) {
+  const size_t semi = response.find(';');
+  const std::string rest = semi == std::string::npos ? response : response.substr(semi + 1);
+  return th::sql::intList(rest.empty() ? "" : rest.substr(1), rejected);
+}
+
 std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
   char buf[32];
@@ -73,6 +79,7 @@ TAttendance::TAttendance() : Form("Attendance") {
   bindEvents();
   g_attendance = this;
   if (TEmployee* e = punchScreen()) e->Supervisor.openAttendanceBoard = [this] { OpenAnonymous(); };
+
 }
 
 TAttendance::~TAttendance() {
@@ -82,6 +89,16 @@ TAttendance::~TAttendance() {
 }
 
 TEmployee& TAttendance::punch() const { return punchScreenFor("attendance board"); }
+
+TAttendance::RetryNotice::RetryNotice(TAttendance& a, uint64_t showing) : was(FrontRetryNotice) {
+  FrontRetryNotice = [&a, showing](int left) {
+    if (a.superseded(showing)) return;
+    a.CaptionBar.setCaption("ERR-01: Retrying Connection... " + std::to_string(left));
+    a.CaptionBar.invalidate();
+  };
+}
+
+TAttendance::RetryNotice::~RetryNotice() { FrontRetryNotice = was; }
 
 int TAttendance::viewKind() const { return punch().txtStatus.tag(); }
 
@@ -103,15 +120,15 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
   HelpScrollDown.setVisible(scrolls);
   if (kind == akDailySummary) {
     const size_t semi = itemResponse.find(';');
-    const std::string item = itemResponse.substr(0, semi);
+    // An item without ";" has no caption: all of it is the phase list.
+    const std::string item = semi == std::string::npos ? std::string() : itemResponse.substr(0, semi);
     CaptionBar.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
     // The item's phase list ("X21,22") reaches the statement only as numbers.
-    const std::string rest = semi == std::string::npos ? itemResponse : itemResponse.substr(semi + 1);
     std::vector<std::string> rejected;
-    const std::vector<std::int64_t> phases = th::sql::intList(rest.empty() ? "" : rest.substr(1), &rejected);
+    const std::vector<std::int64_t> phases = dailySummaryPhases(itemResponse, &rejected);
     for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Phase Left Out: " + bad);
     const std::string list = "(" + th::sql::list(phases) + ")";
     DayActivities.setLine(DayActivities_Phases, list);
@@ -210,6 +227,7 @@ void TAttendance::FormCreate() {
 
 void TAttendance::FormShow() {
   TEmployee& e = punch();
+  ++FShowings;
   FBoardKeyPressed = false;
   DEBUGPanel.setVisible(e.DEBUGPanel.visible());
   supervisor::coverPunchScreen(*this, e);
@@ -253,6 +271,7 @@ void TAttendance::writeRoster(const AttendanceScreen& s) {
   const std::string teams = teamListSql(s.teams, &rejected);
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
   FBoardTeams = s.teams;
+  FBoardCaption = s.caption;
   const bool shift = th::text::upper(CaptionBar.caption()).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
@@ -309,8 +328,11 @@ void TAttendance::FormShow2() {
 
   const std::string station = attendanceStation();
   StationRow.setLine(StationRow_Station, station);
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   host.RunQuery("ERR-A32", Screens, 2);
   host.RunQuery("ERR-A33", StationRow, 2);
+  if (superseded(showing)) return;
   Roster.setLine(Roster_TeamList, "-1");
 
   long long first = 0;
@@ -352,7 +374,10 @@ void TAttendance::loadBoard(const AttendanceScreen& s) {
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loading");
   const auto query = std::chrono::steady_clock::now();
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   host.RunQuery("ERR-A34.1", Roster, 2);
+  if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
   DrawAttendance();
   datedCaption(s.caption, th::clock().now());

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,17 +176,34 @@ class TAttendance : public th::Form {
   void returnToPunchScreen(bool repaintStatus);
   bool moveGridFocus(int delta);
 
-  // Marks a load running; keys and resizes that come meanwhile start no other.
+  // Marks a load running; keys and resizes that come meanwhile start no other. A load that runs
+  // inside another one's wait (the form opened again) leaves the mark as it found it.
   struct LoadGuard {
     bool& flag;
-    explicit LoadGuard(bool& f) : flag(f) { flag = true; }
-    ~LoadGuard() { flag = false; }
+    bool was;
+    explicit LoadGuard(bool& f) : flag(f), was(f) { flag = true; }
+    ~LoadGuard() { flag = was; }
+  };
+  // A step that waited for the database is void when the form was hidden or shown again meanwhile.
+  bool superseded(uint64_t showing) const { return !visible() || FShowings != showing; }
+  // While a load of this showing waits for the database, the runner's countdown stands in the
+  // caption bar.
+  struct RetryNotice {
+    std::function<void(int)> was;
+    RetryNotice(TAttendance& a, uint64_t showing);
+    ~RetryNotice();
   };
 
   th::SystemTime FBoardDate{};
   bool FBoardKeyPressed = false;
   bool FLoading = false;
   std::string FBoardTeams = "-1";  // the layout program of the screen on show
+  std::string FBoardCaption;       // and its caption
+  uint64_t FShowings = 0;          // counts the form's showings
 };
+
+// The phase list of a daily-summary item: the RESPONSE after its first ";" (all of it without one)
+// less its first character, as numbers; the elements that are no number go to *rejected.
+std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected = nullptr);
 
 extern TAttendance* attendanceForm();

@@ -35,7 +35,8 @@ void TAttendance::DrawAttendance() {
   const int kind = viewKind();
   const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, BoardPanel.width(), height());
   const int m = b.m;
-  const std::string caption = currentScreen().caption;
+  // The screen whose roster was loaded: the screen query may have been closed by a reconnect since.
+  const std::string caption = FBoardCaption;
   size_t i = 0;
   for (; i < b.rows.size() && i < PoolSize; ++i) {
     if (b.rows[i].heading) placeHeadingRow(i, b.rows[i], m, caption);
@@ -168,9 +169,13 @@ void TAttendance::stepDate(bool next) {
   const std::string title = CaptionBar.caption();
   CaptionBar.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
   // The query runner retries a failing database, a bounded number of times.
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   host.RunQuery("ERR-A40", DayActivities, 3);
+  if (superseded(showing)) return;
   fillDailySummary();
   host.RunQuery("ERR-A41", DayWorkers, 3);
+  if (superseded(showing)) return;
   showGrid(DailySummaryGrid, 59, 89);
   SummaryHeadings.setVisible(true);
 }
@@ -179,7 +184,10 @@ void TAttendance::stepScreen(bool next) {
   if (FLoading) return;
   LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   host.RunQuery("ERR-A32", Screens, 3);
+  if (superseded(showing)) return;
   Roster.setLine(Roster_TeamList, "-1");
   if (!Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   if (next) {
@@ -198,6 +206,7 @@ void TAttendance::stepScreen(bool next) {
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
   host.RunQuery(next ? "ERR-A34.5" : "ERR-A34.4", Roster, 2);
+  if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   switch (viewKind()) {
     case akBoard:
@@ -227,13 +236,18 @@ void TAttendance::FormResize() {
   e.setBounds(left(), top(), width(), height());
   const int kind = viewKind();
   if (kind != akBoard && kind != akBoardWithId && kind != akAbsentees) return;
-  if (!Screens.active() || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   LoadGuard loading(FLoading);
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
+  // Repainting the punch screen may have closed the connection, and the screen query with it.
+  if (!Screens.active()) host.RunQuery("ERR-A32", Screens, 3);
+  if (superseded(showing) || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
   host.RunQuery("ERR-A34.6", Roster, 2);
+  if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   DrawAttendance();
   datedCaption(s.caption, th::clock().now());

@@ -63,8 +63,9 @@ void TEmpDetail::FormCreate() {
   };
 }
 
-void TEmpDetail::OpenFor(int worker, int activity) {
+void TEmpDetail::OpenFor(int worker, int activity, std::optional<std::string> returnCode) {
   TEmployee& e = punch();
+  FReturnCode = std::move(returnCode);
   e.PlayGoodTone();
   // Only numbers reach the statements.
   const std::string w = th::sql::integer(worker), a = th::sql::integer(activity);
@@ -149,7 +150,8 @@ void TEmpDetail::selectPair(int pair) {
 void TEmpDetail::returnToMenu() {
   TEmployee& e = punch();
   const std::string code = e.MenuChoice.caption();
-  supervisor::returnToMenu(*this, e, code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
+  supervisor::returnToMenu(*this, e,
+                           FReturnCode ? *FReturnCode : code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
 }
 
 void TEmpDetail::FormKeyDown(uint16_t& key, th::ShiftState shift) {

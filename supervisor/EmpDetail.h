@@ -4,6 +4,7 @@
 // (a line), for one variety or for all. The all-varieties pair opens with the view; the eight
 // variety pairs load one per tick of a short timer, their legend labels lighting up as they come.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -23,8 +24,9 @@ class TEmpDetail : public th::Form {
   TEmpDetail();
   ~TEmpDetail() override;
 
-  // Fills the view for a worker and an activity and shows it.
-  void OpenFor(int worker, int activity);
+  // Fills the view for a worker and an activity and shows it. The return keys give the menu
+  // `returnCode`, or without one the menu code less its last four characters.
+  void OpenFor(int worker, int activity, std::optional<std::string> returnCode = std::nullopt);
 
   void FormCreate();
   void FormShow();
@@ -67,6 +69,7 @@ class TEmpDetail : public th::Form {
   void returnToMenu();
 
   int FLoadedPairs = 0;
+  std::optional<std::string> FReturnCode;
 };
 
 extern TEmpDetail* empDetailForm();

@@ -235,7 +235,9 @@ void TMap::applyCorrection(int newPath) {
   CorrectPath.setLine(CorrectPath_Worker, th::sql::integer(worker));
   CorrectPath.setLine(CorrectPath_Day, th::sql::date(started.time));
   CorrectPath.setLine(CorrectPath_Greenhouse, th::sql::integer(at.Greenhouse));
-  CorrectPath.setLine(CorrectPath_Starting, th::sql::timestamp(started.time));
+  // The punch as it was read: a fraction of a second (CURRENT TIMESTAMP, office edits) is part of it.
+  CorrectPath.setLine(CorrectPath_Starting,
+                      started.text.empty() ? th::sql::timestamp(started.time) : th::sql::text(started.text));
   CorrectPath.setLine(CorrectPath_Phase, th::sql::integer(at.Phase));
   const std::string what = "Worker " + std::to_string(worker) + " Punch " + th::formatTime("yyyy-mm-dd hh:nn:ss", started.time) +
                            " Activity " + std::to_string(activity) + " Path " + std::to_string(oldPath) + " -> " +
@@ -254,6 +256,9 @@ void TMap::applyCorrection(int newPath) {
     return;
   }
   THMain->LogEventQuiet("[MAP] Path Corrected: " + what);
+  supervisor::logAccess(e, "Path Correction: W#" + std::to_string(worker) + " Activity " + std::to_string(activity) + " " +
+                               th::formatTime("yyyy-mm-dd hh:nn", started.time) + " " + std::to_string(oldPath) + "->" +
+                               std::to_string(newPath));
 }
 
 // ---- the way back

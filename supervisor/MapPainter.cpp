@@ -81,12 +81,14 @@ void TMap::paintHouseBox(th::Bitmap32& b, const TMapElement& e) {
   // Panel A (the greenhouse average) next to the box, panel B (the map average) beyond it.
   const int a = right ? e.Right + 1 : e.Left - 160;
   const int bx = right ? e.Right + 161 : e.Left - 320;
+  // The texts stand 4 pixels into panels A and B on the right, 5 pixels in on the left.
+  const int aText = right ? e.Right + 5 : e.Left - 155, bText = right ? e.Right + 165 : e.Left - 315;
   box(b, a, e.Top, a + 159, e.Bottom, e.ForeColour, e.BackColour);
-  th::textOut(b, a + 4, e.Top + 4,
+  th::textOut(b, aText, e.Top + 4,
               "GH+Variety AVG: " + minutes(varietyAverage(mapslot::GreenhouseAverage, e.Variety)) + " minutes",
               textFont(th::clYellow));
   box(b, bx, e.Top, bx + 159, e.Bottom, e.ForeColour, e.BackColour);
-  th::textOut(b, bx + 4, e.Top + 4,
+  th::textOut(b, bText, e.Top + 4,
               "Map+Variety AVG: " + minutes(varietyAverage(mapslot::MapAverage, e.Variety)) + " minutes",
               textFont(Orange));
 }

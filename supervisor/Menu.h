@@ -33,7 +33,7 @@ struct MenuCommand {
   MenuItem item;     // the command's row of SDQuery28; has a parameter when the command needs one
   int path = -1;      // "3x": the three path digits as a number
   int worker = -1;    // "4x": the typed worker; activity map: the worker, 0 for all workers
-  int activity = -1;  // activity map: the activity, 0 for all activities
+  int activity = -1;  // activity map: the activity, 0 for all activities; worker detail: the activity
   int metric = -1;    // activity map: the metric digit
 };
 
@@ -90,9 +90,11 @@ class Menu {
   // The phase summary ("2xx") and the path and worker histories ("3x", "4x").
   void openSplitSummary(const MenuCommand& cmd);
   void openHistory(const MenuCommand& cmd);
+  void openWorkerDetail(const MenuCommand& cmd);
   // A command whose view this terminal does not have yet: logged, its box shown.
   void notAvailable(const MenuCommand& cmd);
-  void validate(const std::string& code);
+  bool codeOpensWorkerDetail(const std::string& code);
+  void validate(const std::string& code, bool workerDetail);
   void refuse(const std::string& why, const std::string& code, const std::string& keep);
   void showHelp();
   void paintMenu(const std::string& code);

@@ -3,10 +3,12 @@
 
 #include "platform/ui/Render.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/EmpDetail.h"
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
 #include "supervisor/SuperMenu.h"
+#include "supervisor/ViewSupport.h"
 
 namespace supervisor {
 
@@ -19,6 +21,7 @@ void Menu::run(const MenuCommand& cmd) {
     case Command::OwnHistory: return openHistory(cmd);
     case Command::WorkerHistory: return openHistory(cmd);
     case Command::DivisionHistory: return openHistory(cmd);
+    case Command::WorkerDetail: return openWorkerDetail(cmd);
     case Command::DailySummary: return openDailySummary(cmd);
     case Command::ActivityMap: return openActivityMap(cmd);
     case Command::TrainingMedia: return openTraining(cmd);
@@ -52,7 +55,10 @@ void Menu::openAttendance(const MenuCommand& cmd) {
 
 void Menu::openDailySummary(const MenuCommand& cmd) {
   if (!attendanceForm()) return notAvailable(cmd);
-  logAccess("Daily Summary: " + cmd.item.text.caption);
+  if (dailySummaryPhases(cmd.item.response).empty())
+    return refuse("Menu Item Has No Parameters", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+  // Without ";" the item has no caption: all of it is the phase list.
+  logAccess("Daily Summary: " + (cmd.item.text.parameter ? cmd.item.text.caption : std::string()));
   DrawSuperElements();
   commandBox(commandBoxX(cmd.command), "Processing");
   s_.PlayGoodTone();
@@ -98,6 +104,16 @@ void Menu::openHistory(const MenuCommand& cmd) {
   view->OpenFromMenu(*opening);
 }
 
+void Menu::openWorkerDetail(const MenuCommand& cmd) {
+  TEmpDetail* view = empDetailForm();
+  if (!view) return notAvailable(cmd);
+  logAccess("Worker Detail: #" + cmd.code.substr(2, 4) + " / " + cmd.code.substr(6, 3));
+  DrawSuperElements();
+  commandBox(commandBoxX(cmd.command), "Processing");
+  // The view plays the good tone as it fills; its return keys go back to the item.
+  view->OpenFor(cmd.worker, cmd.activity, cmd.code.substr(0, 2));
+}
+
 void Menu::notAvailable(const MenuCommand& cmd) {
   THMain->LogEventQuiet("[SUP] Menu Command [" + cmd.code + "] " + commandName(cmd.command) +
                         ": Not Available On This Terminal");
@@ -105,12 +121,7 @@ void Menu::notAvailable(const MenuCommand& cmd) {
   commandBox(commandBoxX(cmd.command), "Not Available");
 }
 
-void Menu::logAccess(const std::string& action) {
-  const th::SystemTime now = th::clock().now();
-  THMain->LogAccess(s_.MenuUser.caption(), action,
-                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
-  TransactionStart = now;
-}
+void Menu::logAccess(const std::string& action) { supervisor::logAccess(s_, action); }
 
 namespace {
 constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192);

@@ -54,11 +54,14 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
     return;
   }
   s_.MenuChoice.setCaption(next);
-  validate(next);
+  const bool detail = next[0] == '4' && next.size() >= 6 && codeOpensWorkerDetail(next);
+  validate(next, detail);
 
   MenuCommand cmd;
   cmd.code = next;
-  cmd.command = routeOf(next, {.workerFound = found(WorkerLookup), .activityFound = found(ActivityLookup)});
+  cmd.command = routeOf(next, {.workerFound = found(WorkerLookup),
+                               .activityFound = found(ActivityLookup),
+                               .workerDetail = detail});
   if (answeredWithoutItem(cmd.command, next)) return;
   runFromItem(cmd);
 }
@@ -113,7 +116,7 @@ bool Menu::answeredWithoutItem(Command command, const std::string& next) {
       refuse("Worker Not Found", next, next.substr(0, next[0] == '4' ? 2 : 6));
       return true;
     case Command::RefuseActivity:
-      refuse("Activity Not Found", next, next.substr(0, 3));
+      refuse("Activity Not Found", next, next.substr(0, next[0] == '4' ? 6 : 3));
       return true;
     case Command::SwitchStatusView:
       s_.MenuChoice.setCaption("91" + next.substr(4, 1) + "0");
@@ -140,7 +143,8 @@ void Menu::runFromItem(MenuCommand cmd) {
   }
   cmd.item = *item;
   if (next[0] == '3') cmd.path = std::stoi(next.substr(2, 3));
-  if (next[0] == '4' && next.size() == 6) cmd.worker = std::stoi(next.substr(2, 4));
+  if (next[0] == '4' && next.size() >= 6) cmd.worker = std::stoi(next.substr(2, 4));
+  if (cmd.command == Command::WorkerDetail) cmd.activity = std::stoi(next.substr(6, 3));
   if (next[0] == '6') {
     cmd.activity = std::stoi(next.substr(3, 3));
     cmd.worker = std::stoi(next.substr(6, 4));
@@ -149,11 +153,17 @@ void Menu::runFromItem(MenuCommand cmd) {
   run(cmd);
 }
 
+// Whether the code's worker-histories item opens the worker detail, read afresh as every item is.
+bool Menu::codeOpensWorkerDetail(const std::string& code) {
+  const std::optional<MenuItem> item = findItem(std::stoll(code.substr(0, 2) + "0"));
+  return item && opensWorkerDetail(item->response);
+}
+
 // The worker and activity the code has just completed are looked up for the painter and the routes.
-void Menu::validate(const std::string& code) {
+void Menu::validate(const std::string& code, bool workerDetail) {
   TTHMain& host = *THMain;
-  if (code[0] == '6' && code.size() == 6) {
-    ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(code.substr(3, 3)));
+  if ((code[0] == '6' && code.size() == 6) || (workerDetail && code.size() == 9)) {
+    ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(code.substr(code.size() - 3)));
     host.RunQuery("ERR-LA", ActivityLookup, 2);
   } else if ((code[0] == '6' && code.size() == 10) || (code[0] == '4' && code.size() == 6)) {
     WorkerLookup.setLine(WorkerLookup_Worker, th::sql::digits(code.substr(code.size() - 4)));

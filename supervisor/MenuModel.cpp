@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sys/Text.h"
 #include "punch/paint/ScreenLayout.h"
 
 namespace supervisor {
@@ -38,6 +39,8 @@ bool endsWith(const std::string& s, const std::string& tail) {
 bool beginsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 }  // namespace
 
+bool opensWorkerDetail(const std::string& response) { return endsWith(th::text::trim(response), ";D"); }
+
 std::string shortenCode(const std::string& code) {
   if (code.empty()) return code;
   if (code[0] == '6' && code.size() == 6 && endsWith(code, "000")) return code.substr(0, 3);
@@ -64,6 +67,7 @@ const char* commandName(Command c) {
     case Command::OwnHistory: return "OwnHistory";
     case Command::WorkerHistory: return "WorkerHistory";
     case Command::DivisionHistory: return "DivisionHistory";
+    case Command::WorkerDetail: return "WorkerDetail";
     case Command::DailySummary: return "DailySummary";
     case Command::RefuseWorker: return "RefuseWorker";
     case Command::RefuseActivity: return "RefuseActivity";
@@ -90,6 +94,11 @@ Command routeOf(const std::string& code, const Lookups& found) {
   if (first == '3' && n == 5) return Command::PathHistory;
   if (code == "41") return Command::OwnHistory;
   if (first == '4' && n == 6 && !found.workerFound) return Command::RefuseWorker;
+  if (first == '4' && found.workerDetail && n >= 6) {
+    if (n < 9) return Command::RepaintOnly;
+    if (n == 9) return found.activityFound ? Command::WorkerDetail : Command::RefuseActivity;
+    return Command::None;
+  }
   if (beginsWith(code, "42") && n == 6) return Command::WorkerHistory;
   if (first == '4' && n == 6) return Command::DivisionHistory;
   if (first == '5' && n == 3) return Command::DailySummary;
@@ -114,7 +123,8 @@ int64_t commandItem(Command c, const std::string& code) {
     case Command::PathHistory:
     case Command::OwnHistory:
     case Command::WorkerHistory:
-    case Command::DivisionHistory: return std::stoll(code.substr(0, 2) + "0");
+    case Command::DivisionHistory:
+    case Command::WorkerDetail: return std::stoll(code.substr(0, 2) + "0");
     case Command::SwitchStatusView: return std::stoll("91" + code.substr(4, 1));
     case Command::SplitSummary:
     case Command::DailySummary:
@@ -131,8 +141,7 @@ int64_t commandItem(Command c, const std::string& code) {
 }
 
 bool needsParameter(Command c) {
-  return c == Command::SplitSummary || c == Command::DailySummary || c == Command::ActivityMap ||
-         c == Command::TeamPunch;
+  return c == Command::SplitSummary || c == Command::ActivityMap || c == Command::TeamPunch;
 }
 
 int commandBoxX(Command c) { return c == Command::Attendance ? 251 : 276; }

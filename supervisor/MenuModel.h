@@ -27,6 +27,9 @@ struct ItemText {
   std::optional<std::string> parameter;
 };
 ItemText splitResponse(const std::string& response);
+// A worker-histories item ("4x") whose RESPONSE ends in ";D" opens the worker detail: a worker, then
+// an activity.
+bool opensWorkerDetail(const std::string& response);
 
 // --- the typed code
 
@@ -49,6 +52,7 @@ enum class Command {
   OwnHistory,         // "41"
   WorkerHistory,      // "42" and a worker
   DivisionHistory,    // another "4x" and a worker
+  WorkerDetail,       // a "4x" item ending in ";D", a worker and an activity
   DailySummary,       // "5xx"
   RefuseWorker,       // a worker the lookup did not find
   RefuseActivity,     // an activity the lookup did not find
@@ -69,13 +73,14 @@ const char* commandName(Command c);
 struct Lookups {
   bool workerFound = false;
   bool activityFound = false;
+  bool workerDetail = false;  // the code's "4x" item opens the worker detail
 };
 // The first row of the dispatch table that matches the trimmed code.
 Command routeOf(const std::string& code, const Lookups& found);
 // The LOOKUP of the menu item a command runs from (its parameters are that row's).
 int64_t commandItem(Command c, const std::string& code);
 // Commands whose item must carry parameters after ";" (a training item names its media number in its
-// last three characters instead).
+// last three characters instead; a daily summary reads its phases without one too).
 bool needsParameter(Command c);
 // Where the command box starts (reference x).
 int commandBoxX(Command c);

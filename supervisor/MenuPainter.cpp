@@ -1,6 +1,7 @@
 // DrawSuperElements: the supervisor menu on the punch screen's background. Boxes are filled on the
 // display's bitmap in reference units (truncated); the rows of the lists are label slots over it,
 // the chosen rows and prompts of the parameter codes are written on the bitmap itself.
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -46,6 +47,7 @@ struct PromptLook {
 constexpr PromptLook PathPrompt{250, 324, 288, 325, 336};
 constexpr PromptLook WorkerPrompt{250, 349, 301, 350, 361};
 constexpr PromptLook ActivityPrompt{275, 350, 313, 351, 360};
+constexpr PromptLook DetailActivityPrompt{275, 350, 313, 351, 360};
 constexpr PromptLook MapWorkerPrompt{300, 400, 351, 401, 410};
 constexpr PromptLook MetricRow{325, 375, 351, 376, 385};
 
@@ -145,9 +147,22 @@ int pathPrompt(Page& p, const std::string& code, int y) {
   return y;
 }
 
-// The worker prompt of a "4x" code.
-int workerPrompt(Page& p, const std::string& code, int y, const th::db::Query& workerLookup) {
+// The worker prompt of a "4x" code; an item that opens the worker detail asks for an activity after it.
+int workerPrompt(Page& p, const std::string& code, int y, const th::db::Query& workerLookup,
+                 const th::db::Query& activityLookup, bool workerDetail) {
   const size_t n = code.size();
+  if (workerDetail && n >= 6) {
+    p.prompt(WorkerPrompt, y, false, code.substr(2, 4),
+             found(workerLookup) ? fullName(workerLookup) : "Worker Not Found");
+    if (n < 9) {
+      p.prompt(DetailActivityPrompt, y + 61, true, code.substr(6), "Select an activity");
+      p.valid = "0123456789";
+      return y + 122;
+    }
+    p.prompt(DetailActivityPrompt, y + 51, false, code.substr(6, 3),
+             found(activityLookup) ? th::text::trim(activityLookup.field("NAME").asString()) : "Activity not specified");
+    return y + 112;
+  }
   if (n < 6) {
     p.prompt(WorkerPrompt, y + 10, true, code.substr(2), "Select a worker");
     p.valid = n == 2 ? "123456789" : "0123456789";
@@ -356,7 +371,11 @@ void Menu::paintMenu(const std::string& code) {
     rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
     if (n == 2) rows(y, Tier3OptionCanvas, 51, tier3Under, true);
     if (first == '3') y = pathPrompt(p, code, y);
-    else if (code != "41") y = workerPrompt(p, code, y, WorkerLookup);
+    else if (code != "41") {
+      const auto item = std::find_if(items.begin(), items.end(), is(chosen2));
+      const bool detail = item != items.end() && opensWorkerDetail(item->response);
+      y = workerPrompt(p, code, y, WorkerLookup, ActivityLookup, detail);
+    }
   } else if (n == 3 && first != '6') {
     y = 100;
     if (s_.DEBUGPanel.visible()) host.LogEventQuiet("PaintBox1Paint()...Draw Third Tier.");

@@ -155,8 +155,18 @@ void TPathActivity::SDQuery1CalcFields() {
 }
 
 void TPathActivity::focusedRecordChanged() {
-  const int row = Punches.focusedRow();
-  if (row < 0 || !Punches.rows()[static_cast<size_t>(row)].data()) return;
+  int row = Punches.focusedRow();
+  if (row < 0) return;
+  // A day's group row stands for its first punch (the focus starts on one).
+  const std::vector<th::Grid::Row>& rows = Punches.rows();
+  if (rows[static_cast<size_t>(row)].group) {
+    const int first = rows[static_cast<size_t>(row)].sourceRow;
+    while (row < static_cast<int>(rows.size()) &&
+           !(rows[static_cast<size_t>(row)].data() && rows[static_cast<size_t>(row)].sourceRow == first))
+      ++row;
+    if (row == static_cast<int>(rows.size())) return;
+  }
+  if (!rows[static_cast<size_t>(row)].data()) return;
   if (pathMode()) {
     SubjectName.setCaption(Punches.value(row, "LONGNAME").text);
     return;

@@ -1,5 +1,9 @@
 #include "supervisor/ViewSupport.h"
 
+#include <chrono>
+
+#include "host/Host.h"
+
 namespace supervisor {
 
 void coverPunchScreen(th::Form& view, const TEmployee& e) {
@@ -25,6 +29,13 @@ void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {
   e.show();
   e.bringToFront();
   view.hide();
+}
+
+void logAccess(TEmployee& e, const std::string& action) {
+  const th::SystemTime now = th::clock().now();
+  THMain->LogAccess(e.MenuUser.caption(), action,
+                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
+  TransactionStart = now;
 }
 
 void useDatabase(std::initializer_list<th::db::Query*> queries, const std::string& database) {

@@ -37,6 +37,10 @@ bool hideHelp(th::Panel& help);
 // screen comes to the front and the view hides.
 void returnToMenu(th::Form& view, TEmployee& e, const std::string& code);
 
+// An access-log row of the supervisor (MenuUser) with the seconds since TransactionStart; then
+// TransactionStart := now.
+void logAccess(TEmployee& e, const std::string& action);
+
 // Closes each query and points it at a database (a view's creation).
 void useDatabase(std::initializer_list<th::db::Query*> queries, const std::string& database);
 

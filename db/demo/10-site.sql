@@ -51,6 +51,7 @@ INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODI
  (101, 410, 0, 'My Own History', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
  (101, 420, 0, 'Any Worker', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
  (101, 430, 0, 'Division Worker 01', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
+ (101, 440, 0, 'Worker Detail;D', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
  (101, 500, 0, 'Daily Summary', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
  (101, 510, 0, 'Daily Summaries', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),
  (101, 511, 0, 'Growing;X12', 'Supervisor menu', CURRENT TIMESTAMP, 'DEMO'),

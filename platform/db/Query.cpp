@@ -295,6 +295,7 @@ GridValue Query::sourceValue(int row, int column) const {
     if (auto t = timeOf(v, type)) {
       g.kind = GridValue::Kind::Time;
       g.time = *t;
+      if (v.isText()) g.text = v.text();  // as read, fraction of a second and all
     } else if (v.isText()) {
       g.kind = GridValue::Kind::Text;
       g.text = v.text();

@@ -8,6 +8,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/Windows.h"
 
 namespace th {
 
@@ -227,7 +228,11 @@ void Application::wait(int64_t ms) {
   }
 }
 
-void Application::sleep(int64_t ms) { clock().sleepUntil(clock().monotonicMs() + std::max<int64_t>(ms, 0)); }
+void Application::sleep(int64_t ms) {
+  // The screen shows what the wait began with, not the picture before it.
+  paintPendingWindows();
+  clock().sleepUntil(clock().monotonicMs() + std::max<int64_t>(ms, 0));
+}
 
 void Application::run() {
   while (!terminated()) {

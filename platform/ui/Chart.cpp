@@ -157,6 +157,7 @@ void Chart::applyDesign(PropertyReader& r) {
   r.get("labelsRotated", labelsRotated);
   r.get("dayStep", dayStep);
   readFont(r, "axisFont", axisFont);
+  r.getColor("valueLabelColor", valueLabelColor);
   r.getColor("axisColor", axisColor);
   r.get("axisWidth", axisWidth);
   r.get("margin", margin);

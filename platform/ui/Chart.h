@@ -78,7 +78,8 @@ class Chart : public Control {
   std::string dateFormat = "mmm-dd";
   bool labelsRotated = true;
   int dayStep = 0;
-  Font axisFont;  // its colour is the labels' colour
+  Font axisFont;  // its colour is the date labels' colour
+  Argb valueLabelColor = clWhite;  // the value axis' labels
   Argb axisColor = clGreen;
   int axisWidth = 1;
   int margin = 4;

@@ -14,6 +14,35 @@ namespace th {
 
 // ---- formats
 
+namespace {
+// a >= 0 with `decimals` digits after the point. Halves go away from zero, as the database's ROUND
+// does; the value is taken in its shortest decimal form, so 0.285 (0.28499... in binary) is the
+// half it was written as.
+std::string roundedDecimal(double a, int decimals) {
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
+  std::string s(buf, r.ptr);
+  const size_t dot = s.find('.');
+  std::string whole = s.substr(0, dot), frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+  const size_t keep = static_cast<size_t>(decimals);
+  if (frac.size() > keep) {
+    const bool up = frac[keep] >= '5';
+    frac.resize(keep);
+    if (up) {
+      std::string all = whole + frac;
+      size_t i = all.size();
+      while (i > 0 && all[i - 1] == '9') all[--i] = '0';
+      if (i == 0) all.insert(all.begin(), '1');
+      else ++all[i - 1];
+      whole = all.substr(0, all.size() - keep);
+      frac = all.substr(all.size() - keep);
+    }
+  }
+  frac.resize(keep, '0');
+  return keep > 0 ? whole + "." + frac : whole;
+}
+}  // namespace
+
 std::string formatNumber(double v, const std::string& pattern) {
   if (std::isnan(v) || std::isinf(v)) return "";
   const size_t point = pattern.find('.');
@@ -24,9 +53,7 @@ std::string formatNumber(double v, const std::string& pattern) {
   const int minDigits = static_cast<int>(std::count(intPart.begin(), intPart.end(), '0'));
   const bool thousands = intPart.find(',') != std::string::npos;
 
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-  std::string digits = buf;
+  std::string digits = roundedDecimal(std::fabs(v), decimals);
   bool negative = v < 0;
   // -0.004 written with two decimals is zero: no sign for it.
   if (digits.find_first_not_of("0.") == std::string::npos) negative = false;

@@ -16,5 +16,8 @@ struct WindowOptions {
 void startWindows(const WindowOptions& options = {});
 // Closes every window and unhooks them (the forms stay).
 void stopWindows();
+// Draws now every window whose form asked for a repaint (Application::sleep does, as its wait runs
+// no messages and the scheduled repaint would come only after it).
+void paintPendingWindows();
 
 }  // namespace th

@@ -2,6 +2,7 @@
 // the return to the punch screen by the menu code, inactivity, and keys that come during a load.
 #include <gtest/gtest.h>
 
+#include "host/Host.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Timer.h"
 #include "tests/supervisor/AttendanceTerminal.h"
@@ -145,6 +146,58 @@ TEST(AttendanceKeys, AScreenKeyDuringALoadDoesNotStartAnother) {
   EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // still the station's own screen, loaded once
   EXPECT_EQ(t.logCount("[ATTENDANCE] FormShow Started"), 1);
   EXPECT_EQ(t.logCount("[ATTENDANCE] Attendance Data Loading"), 0);
+  EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
+}
+
+// A screen step that waits for the database shows the runner's countdown in the caption bar; when
+// the supervisor leaves and opens a board again meanwhile, the step gives way to that opening.
+TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANewOpening) {
+  AttendanceTerminal t;
+  t.e().FSubmodule100001 = 1;
+  t.openFromMenu("11", akBoard);
+  ASSERT_EQ(t.a().CaptionBar.tag(), 1);
+  // The caption bar as the countdown goes; at "3" the supervisor leaves and opens code 12.
+  std::vector<std::string> countdown;
+  th::Timer poke("Poke", &t.a());
+  poke.setInterval(250);
+  poke.onTimer = [&] {
+    const std::string shown = t.a().CaptionBar.caption();
+    if (shown.rfind("ERR-01", 0) != 0 || (!countdown.empty() && countdown.back() == shown)) return;
+    countdown.push_back(shown);
+    if (shown.back() != '3') return;
+    poke.setEnabled(false);
+    t.typeKey(th::vk::Back);  // back to the menu
+    t.e().MenuChoice.setCaption("12");
+    t.a().OpenFromMenu(akBoardWithId);  // the menu's "2"
+  };
+  t.breakDatabase(1);
+  poke.setEnabled(true);
+  t.typeKey(th::vk::Right);
+  t.pass(60000);
+  EXPECT_EQ(countdown, (std::vector<std::string>{"ERR-01: Retrying Connection... 5", "ERR-01: Retrying Connection... 4",
+                                                 "ERR-01: Retrying Connection... 3"}));
+  EXPECT_TRUE(t.a().visible());
+  EXPECT_EQ(t.e().txtStatus.tag(), akBoardWithId);
+  EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // the new opening's screen, not the step's
+  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Attendance: %' AND "
+                    "ACTION <> 'Attendance: Harvest teams'"),
+            "0");
+}
+
+// A resize after a key reloads the board even when the connection was closed meanwhile (the hidden
+// punch screen's idle summary closes it as it repaints, and the screen query with it).
+TEST(AttendanceKeys, TheResizeRefreshRedrawsAfterTheConnectionClosed) {
+  AttendanceTerminal t;
+  t.openAnonymous();
+  t.typeKey(th::vk::Next);
+  THMain->ClockDatabase.disconnect();
+  const int draws = t.logCount("[ATTENDANCE] DrawAttendance Started");
+  t.a().setBounds(0, 0, 1280, 1024);
+  t.pass(10);
+  EXPECT_EQ(t.logCount("[ATTENDANCE] DrawAttendance Started"), draws + 1);
+  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
 }
 

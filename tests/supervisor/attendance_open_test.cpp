@@ -162,3 +162,33 @@ TEST(AttendanceFromTheMenu, TheCodesOpenTheirBoardsWithTheirAccessRows) {
               "1");
   }
 }
+
+// A daily-summary item without ";" has no caption and all of its RESPONSE but the first character
+// as its phases; only an item whose phases hold no number is refused.
+TEST(AttendanceFromTheMenu, ADailySummaryItemWithoutASemicolon) {
+  struct Case {
+    std::string response;
+    bool opens;
+    std::string phases;
+  };
+  for (const Case& c : {Case{"X12,13", true, "(12,13)"}, Case{"Growing", false, ""}}) {
+    SCOPED_TRACE(c.response);
+    th::test::AttendanceTerminal t;
+    supervisor::attachMenu(t.e());
+    th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
+    t.sql("UPDATE KWX2.LUTS SET RESPONSE = '" + c.response + "' WHERE GROUPTYPE = 101 AND LOOKUP = 511");
+    t.typeDigits("1100");
+    t.typeDigits("4321");
+    t.typeDigits("511");
+    t.pass(300);
+    EXPECT_EQ(t.a().visible(), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(t.a().DayActivities.lines()[TAttendance::DayActivities_Phases], c.phases);
+      EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Daily Summary          2026-Dec-16 (Wed)");
+      EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Daily Summary: '"), "1");
+    } else {
+      EXPECT_EQ(t.e().MenuChoice.caption(), "51");
+      EXPECT_TRUE(t.logHas("[SUP] Menu Item Has No Parameters: [511]"));
+    }
+  }
+}

@@ -470,5 +470,49 @@ TEST_F(Correction, AFailedUpdateSaysSo) {
   EXPECT_EQ(t.rows("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE = 2001 AND PATH = 127")[0][0], "0");
 }
 
+// A punch written with a fraction of a second (the production database's CURRENT TIMESTAMP, office
+// edits) is corrected as it was read, and the change of pay data has its access row.
+TEST(MapCorrection, APunchWithAFractionOfASecondAndItsAccessRow) {
+  MapTerminal t;
+  addWorker(t, {.number = 2004});
+  t.addMap(2, "Test;P12", {"1,100,50,16,100,0,GH01,PH12,126,\"Row 126\",2"}, '2');
+  t.addWork(2004, "2026-12-15 12:30:00.250000", 12, 126, 3600);
+  t.openMap("12");
+  t.mapKeys("-");
+  ASSERT_EQ(t.m().Punches.rows().size(), 1u);
+  t.mapKeys("E");
+  ASSERT_TRUE(t.m().CorrectionPanel.visible());
+  t.mapKeys("127");
+  EXPECT_EQ(t.value("SELECT PATH FROM KWX2.WORKDATA WHERE EMPLOYEE = 2004"), "127");
+  EXPECT_EQ(t.badTones(), 0);
+  EXPECT_EQ(t.value("SELECT USERNAME || '/' || ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Path Correction%'"),
+            "MGARCIA/Path Correction: W#2004 Activity 110 2026-12-15 12:30 126->127");
+}
+
+// A house box with its panels on the left writes their texts a pixel further in than the box with
+// them on the right: 5 pixels into panel A and B against 4.
+TEST(MapPaint, HouseBoxPanelTextsOnEitherSide) {
+  MapTerminal t;
+  t.addMap(2, "Test;P12",
+           {"3,400,10,300,22,GH01,PH12,111,Growing", "4,400,60,300,22,GH01,PH12,111,Growing",
+            "1,700,150,16,100,0,GH01,PH12,111,\"Row 111\",2"},
+           '2');
+  t.openMap("12");
+  ASSERT_TRUE(t.m().visible());
+  const Bitmap32& b = t.m().FBuffer;
+  // The first column of a panel's text colour from its left edge.
+  const auto textColumn = [&](int panelLeft, int top, int bottom, th::Argb colour) {
+    for (int x = panelLeft; x < panelLeft + 40; ++x)
+      for (int y = top; y < bottom; ++y)
+        if (b.pixel(x, y) == colour) return x - panelLeft;
+    return -1;
+  };
+  const TMapElement& right = t.m().MapElements[1];
+  const TMapElement& left = t.m().MapElements[2];
+  const int a = textColumn(right.Right + 1, right.Top, right.Bottom, th::clYellow);
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(textColumn(left.Left - 160, left.Top, left.Bottom, th::clYellow), a + 1);
+}
+
 }  // namespace
 }  // namespace th::test

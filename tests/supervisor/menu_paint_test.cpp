@@ -25,6 +25,8 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
       {"41", "41", "", 202},                      // no worker prompt
       {"42", "42", "123456789", 273},             // worker prompt: the first digit 1 to 9
       {"421001", "421001", "0123456789", 263},
+      {"441001", "441001", "0123456789", 324},    // worker detail: the worker, then the activity prompt
+      {"44100111", "44100111", "0123456789", 324},
       {"611", "611", "0123456789", 344},          // activity prompt
       {"611110", "611110", "0123456789", 395},    // activity found, worker prompt
       {"6110", "611000", "0123456789", 395},      // every activity

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
+#include "platform/ui/Render.h"
 #include "tests/supervisor/ViewsTerminal.h"
 
 namespace th::test {
@@ -139,6 +140,36 @@ TEST(PathHistory, TheReturnCodes) {
     const char* back;
   } cases[] = {{"30012", "30"}, {"41", "4"}, {"421001", "42"}, {"4", ""}, {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(historyReturnCode(c.code), c.back) << c.code;
+}
+
+// The path history opens with the focus on the newest day's group row: the variety caption shows
+// that day's first punch at once. Both charts write their values white on the left axis, their
+// dates yellow.
+TEST(PathHistory, TheFirstPunchsVarietyAndTheChartsLabels) {
+  ViewsTerminal t;
+  t.open("31128");
+  TPathActivity& v = t.history();
+  ASSERT_TRUE(v.visible());
+  ASSERT_TRUE(v.Punches.rows()[0].group);
+  EXPECT_EQ(v.SubjectName.caption(), v.Punches.value(1, "LONGNAME").text);
+  EXPECT_FALSE(v.SubjectName.caption().empty());
+
+  const th::Bitmap32 shown = th::renderForm(v);
+  for (th::Chart* chart : {&v.DailyChart, &v.WeeklyChart}) {
+    SCOPED_TRACE(chart->name());
+    const th::Rect r = chart->formRect();
+    int white = 0, yellow = 0;
+    // The value labels: the left edge, below the title and above the date labels.
+    for (int y = r.top + 30; y < r.bottom - 90; ++y)
+      for (int x = r.left; x < r.left + 24; ++x) {
+        const th::Argb c = shown.pixel(x, y);
+        const int r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
+        white += r > 200 && g > 200 && bl > 200;
+        yellow += r > 200 && g > 200 && bl < 100;
+      }
+    EXPECT_GT(white, 5);
+    EXPECT_EQ(yellow, 0);
+  }
 }
 
 }  // namespace

@@ -133,5 +133,17 @@ TEST(SplitSummary, HelpKeyAndPageKeys) {
   EXPECT_EQ(v.dayGrid(3).focusedRow(), 0);
 }
 
+// The cost expression reaches the production database with the indentation of its lines as the
+// statement's own text: the first lines of it unindented, each nested case further in.
+TEST(SplitSummary, TheCostLinesKeepTheirOwnLeadingBlanks) {
+  ViewsTerminal t;
+  t.open("211");
+  const std::vector<std::string>& lines = t.summary().SplitHours.lines();
+  const auto blanks = [&](size_t i) { return lines.at(i).find_first_not_of(' '); };
+  EXPECT_EQ(lines.at(4), "COST*DURATION_SECS/3600.0+   ");
+  const size_t expected[] = {0, 0, 0, 5, 5, 15, 15, 25, 25, 35, 35, 35, 25, 15};
+  for (size_t i = 4; i <= 17; ++i) EXPECT_EQ(blanks(i), expected[i - 4]) << "line " << i;
+}
+
 }  // namespace
 }  // namespace th::test

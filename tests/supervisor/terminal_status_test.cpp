@@ -2,6 +2,7 @@
 // summary line, and the map the demo supervisor opens with "91" and a view digit.
 #include <chrono>
 
+#include "platform/ui/Render.h"
 #include "supervisor/TerminalStatus.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
@@ -261,6 +262,52 @@ TEST(TerminalStatusScreen, AnEmptySiteShowsAnEmptyMap) {
     EXPECT_TRUE(t.logHas(std::string("[SUP] Tallyhorn Status ERROR: ") + none)) << none;
   EXPECT_EQ(StatusSummary, "Tallyhorn Status: 0 clock(s) are offline.  0 clock(s) out of 0 are active, 0.0%");
   EXPECT_EQ(StatusObjects[0].Kind, 0);
+}
+
+// "*" in a status view shows the keypad: each view digit's key names its view, "." the way back and
+// "*" the help itself, all on the panel, which stands over the status map; any key hides it.
+TEST(TerminalStatusScreen, TheHelpPanelNamesTheViewsOnTheirKeys) {
+  SupervisorTerminal t;
+  t.login();
+  t.keys("913*");
+  th::Panel& help = t.e().HelpPanel;
+  ASSERT_TRUE(help.visible());
+  const struct {
+    const char* label;
+    const char* key;
+    const char* caption;
+  } keys[] = {
+      {"cxLabel59", "HelpKey1", "Taallyhorn Names"},  {"cxLabel60", "HelpKey2", "Tallyhorn Numbers"},
+      {"cxLabel61", "HelpKey3", "IP Addresses"},      {"cxLabel58", "HelpKey4", "Case / CPU Temps and Fan Speed"},
+      {"cxLabel57", "HelpKey5", "Last Check-In Times"}, {"cxLabel56", "HelpKey6", "Installed CPUs"},
+      {"cxLabel51", "HelpKey7", "Fingerprint Status"}, {"cxLabel52", "HelpKey8", "Tallyhorn Versions"},
+      {"cxLabel53", "HelpKey9", "Number of Processes and RAM"},
+      {"cxLabel62", "HelpKeyPoint", "Return to Supervisor Functions"}, {"cxLabel48", "HelpKeyStar", "Help"},
+  };
+  const th::Rect panel = help.formRect();
+  EXPECT_EQ(panel.left, (t.e().Panel1.width() - help.width()) / 2);
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.label);
+    auto* label = dynamic_cast<th::Label*>(t.e().findComponent(k.label));
+    auto* key = dynamic_cast<th::Control*>(t.e().findComponent(k.key));
+    ASSERT_TRUE(label && key);
+    EXPECT_EQ(label->caption(), k.caption);
+    EXPECT_TRUE(label->visible());
+    const th::Rect at = label->formRect(), on = key->formRect();
+    EXPECT_TRUE(at.left >= on.left && at.right <= on.right && at.top >= on.top && at.bottom <= on.bottom);
+    EXPECT_TRUE(on.left >= panel.left && on.right <= panel.right && on.top >= panel.top && on.bottom <= panel.bottom);
+  }
+  // The panel is drawn over the map: its navy keys and their yellow captions reach the pixels.
+  const th::Bitmap32 shown = th::renderForm(t.e());
+  int yellow = 0;
+  for (int y = panel.top; y < panel.bottom; ++y)
+    for (int x = panel.left; x < panel.right; ++x) yellow += shown.pixel(x, y) == th::clYellow;
+  EXPECT_GT(yellow, 100);
+  EXPECT_EQ(shown.pixel(panel.left + 10, panel.top + 80), th::clNavy);
+  t.snapshot("help");
+  t.keys("5");  // only hides it
+  EXPECT_FALSE(help.visible());
+  EXPECT_EQ(t.code(), "9130");
 }
 
 }  // namespace

@@ -143,5 +143,36 @@ TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {
   EXPECT_TRUE(t.d().Punches.rows().empty());
 }
 
+// The menu's way in: item 44 "Worker Detail;D" takes a worker and an activity, each checked as it is
+// complete; the ninth digit opens the view with its access row, and the return keys go back to 44.
+TEST(WorkerDetail, TheMenuItemTakesAWorkerAndAnActivity) {
+  DetailTerminal t;
+  t.login();
+  t.keys("449999");
+  EXPECT_EQ(t.code(), "44");  // no such worker
+  EXPECT_EQ(t.badTones(), 1);
+  t.keys("1001");
+  EXPECT_EQ(t.code(), "441001");
+  EXPECT_FALSE(t.d().visible());
+  t.keys("999");
+  EXPECT_EQ(t.code(), "441001");  // no such activity
+  EXPECT_EQ(t.badTones(), 2);
+  EXPECT_TRUE(t.logHas("[SUP] Activity Not Found: [441001999]"));
+  t.keys("110");
+  ASSERT_TRUE(t.d().visible());
+  EXPECT_EQ(t.d().WorkerName.caption(), "Ana Lopez");
+  EXPECT_EQ(t.d().ActivityCaption.caption(), "110 / Harvest");
+  EXPECT_EQ(t.played().back(), "GoodTone.wav");
+  EXPECT_EQ(t.badTones(), 2);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE USERNAME = 'MGARCIA' AND ACTION = 'Worker Detail: #1001 / 110'"),
+            "1");
+  t.pass(500);
+  t.snapshot(t.d(), "from-menu");
+  t.typeKey(th::vk::Escape);
+  EXPECT_FALSE(t.d().visible());
+  EXPECT_EQ(t.code(), "44");
+  EXPECT_EQ(t.valid(), "123456789");  // the worker prompt again
+}
+
 }  // namespace
 }  // namespace th::test

@@ -414,7 +414,7 @@ class Renderer {
     auto yOf = [&](double v) { return plot.bottom() - static_cast<int>(std::lround(v / maxV * plot.height())); };
 
     // Value axis: every step, labels where they do not run into each other.
-    p.setPen(qcolor(ch.axisFont.color));
+    p.setPen(qcolor(ch.valueLabelColor));
     const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, plot.height() / std::max(1.0, maxV / step)))));
     for (int i = 0; i <= ticks; i += every) {
       const int y = yOf(i * step);

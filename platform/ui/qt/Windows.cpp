@@ -31,7 +31,13 @@ class FormWindow final : public QWindow {
     setSurfaceType(QSurface::RasterSurface);
     setTitle(QString::fromStdString(f.caption()));
   }
-  void update() { requestUpdate(); }
+  void update() {
+    pending_ = true;
+    requestUpdate();
+  }
+  void paintIfPending() {
+    if (pending_) paint();
+  }
   // Paints at once, outside the event loop (a handler that lets no message run shows its progress).
   void paintNow() { paint(); }
 
@@ -49,6 +55,7 @@ class FormWindow final : public QWindow {
 
   void paint() {
     if (!isExposed() || width() <= 0 || height() <= 0) return;
+    pending_ = false;
     const QRect all(0, 0, width(), height());
     if (store_.size() != all.size()) store_.resize(all.size());
     store_.beginPaint(all);
@@ -122,6 +129,7 @@ class FormWindow final : public QWindow {
   Form& form_;
   QBackingStore store_;
   Bitmap32 picture_;  // only where the window's pixels cannot be drawn into directly
+  bool pending_ = false;  // a repaint was asked for and has not been drawn
 };
 
 class QtWindows final : public WindowSystem {
@@ -193,6 +201,9 @@ class QtWindows final : public WindowSystem {
     timer_.stop();
   }
   void wake() override { dispatcher_->wakeUp(); }
+  void paintPending() {
+    for (auto& [form, window] : windows_) window->paintIfPending();
+  }
 
  private:
   // The translucent forms in front of f show it through: their windows paint again with it.
@@ -232,6 +243,10 @@ void startWindows(const WindowOptions& options) {
   // Forms already showing get their windows now.
   for (Form* f : app().forms())
     if (f->visible()) g_windows->formShown(*f);
+}
+
+void paintPendingWindows() {
+  if (g_windows && app().windowSystem() == g_windows.get()) g_windows->paintPending();
 }
 
 void stopWindows() {

@@ -22,6 +22,9 @@ TEST(GridFormats, NumbersAndTimesAsTheSystemWritesThem) {
       {12.3, "###,##0.00", "12.30"},   {0.04, "#0.0", "0.0"},           {-0.001, "0.00", "0.00"},  // no "-0.00"
       {-2.5, "0.00", "-2.50"},         {-0.0, "###,##0.00", "0.00"},    {66.6666, "#,##0.0", "66.7"},
       {100, "#,##0.0", "100.0"},       {1000, "#,##0.0", "1,000.0"},
+      // Halves away from zero, as the database's ROUND: exact in binary or only in their decimal form.
+      {11.625, "###,##0.00", "11.63"}, {0.285, "0.00", "0.29"},        {-0.005, "0.00", "-0.01"},
+      {99.995, "#0.00", "100.00"},     {0.5, "0", "1"},                 {2.5, "###,##0", "3"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.v, c.pattern), c.text) << c.v << " " << c.pattern;
   GridValue t;

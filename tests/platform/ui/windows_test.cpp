@@ -127,5 +127,27 @@ TEST(Windows, ATranslucentFormShowsTheFormBeneathThroughItsOwnPixels) {
   stopWindows();
 }
 
+// A wait that runs no messages (a restart's command box held for seconds) starts with the window
+// showing what the form asked to repaint, not the frame before it.
+TEST(Windows, ASleepShowsTheRepaintAskedForBeforeIt) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form f("S", json::parse(R"({"caption": "Window sleep", "width": 200, "height": 100, "color": [0, 0, 128],
+      "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
+                      "color": [200, 0, 0]}]})"));
+  f.show();
+  term.pass(50);
+  QWindow* w = windowOf(f);
+  ASSERT_NE(w, nullptr);
+  const auto shown = [&] { return w->screen()->grabWindow(w->winId()).toImage(); };
+  ASSERT_EQ(shown().pixel(20, 30) & 0xFFFFFFu, 0xC80000u);
+  f.component<Panel>("P").setColor(argb(0, 150, 0));
+  f.component<Panel>("P").invalidate();
+  app().sleep(5000);
+  EXPECT_EQ(shown().pixel(20, 30) & 0xFFFFFFu, 0x009600u);
+  f.hide();
+  stopWindows();
+}
+
 }  // namespace
 }  // namespace th
