@@ -364,15 +364,6 @@ void TTOV::fillCaseRow(const packing::GradedCase& c) {
 // While another program holds the database's write lock, a case waits a moment for it, not the
 // connection's whole busy time: it stays in the journal and the station goes on weighing.
 void TTOV::executeCaseRow() {
-  th::db::Database& db = CaseRow.database();
-  const int before = db.connection().busyTimeout();
-  if (before > kCaseBusyMs) db.connection().setBusyTimeout(kCaseBusyMs);
-  struct Restore {
-    th::db::Database& db;
-    int before;
-    ~Restore() {
-      if (before > kCaseBusyMs && db.connected()) db.connection().setBusyTimeout(before);
-    }
-  } restore{db, before};
+  const th::db::BusyWaitLimit briefly(kCaseBusyMs);
   CaseRow.execute();
 }

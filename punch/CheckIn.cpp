@@ -297,6 +297,7 @@ void TEmployee::TimerCheckinTimer() {
   txtStatus.invalidate();
   log(h.txt(2));
   ReplayPunchJournal();
+  reportHeldPunches([&log](const std::string& line) { log(line); });
 
   const std::string numberBefore = fillCheckInModesAndNetwork(*this, log);
   fillCheckInSensors(*this, log);

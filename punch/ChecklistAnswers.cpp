@@ -154,9 +154,10 @@ TEmployee::RowOutcome TEmployee::insertChecklistAnswers(th::db::Query& probe, co
     h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + std::string(ex.what()));
     h.LogEventQuiet("[PUN]");
     try {
-      return answersStored(probe, p) ? RowOutcome::AlreadyStored : RowOutcome::Refused;
+      if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
     } catch (const std::exception&) {
       return RowOutcome::Unreachable;
     }
+    return failureOf(ex, probe);
   }
 }

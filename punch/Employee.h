@@ -150,6 +150,9 @@ class TEmployee : public th::Form {
   // rows behind it go on; stops when the database does not answer. Cheap when none is held; does
   // nothing when called again from inside itself.
   void ReplayPunchJournal();
+  // The punches still held and those set aside (refused rows, lines that are no punch), one line
+  // each to `log` while there are any: what the check-in reports.
+  void reportHeldPunches(const std::function<void(const std::string&)>& log);
   // The follow-ups of a recorded punch row (checklist answers, then alert e-mails) and, after the
   // last row, the launch of the production program.
   void SendPunchAlerts();
@@ -456,6 +459,11 @@ class TEmployee : public th::Form {
   void workerNotFound();
   // PUNCHESTODAY of the worker n (validated digits) in the terminal's punch-in scope; log tag.
   int64_t punchesTodayOf(const std::string& n, const std::string& tag);
+  // Whether he is punched in, counting his latest punch of today the journal holds (its moment and
+  // activity type in heldAt and heldType; heldAt the epoch when none): the number and the scan
+  // decide by it alike.
+  std::int64_t punchedInToday(const std::string& n, const std::string& tag, th::SystemTime& heldAt,
+                              std::int64_t& heldType);
   // The fingerprint search and what a match leads to.
   void fingerprintScan(const th::dev::FingerprintTemplate& live);
   std::string fingerprintCandidates();
@@ -464,12 +472,17 @@ class TEmployee : public th::Form {
                             bool matched);
   // Arms the replay timer while punches are held (made on first use).
   void armJournalReplay(bool held);
+  // A punch waits in a journal of this terminal.
+  bool anyPunchHeld();
   bool replaying_ = false;
 
 
  public:
   // --- one punch as a value, written ahead to the journal
-  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable };
+  // Busy: the database answers but cannot take a row now (another program holds its write lock).
+  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable, Busy };
+  // What a failed write says of the row: refused only for a fault of its own.
+  static RowOutcome failureOf(const std::exception& ex, th::db::Query& probe);
   // The punch of `worker` from the entries, at the moment `at`.
   punch::Punch makePunch(std::int64_t worker, th::SystemTime at);
   // The answers of a checklist punch out of SDQuery43/SDQuery44, before any reconnect closes them;
@@ -484,6 +497,8 @@ class TEmployee : public th::Form {
                            bool* insertedNow = nullptr);
   // The answers into kwx2.checklists_data with the punch's moment, unless they are in already.
   RowOutcome StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c, std::string* why);
+  // The members' punches of a team entry, from the team list `team` (open).
+  std::vector<punch::HeldPunch> membersOf(const punch::HeldPunch& entry, th::db::Query& team);
   // The latest punch of the worker the journal still holds, if any.
   std::optional<punch::Punch> heldPunchOf(std::int64_t worker);
 
@@ -527,6 +542,8 @@ class TEmployee : public th::Form {
   // in the journal, the status shown, the thank-you wait and the reset.
   struct PunchRows;
   void showPunchStarted();
+  void thankForPunch();
+  void tellPunchNotHeld(PunchRows& rows);
   std::string punchWorker();
   PunchRows makePunchRows(std::int64_t worker);
   void holdPunchRow(PunchRows& rows, punch::HeldPunch h);

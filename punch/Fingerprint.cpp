@@ -132,13 +132,17 @@ void countMatch(TEmployee& e, const std::string& w, const std::string& f) {
 // A worker with no punch today: back from a break within eight hours (the return punch), in
 // already (on by the number path), or the first punch in with his defaults. `caption` is the
 // number the screen showed at the match.
-void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& caption) {
+void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& caption, th::SystemTime heldAt,
+                       std::int64_t heldType) {
   TTHMain& host = *THMain;
   th::db::Query& Punches = e.RecentPunches;
   const th::SystemTime now = th::clock().now();
-  const bool recent = Punches.active() && !Punches.eof() &&
-                      Punches.field("STARTING").asDateTime() > now - std::chrono::hours(8);
-  const int64_t activityType = recent ? Punches.field("ACTIVITYTYPE").asInteger() : 0;
+  // His latest punch of today: the one the journal holds when it is later than the database's.
+  const bool stored = Punches.active() && !Punches.eof();
+  const bool held = heldAt != th::SystemTime{} && (!stored || heldAt > Punches.field("STARTING").asDateTime());
+  const th::SystemTime latest = held ? heldAt : stored ? Punches.field("STARTING").asDateTime() : th::SystemTime{};
+  const bool recent = (held || stored) && latest > now - std::chrono::hours(8);
+  const int64_t activityType = !recent ? 0 : held ? heldType : Punches.field("ACTIVITYTYPE").asInteger();
   if (recent && activityType == 2) {
     Punches.close();
     host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
@@ -350,12 +354,16 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   const std::string n = th::sql::integer(worker);
   const std::string caption = EmployeeNumber.caption();
 
-  const int64_t punchesToday = punchesTodayOf(n, "[SCN] ");
+  // The thank-you screen of a scan's punch is as clean as the number's: no idle summary under it.
+  ClearMemos();
+  th::SystemTime heldAt{};
+  std::int64_t heldType = 0;
+  const int64_t punchedIn = punchedInToday(n, "[SCN] ", heldAt, heldType);
   th::db::Query& Punches = RecentPunches;
   Punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", Punches, 2);
-  if (punchesToday < 1) {
-    firstScanOfTheDay(*this, n, caption);
+  if (punchedIn < 1) {
+    firstScanOfTheDay(*this, n, caption, heldAt, heldType);
     return;
   }
 

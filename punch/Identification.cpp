@@ -25,8 +25,8 @@ std::int64_t activityTypeOf(std::int64_t activity) {
 
 // The worker's latest punch the journal still holds, when it is of today: its moment and activity
 // type (the moment is the epoch otherwise).
-th::SystemTime heldPunchToday(TEmployee& e, std::int64_t& heldType) {
-  const std::optional<punch::Punch> held = e.heldPunchOf(e.EmployeeNumber.tag());
+th::SystemTime heldPunchToday(TEmployee& e, std::int64_t worker, std::int64_t& heldType) {
+  const std::optional<punch::Punch> held = e.heldPunchOf(worker);
   th::SystemTime heldAt{};
   if (held && punch::parseStarting(held->starting, heldAt) &&
       held->starting.substr(0, 10) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
@@ -274,7 +274,8 @@ void TEmployee::identifyWorker() {
   if (ClockMode.tag() != 1) host.LogMainEvents("[                    ]");
   host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
   host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(EmployeeNumber.caption()));
-  // A punch of this worker still held on the terminal decides whether he is punched in.
+  // Punches held on the terminal first, without keeping him waiting for a busy database (his
+  // decision reads those still held from the journal).
   ReplayPunchJournal();
 
   // The number as it enters every line: the validated four-digit Tag.
@@ -284,14 +285,10 @@ void TEmployee::identifyWorker() {
   th::db::Query& biometrics = BiometricsRule;
   host.RunQuery("ERR-P01", biometrics, 2);
 
-  const int64_t punchesToday = punchesTodayOf(n, "[EMP] ");
-
-  // A punch of his that the journal still holds (the database refused it) is his latest: it decides
-  // whether he is punched in and what punch follows, not the older rows the database has.
   std::int64_t heldType = 0;
-  const th::SystemTime heldAt = heldPunchToday(*this, heldType);
+  th::SystemTime heldAt{};
+  const std::int64_t punchedIn = punchedInToday(n, "[EMP] ", heldAt, heldType);
   const bool heldToday = heldAt != th::SystemTime{};
-  const std::int64_t punchedIn = heldToday ? (heldType == 2 ? 0 : 1) : punchesToday;
 
   const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
   if (!findWorker(n, punchedIn, rule)) return;
@@ -470,6 +467,17 @@ void TEmployee::takeWorkerDefaults(const std::string& n) {
 // Whether the worker is punched in: 1 or more when his latest punch of the last 16 hours lies in the
 // terminal's punch-in scope and is not of the out type. The scope and the punches of the worker n
 // (validated digits) are left in SDQuery18 and SDQuery9.
+std::int64_t TEmployee::punchedInToday(const std::string& n, const std::string& tag, th::SystemTime& heldAt,
+                                       std::int64_t& heldType) {
+  const int64_t punchesToday = punchesTodayOf(n, tag);
+  // A punch of his that the journal still holds (the database has not taken it yet) is his latest:
+  // it decides whether he is punched in and what punch follows, not the older rows the database has.
+  heldType = 0;
+  heldAt = heldPunchToday(*this, std::stoll(n), heldType);
+  if (heldAt == th::SystemTime{}) return punchesToday;
+  return heldType == 2 ? 0 : 1;
+}
+
 int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) {
   TTHMain& host = *THMain;
   host.LogEventQuiet(tag + "Checking Tallyhorn Scope");

@@ -161,7 +161,7 @@ void TEmployee::TimerLaunchTimer() {
     t->setEnabled(true);
   }
   // Punches an earlier run held are tried from the idle screen as those of this run are.
-  armJournalReplay(!punch::PunchJournal::forDatabase(host.FDatabaseName).empty());
+  armJournalReplay(anyPunchHeld());
   // Set up now what the first punch would otherwise wait for: its thank-you background, its sounds.
   // The background goes first: the process's first panel-sized picture is the slow one to get.
   Painter.prepareBackgrounds();

@@ -4,6 +4,7 @@
 // one transaction, a row for every member of a team punch; the thank-you wait and the return to
 // idle. A row the database will not take, even after a reconnect, stays in the journal and is never
 // reported as recorded.
+#include <algorithm>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -28,7 +29,7 @@ std::string joined(const std::vector<std::string>& v) {
 // The rows of one punch: the worker's own, or one for every member of his team, each written ahead
 // to the journal before the database is asked, and how each fared.
 struct TEmployee::PunchRows {
-  explicit PunchRows(const std::string& databaseName) : journal(punch::PunchJournal::forDatabase(databaseName)) {}
+  explicit PunchRows(const std::string& databaseName) : journal(punch::PunchJournal::ofThisTerminal(databaseName)) {}
   punch::Punch made;                                // the worker's punch, from the entries
   std::optional<punch::ChecklistAnswers> answers;   // its checklist answers, when it has them whole
   std::string where;                                // " / A#... / GH-PH-L#... / S#..." of every row's event
@@ -40,6 +41,9 @@ struct TEmployee::PunchRows {
   std::vector<bool> inJournal;                      // per entry: its line is on the disk
   std::vector<std::string> held, lost;              // workers whose rows wait in the journal / are lost
   bool anyRecorded = false;
+  bool toldNotHeld = false;                         // the worker heard at once that it is not held
+  punch::HeldPunch teamEntry;                       // a team punch's entry before its members are known
+  bool teamHeld = false;                            // ... and it is on the disk
 };
 
 void TEmployee::ProcessPunch() {
@@ -47,7 +51,20 @@ void TEmployee::ProcessPunch() {
   const std::string worker = punchWorker();
   // The punch, its answers taken before anything can close their queries, and its main-event text.
   PunchRows rows = makePunchRows(std::stoll(worker));
-  if (!rows.team) holdPunchRow(rows, punch::HeldPunch{rows.made, rows.answers, 0, rows.event, ""});
+  if (!rows.team) {
+    holdPunchRow(rows, punch::HeldPunch{rows.made, rows.answers, 0, rows.event, ""});
+  } else {
+    // The supervisor's entries with the team, on the disk before the team is looked up: a team list
+    // the database cannot give now is read when the journal is replayed.
+    rows.teamEntry = punch::HeldPunch{rows.made, rows.answers, 0, th::sql::integer(rows.made.worker) + rows.where, "",
+                                      FTeamPunchTeam};
+    try {
+      rows.journal.append(rows.teamEntry);
+      rows.teamHeld = true;
+    } catch (const std::exception& ex) {
+      THMain->LogEventQuiet(std::string("[PUN] TEAM PUNCH NOT HELD ON THE TERMINAL: ") + ex.what());
+    }
+  }
   lookUpPunchNames(worker, rows.made.activity);
   showActivityDescription(rows.made.activity);
   // A team punch records a row for every member; its list is known before the worker is thanked, so
@@ -58,15 +75,38 @@ void TEmployee::ProcessPunch() {
     THMain->LogEvent("No Team Members Found - Nothing Recorded");
     txtStatus.invalidate();
     PlayBadTone();
+  } else if (std::find(rows.inJournal.begin(), rows.inJournal.end(), false) != rows.inJournal.end()) {
+    // Not held on the terminal: the worker hears it before anything could sound like thanks, and is
+    // thanked only once the database has taken it.
+    tellPunchNotHeld(rows);
   } else {
-    HideFields();
-    DrawThankYouElements();
-    PlaySuccessTone();
+    thankForPunch();
   }
   for (size_t i = 0; i < rows.entries.size(); ++i) recordPunchRow(rows, i);
+  if (rows.toldNotHeld && rows.lost.empty() && !rows.entries.empty()) thankForPunch();
   // The database took a row: what it refused earlier can follow.
   if (rows.anyRecorded) ReplayPunchJournal();
   endPunch();
+}
+
+void TEmployee::thankForPunch() {
+  HideFields();
+  DrawThankYouElements();
+  PlaySuccessTone();
+}
+
+void TEmployee::tellPunchNotHeld(PunchRows& rows) {
+  TTHMain& host = *THMain;
+  std::vector<std::string> who;
+  for (size_t i = 0; i < rows.entries.size(); ++i)
+    if (!rows.inJournal[i]) who.push_back(th::sql::integer(rows.entries[i].punch.worker));
+  const std::string text = "[PUNCH NOT HELD      ]  W#" + joined(who);
+  host.LogEventQuiet("[PUN] " + text);
+  txtStatus.setCaption(text);
+  txtStatus.setVisible(true);
+  txtStatus.invalidate();
+  PlayBadTone();
+  rows.toldNotHeld = true;
 }
 
 void TEmployee::showPunchStarted() {
@@ -154,20 +194,45 @@ void TEmployee::holdTeamRows(PunchRows& rows) {
   team.setLine(TeamList_Team, "0" + th::sql::integer(FTeamPunchTeam));
   host.RunQuery("ERR-TEAM", team, 2);
   host.LogEventQuiet(team.sql());
+  std::vector<punch::HeldPunch> members = membersOf(rows.teamEntry, team);
+  team.close();
+  if (rows.teamHeld) {
+    try {
+      rows.journal.expand(rows.teamEntry, members);
+      for (auto& m : members) {
+        rows.inJournal.push_back(true);
+        rows.entries.push_back(std::move(m));
+      }
+      return;
+    } catch (const std::exception& ex) {
+      // The team entry stays: its members are made again from it at the replay, and a row written
+      // now is found in then.
+      host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    }
+  }
+  for (auto& m : members) holdPunchRow(rows, std::move(m));
+}
+
+std::vector<punch::HeldPunch> TEmployee::membersOf(const punch::HeldPunch& entry, th::db::Query& team) {
+  TTHMain& host = *THMain;
+  const std::string& event = entry.event;
+  const auto at = event.find(" / A#");
+  const std::string where = at == std::string::npos ? "" : event.substr(at);
+  std::vector<punch::HeldPunch> members;
   for (team.first(); !team.eof(); team.next()) {
-    punch::HeldPunch h{rows.made, std::nullopt, 0, "", ""};
+    punch::HeldPunch h{entry.punch, std::nullopt, 0, "", ""};
     h.punch.worker = team.field("EMPLOYEE").asInteger();
-    h.event = th::sql::integer(h.punch.worker) + rows.where;
+    h.event = th::sql::integer(h.punch.worker) + where;
     // The answers belong to the punch of the worker who gave them, not to each member's.
-    if (h.punch.worker == rows.made.worker)
-      h.checklist = rows.answers;
-    else if (rows.answers)
-      host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(rows.made.worker) +
+    if (h.punch.worker == entry.punch.worker)
+      h.checklist = entry.checklist;
+    else if (entry.checklist)
+      host.LogEventQuiet("[PUN] Checklist of W#" + th::sql::integer(entry.punch.worker) +
                          " Not Stored With Team Member W#" + th::sql::integer(h.punch.worker) +
                          " (answers are stored with the row of the worker who gave them only)");
-    holdPunchRow(rows, std::move(h));
+    members.push_back(std::move(h));
   }
-  team.close();
+  return members;
 }
 
 void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
@@ -175,9 +240,10 @@ void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
   std::string why;
   bool recorded = false;
   RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
-  if (recorded && h.checklist && outcome != RowOutcome::Unreachable) {
+  if (recorded && h.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
     const RowOutcome stored = StoreChecklistAnswers(h.punch, *h.checklist, &why);
-    if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable) outcome = stored;
+    if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable || stored == RowOutcome::Busy)
+      outcome = stored;
   }
   logPunchRow(rows, i, recorded);
   if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
@@ -191,7 +257,8 @@ void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
 TEmployee::RowOutcome TEmployee::writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded) {
   TTHMain& host = *THMain;
   // The row, and once more on a new connection when the database refused it or went away; a row
-  // the first attempt committed is found in and not written twice.
+  // the first attempt committed is found in and not written twice. A busy database is not asked
+  // again: the worker would wait its busy time twice, and the journal holds the row meanwhile.
   RowOutcome outcome = writePunchRow(p, why, recorded);
   if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
     host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
@@ -223,7 +290,7 @@ void TEmployee::logPunchRow(PunchRows& rows, size_t i, bool recorded) {
   } else {
     rows.lost.push_back(th::sql::integer(h.punch.worker));
     host.LogMainEvents("[PUNCH NOT RECORDED  ]  W#" + h.event);
-    PlayBadTone();
+    if (!rows.toldNotHeld) PlayBadTone();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "punch/PunchJournal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -22,14 +26,34 @@ std::runtime_error ioError(const std::string& what, const std::string& path) {
   return std::runtime_error("punch journal: " + what + " " + path + ": " + std::strerror(errno));
 }
 
-// A new or renamed entry of a folder is only durable once the folder itself is flushed.
-void syncFolder(const std::string& file) {
-  const std::string dir = std::filesystem::path(file).parent_path().string();
+std::function<void(const std::string&)>& folderFlushed() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void flushFolder(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw ioError("cannot open the folder of", file);
+  if (fd < 0) throw ioError("cannot open the folder", dir);
   const bool flushed = ::fsync(fd) == 0;
   ::close(fd);
-  if (!flushed) throw ioError("cannot flush the folder of", file);
+  if (!flushed) throw ioError("cannot flush the folder", dir);
+  if (folderFlushed()) folderFlushed()(dir);
+}
+
+// A new or renamed entry of a folder is only durable once the folder itself is flushed.
+void syncFolder(const std::string& file) { flushFolder(std::filesystem::path(file).parent_path().string()); }
+
+// Makes the folder and those above it that are missing; each new one's entry is flushed into the
+// folder that holds it, so a power cut cannot take a new folder away with the line written into it.
+void makeFoldersDurably(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> made;
+  for (std::filesystem::path p = dir; !p.empty() && !std::filesystem::exists(p); p = p.parent_path()) {
+    made.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  if (made.empty()) return;
+  th::makeDirs(dir.string());
+  for (const auto& p : made) flushFolder(p.parent_path().string());
 }
 
 // Opens the file with the flags, writes all of text and forces it to the disk.
@@ -56,7 +80,7 @@ void writeDurably(const std::string& path, int flags, const std::string& text) {
 }  // namespace
 
 void appendDurably(const std::string& path, const std::string& line) {
-  th::makeDirs(std::filesystem::path(path).parent_path().string());
+  makeFoldersDurably(std::filesystem::path(path).parent_path());
   const bool existed = std::filesystem::exists(path);
   // A line cut short by a power failure stays a line of its own, so it cannot take this row with it.
   std::string text = line + "\n";
@@ -72,6 +96,8 @@ void appendDurably(const std::string& path, const std::string& line) {
   writeDurably(path, O_APPEND | O_CREAT, text);
   if (!existed) syncFolder(path);
 }
+
+void setFolderFlushHook(std::function<void(const std::string& folder)> hook) { folderFlushed() = std::move(hook); }
 
 void rewriteDurably(const std::string& path, const std::vector<std::string>& keep) {
   if (keep.empty()) {
@@ -227,6 +253,7 @@ std::string toLine(const HeldPunch& h) {
                       {"typed", c.typed},   {"expected", c.expected},   {"event", c.event}};
   }
   if (!h.reason.empty()) j["reason"] = h.reason;
+  if (h.team >= 0) j["team"] = h.team;
   return j.dump();
 }
 
@@ -234,13 +261,14 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
   const json j = json::parse(line, nullptr, false);
   try {
     if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
-    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason"}, "the line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team"}, "the line");
     HeldPunch out;
     out.punch = punchOf(j.at("punch"));
     out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
     out.event = textOf(j, "event", 4000);
     if (j.contains("checklist")) out.checklist = checklistOf(j.at("checklist"));
     if (j.contains("reason")) out.reason = textOf(j, "reason", 2000);
+    if (j.contains("team")) out.team = integerOf(j, "team", 0, kLargest);
     h = std::move(out);
     return true;
   } catch (const std::exception& ex) {
@@ -251,6 +279,75 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
 
 PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const std::string& kind) {
   return PunchJournal(journalPath(kind, databaseName));
+}
+
+namespace {
+
+constexpr int kMostTerminals = 16;  // terminals on one root that each keep a journal of their own
+
+// Journals this process holds, by path: the descriptor of each one's lock, kept open until the end.
+std::mutex& heldMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, int>& heldJournals() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+// Takes the journal for this process; false when another process holds it (or no lock can be made).
+bool hold(const std::string& journal) {
+  auto& held = heldJournals();
+  if (held.count(journal)) return true;
+  try {
+    makeFoldersDurably(std::filesystem::path(journal).parent_path());
+  } catch (const std::exception&) {
+    return false;
+  }
+  const int fd = ::open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  held[journal] = fd;
+  return true;
+}
+
+std::string slotPath(const std::string& databaseName, int slot) {
+  std::string path = journalPath("Punches", databaseName);
+  if (slot > 1) path.insert(path.size() - std::strlen(".jsonl"), "." + std::to_string(slot));
+  return path;
+}
+
+}  // namespace
+
+PunchJournal PunchJournal::ofThisTerminal(const std::string& databaseName) {
+  std::lock_guard<std::mutex> g(heldMutex());
+  static std::map<std::string, std::string> own;  // first journal's path -> this terminal's journal
+  const std::string first = slotPath(databaseName, 1);
+  if (auto it = own.find(first); it != own.end() && heldJournals().count(it->second))
+    return PunchJournal(it->second);
+  for (int slot = 1; slot <= kMostTerminals; ++slot) {
+    const std::string path = slotPath(databaseName, slot);
+    if (hold(path)) {
+      own[first] = path;
+      return PunchJournal(path);
+    }
+  }
+  // No lock to be had (a folder that cannot be written): appends fail and say so.
+  return PunchJournal(slotPath(databaseName, 1));
+}
+
+std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& databaseName) {
+  std::vector<PunchJournal> out{ofThisTerminal(databaseName)};
+  std::lock_guard<std::mutex> g(heldMutex());
+  for (int slot = 1; slot <= kMostTerminals; ++slot) {
+    const std::string path = slotPath(databaseName, slot);
+    if (path == out.front().path() || !std::filesystem::exists(path)) continue;
+    if (hold(path)) out.emplace_back(path);
+  }
+  return out;
 }
 
 PunchJournal PunchJournal::rejected() const {
@@ -295,33 +392,35 @@ std::vector<HeldPunch> PunchJournal::rows(std::vector<std::string>* setAside) {
 }
 
 namespace {
-bool samePunch(const std::string& line, const Punch& p, HeldPunch* parsed = nullptr) {
+bool samePunch(const std::string& line, const Punch& p, std::int64_t team) {
   HeldPunch h;
   if (!fromLine(line, h)) return false;
-  if (parsed) *parsed = h;
-  return h.punch.worker == p.worker && h.punch.starting == p.starting;
+  return h.punch.worker == p.worker && h.punch.starting == p.starting && h.team == team;
 }
 }  // namespace
 
-void PunchJournal::remove(const Punch& p) {
+void PunchJournal::remove(const Punch& p, std::int64_t team) { expand(HeldPunch{p, {}, 0, "", "", team}, {}); }
+
+void PunchJournal::update(const HeldPunch& row) {
+  auto all = lines();
+  for (auto& l : all)
+    if (samePunch(l, row.punch, row.team)) l = toLine(row);
+  rewrite(all);
+}
+
+void PunchJournal::expand(const HeldPunch& entry, const std::vector<HeldPunch>& members) {
   auto all = lines();
   std::vector<std::string> keep;
   bool found = false;
   for (auto& l : all) {
-    if (!found && samePunch(l, p)) {
+    if (!found && samePunch(l, entry.punch, entry.team)) {
       found = true;
+      for (const HeldPunch& m : members) keep.push_back(toLine(m));
       continue;
     }
     keep.push_back(std::move(l));
   }
   if (found) rewrite(keep);
-}
-
-void PunchJournal::update(const HeldPunch& row) {
-  auto all = lines();
-  for (auto& l : all)
-    if (samePunch(l, row.punch)) l = toLine(row);
-  rewrite(all);
 }
 
 }  // namespace punch

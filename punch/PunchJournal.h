@@ -6,6 +6,7 @@
 // set aside, never used. No statement text is ever stored; the statements are rendered from the
 // values when the row is written.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ struct HeldPunch {
   int refused = 0;      // times the database refused the row while it answered
   std::string event;    // what follows "W#" in the punch's main-event lines
   std::string reason;   // rejected journal only: why the database refused it
+  // A supervisor's team punch not yet made into its members' rows: the team; -1 for a punch of
+  // punch.worker himself.
+  std::int64_t team = -1;
 };
 
 // The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
@@ -62,6 +66,8 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr)
 // whole file replaced by the lines kept. Both throw std::runtime_error when the disk refuses.
 void appendDurably(const std::string& path, const std::string& line);
 void rewriteDurably(const std::string& path, const std::vector<std::string>& lines);
+// Called with every folder the durable steps flush (tests follow them); nullptr removes it.
+void setFolderFlushHook(std::function<void(const std::string& folder)> hook);
 // The non-empty lines of a journal file (none when it is missing).
 std::vector<std::string> journalLines(const std::string& path);
 // "C:\Tallyhorn\Journal\<kind>-<database>.jsonl", the database name's characters other than letters,
@@ -74,6 +80,14 @@ class PunchJournal {
   // A journal of one database on this terminal: "C:\Tallyhorn\Journal\<kind>-<database>.jsonl" (the
   // name's characters other than letters, digits, "-" and "_" written as "_").
   static PunchJournal forDatabase(const std::string& databaseName, const std::string& kind = "Punches");
+  // This terminal's punch journal of the database: "Punches-<database>.jsonl", or while another
+  // terminal on the same root holds that one, the first of "Punches-<database>.2.jsonl" ... that
+  // none holds. A terminal holds its journal (a lock of "<journal>.lock") until it ends, so no other
+  // terminal appends to it, rewrites it or replays its lines.
+  static PunchJournal ofThisTerminal(const std::string& databaseName);
+  // This terminal's journal and those of terminals of the same root that have ended (taken over
+  // here, from then on held as this terminal's own), this terminal's first.
+  static std::vector<PunchJournal> allOfThisTerminal(const std::string& databaseName);
   // Where rows the database keeps refusing go, beside this journal.
   PunchJournal rejected() const;
   const std::string& path() const { return path_; }
@@ -86,11 +100,13 @@ class PunchJournal {
   std::vector<HeldPunch> rows(std::vector<std::string>* setAside = nullptr);
   // No punch is held (cheap: the file's size).
   bool empty() const;
-  // Takes out the punch of that worker and moment; the rest is written to a new file that replaces
-  // the journal.
-  void remove(const Punch& p);
-  // Writes the entry of the same worker and moment anew (its refusal count).
+  // Takes out the punch of that worker and moment (the team entry of that team, when team is not
+  // -1); the rest is written to a new file that replaces the journal.
+  void remove(const Punch& p, std::int64_t team = -1);
+  // Writes the entry of the same worker, moment and team anew (its refusal count).
   void update(const HeldPunch& row);
+  // Puts the members' punches in the place of a team entry, in one replacement of the file.
+  void expand(const HeldPunch& teamEntry, const std::vector<HeldPunch>& members);
 
  private:
   std::vector<std::string> lines() const;

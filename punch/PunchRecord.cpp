@@ -152,6 +152,27 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
 }
 
+TEmployee::RowOutcome TEmployee::failureOf(const std::exception& ex, th::db::Query& probe) {
+  // Only a fault of the row itself counts as a refusal: a database that is busy (another program
+  // holds its write lock) or away says nothing of the row, even while it still answers a select.
+  if (const auto* db = dynamic_cast<const th::db::DbError*>(&ex)) {
+    switch (db->kind()) {
+      case th::db::DbError::Kind::Busy: return RowOutcome::Busy;
+      case th::db::DbError::Kind::Unavailable: return RowOutcome::Unreachable;
+      case th::db::DbError::Kind::Refused: return RowOutcome::Refused;
+      case th::db::DbError::Kind::Other: break;
+    }
+  }
+  // Whether the database answers is told by a probe: a failure it answers is a refusal.
+  try {
+    countOf(probe, "SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1");
+    return RowOutcome::Refused;
+  } catch (const std::exception& again) {
+    const auto* db = dynamic_cast<const th::db::DbError*>(&again);
+    return db && db->kind() == th::db::DbError::Kind::Busy ? RowOutcome::Busy : RowOutcome::Unreachable;
+  }
+}
+
 TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn,
                                                bool* insertedNow) {
   TTHMain& host = *THMain;
@@ -163,44 +184,42 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   const std::string e = th::sql::integer(p.worker);
   const std::string at = PunchRow.lines().at(PunchRow_Starting);
   const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
-  // Whether the database answers is told by a probe: a failure it answers is a refusal.
-  const auto refusedOrAway = [&](const std::exception& ex) {
+  const auto failed = [&](const std::exception& ex) {
     if (why) *why = ex.what();
+    return failureOf(ex, probe);
+  };
+  bool in = false, latest = true, current = false, wasIn = false, tried = false;
+  try {
+    // Whether it is in already (the terminal stopped after the commit, or the commit's answer was
+    // lost) is asked inside the insert's own transaction: another terminal writing the same punch
+    // waits for it, and sees the row.
+    PunchRow.database().transaction([&] {
+      wasIn = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
+      latest = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=" + e + " AND STARTING>" + at) == 0;
+      current = latest && countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA_CURRENT" + thisRow) > 0;
+      if (wasIn) return;
+      tried = true;
+      PunchRow.execute();
+    });
+    in = true;
+  } catch (const std::exception& ex) {
+    if (!tried) {
+      // The row was never sent: whatever failed says nothing of it.
+      if (why) *why = ex.what();
+      const auto* db = dynamic_cast<const th::db::DbError*>(&ex);
+      return db && db->kind() == th::db::DbError::Kind::Busy ? RowOutcome::Busy : RowOutcome::Unreachable;
+    }
+    host.LogEventQuiet("");
+    host.LogEventQuiet(std::string("[PUN] Punch Failed: ") + ex.what());
+    host.LogEventQuiet("[PUN] Failed Query:\n\n" + th::text::trim(PunchRow.sql()));
+    host.LogEventQuiet("");
     try {
-      countOf(probe, "SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1");
-      return RowOutcome::Refused;
+      in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
     } catch (const std::exception&) {
+      if (why) *why = ex.what();
       return RowOutcome::Unreachable;
     }
-  };
-  bool in = false, latest = true, current = false;
-  try {
-    // In already: the terminal stopped after the commit, or the commit's answer was lost.
-    in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
-    latest = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=" + e + " AND STARTING>" + at) == 0;
-    current = latest && countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA_CURRENT" + thisRow) > 0;
-  } catch (const std::exception& ex) {
-    if (why) *why = ex.what();
-    return RowOutcome::Unreachable;
-  }
-  const bool wasIn = in;
-  if (!in) {
-    try {
-      PunchRow.database().transaction([&] { PunchRow.execute(); });
-      in = true;
-    } catch (const std::exception& ex) {
-      host.LogEventQuiet("");
-      host.LogEventQuiet(std::string("[PUN] Punch Failed: ") + ex.what());
-      host.LogEventQuiet("[PUN] Failed Query:\n\n" + th::text::trim(PunchRow.sql()));
-      host.LogEventQuiet("");
-      try {
-        in = countOf(probe, "SELECT COUNT(*) FROM KWX2.WORKDATA" + thisRow) > 0;
-      } catch (const std::exception&) {
-        if (why) *why = ex.what();
-        return RowOutcome::Unreachable;
-      }
-      if (!in) return refusedOrAway(ex);
-    }
+    if (!in) return failed(ex);
   }
   if (rowIn) *rowIn = true;
   if (insertedNow) *insertedNow = !wasIn;
@@ -224,7 +243,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
         host.LogEventQuiet(CurrentRow.sql());
         host.LogEventQuiet("");
       }
-      return refusedOrAway(ex);
+      return failed(ex);
     }
   }
   return wasIn ? RowOutcome::AlreadyStored : RowOutcome::Recorded;

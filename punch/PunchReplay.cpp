@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 #include "punch/Employee.h"
@@ -14,6 +16,8 @@ namespace {
 
 // How often the idle terminal tries its held punches again.
 constexpr int kReplayIntervalMs = 60000;
+// How long a replay waits for another program's write lock before it leaves the rest for later.
+constexpr int kReplayBusyWaitMs = 200;
 // Refusals (with the database answering) after which a held row is set aside as rejected.
 constexpr int kRefusalsToReject = 5;
 
@@ -43,13 +47,14 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
   std::string why;
   bool rowIn = false, recordedNow = false;
   RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn, &recordedNow);
-  if (rowIn && r.checklist && outcome != RowOutcome::Unreachable) {
+  if (rowIn && r.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
     const RowOutcome answers = e.StoreChecklistAnswers(r.punch, *r.checklist, &why);
-    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable) outcome = answers;
+    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy)
+      outcome = answers;
   }
-  if (outcome == RowOutcome::Unreachable) {
+  if (outcome == RowOutcome::Unreachable || outcome == RowOutcome::Busy) {
     host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
-    return false;  // the database is away: the rest waits with it
+    return false;  // the database is away or busy: the rest waits with it, uncounted
   }
   try {
     if (outcome == RowOutcome::Refused) {
@@ -80,18 +85,49 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
   return true;
 }
 
+// A supervisor's team punch: made into its members' rows once the team can be read (the members
+// with a punch of that day under the team up to its moment, as the list was then), and those
+// written. False when the rest must wait.
+bool replayTeamEntry(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch& r) {
+  TTHMain& host = *THMain;
+  th::SystemTime at;
+  if (!punch::parseStarting(r.punch.starting, at)) return true;
+  th::db::Query list("HeldTeamList");
+  list.setDatabaseName(host.FDatabaseName);
+  list.setLines(e.TeamList.lines());
+  list.setLine(2, "where startdate=DATE(" + th::sql::date(at) + ") and starting<=TIMESTAMP(" + th::sql::timestamp(at) + ")");
+  list.setLine(TEmployee::TeamList_Team, "0" + th::sql::integer(r.team));
+  std::vector<punch::HeldPunch> members;
+  try {
+    list.open();
+    members = e.membersOf(r, list);
+    list.close();
+    journal.expand(r, members);
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet("[PUN] Held Team Punch of Team " + th::sql::integer(r.team) + " Waits: " + ex.what());
+    return false;
+  }
+  host.LogEventQuiet("[PUN] Held Team Punch of Team " + th::sql::integer(r.team) + ": " +
+                     std::to_string(members.size()) + " Member(s)");
+  for (punch::HeldPunch& m : members)
+    if (!replayHeldRow(e, journal, m)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<punch::Punch> TEmployee::heldPunchOf(std::int64_t worker) {
   if (!THMain) return std::nullopt;
-  punch::PunchJournal journal = punch::PunchJournal::forDatabase(THMain->FDatabaseName);
-  if (journal.empty()) return std::nullopt;
   std::optional<punch::Punch> latest;
-  try {
-    for (const punch::HeldPunch& h : journal.rows())
-      if (h.punch.worker == worker && (!latest || h.punch.starting > latest->starting)) latest = h.punch;
-  } catch (const std::exception& ex) {
-    THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+  for (punch::PunchJournal& journal : punch::PunchJournal::allOfThisTerminal(THMain->FDatabaseName)) {
+    if (journal.empty()) continue;
+    try {
+      for (const punch::HeldPunch& h : journal.rows())
+        if (h.team < 0 && h.punch.worker == worker && (!latest || h.punch.starting > latest->starting))
+          latest = h.punch;
+    } catch (const std::exception& ex) {
+      THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    }
   }
   return latest;
 }
@@ -111,27 +147,51 @@ void TEmployee::armJournalReplay(bool held) {
   timer->setEnabled(held);
 }
 
+bool TEmployee::anyPunchHeld() {
+  if (!THMain) return false;
+  for (const punch::PunchJournal& j : punch::PunchJournal::allOfThisTerminal(THMain->FDatabaseName))
+    if (!j.empty()) return true;
+  return false;
+}
+
 void TEmployee::ReplayPunchJournal() {
   if (replaying_ || !THMain) return;
   TTHMain& host = *THMain;
-  punch::PunchJournal journal = punch::PunchJournal::forDatabase(host.FDatabaseName);
-  if (journal.empty()) {
+  if (!anyPunchHeld()) {
     armJournalReplay(false);
     return;
   }
   replaying_ = true;
+  // Another program holding the database's write lock makes the first row wait only briefly: the
+  // rest waits for the next try, never the worker at the keypad.
+  const th::db::BusyWaitLimit briefly(kReplayBusyWaitMs);
   struct Done {
     TEmployee& e;
-    punch::PunchJournal& j;
     ~Done() {
       e.replaying_ = false;
-      e.armJournalReplay(!j.empty());
+      e.armJournalReplay(e.anyPunchHeld());
     }
-  } done{*this, journal};
+  } done{*this};
 
-  std::vector<punch::HeldPunch> rows = heldRows(host, journal);
-  if (rows.empty()) return;
-  host.LogEventQuiet("[PUN] Recording " + std::to_string(rows.size()) + " Punch(es) Held on the Terminal");
-  for (punch::HeldPunch& r : rows)
-    if (!replayHeldRow(*this, journal, r)) break;
+  // This terminal's own punches first, then those of a terminal of this root that has ended.
+  for (punch::PunchJournal& journal : punch::PunchJournal::allOfThisTerminal(host.FDatabaseName)) {
+    std::vector<punch::HeldPunch> rows = heldRows(host, journal);
+    if (rows.empty()) continue;
+    host.LogEventQuiet("[PUN] Recording " + std::to_string(rows.size()) + " Punch(es) Held on the Terminal");
+    for (punch::HeldPunch& r : rows)
+      if (!(r.team >= 0 ? replayTeamEntry(*this, journal, r) : replayHeldRow(*this, journal, r))) return;
+  }
+}
+
+void TEmployee::reportHeldPunches(const std::function<void(const std::string&)>& log) {
+  if (!THMain) return;
+  const auto count = [](const std::string& path) { return punch::journalLines(path).size(); };
+  for (const punch::PunchJournal& journal : punch::PunchJournal::allOfThisTerminal(THMain->FDatabaseName)) {
+    if (const size_t held = count(journal.path()))
+      log("Punches Held on the Terminal: " + std::to_string(held) + " (" + journal.path() + ")");
+    if (const size_t rejected = count(journal.rejected().path()))
+      log("Punches Set Aside as Refused: " + std::to_string(rejected) + " (" + journal.rejected().path() + ")");
+    if (const size_t bad = count(journal.path() + ".bad"))
+      log("Journal Lines Set Aside as No Punch: " + std::to_string(bad) + " (" + journal.path() + ".bad)");
+  }
 }

@@ -84,6 +84,21 @@ class Database : public Component {
   SystemTime serverNow();
 };
 
+// While one lives, the statements of this thread wait at most `ms` for another program's write lock
+// on the embedded database instead of the usual 5 s (work that can wait for the next try).
+class BusyWaitLimit {
+ public:
+  explicit BusyWaitLimit(int ms);
+  ~BusyWaitLimit();
+  BusyWaitLimit(const BusyWaitLimit&) = delete;
+  BusyWaitLimit& operator=(const BusyWaitLimit&) = delete;
+  // The longest wait of this thread's statements now (ms).
+  static int current();
+
+ private:
+  int before_;
+};
+
 // Called with every statement sent, every connect and disconnect (for the debug SQL trace). A
 // statement reads "open <query>: <sql>" (a select) or "execute <query>: <sql>"; the others begin
 // "connect ", "disconnect ", "begin ", "commit " or "rollback ". Texts never hold credentials.

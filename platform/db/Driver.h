@@ -33,11 +33,6 @@ class Connection {
   virtual void begin() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
-  // How long a statement waits for a lock another program holds before it fails (ms): the embedded
-  // database waits 5 s unless told otherwise; a driver that leaves it to the server answers -1 and
-  // ignores the setting.
-  virtual int busyTimeout() const { return -1; }
-  virtual void setBusyTimeout(int /*ms*/) {}
 };
 
 // The embedded database: folder with kwx2.db, vantrell.db and ax.db attached as KWX2, VANTRELL and

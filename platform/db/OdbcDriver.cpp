@@ -24,6 +24,20 @@ std::string diag(SQLSMALLINT type, SQLHANDLE h) {
   return out.empty() ? "unknown ODBC error" : out;
 }
 
+// The kind of a failure by the class of its first SQLSTATE: 08 the connection, 40001 and 57033 a
+// deadlock or lock time-out, HYT00 a time-out, 22 and 23 a value or constraint of the statement.
+DbError odbcError(const std::string& diagText) {
+  const std::string s = diagText.substr(0, 5);
+  DbError::Kind kind = DbError::Kind::Other;
+  if (s.rfind("08", 0) == 0)
+    kind = DbError::Kind::Unavailable;
+  else if (s == "40001" || s == "57033" || s == "HYT00" || s == "57011")
+    kind = DbError::Kind::Busy;
+  else if (s.rfind("22", 0) == 0 || s.rfind("23", 0) == 0)
+    kind = DbError::Kind::Refused;
+  return DbError("odbc: " + diagText, kind);
+}
+
 bool ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
 // A value for PWD/UID: braced when it holds a character the connection-string grammar reserves.
@@ -97,21 +111,21 @@ class OdbcConnection final : public Connection {
 
   void begin() override {
     if (!ok(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-      throw DbError("odbc: " + diag(SQL_HANDLE_DBC, dbc_));
+      throw odbcError(diag(SQL_HANDLE_DBC, dbc_));
   }
   void commit() override { endTransaction(SQL_COMMIT); }
   void rollback() override { endTransaction(SQL_ROLLBACK); }
 
   ResultSet run(const std::string& sqlText, const std::vector<Value>& params, bool wantRows) override {
     SQLHSTMT st;
-    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) throw DbError("odbc: " + diag(SQL_HANDLE_DBC, dbc_));
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) throw odbcError(diag(SQL_HANDLE_DBC, dbc_));
     struct Free {
       SQLHSTMT s;
       ~Free() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
     } f{st};
     std::string sql = sqlText;
     if (!ok(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()))))
-      throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      throw odbcError(diag(SQL_HANDLE_STMT, st));
     // Parameter buffers must live until SQLExecute.
     std::vector<std::string> texts(params.size());
     std::vector<SQLLEN> lens(params.size());
@@ -143,10 +157,10 @@ class OdbcConnection final : public Connection {
         r = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, texts[k].size() ? texts[k].size() : 1, 0,
                              texts[k].data(), lens[k], &lens[k]);
       }
-      if (!ok(r)) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      if (!ok(r)) throw odbcError(diag(SQL_HANDLE_STMT, st));
     }
     SQLRETURN r = SQLExecute(st);
-    if (!ok(r) && r != SQL_NO_DATA) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+    if (!ok(r) && r != SQL_NO_DATA) throw odbcError(diag(SQL_HANDLE_STMT, st));
     ResultSet rs;
     SQLSMALLINT ncols = 0;
     SQLNumResultCols(st, &ncols);
@@ -172,7 +186,7 @@ class OdbcConnection final : public Connection {
     while (wantRows) {
       r = SQLFetch(st);
       if (r == SQL_NO_DATA) break;
-      if (!ok(r)) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      if (!ok(r)) throw odbcError(diag(SQL_HANDLE_STMT, st));
       std::vector<Value> row;
       for (SQLSMALLINT i = 1; i <= ncols; ++i) row.push_back(cell(st, i, rs.columns[static_cast<size_t>(i - 1)]));
       rs.rows.push_back(std::move(row));
@@ -186,13 +200,13 @@ class OdbcConnection final : public Connection {
     if (c.type == FieldType::Integer) {
       int64_t v = 0;
       SQLRETURN r = SQLGetData(st, i, SQL_C_SBIGINT, &v, 0, &ind);
-      if (!ok(r)) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      if (!ok(r)) throw odbcError(diag(SQL_HANDLE_STMT, st));
       return ind == SQL_NULL_DATA ? Value() : Value(v);
     }
     if (c.type == FieldType::Float) {
       double v = 0;
       SQLRETURN r = SQLGetData(st, i, SQL_C_DOUBLE, &v, 0, &ind);
-      if (!ok(r)) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      if (!ok(r)) throw odbcError(diag(SQL_HANDLE_STMT, st));
       return ind == SQL_NULL_DATA ? Value() : Value(v);
     }
     // Text, dates, times and blobs in pieces.
@@ -202,7 +216,7 @@ class OdbcConnection final : public Connection {
     for (;;) {
       SQLRETURN r = SQLGetData(st, i, bin ? SQL_C_BINARY : SQL_C_CHAR, buf, sizeof buf, &ind);
       if (r == SQL_NO_DATA) break;
-      if (!ok(r)) throw DbError("odbc: " + diag(SQL_HANDLE_STMT, st));
+      if (!ok(r)) throw odbcError(diag(SQL_HANDLE_STMT, st));
       if (ind == SQL_NULL_DATA) return Value();
       size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf - (bin ? 0 : 1)))
                        ? sizeof buf - (bin ? 0 : 1)

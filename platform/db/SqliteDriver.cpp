@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/db/Database.h"
 #include "platform/db/Db2Functions.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Driver.h"
@@ -163,6 +164,11 @@ bool readsClock(const std::string& sql) {
          }) != sql.end();
 }
 
+int& busyWaitMs() {
+  thread_local int ms = 5000;
+  return ms;
+}
+
 class SqliteConnection final : public Connection {
  public:
   SqliteConnection(const std::string& folder, std::function<SystemTime()> now) : folder_(folder), now_(std::move(now)) {
@@ -172,10 +178,7 @@ class SqliteConnection final : public Connection {
         throw DbError("embedded database file " + p + " is missing");
     }
     files_ = schemaFileIds(folder);
-    if (!files_.empty() && (db_ = ReadyHandles::instance().take(folder_, files_, cache_))) {
-      sqlite3_busy_timeout(db_, busyMs_);
-      return;
-    }
+    if (!files_.empty() && (db_ = ReadyHandles::instance().take(folder_, files_, cache_))) return;
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
         SQLITE_OK) {
       std::string m = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -183,7 +186,7 @@ class SqliteConnection final : public Connection {
       throw DbError("embedded database: " + m);
     }
     try {
-      sqlite3_busy_timeout(db_, busyMs_);
+      sqlite3_busy_handler(db_, waitWhileBusy, nullptr);
       exec("PRAGMA case_sensitive_like = ON");  // DB2's LIKE is case-sensitive
       for (auto& f : schemaFiles()) {
         exec("ATTACH DATABASE " + sql::text(folder + "/" + f.file) + " AS " + f.schema);
@@ -282,12 +285,6 @@ class SqliteConnection final : public Connection {
     if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
   }
 
-  int busyTimeout() const override { return busyMs_; }
-  void setBusyTimeout(int ms) override {
-    busyMs_ = ms;
-    sqlite3_busy_timeout(db_, ms);
-  }
-
   sqlite3* handle() { return db_; }
 
  private:
@@ -302,17 +299,39 @@ class SqliteConnection final : public Connection {
   // A failure to write names the file that cannot be written, and why.
   [[noreturn]] void fail(const std::string& message) {
     std::string m = "embedded database: " + message;
+    DbError::Kind kind = DbError::Kind::Other;
     switch (sqlite3_errcode(db_) & 0xff) {
       case SQLITE_READONLY:
       case SQLITE_CANTOPEN:
       case SQLITE_IOERR:
       case SQLITE_PERM:
-      case SQLITE_BUSY:
+      case SQLITE_FULL:
+        kind = DbError::Kind::Unavailable;
         if (const std::string file = unwritableFile(folder_); !file.empty()) m += " (" + file + ")";
+        break;
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        kind = DbError::Kind::Busy;
+        if (const std::string file = unwritableFile(folder_); !file.empty()) m += " (" + file + ")";
+        break;
+      case SQLITE_CONSTRAINT:
+      case SQLITE_MISMATCH:
+      case SQLITE_TOOBIG:
+      case SQLITE_RANGE:
+        kind = DbError::Kind::Refused;
         break;
       default: break;
     }
-    throw DbError(m);
+    throw DbError(m, kind);
+  }
+  // Another connection holds the write lock: wait for it up to 5 s, on the process clock (so a
+  // test's virtual clock lets the time pass at once).
+  static int waitWhileBusy(void*, int attempts) {
+    constexpr int kStepMs = 20;
+    if (attempts * kStepMs >= busyWaitMs()) return 0;
+    th::Clock& c = th::clock();
+    c.sleepUntil(c.monotonicMs() + kStepMs);
+    return 1;
   }
   static Value cell(sqlite3_stmt* st, int i, const Column& col) {
     switch (sqlite3_column_type(st, i)) {
@@ -364,7 +383,6 @@ class SqliteConnection final : public Connection {
   }
 
   sqlite3* db_ = nullptr;
-  int busyMs_ = 5000;
   std::string folder_;
   std::function<SystemTime()> now_;
   StatementCache cache_;
@@ -377,5 +395,9 @@ class SqliteConnection final : public Connection {
 std::unique_ptr<Connection> openSqlite(const std::string& folder, std::function<SystemTime()> serverNow) {
   return std::make_unique<SqliteConnection>(folder, std::move(serverNow));
 }
+
+BusyWaitLimit::BusyWaitLimit(int ms) : before_(busyWaitMs()) { busyWaitMs() = std::min(before_, ms); }
+BusyWaitLimit::~BusyWaitLimit() { busyWaitMs() = before_; }
+int BusyWaitLimit::current() { return busyWaitMs(); }
 
 }  // namespace th::db

@@ -15,7 +15,15 @@ namespace th::db {
 // speak). Messages name the database, query and construct; never a password.
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // What the failure says of the statement: Busy and Unavailable are the database's state (another
+  // program holds its write lock; the connection or the disk is gone), Refused is the statement's own
+  // fault (a constraint, a trigger, a value of the wrong type), Other the rest.
+  enum class Kind { Other, Busy, Unavailable, Refused };
+  explicit DbError(const std::string& message, Kind kind = Kind::Other) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 using Blob = std::vector<std::uint8_t>;

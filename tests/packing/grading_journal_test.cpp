@@ -61,8 +61,6 @@ class CaseInsertHook final : public th::db::Connection {
   void begin() override { inner_->begin(); }
   void commit() override { inner_->commit(); }
   void rollback() override { inner_->rollback(); }
-  int busyTimeout() const override { return inner_->busyTimeout(); }
-  void setBusyTimeout(int ms) override { inner_->setBusyTimeout(ms); }
 
  private:
   std::unique_ptr<th::db::Connection> inner_;
@@ -201,7 +199,7 @@ TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAnd
     ~Unhook() { th::db::setConnectionWrapper(nullptr); }
   } unhook;
   hookCaseInserts([&](bool committed, const th::db::Connection& c) {
-    if (!committed) busyAtInsert.push_back(c.busyTimeout());
+    if (!committed) busyAtInsert.push_back(th::db::BusyWaitLimit::current());
   });
   WriteLock lock(t.dbFolder() + "/kwx2.db");
   for (int i = 0; i < 10; ++i) {

@@ -317,5 +317,55 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
   }
 }
 
+TEST(Fingerprint, ADoubleScanWhileTheDatabaseRefusesWritesEndsWithTheOneFirstPunch) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  t.enrol(2001, fingerOf(2001));
+  t.sql("CREATE TRIGGER KWX2.REFUSE_PUNCH BEFORE INSERT ON WORKDATA BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  t.touch(fingerOf(2001));
+  t.pass(3500);
+  ASSERT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001"));
+  t.touch(fingerOf(2001));  // the held punch of today counts: he is punched in
+  t.pass(3500);
+  EXPECT_EQ(t.e().mode(), mode::Activity);
+  t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+  t.pass(200000);  // back to idle, and the held punch goes in
+  int firstPunches = 0;
+  for (const auto& l : mainEventsOf(t, 2001)) firstPunches += l.rfind("[AUTO PUNCHIN SCAN", 0) == 0;
+  EXPECT_EQ(firstPunches, 1);
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MIN(ACTIVITY) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1 110");
+}
+
+// A sound double that looks at the screen when the success tone plays, right after the thank-you paint.
+struct ThanksWatch : th::sys::RecordingSound {
+  std::function<void()> atThanks;
+  bool playAsync(const std::string& path) override {
+    RecordingSound::playAsync(path);
+    if (path.find("Success") != std::string::npos && atThanks) atThanks();
+    return true;
+  }
+};
+
+TEST(Fingerprint, AScansThankYouScreenShowsNoIdleSummary) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  t.enrol(2001, fingerOf(2001));
+  TEmployee& e = t.e();
+  t.host().FDefaultGreenhouse = 1;
+  t.host().FDefaultPhase = 12;
+  t.typeKey('C', th::ssShift);  // the check-in loads the summary of the default paths
+  ASSERT_TRUE(e.memoLine(1).visible());
+  ThanksWatch sound;
+  th::sys::setSound(&sound);
+  int shown = -1;
+  sound.atThanks = [&] {
+    shown = 0;
+    for (int i = 1; i <= 16; ++i) shown += e.memoLine(i).visible();
+  };
+  t.touch(fingerOf(2001));
+  th::sys::setSound(&t.sound);
+  EXPECT_EQ(shown, 0);
+}
+
 }  // namespace
 }  // namespace th::test

@@ -3,7 +3,11 @@
 // the program ended in between), and a journal line that is not exactly a punch is never used.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +73,178 @@ struct SoundHook : th::sys::RecordingSound {
     return true;
   }
 };
+
+// Another program holding the write lock of the embedded database: it still answers selects.
+struct WriteLock {
+  sqlite3* db = nullptr;
+  explicit WriteLock(const std::string& folder) {
+    EXPECT_EQ(sqlite3_open((folder + "/kwx2.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  ~WriteLock() { release(); }
+  void release() {
+    if (!db) return;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    db = nullptr;
+  }
+};
+
+TEST(PunchJournal, AWriteLockHeldForFiveMinutesLosesNoneOfTenWorkersPunches) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int n = 2101; n <= 2110; ++n) addWorker(t, {.number = n, .defaultActivity = 170});
+  {
+    WriteLock lock(t.dbFolder());
+    for (int n = 2101; n <= 2110; ++n) {
+      SCOPED_TRACE(n);
+      // His own punch waits the busy time once; the punches held before his are not his wait.
+      const int64_t before = t.clock().monotonicMs();
+      t.typeDigits(std::to_string(n));
+      EXPECT_LT(t.clock().monotonicMs() - before, 10000);
+      EXPECT_TRUE(anyStartsWith(mainEventsOf(t, n), "[PUNCH HELD          ]  W#" + std::to_string(n)));
+      t.pass(22000);  // ten workers over five minutes, the idle replay trying every minute
+    }
+    EXPECT_EQ(fileLines(h.journal).size(), 10u);
+    for (const auto& l : fileLines(h.journal)) EXPECT_NE(l.find("\"refused\":0"), std::string::npos) << l;
+  }
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2101 "
+                    "AND 2110"),
+            "10 10");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+}
+
+TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded) {
+  struct Case {
+    const char* what;
+    bool refused;
+    std::vector<std::string> tones;  // after the worker is found
+    const char* status;
+  } cases[] = {
+      {"the database takes it", false, {"BadTone.wav", "Success.wav"}, "Information Recorded"},
+      {"the database refuses it", true, {"BadTone.wav"}, "[PUNCH NOT RECORDED  ]  W#2001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Held h;
+    PunchTerminal& t = h.t;
+    // A file where the journal's folder belongs: no line can be written.
+    const std::filesystem::path folder = std::filesystem::path(h.journal).parent_path();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "x";
+    if (c.refused) t.sql(kRefuse);
+    SoundHook sound;
+    th::sys::setSound(&sound);
+    std::string statusAtThanks;
+    sound.onSuccess = [&] { statusAtThanks = t.e().txtStatus.caption(); };
+    t.typeDigits("2001");
+    th::sys::setSound(&t.sound);
+    std::vector<std::string> tones;
+    for (const auto& p : sound.played) tones.push_back(std::filesystem::path(p).filename().string());
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(std::vector<std::string>(tones.begin() + 1, tones.end()), c.tones);
+    EXPECT_TRUE(t.logHas("[PUN] [PUNCH NOT HELD      ]  W#2001"));
+    EXPECT_EQ(h.rowsOf2001(), c.refused ? "0" : "1");
+    EXPECT_TRUE(t.logHas(c.status));
+  }
+}
+
+TEST(PunchJournal, TheFirstPunchOfAFreshRootFlushesTheNewFoldersIntoTheirParents) {
+  std::vector<std::string> flushed;
+  punch::setFolderFlushHook([&](const std::string& f) { flushed.push_back(f); });
+  Held h;
+  PunchTerminal& t = h.t;
+  const std::filesystem::path folder = std::filesystem::path(h.journal).parent_path();
+  t.typeDigits("2001");
+  punch::setFolderFlushHook(nullptr);
+  ASSERT_EQ(h.rowsOf2001(), "1");
+  const auto has = [&](const std::filesystem::path& f) {
+    return std::any_of(flushed.begin(), flushed.end(),
+                       [&](const std::string& x) { return std::filesystem::equivalent(x, f); });
+  };
+  EXPECT_TRUE(has(folder));                // the journal's entry
+  EXPECT_TRUE(has(folder.parent_path()));  // the new folder's entry
+}
+
+TEST(PunchJournal, ATeamPunchWhoseTeamListFailsIsMadeIntoTheMembersRowsAtTheReplay) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int i = 1; i <= 3; ++i) {
+    addWorker(t, {.number = 2200 + i, .team = 9});
+    addPunch(t, {.worker = 2200 + i, .starting = "2026-12-16 07:0" + std::to_string(i) + ":00", .team = 9});
+  }
+  addWorker(t, {.number = 2204, .team = 9});  // in the team, but punched in only after the team punch
+  TEmployee& e = t.e();
+  e.FTeamPunchTeam = 9;
+  e.ClockMode.setCaption(mode::Activity);
+  e.EmployeeNumber.setCaption("1100");
+  e.query(2).setLine(7, "01100");
+  e.ActivityNumber.setCaption("110");
+  e.Location.setCaption("127");
+  e.Quantity.setCaption("0");
+  e.Partial.setCaption("0");
+  h.db.failWhen("and team =");  // the team list, until healed
+  EXPECT_ANY_THROW(e.ProcessPunch());  // past its retries: the program ends
+  ASSERT_EQ(fileLines(h.journal).size(), 1u);
+  EXPECT_NE(fileLines(h.journal)[0].find("\"team\":9"), std::string::npos);
+
+  h.db.heal();
+  h.restart();
+  addPunch(t, {.worker = 2204, .starting = "2026-12-16 07:45:00", .team = 9});
+  t.pass(61000);
+  EXPECT_EQ(t.rows("SELECT EMPLOYEE, ACTIVITY, PATH FROM KWX2.WORKDATA WHERE STARTING='2026-12-16 07:30:00' ORDER BY "
+                   "EMPLOYEE"),
+            (std::vector<std::vector<std::string>>{{"2201", "110", "127"}, {"2202", "110", "127"}, {"2203", "110", "127"}}));
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2202), "[PUNCH REPLAYED      ]  W#2202 / A#110 / GH-PH-L#1-12-127 / S#101"));
+}
+
+TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
+  // The other terminal, started first: it holds its journal and has its 50 punches in it while it
+  // writes their rows.
+  std::string otherJournal;
+  int otherLock = -1;
+  PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&] {
+    otherJournal = punch::journalPath("Punches", "DEMO");
+    std::filesystem::create_directories(std::filesystem::path(otherJournal).parent_path());
+    otherLock = ::open((otherJournal + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(otherLock, LOCK_EX | LOCK_NB), 0);
+    for (int i = 0; i < 50; ++i) {
+      punch::HeldPunch p;
+      p.punch.worker = 2401 + i;
+      p.punch.activity = 120;
+      p.punch.station = 102;
+      p.punch.starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
+      p.event = std::to_string(p.punch.worker) + " / A#120";
+      punch::appendDurably(otherJournal, punch::toLine(p));
+    }
+  });
+  t.start();
+  ASSERT_FALSE(otherJournal.empty());
+  for (int i = 0; i < 50; ++i) {
+    addWorker(t, {.number = 2301 + i, .defaultActivity = 170});
+    t.typeDigits(std::to_string(2301 + i));
+    // Meanwhile the other terminal's rows go in, one by one.
+    const std::string starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
+    addPunch(t, {.worker = 2401 + i, .starting = starting, .activity = 120});
+  }
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN "
+                    "2301 AND 2450"),
+            "100 100");
+  EXPECT_EQ(fileLines(otherJournal).size(), 50u);  // its lines were never this terminal's
+  const std::string ownJournal = otherJournal.substr(0, otherJournal.size() - 6) + ".2.jsonl";
+  EXPECT_TRUE(std::filesystem::exists(ownJournal + ".lock"));  // this terminal's, beside the other's
+
+  // The other terminal ends before it has let its lines go: they are taken over and found in.
+  ::close(otherLock);
+  t.pass(61000);
+  t.typeDigits("2301");
+  EXPECT_TRUE(fileLines(otherJournal).empty());
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2401 AND 2450"), "50");
+}
 
 TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
   Held h;
@@ -262,6 +438,9 @@ TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehind
                           [](const std::string& l) { return l.rfind("[PUNCH REJECTED      ]  W#2001 / A#120 / 2026-12-16 07:20:00 / ", 0) == 0; }),
             1);
   EXPECT_EQ(h.rowsOf2001(), "0");
+  // The next check-in reports what is set aside.
+  t.typeKey('C', th::ssShift);
+  EXPECT_TRUE(t.logHas("Punches Set Aside as Refused: 1"));
 }
 
 TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {

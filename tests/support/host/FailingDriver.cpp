@@ -55,8 +55,6 @@ class FailingConnection final : public th::db::Connection {
     }
   }
   void rollback() override { inner_->rollback(); }
-  int busyTimeout() const override { return inner_->busyTimeout(); }
-  void setBusyTimeout(int ms) override { inner_->setBusyTimeout(ms); }
 
  private:
   [[noreturn]] void fail(const std::string& message) {
