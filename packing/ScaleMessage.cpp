@@ -31,10 +31,22 @@ std::optional<double> parseDecimal(const std::string& text) {
   return v;
 }
 
-std::string groupedNumber(double v, int decimals) {
+namespace {
+// The digits of |v| with the given decimals; "0" for a number too long to show.
+std::string fixedDigits(double v, int decimals) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
-  std::string s = ec == std::errc() ? std::string(buf, end) : "0";
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+}  // namespace
+
+double shownNumber(double v, int decimals) {
+  const double shown = parseDecimal(fixedDigits(v, decimals)).value_or(0.0);
+  return v < 0 ? -shown : shown;
+}
+
+std::string groupedNumber(double v, int decimals) {
+  std::string s = fixedDigits(v, decimals);
   size_t point = s.find('.');
   if (point == std::string::npos) point = s.size();
   std::string grouped;

@@ -23,6 +23,8 @@ std::optional<double> parseDecimal(const std::string& text);
 
 // A number with "," between thousands and "." before the given decimals, whatever the locale.
 std::string groupedNumber(double v, int decimals);
+// The number groupedNumber shows: v rounded to the given decimals.
+double shownNumber(double v, int decimals);
 // The shortest decimal text of a number ("5000", "5000.5"), as the case row writes grams.
 std::string shortestDecimal(double v);
 

@@ -23,6 +23,8 @@ namespace packing {
 inline const std::string ConveyorFirstPulse = "!0SOCC", ConveyorSecondPulse = "!0SOAA", ConveyorEnd = "!0SODD";
 
 // The SKU being graded, as read from the current row of the SKU list (zeros when there is none).
+// MIN_ACCEPT and MAX_ACCEPT as the list holds them: the row writes them in grams; the station rates
+// against them as shown, with three decimals.
 struct GradedSku {
   long long number = 0;
   std::string name;
@@ -30,6 +32,15 @@ struct GradedSku {
   long long unitsPerPallet = 0;
   double minAccept = 0, maxAccept = 0, weightThreshold = 0, targetWeight = 0;
   long long minTime = 0, maxTime = 0;
+};
+
+// The worker at the station: the newest open row of today at this clock (none: not logged in, and
+// the cases name worker and activity 0).
+struct WorkerAtStation {
+  bool loggedIn = false;
+  long long number = 0;
+  long long activity = 0;
+  std::string firstName, lastName, activityName;
 };
 
 // A new grading-station form (the serial-port kind registered first), for the global TOV.
@@ -122,8 +133,8 @@ class TTOV : public th::Form {
   th::db::Query& StationWorker = component<th::db::Query>("SDQuery6");
   static constexpr int StationWorker_Station = 5;
 
-  // The SKU the current row of the list stands on.
-  packing::GradedSku currentSku() const;
+  // The SKU being graded: the one the SKU list stands on.
+  const packing::GradedSku& currentSku() const { return FSku; }
   bool pulseRunning() const { return FPulsing; }
 
  private:
@@ -146,23 +157,38 @@ class TTOV : public th::Form {
   void sendToController(const std::string& command);
   void exitStation();
   void stepSku(bool forward);
+  // The SKU of the list's current row (zeros when there is none).
+  packing::GradedSku skuOfRow() const;
   void showSku(bool afterPrevious);
   void showSkuFigures(bool afterPrevious);
   // Opens the SKU list; false (logged) when it cannot be read.
   bool openSkuList();
   void readWorker();
+  void showWorker();
+  void showPulseLengths();
   void readStatistics(bool pastHour, bool swallowFailure);
   void composeBackground(bool fromScales, bool rightScale);
   void layOut();
   void copyPunchScreenFrame();
-  void spin(th::Label& spinner);
+  void spin(th::Label& spinner, int& position);
   void writeCheckInRows();
   // The journal's cases written oldest first until one fails; justWeighed is the case the scale
   // just completed (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);
   void fillCaseRow(const packing::GradedCase& c);
   void executeCaseRow();
-  double limit(const th::Label& l) const;
+
+  // What the station grades with; the labels are rendered from these, never read back.
+  packing::GradedSku FSku;
+  // The limits a weight is rated against: the SKU's, as shown with three decimals; the form's
+  // until a SKU is shown.
+  double FLowerLimit = 5.0, FUpperLimit = 6.0;
+  packing::WorkerAtStation FWorker;
+  int FFirstPulseMs = 1500, FSecondPulseMs = 0;  // conveyor pulse lengths, 0 to 10,000
+  int FCaseCount = 0;                            // cases since the station was shown
+  int FCheckInIntervalMs = 0;                    // program parameter 6; 0: check in once
+  // Spinner positions 0 to 7; negative while the position of "K" of an invalid message stays.
+  int FLeftSpinner = 0, FRightSpinner = 0;
 
   bool FPulsing = false;
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written

@@ -103,7 +103,7 @@ void writeMachineLines(TTHMain& host, TEmployee& punch, th::db::Query& row, cons
 void TTOV::TimerCheckinTimer() {
   TTHMain& host = *THMain;
   TimerCheckin.setEnabled(false);
-  TimerCheckin.setInterval(TimerCheckin.tag());
+  TimerCheckin.setInterval(FCheckInIntervalMs);
   TimerCheckin.setEnabled(true);
 
   struct PortRole {

@@ -22,7 +22,7 @@ using packing::groupedNumber;
 namespace {
 
 constexpr int kLongestMessage = 14;
-constexpr int kInvalidSpinnerTag = -10;
+constexpr int kInvalidSpinnerHold = -10;
 constexpr int kPulseTurnMs = 25;
 constexpr int kCaseBusyMs = 200;
 
@@ -55,14 +55,13 @@ bool TTOV::IsFloat(const std::string& text) { return packing::parseDecimal(text)
 void TTOV::ComPort2RxChar(int count) { scaleMessage(false, count); }
 void TTOV::ComPort3RxChar(int count) { scaleMessage(true, count); }
 
-void TTOV::spin(th::Label& spinner) {
-  int t = spinner.tag();
-  if (t < 0) {
-    spinner.setTag(t + 1);  // the position of "K" stays a while after an invalid message
+void TTOV::spin(th::Label& spinner, int& position) {
+  if (position < 0) {
+    ++position;  // the position of "K" stays a while after an invalid message
     return;
   }
-  spinner.setCaption(kSpinner[t % 8]);
-  spinner.setTag((t + 1) % 8);
+  spinner.setCaption(kSpinner[position % 8]);
+  position = (position + 1) % 8;
   spinner.invalidate();
 }
 
@@ -72,6 +71,7 @@ void TTOV::spin(th::Label& spinner) {
 void TTOV::scaleMessage(bool right, int count) {
   th::SerialPort& port = right ? RightScalePort : LeftScalePort;
   th::Label& spinner = right ? ProgressRight : ProgressLeft;
+  int& position = right ? FRightSpinner : FLeftSpinner;
   std::string& pending = right ? FRightPending : FLeftPending;
 
   if (count < 0) {
@@ -82,7 +82,7 @@ void TTOV::scaleMessage(bool right, int count) {
     port.read(port.waiting());
     pending.clear();
     th::app().processMessages();
-    spin(spinner);
+    spin(spinner, position);
     return;
   }
   pending += port.read(count);
@@ -92,26 +92,27 @@ void TTOV::scaleMessage(bool right, int count) {
     if (text.size() == 1) continue;  // the line feed of a carriage return and line feed
     if (text.size() > kLongestMessage) {
       th::app().processMessages();
-      spin(spinner);
+      spin(spinner, position);
       continue;
     }
     handleMessage(right, text);
   }
   if (pending.size() > kLongestMessage) {
     pending.clear();  // no scale's message: dropped
-    spin(spinner);
+    spin(spinner, position);
   }
 }
 
 void TTOV::handleMessage(bool right, const std::string& text) {
   th::Label& weightLabel = right ? Scale2 : Scale1;
   th::Label& spinner = right ? ProgressRight : ProgressLeft;
+  int& position = right ? FRightSpinner : FLeftSpinner;
   const packing::ScaleMessage m = packing::parseScaleMessage(text);
   if (!m.valid) {
     spinner.setCaption(std::to_string(m.kPosition));
-    spinner.setTag(kInvalidSpinnerTag);
+    position = kInvalidSpinnerHold;
     spinner.invalidate();
-    spin(spinner);
+    spin(spinner, position);
     return;
   }
 
@@ -127,7 +128,7 @@ void TTOV::handleMessage(bool right, const std::string& text) {
     th::app().processMessages();
   }
   if (right) watchForCase(m, weight);
-  spin(spinner);
+  spin(spinner, position);
 }
 
 // Demonstration: a made-up weight, always moving (the remainder of a negative count is never large
@@ -149,7 +150,7 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
   if (!m.negative) {
     const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
     weight = packing::parseDecimal(w).value_or(0);
-    const double lower = limit(LowerLimit), upper = limit(UpperLimit);
+    const double lower = FLowerLimit, upper = FUpperLimit;
     if (weight < lower) {
       deviation.setCaption("- " + groupedNumber(lower - weight, 3));
       state = 0;
@@ -171,8 +172,7 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
 // The right scale: an empty pan arms the next case; the third at-rest reading in a row of an
 // in-limit weight records it.
 void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
-  const packing::GradedSku sku = currentSku();
-  if (CaseArmed == 0 && (m.negative || weight <= sku.weightThreshold)) CaseArmed = 1;
+  if (CaseArmed == 0 && (m.negative || weight <= FSku.weightThreshold)) CaseArmed = 1;
   setMoving(Scale2, m.moving);
   if (m.moving) {
     if (StableReadings != -1) StableReadings = 0;
@@ -185,9 +185,8 @@ void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
 void TTOV::recordCase(const std::string& weightText, double weight) {
   TTHMain& host = *THMain;
   // What the row says is fixed now: a key pressed while the conveyor runs changes the next case.
-  const packing::GradedSku sku = currentSku();
-  const int worker = Worker.tag();
-  const int activity = StationWorker.tag();
+  const packing::GradedSku sku = FSku;
+  const long long worker = FWorker.number, activity = FWorker.activity;
   const th::SystemTime now = th::clock().now();
 
   const long long interval = std::chrono::duration_cast<std::chrono::milliseconds>(now - LastCaseTime).count();
@@ -227,11 +226,11 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   CaseArmed = 0;
   IdleTicks = 0;
   IdleCountdown.setCaption("Count");
-  Counter.setTag(Counter.tag() + 1);
-  Counter.setCaption(std::to_string(Counter.tag()));
+  ++FCaseCount;
+  Counter.setCaption(std::to_string(FCaseCount));
   Counter.invalidate();
-  if (Counter.tag() % 10 == 0) readStatistics(true, false);
-  else if (Counter.tag() % 10 == 5) readStatistics(false, false);
+  if (FCaseCount % 10 == 0) readStatistics(true, false);
+  else if (FCaseCount % 10 == 5) readStatistics(false, false);
 }
 
 // An accepted interval joins the last five; once there are five, the current rates are theirs.
@@ -326,7 +325,7 @@ void TTOV::runConveyor(bool forCase) {
   FPulsing = true;
   StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
 
-  const int first = Conveyor.tag(), second = Conveyor2.tag();
+  const int first = FFirstPulseMs, second = FSecondPulseMs;
   if (first > 0) {
     setUnderline(Conveyor, true);
     setUnderline(Conveyor2, true);

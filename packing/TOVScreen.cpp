@@ -115,10 +115,12 @@ void TTOV::FormCreate() {
     if (THMain) THMain->LogEventQuiet("[TOV] Check-In Interval Not Understood (Parameter 6): " + p6);
     minutes = 0;
   }
-  const int interval = static_cast<int>(minutes * 60000);
+  FCheckInIntervalMs = static_cast<int>(minutes * 60000);
   TimerCheckin.setEnabled(false);
-  TimerCheckin.setInterval(interval);
-  TimerCheckin.setTag(interval);
+  TimerCheckin.setInterval(FCheckInIntervalMs);
+  LowerLimit.setCaption(groupedNumber(FLowerLimit, 3));
+  UpperLimit.setCaption(groupedNumber(FUpperLimit, 3));
+  showPulseLengths();
 }
 
 void TTOV::copyPunchScreenFrame() {
@@ -146,6 +148,7 @@ void TTOV::FormShow() {
   }
 
   SkuList.close();
+  FSku = {};
   openSkuList();
   if (SkuList.active() && !SkuList.eof()) showSkuFigures(false);
 
@@ -158,8 +161,8 @@ void TTOV::FormShow() {
   IntervalRing.fill(0);
   WeightRing.fill(0);
   LastCaseTime = th::clock().now();
+  FCaseCount = 0;
   Counter.setCaption("0");
-  Counter.setTag(0);
   CaseArmed = 1;
   TimerCheckin.setInterval(2000);
   TimerCheckin.setEnabled(true);
@@ -218,7 +221,7 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
   StationBackground.invalidate();
 }
 
-packing::GradedSku TTOV::currentSku() const {
+packing::GradedSku TTOV::skuOfRow() const {
   packing::GradedSku s;
   // A move past either end sets the list's end mark but leaves it on the row shown.
   if (!SkuList.active() || SkuList.recordCount() == 0) return s;
@@ -238,17 +241,15 @@ packing::GradedSku TTOV::currentSku() const {
 }
 
 void TTOV::showSku(bool afterPrevious) {
-  const packing::GradedSku s = currentSku();
+  const packing::GradedSku& s = FSku;
+  FLowerLimit = packing::shownNumber(s.minAccept, 3);
+  FUpperLimit = packing::shownNumber(s.maxAccept, 3);
   SKUName.setCaption(s.name + (afterPrevious ? "    (Ref: " : "   (Ref: ") + std::to_string(s.number) + ")");
   SKUDetails.setCaption("Item Number " + std::to_string(s.itemNumber) + ".  " + std::to_string(s.unitsPerPallet) +
                         " cases per pallet.");
   LowerLimit.setCaption(groupedNumber(s.minAccept, 3));
   UpperLimit.setCaption(groupedNumber(s.maxAccept, 3));
   for (th::Label* l : {&SKUName, &SKUDetails, &LowerLimit, &UpperLimit}) l->invalidate();
-}
-
-double TTOV::limit(const th::Label& l) const {
-  return packing::parseDecimal(th::text::replaceAll(l.caption(), ",", "")).value_or(0.0);
 }
 
 void TTOV::stepSku(bool forward) {
@@ -260,12 +261,15 @@ void TTOV::stepSku(bool forward) {
     SkuList.prior();
     if (SkuList.bof()) return;
   }
+  FSku = skuOfRow();
   showSkuFigures(!forward);
 }
 
+// The list opened stands on its first row, which is then the SKU graded, shown or not.
 bool TTOV::openSkuList() {
   try {
     SkuList.open();
+    FSku = skuOfRow();
     return true;
   } catch (const std::exception& e) {
     if (THMain) THMain->LogEventQuiet(std::string("[TOV] SKU List Not Read: ") + e.what());
@@ -285,25 +289,29 @@ void TTOV::readWorker() {
   TTHMain& host = *THMain;
   StationWorker.setLine(StationWorker_Station, host.clockSql());
   host.RunQuery("ERR-TOVWORKER", StationWorker, 2);
-  if (StationWorker.eof()) {
-    Worker.setCaption("Worker Not Logged In");
-    Worker.setTag(0);
-    StationWorker.setTag(0);
-  } else {
-    const auto employee = StationWorker.field("EMPLOYEE").asInteger();
-    const auto activity = StationWorker.field("ACTIVITY").isNull() ? 0 : StationWorker.field("ACTIVITY").asInteger();
-    Worker.setCaption(StationWorker.field("FIRSTNAME").asString() + " " + StationWorker.field("LASTNAME").asString() +
-                      "   (W#" + std::to_string(employee) + ")   " + StationWorker.field("NAME").asString() +
-                      "   (A#" + std::to_string(activity) + ")");
-    Worker.setTag(static_cast<int>(employee));
-    StationWorker.setTag(static_cast<int>(activity));
+  FWorker = {};
+  if (!StationWorker.eof()) {
+    FWorker.loggedIn = true;
+    FWorker.number = StationWorker.field("EMPLOYEE").asInteger();
+    FWorker.activity = StationWorker.field("ACTIVITY").isNull() ? 0 : StationWorker.field("ACTIVITY").asInteger();
+    FWorker.firstName = StationWorker.field("FIRSTNAME").asString();
+    FWorker.lastName = StationWorker.field("LASTNAME").asString();
+    FWorker.activityName = StationWorker.field("NAME").asString();
   }
+  showWorker();
+}
+
+void TTOV::showWorker() {
+  const packing::WorkerAtStation& w = FWorker;
+  Worker.setCaption(!w.loggedIn ? "Worker Not Logged In"
+                                : w.firstName + " " + w.lastName + "   (W#" + std::to_string(w.number) + ")   " +
+                                      w.activityName + "   (A#" + std::to_string(w.activity) + ")");
   Worker.invalidate();
 }
 
 void TTOV::readStatistics(bool pastHour, bool swallowFailure) {
   TTHMain& host = *THMain;
-  const packing::GradedSku sku = currentSku();
+  const packing::GradedSku& sku = FSku;
   Statistics.setLine(Statistics_Scale, host.clockSql());
   Statistics.setLine(Statistics_Sku, th::sql::integer(sku.number));
   // A moment, not a time of day: the past hour reaches back over midnight.
@@ -337,10 +345,9 @@ void TTOV::readStatistics(bool pastHour, bool swallowFailure) {
 
 void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   using namespace th::vk;
-  auto step = [](th::Label& l, int by) {
-    l.setTag(std::clamp(l.tag() + by, 0, kPulseMax));
-    l.setCaption(std::to_string(l.tag()));
-    l.invalidate();
+  auto step = [this](int& length, int by) {
+    length = std::clamp(length + by, 0, kPulseMax);
+    showPulseLengths();
   };
   switch (key) {
     case Back: case Decimal: case Escape: case Delete:
@@ -353,16 +360,16 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
       stepSku(false);
       return;
     case kMinusCode: case Subtract:
-      step(Conveyor, -kPulseStep);
+      step(FFirstPulseMs, -kPulseStep);
       return;
     case kPlusCode: case Add:
-      step(Conveyor, kPulseStep);
+      step(FFirstPulseMs, kPulseStep);
       return;
     case digit(9): case numpad(9): case Prior:
-      step(Conveyor2, kPulseStep);
+      step(FSecondPulseMs, kPulseStep);
       return;
     case digit(3): case numpad(3): case Next:
-      step(Conveyor2, -kPulseStep);
+      step(FSecondPulseMs, -kPulseStep);
       return;
     case Return: case Equals: case Separator: case LineFeed:
       runConveyor(false);
@@ -371,6 +378,13 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
       if (key == numpad(6) && (shift & th::ssAlt)) runConveyor(false);
       return;
   }
+}
+
+void TTOV::showPulseLengths() {
+  Conveyor.setCaption(std::to_string(FFirstPulseMs));
+  Conveyor2.setCaption(std::to_string(FSecondPulseMs));
+  Conveyor.invalidate();
+  Conveyor2.invalidate();
 }
 
 void TTOV::exitStation() {

@@ -82,6 +82,71 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
   EXPECT_EQ(s.PaintedRightState, 1);
 }
 
+// The limits a weight is rated against are the SKU's as its labels show them: three decimals,
+// thousands commas; the form's 5.000 and 6.000 while no SKU is graded.
+TEST(GradingStation, WeightsAreRatedAgainstTheLimitsAsShown) {
+  struct Weight {
+    double kg;
+    const char* deviation;
+    int state;
+  };
+  struct Case {
+    const char* how;
+    const char* skus;
+    const char *lower, *upper;
+    std::vector<Weight> weights;
+  } cases[] = {
+      {"a bulk bin, its upper limit with more decimals than shown",
+       "UPDATE KWX2.SKU_DEFINITIONS SET MIN_ACCEPT = 1234.5, MAX_ACCEPT = 1250.0006 WHERE SKUNUM = 4011",
+       "1,234.500",
+       "1,250.001",
+       {{1234.499, "- 0.001", 0}, {1234.5, "Ok     ", 2}, {1250.001, "Ok     ", 2}, {1250.002, "+ 0.001", 1}}},
+      {"no SKU graded", "UPDATE KWX2.SKU_DEFINITIONS SET STATUS = 0", "5.000", "6.000",
+       {{4.9, "- 0.100", 0}, {5.5, "Ok     ", 2}, {6.1, "+ 0.100", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.sql(c.skus);
+    TTOV& s = t.open();
+    EXPECT_EQ(s.LowerLimit.caption(), c.lower);
+    EXPECT_EQ(s.UpperLimit.caption(), c.upper);
+    for (const Weight& w : c.weights) {
+      SCOPED_TRACE(w.kg);
+      t.left(GradingTerminal::message(w.kg, false));
+      EXPECT_EQ(s.Scale1d.caption(), w.deviation);
+      EXPECT_EQ(s.LeftScaleState, w.state);
+    }
+  }
+}
+
+// The worker is read at show and at each SKU key, not after cases: each case names the worker
+// (and activity) read last, 0 and 0 once nobody is at the station.
+TEST(GradingStation, CasesNameTheWorkerReadAtTheLastSkuKey) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, TIMETYPE, STATION, GREENHOUSE, MODIFIED, "
+        "MODIFIER) VALUES (1018, TIMESTAMP(CURRENT DATE, '08:00:00'), CURRENT DATE, 180, 0, 102, 1, CURRENT TIMESTAMP, 'T')");
+  t.pass(3000);
+  t.weighCase(5.1);  // taken over, not read yet
+  t.typeKey(th::vk::Down);
+  EXPECT_EQ(s.Worker.caption(), "Mateo Ortiz   (W#1018)   Forklift   (A#180)");
+  t.pass(3000);
+  t.weighCase(3.1);
+  t.sql("DELETE FROM KWX2.WORKDATA WHERE STATION = 102");
+  t.typeKey(th::vk::Up);
+  EXPECT_EQ(s.Worker.caption(), "Worker Not Logged In");
+  t.pass(3000);
+  t.weighCase(5.1);
+  const Rows rows = t.cases();
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::pair<std::string, std::string>> named{{"1032", "170"}, {"1018", "180"}, {"0", "0"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(std::make_pair(rows[i][0], rows[i][6]), named[i]) << i;
+    EXPECT_EQ(rows[i][2], i == 1 ? "4012" : "4011") << i;
+  }
+}
+
 TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
   GradingTerminal t;
   TTOV& s = t.open();
