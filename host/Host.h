@@ -71,6 +71,9 @@ class TTHMain : public th::Form {
 
   // --- warnings
   void ExceptionWarning(const std::string& title, const std::string& text);
+  // Files a report of a device that does not answer (a bell card, say): logged and sent like any
+  // report, yet the punch screen goes on and it never counts towards the program's end.
+  void ReportDeviceProblem(const std::string& text);
 
   // --- the command line
   std::string param(int n) const;  // "" when missing; parameter 0 is the program's path

@@ -42,10 +42,14 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
     LogEventDebug(std::string(40, '>'));
   }
 
+  // Messages run between the tries, and what they start may use this very template: every try
+  // runs the statement the caller wrote.
+  const std::vector<std::string> lines = query.lines();
   int failures = 0;
   bool done = false;
   while (!done) {
     try {
+      if (query.lines() != lines) query.setLines(lines);
       if (!ClockDatabase.connected()) {
         LogEventDebug("Establishing DB Connection");
         ClockDatabase.connect();

@@ -34,6 +34,10 @@ void TTHMain::ExceptionWarning(const std::string& title, const std::string& text
   g_filedCv.wait_for(g, std::chrono::seconds(5), [&] { return g_filed != before; });
 }
 
+void TTHMain::ReportDeviceProblem(const std::string& text) {
+  th::crashReporter().reportProblem("EDeviceProblem", "DEVICE: " + text, "device");
+}
+
 namespace host {
 
 namespace {
@@ -98,6 +102,12 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
     r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("STARTUP EXCEPTION HANDLING COMPLETE");
+      host->LogEventQuiet("");
+    }
+  } else if (m.compare(0, 6, "DEVICE") == 0) {
+    r.countsTowardsEnd = false;
+    if (host) {
+      host->LogEventQuiet("DEVICE EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
   } else if (m.compare(0, 4, "INIT") == 0) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -17,9 +18,11 @@
 #include "platform/devices/DigitalOutput.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
+#include "platform/sys/Paths.h"
 #include "platform/sys/Power.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/PunchJournal.h"
 
 namespace {
 
@@ -218,6 +221,29 @@ void writeCheckInRows(TEmployee& e, const host::StageLog& log, const std::string
   h.RunQuery("ERR-M05", row, 1);
 }
 
+// Nothing on this platform installs an upgrade: ending for one is only worth it once per announced
+// version, or a terminal restarted by its service would end again after every start and take no punch
+// for as long as the row stands. The version the terminal ended for is kept in a file under the root;
+// a later start that still runs the older version says so once and runs on.
+bool endsForUpgrade(TEmployee& e, const host::StageLog& log, const std::string& version) {
+  const std::string path = th::mapPath("C:\\Tallyhorn\\Upgrade.txt");
+  const std::vector<std::string> endedFor = punch::journalLines(path);
+  if (!endedFor.empty() && th::text::trim(endedFor.front()) == version) {
+    if (!e.upgradeNotInstalledSaid_) log("Upgrade To " + version + " Not Installed");
+    e.upgradeNotInstalledSaid_ = true;
+    return false;
+  }
+  try {
+    th::makeDirs(std::filesystem::path(path).parent_path().string());
+    punch::rewriteDurably(path, {version});
+  } catch (const std::exception& ex) {
+    // Unremembered, the end would come again after the restart: the terminal runs on instead.
+    log("Upgrade To " + version + " Not Remembered: " + ex.what());
+    return false;
+  }
+  return true;
+}
+
 // A forced upgrade ends the program once this check-in is done.
 void checkForUpdate(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
@@ -234,7 +260,7 @@ void checkForUpdate(TEmployee& e, const host::StageLog& log) {
   }
   log("Update Check: Current Version = " + versionNumberText(*installed) + " Server Version = " +
       versionNumberText(*offered) + " Force Update = [" + force + "]");
-  if (*installed < *offered && force == "RESTART") {
+  if (*installed < *offered && force == "RESTART" && endsForUpgrade(e, log, versionNumberText(*offered))) {
     log("Updating Now");
     h.ClockDatabase.disconnect();
     h.LogEvent(h.txt(30));
@@ -263,6 +289,12 @@ void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
 
 void TEmployee::TimerCheckinTimer() {
   TTHMain& h = *THMain;
+  // A check-in waiting for the database lets messages run; one they ask for (a worker's return to
+  // idle, Shift+C) is this one.
+  if (checkingIn_) {
+    h.LogEventQuiet("[CHK] Check-In Already Running");
+    return;
+  }
   const th::SystemTime now = th::clock().now();
   const th::SystemTime dueAfter = now - std::chrono::minutes(h.FCheckInMinutes);
   if (dueAfter < h.FLastCheckIn) {
@@ -270,6 +302,11 @@ void TEmployee::TimerCheckinTimer() {
     h.LogEventQuiet("[CHK] Check-In Delay Not Elapsed: " + host::spanText(left) + " Remaining");
     return;
   }
+  checkingIn_ = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{checkingIn_};
   const int64_t startedMs = th::clock().monotonicMs();
   h.LogEventQuiet("");
   h.LogEventQuiet(separator());
@@ -321,6 +358,7 @@ void TEmployee::TimerCheckinTimer() {
   log("TimerCheckIn Complete: " + th::text::elapsedText(th::clock().monotonicMs() - startedMs));
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
+  checkingIn_ = false;  // done: the reset below may ask again, and hears that none is due
   if (TimerCheckin.tag() == 0) {
     DrawMainElements();
   } else {
@@ -351,26 +389,37 @@ void TEmployee::showNextBell() {
 }
 
 void TEmployee::ringBell(const Bell& bell) {
-  THMain->LogEventQuiet("[EMP] Doing Buzzer Work @" + txtTime.caption());
-  th::devices::DigitalOutput& out = th::devices::digitalOutput();
-  const size_t zones = std::min(bell.zones.size(), BellZoneState.size());
-  for (size_t k = 0; k < zones; ++k) {
-    const auto [state, delay] = bell.zones[k];
-    if (state < 0 || state > 31) continue;
-    const int channel = state / 4, action = state % 4;
-    switch (action) {
-      case 0: out.write(0, channel); break;
-      case 1: out.write(1, channel); break;
-      case 2:
-        out.write(0, channel);
-        th::app().sleep(delay);
-        out.write(1, channel);
-        break;
-      case 3:
-        out.write(1, channel);
-        th::app().sleep(delay);
-        out.write(0, channel);
-        break;
+  TTHMain& h = *THMain;
+  h.LogEventQuiet("[EMP] Doing Buzzer Work @" + txtTime.caption());
+  // A terminal without a bell card is normal: a bell that cannot ring is said, not a fault of the
+  // terminal, so it neither resets a worker's dialogue nor counts towards the program's end.
+  try {
+    th::devices::DigitalOutput& out = th::devices::digitalOutput();
+    const size_t zones = std::min(bell.zones.size(), BellZoneState.size());
+    for (size_t k = 0; k < zones; ++k) {
+      const auto [state, delay] = bell.zones[k];
+      if (state < 0 || state > 31) continue;
+      const int channel = state / 4, action = state % 4;
+      switch (action) {
+        case 0: out.write(0, channel); break;
+        case 1: out.write(1, channel); break;
+        case 2:
+          out.write(0, channel);
+          th::app().sleep(delay);
+          out.write(1, channel);
+          break;
+        case 3:
+          out.write(1, channel);
+          th::app().sleep(delay);
+          out.write(0, channel);
+          break;
+      }
+    }
+  } catch (const std::exception& ex) {
+    h.LogEventQuiet(std::string("[EMP] Bell Not Rung: ") + ex.what());
+    if (!bellFaultReported_) {
+      bellFaultReported_ = true;
+      h.ReportDeviceProblem(std::string("Bell Not Rung: ") + ex.what());
     }
   }
 }
@@ -417,7 +466,13 @@ void TEmployee::TimerSecondsTimer() {
     txtStatus.invalidate();
     th::app().sleep(2000);
     const th::sys::StartResult r = th::sys::requestPower(th::sys::PowerAction::Reboot);
-    if (!r) h.LogEventQuiet("[EMP] Reboot Not Requested: " + r.error);
+    if (!r) {
+      // No reboot is coming: the status line would otherwise hold every later check-in as busy.
+      h.LogEventQuiet("[EMP] Reboot Not Requested: " + r.error);
+      txtStatus.setCaption(h.txt(1));
+      txtStatus.invalidate();
+      h.LogEventQuiet("[EMP] " + h.txt(1));
+    }
     th::app().sleep(5000);
   }
 

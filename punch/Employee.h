@@ -534,6 +534,9 @@ class TEmployee : public th::Form {
   // its time between two ticks, however long the tick before was held up.
   std::string lastTickDay_, lastTickTime_;
   void ringBell(const Bell& bell);
+  bool bellFaultReported_ = false;  // a bell that cannot ring is reported once per start
+  bool checkingIn_ = false;
+  bool upgradeNotInstalledSaid_ = false;  // an upgrade the terminal already ended for is told once per start
   void showNextBell();
 
  private:

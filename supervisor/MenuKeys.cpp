@@ -33,7 +33,8 @@ Menu& attachMenu(TEmployee& screen) {
   auto menu = std::make_shared<Menu>(screen);
   screen.Supervisor.keyDown = [menu](uint16_t& key, th::ShiftState shift) { menu->keyDown(key, shift); };
   screen.Supervisor.draw = [menu] { menu->DrawSuperElements(); };
-  menu->paintStatusScreen = [menu] { StatusMap(menu->screen()).paint(*menu); };
+  // The menu's own function must not hold the menu, or the menu is never freed with the screen.
+  menu->paintStatusScreen = [m = menu.get()] { StatusMap(m->screen()).paint(*m); };
   return *menu;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
@@ -262,26 +264,81 @@ bool SimulatedFingerprintReader::deliverLine(const std::string& line) {
   return true;
 }
 
+namespace {
+// The pipe's folder and name, for the watch on the folder.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+}  // namespace
+
+// Waits for lines without spinning: on the pipe, on the reader's end and on the pipe's folder, so a
+// pipe removed (or a file put in its place) is seen at once and the pipe made again when it can be.
 void SimulatedFingerprintReader::listen() {
-  struct stat st{};
-  if (::stat(pipe_.c_str(), &st) != 0 && ::mkfifo(pipe_.c_str(), 0600) != 0) {
-    std::fprintf(stderr, "fingerprint: cannot make the pipe %s: %s\n", pipe_.c_str(), std::strerror(errno));
-    return;
-  }
-  // Read and write, so the pipe never reports an end when a writer closes it.
-  const int fd = ::open(pipe_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "fingerprint: cannot open the pipe %s: %s\n", pipe_.c_str(), std::strerror(errno));
-    return;
-  }
+  const auto [folder, name] = splitPath(pipe_);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  bool watching = false;
+  std::string said;  // the last complaint, told once until the state changes
+  const auto say = [&](const std::string& what) {
+    if (what != said) std::fprintf(stderr, "fingerprint: %s\n", what.c_str());
+    said = what;
+  };
+  int fd = -1;
+  ino_t opened = 0;
   std::string buffer;
   while (!stop_) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (watch >= 0 && !watching)
+      watching = ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) >= 0;
+    if (fd < 0) {
+      struct stat st{};
+      if (::stat(pipe_.c_str(), &st) != 0 && ::mkfifo(pipe_.c_str(), 0600) != 0) {
+        say("cannot make the pipe " + pipe_ + ": " + std::strerror(errno));
+      } else if (::stat(pipe_.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) {
+        say(pipe_ + " is not a pipe; no finger is read until it is one");
+      } else {
+        // Read and write, so the pipe never reports an end when a writer closes it.
+        fd = ::open(pipe_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          say("cannot open the pipe " + pipe_ + ": " + std::strerror(errno));
+        } else {
+          if (!said.empty()) say("listening on " + pipe_ + " again");
+          said.clear();
+          struct stat own{};
+          opened = ::fstat(fd, &own) == 0 ? own.st_ino : 0;
+          buffer.clear();
+        }
+      }
+    }
+    pollfd fds[3] = {{wake_, POLLIN, 0}, {watching ? watch : -1, POLLIN, 0}, {fd, POLLIN, 0}};
+    // Without a watch the pipe's path is looked at again every second; with one, only when it changes.
+    const int timeout = watching ? -1 : 1000;
+    if (::poll(fds, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents) break;
+    if (fds[0].revents) break;
+    bool changed = !watching;
+    if (fds[1].revents) {
+      alignas(inotify_event) char events[4096];
+      for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+          const auto* ev = reinterpret_cast<const inotify_event*>(p);
+          if (ev->mask & IN_IGNORED) watching = false;  // the folder itself went
+          if ((ev->mask & (IN_IGNORED | IN_Q_OVERFLOW)) || (ev->len > 0 && name == ev->name)) changed = true;
+          p += sizeof(inotify_event) + ev->len;
+        }
+    }
+    if (changed && fd >= 0) {
+      struct stat st{};
+      if (::stat(pipe_.c_str(), &st) != 0 || st.st_ino != opened) {
+        say("the pipe " + pipe_ + " went away; making it again");
+        ::close(fd);
+        fd = -1;
+        continue;
+      }
+    }
+    if (fd < 0 || !(fds[2].revents & POLLIN)) continue;
     char chunk[4096];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n <= 0) continue;
@@ -295,7 +352,8 @@ void SimulatedFingerprintReader::listen() {
     }
     if (buffer.size() > 65536) buffer.clear();  // no line end in sight: not a sample
   }
-  ::close(fd);
+  if (fd >= 0) ::close(fd);
+  if (watch >= 0) ::close(watch);
 }
 
 }  // namespace th::dev

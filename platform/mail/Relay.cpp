@@ -105,6 +105,8 @@ int setting(const nlohmann::json& j, const char* key, int fallback, int low, int
 
 // Whatever happens, at most this many exchanger addresses are tried for one recipient.
 constexpr int kMaxAttempts = 6;
+// The reason of a delivery the relay's end cut short.
+constexpr const char* kCutShort = "aborted: the relay stopped";
 
 std::atomic<Relay*> g_relay{nullptr};
 
@@ -226,18 +228,25 @@ void SmtpRelay::deliver(const Job& job, const std::string& to) {
   auto exchangers = server ? mailExchangers(domainOf(to), *server, options_.dnsTimeoutMs, error)
                            : std::vector<Exchanger>{};
   if (exchangers.empty()) {
-    r.detail = error;
+    r.detail = cancel_ ? std::string(kCutShort) + (error.empty() ? "" : ": " + error) : error;
     return report(std::move(r));
   }
   std::string text = composeMessage(job.message, job.recipients, th::clock().now(), newMessageId());
   int attempts = 0;
   for (const auto& e : exchangers) {
     for (const auto& ip : e.addresses) {
-      if (attempts++ == kMaxAttempts || cancel_) return report(std::move(r));
+      if (cancel_) {
+        r.detail = kCutShort;
+        return report(std::move(r));
+      }
+      if (attempts++ == kMaxAttempts) return report(std::move(r));
       r.exchanger = e.host + " (" + ip + ":" + std::to_string(options_.smtpPort) + ")";
       Attempt a = smtp(options_, e.host, ip, job.message.from, to, text, cancel_);
       r.delivered = a.delivered;
       r.detail = a.detail;
+      // A delivery cut short by the relay's end says so, whatever the transfer itself last said.
+      if (!a.delivered && cancel_ && a.detail.find("aborted") == std::string::npos)
+        r.detail = std::string(kCutShort) + (a.detail.empty() ? "" : ": " + a.detail);
       // A 5xx reply is the domain's final word; anything else may go better at the next exchanger.
       if (a.delivered || (a.code >= 500 && a.code < 600)) return report(std::move(r));
     }

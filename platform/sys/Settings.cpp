@@ -19,9 +19,10 @@ namespace {
 std::mutex g_m;
 std::shared_ptr<const SiteSettings> g_current;
 
-// Shared keys whose readers take their type for granted. "[]" is every element of an array, "{}" every
+// Every key a reader of the settings looks at, with its type: a reader then never meets a wrongly
+// typed entry, and the start-up names the first one. "[]" is every element of an array, "{}" every
 // member of an object; the entry itself is optional.
-enum class Kind { String, Boolean, Object, Array };
+enum class Kind { String, Boolean, Integer, Object, Array, StringOrInteger };
 struct TypedKey {
   const char* path;
   Kind kind;
@@ -43,17 +44,76 @@ const TypedKey kTypedKeys[] = {
     {"databases{}.path", Kind::String},
     {"databases{}.connection", Kind::String},
     {"setSystemTime", Kind::Boolean},
+    {"fontsFile", Kind::String},
+    {"soundDevice", Kind::String},
+    {"productionProgramFolder", Kind::String},
     {"mail", Kind::Object},
+    {"mail.smtpPort", Kind::Integer},
+    {"mail.connectTimeoutMs", Kind::Integer},
+    {"mail.totalTimeoutMs", Kind::Integer},
+    {"mail.dnsTimeoutMs", Kind::Integer},
+    {"mail.verifyTls", Kind::Boolean},
+    {"mail.heloName", Kind::String},
     {"alerts", Kind::Object},
+    {"alerts.adminMailbox", Kind::String},
+    {"alerts.kwxSiteCode", Kind::String},
+    {"alerts.namedSiteCode", Kind::String},
     {"crashReports", Kind::Object},
+    {"crashReports.folder", Kind::String},
+    {"crashReports.sender", Kind::String},
+    {"crashReports.mail", Kind::Object},
+    {"crashReports.mail.server", Kind::String},
+    {"crashReports.mail.port", Kind::Integer},
+    {"crashReports.mail.user", Kind::String},
+    {"crashReports.mail.password", Kind::String},
+    {"crashReports.tracker", Kind::Object},
+    {"crashReports.tracker.url", Kind::String},
+    {"crashReports.tracker.token", Kind::String},
+    {"crashReports.tracker.category", Kind::String},
+    {"crashReports.routing", Kind::Object},
+    {"crashReports.routing.default", Kind::String},
+    {"crashReports.routing.project", Kind::String},
+    {"crashReports.routing.rows", Kind::Array},
+    {"crashReports.routing.rows[]", Kind::Object},
+    {"crashReports.routing.rows[].fragment", Kind::String},
+    {"crashReports.routing.rows[].to", Kind::String},
+    {"crashReports.routing.rows[].project", Kind::String},
+    {"crashReports.autoCrashNumber", Kind::Integer},
+    {"crashReports.autoCrashMinutes", Kind::Integer},
+    {"crashReports.hangSeconds", Kind::Integer},
+    {"crashReports.sendTimeoutSeconds", Kind::Integer},
+    // The devices.
+    {"digitalOutput", Kind::Object},
+    {"digitalOutput.backend", Kind::String},
+    {"digitalOutput.chip", Kind::String},
+    {"digitalOutput.file", Kind::String},
+    {"digitalOutput.lines", Kind::Array},
+    {"digitalOutput.lines[]", Kind::StringOrInteger},
+    {"sensors", Kind::Object},
+    {"sensors.caseTemperature", Kind::String},
+    {"sensors.cpuTemperature", Kind::String},
+    {"sensors.fan1", Kind::String},
+    {"sensors.fan2", Kind::String},
+    {"serialPorts", Kind::Object},
+    {"serialPorts{}", Kind::String},
+    {"fingerprint", Kind::Object},
+    {"fingerprint.reader", Kind::String},
+    {"fingerprint.pipe", Kind::String},
+    {"power", Kind::Object},
+    {"power.reboot", Kind::Array},
+    {"power.reboot[]", Kind::String},
+    {"power.shutdown", Kind::Array},
+    {"power.shutdown[]", Kind::String},
 };
 
 bool hasKind(const nlohmann::json& v, Kind k) {
   switch (k) {
     case Kind::String: return v.is_string();
     case Kind::Boolean: return v.is_boolean();
+    case Kind::Integer: return v.is_number_integer();
     case Kind::Object: return v.is_object();
     case Kind::Array: return v.is_array();
+    case Kind::StringOrInteger: return v.is_string() || v.is_number_integer();
   }
   return false;
 }
@@ -62,8 +122,10 @@ const char* kindName(Kind k) {
   switch (k) {
     case Kind::String: return "a text";
     case Kind::Boolean: return "true or false";
+    case Kind::Integer: return "a whole number";
     case Kind::Object: return "an object";
     case Kind::Array: return "a list";
+    case Kind::StringOrInteger: return "a text or a whole number";
   }
   return "";
 }

@@ -101,6 +101,25 @@ TEST(RunQuery, RunTypeTwoReadsAnOpenQueryAgainOnlyWithThree) {
   EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
 }
 
+// Messages run between the tries; whatever they do with the same template, each try runs the
+// statement its caller wrote.
+TEST(RunQuery, EveryTryRunsTheCallersStatement) {
+  HostTerminal t;
+  TTHMain& h = t.host();
+  th::db::Query& q = h.query(14);
+  q.setLine(3, "101");
+  h.RunQuery("ERR-S07", q, 2);
+  const std::string response = q.field("RESPONSE").asString();
+  const std::vector<std::string> lines = q.lines();
+  q.close();
+  t.breakDatabase(1);
+  th::app().post([&q] { q.setLine(3, "999"); });  // another user of the template, while the first try waits
+  h.RunQuery("ERR-S07", q, 2);
+  EXPECT_EQ(q.lines(), lines);
+  ASSERT_FALSE(q.eof());
+  EXPECT_EQ(q.field("RESPONSE").asString(), response);
+}
+
 TEST(LogAccess, BlankUserIsTheClockAndQuotesStayIntact) {
   HostTerminal t;
   TTHMain& h = t.host();

@@ -247,6 +247,23 @@ TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {
   EXPECT_FALSE(s.t.logHas("TallyHorn Startup Complete: "));
 }
 
+// The devices' keys are only read once the terminal runs: a wrong one is named at the start all the
+// same, not met as a bare type error (or not at all) later.
+TEST(StartUp, AWronglyTypedDeviceSettingEndsTheStartUpNamingTheKey) {
+  for (const auto& [patch, key] : std::vector<std::pair<nlohmann::json, std::string>>{
+           {{{"fingerprint", {{"reader", "simulated"}, {"pipe", 5}}}}, "fingerprint.pipe"},
+           {{{"digitalOutput", {{"backend", 5}}}}, "digitalOutput.backend"}}) {
+    SCOPED_TRACE(key);
+    StageHost s(th::test::HostOptions{});
+    s.t.mergeSettings(patch);
+    s.h().show();
+    s.t.pass(100);
+    ASSERT_EQ(s.t.reports().size(), 1u);
+    EXPECT_EQ(s.t.reports()[0].message, "Site settings: setting \"" + key + "\" must be a text");
+    EXPECT_FALSE(s.t.logHas("Attempting Connection to DEMO"));
+  }
+}
+
 TEST(StartUp, AWronglyTypedSettingEndsTheStartUpNamingTheKey) {
   StageHost s(th::test::HostOptions{});
   int resets = 0;

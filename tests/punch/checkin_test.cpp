@@ -2,12 +2,16 @@
 // and the seconds timer (date and time, bells on the digital output, daily restart and reboot).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/devices/DigitalOutput.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/Keys.h"
 #include "tests/punch/PunchTerminal.h"
+#include "tests/support/host/FailingDriver.h"
 
 namespace th::test {
 namespace {
@@ -140,6 +144,31 @@ TEST(CheckIn, PostponesTenTimesWhileAWorkerIsBusyThenRunsAndResets) {
   EXPECT_EQ(e.TimerCheckin.interval(), 600000);
 }
 
+// A check-in that waits for a locked database lets keys run; a check-in they ask for (Shift+C, a
+// worker's return to idle) returns at once, and the waiting one writes its own rows when the lock goes.
+TEST(CheckIn, ACheckInAskedForWhileOneWaitsReturnsAtOnce) {
+  FailingDriver db;
+  CheckInTerminal c;
+  c->start();
+  TEmployee& e = c->e();
+  const std::string logRows = c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG");
+  const int triggered = c->logCount("[CHK] TimerCheckIn Triggered");
+  db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 2, "database is locked");
+  c->host().FLastCheckIn = th::clock().now() - std::chrono::hours(24);
+  th::app().post([&e] { e.TimerCheckinTimer(); });  // as its timer calls it
+  th::app().postKey('C', th::ssShift);               // typed while its first try waits
+  c->pass(2 * 22000 + 3000 + 1000);
+  // Asked for twice: by the key, and by the return to idle that the key's inactivity time ends in.
+  EXPECT_EQ(c->logCount("[CHK] Check-In Already Running"), 2);
+  EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Triggered"), triggered + 1);
+  EXPECT_EQ(c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG"), std::to_string(std::stoi(logRows) + 1));
+  EXPECT_EQ(c.current("CLOCK").size(), 1u);
+  EXPECT_FALSE(c->logHas("UNIQUE constraint failed"));
+  EXPECT_FALSE(c->terminationRequested());
+  EXPECT_TRUE(c->reports().empty());
+  EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 2);
+}
+
 TEST(CheckIn, BellTableRingsEachBellOnceOnTheDigitalOutput) {
   CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 06:30:00");
   c->sql("DELETE FROM KWX2.SHIFTBELLSDETAIL");
@@ -190,6 +219,36 @@ TEST(CheckIn, ABellDuringABusySecondIsNotLost) {
   EXPECT_EQ(c.output.writes().size(), 1u);
 }
 
+// A terminal without a bell card (or with one that stops answering) is normal: its bells are logged and
+// reported once, a worker's dialogue goes on and the program does not end at the second bell.
+TEST(CheckIn, ABellThatCannotRingNeitherResetsNorEndsTheTerminal) {
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "a card that does not answer" : "no digital output in the settings");
+    CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 06:59:00");
+    if (configured) c.output.failing = true;
+    else th::devices::setDigitalOutput(nullptr);
+    c->sql("DELETE FROM KWX2.SHIFTBELLSDETAIL");
+    c->sql("INSERT INTO KWX2.SHIFTBELLSDETAIL (BELLPROGRAM, EVENTTYPE, OFFSETMSEC, STATE, DELAYMSEC, COMMENTS) "
+           "VALUES (1, 0, 0, 3, 500, 'Shift start'), (1, 0, 60, 1, 0, 'Gate')");
+    c->start();
+    c->pass(58000);  // 06:59:58
+    c->typeDigits("10");
+    c->pass(3000);
+    EXPECT_TRUE(c->logHas("[EMP] Doing Buzzer Work @07:00:00"));
+    EXPECT_TRUE(c->logHas(configured ? "[EMP] Bell Not Rung: digital output: card not answering"
+                                     : "[EMP] Bell Not Rung: no digital output configured"));
+    EXPECT_EQ(c->e().EmployeeNumber.caption(), "10") << "the worker's number is still there";
+    c->pass(60000);
+    EXPECT_TRUE(c->logHas("[EMP] Doing Buzzer Work @07:01:00"));
+    EXPECT_EQ(c->logCount("[EMP] Bell Not Rung: "), 2);
+    ASSERT_EQ(c->reports().size(), 1u) << "reported once per start";
+    EXPECT_FALSE(c->reports()[0].countsTowardsEnd);
+    EXPECT_NE(c->reports()[0].message.find("Bell Not Rung"), std::string::npos);
+    EXPECT_FALSE(c->terminationRequested());
+    EXPECT_FALSE(th::app().terminated());
+  }
+}
+
 TEST(CheckIn, UpdateCheckEndsTheProgramOnlyForAForcedNewerVersion) {
   CheckInTerminal c;
   c->start();
@@ -214,6 +273,41 @@ TEST(CheckIn, UpdateCheckEndsTheProgramOnlyForAForcedNewerVersion) {
   }
   EXPECT_TRUE(c->logHas("[CHK] Update Check: Current Version = 7.15 Server Version = 9.99 Force Update = [RESTART]"));
   EXPECT_TRUE(c->logHas("<Quick Restart - Urgent Upgrade>"));
+}
+
+// Nothing here installs an upgrade: the terminal ends once for an announced version, and after the
+// restart that still runs the old one it says so once and takes punches.
+TEST(CheckIn, AnUpgradeThatIsNotInstalledEndsTheTerminalOnlyOnce) {
+  const auto announce = [](PunchTerminal& t, const std::string& response) {
+    t.sql("DELETE FROM KWX2.LUTS WHERE GROUPTYPE = 96");
+    t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (96, 0, 0, '" + response + "')");
+  };
+  std::string remembered;
+  {
+    CheckInTerminal c;
+    announce(*c, "9.99 RESTART");
+    c->start();
+    EXPECT_TRUE(th::app().terminated());
+    std::ifstream in(c->path("C:\\Tallyhorn\\Upgrade.txt"));
+    std::getline(in, remembered);
+  }
+  EXPECT_EQ(remembered, "9.99");
+  // The service starts it again on the same root.
+  CheckInTerminal c;
+  std::filesystem::create_directories(c->path("C:\\Tallyhorn"));
+  std::ofstream(c->path("C:\\Tallyhorn\\Upgrade.txt")) << remembered << "\n";
+  announce(*c, "9.99 RESTART");
+  c->start();
+  c.forceCheckIn();
+  EXPECT_FALSE(th::app().terminated());
+  EXPECT_EQ(c->logCount("[CHK] Upgrade To 9.99 Not Installed"), 1);
+  EXPECT_EQ(c->logCount("[CHK] Updating Now"), 0);
+  EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 2);
+  // A version announced later ends it once more.
+  announce(*c, "10.1 RESTART");
+  c.forceCheckIn();
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_TRUE(c->logHas("[CHK] Updating Now"));
 }
 
 TEST(CheckIn, AttendanceOptionPrefixes) {
@@ -361,6 +455,31 @@ TEST(SecondsTimer, ARebootWithoutACommandIsLogged) {
   EXPECT_TRUE(c->logHas("[EMP] Reboot Not Requested: no reboot command in the site settings"));
   EXPECT_TRUE(c.processes.started.empty());
   EXPECT_FALSE(th::app().terminated());
+}
+
+// With no reboot coming (no command, or one that does not start) the status line says so no longer:
+// the next check-in runs instead of waiting for a busy terminal.
+TEST(SecondsTimer, ARebootThatIsNotRequestedLeavesTheTerminalNormal) {
+  struct Case {
+    nlohmann::json power;
+    const char* why;
+  };
+  for (const Case& k : {Case{nullptr, "no reboot command in the site settings"},
+                        Case{{{"reboot", {"/usr/sbin/reboot-missing"}}}, "refused by the test"}}) {
+    SCOPED_TRACE(k.why);
+    CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 02:59:55");
+    c.processes.result = false;
+    if (!k.power.is_null()) c->mergeSettings({{"power", k.power}});
+    c->start();
+    c->host().label("RebootTime").setCaption("03:00");
+    c->pass(20000);
+    EXPECT_TRUE(c->logHas(std::string("[EMP] Reboot Not Requested: ") + k.why));
+    EXPECT_EQ(c->e().txtStatus.caption(), "System Normal");
+    const int before = c->logCount("[CHK] TimerCheckIn Complete");
+    c.forceCheckIn();
+    EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), before + 1);
+    EXPECT_FALSE(c->logHas("[CHK] Cannot Check-In... Busy?"));
+  }
 }
 
 // Each check-in writes what the terminal holds resident, so a kiosk's own log shows its memory over

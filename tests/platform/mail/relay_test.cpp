@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -280,9 +283,17 @@ TEST_F(RelayTest, AMailServerThatNeverAnswersHoldsUpNothing) {
     slow.totalTimeoutMs = 60000;
     SmtpRelay stuck(slow);
     stuck.setLogHook(reports.hook());
+    // The first relay's connection is still waiting at the server; the stuck one's is the next.
+    for (pollfd waiting{silent.fd(), POLLIN, 0}; ::poll(&waiting, 1, 0) > 0;) {
+      const int c = ::accept4(silent.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) break;
+      ::close(c);
+    }
     ASSERT_TRUE(stuck.send(alert(dns_->server(), {"foreman@plant.example"})));
     ASSERT_TRUE(stuck.send(alert(dns_->server(), {"second@plant.example"})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Ended while the first delivery waits for the server's greeting, however busy the machine is.
+    pollfd connected{silent.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&connected, 1, 10000), 1) << "the delivery never began";
   }
   r = reports.all();
   ASSERT_EQ(r.size(), 3u);

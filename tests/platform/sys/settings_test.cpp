@@ -45,6 +45,23 @@ TEST(SiteSettings, AWronglyTypedEntryIsNamedAndLeftOut) {
        "databases"},
       {{{"setSystemTime", "yes"}, {"root", "/srv/th"}}, "setting \"setSystemTime\" must be true or false", "root"},
       {{{"root", "/srv/th"}, {"credentials", {{{"key", "*"}, {"user", "clock"}, {"password", "pw"}}}}}, "", "root"},
+      // The devices' and the platform's own keys are read while the terminal runs: checked here all the same.
+      {{{"root", "/srv/th"}, {"digitalOutput", {{"backend", 5}}}}, "setting \"digitalOutput.backend\" must be a text",
+       "digitalOutput"},
+      {{{"digitalOutput", {{"backend", "gpiod"}, {"lines", {"BELL0", 3, {{"x", 1}}}}}}},
+       "setting \"digitalOutput.lines[2]\" must be a text or a whole number", "digitalOutput"},
+      {{{"root", "/srv/th"}, {"digitalOutput", "gpiod"}}, "setting \"digitalOutput\" must be an object", "root"},
+      {{{"fingerprint", {{"reader", "simulated"}, {"pipe", 5}}}}, "setting \"fingerprint.pipe\" must be a text",
+       "fingerprint"},
+      {{{"sensors", {{"fan1", "it87/fan1"}, {"cpuTemperature", 70}}}}, "setting \"sensors.cpuTemperature\" must be a text",
+       "sensors"},
+      {{{"serialPorts", {{"COM3", "/dev/ttyUSB0"}, {"COM4", 4}}}}, "setting \"serialPorts.COM4\" must be a text",
+       "serialPorts"},
+      {{{"power", {{"reboot", {"/usr/bin/systemctl", 1}}}}}, "setting \"power.reboot[1]\" must be a text", "power"},
+      {{{"root", "/srv/th"}, {"fontsFile", true}}, "setting \"fontsFile\" must be a text", "root"},
+      {{{"mail", {{"smtpPort", "25"}}}}, "setting \"mail.smtpPort\" must be a whole number", "mail"},
+      {{{"crashReports", {{"routing", {{"rows", {{{"fragment", "PEL"}, {"to", 7}}}}}}}}},
+       "setting \"crashReports.routing.rows[0].to\" must be a text", "crashReports"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
