@@ -32,9 +32,14 @@ TEST(Text, WholeNumbersAreReadOnlyWithinTheirType) {
     long long l = -1;
     EXPECT_EQ(toWholeNumber(c.text, i), c.asInt) << c.text;
     EXPECT_EQ(toWholeNumber(c.text, l), c.asLong) << c.text;
-    if (c.asInt) EXPECT_EQ(i, c.value) << c.text;
-    else EXPECT_EQ(i, -1) << c.text << ": left unchanged";
-    if (c.asLong) EXPECT_EQ(l, c.value) << c.text;
+    if (c.asInt) {
+      EXPECT_EQ(i, c.value) << c.text;
+    } else {
+      EXPECT_EQ(i, -1) << c.text << ": left unchanged";
+    }
+    if (c.asLong) {
+      EXPECT_EQ(l, c.value) << c.text;
+    }
   }
 }
 
