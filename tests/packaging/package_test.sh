@@ -85,12 +85,11 @@ done
 "$prefix/bin/th-fingersample" 1019 >"$demo/fingerprint"
 waitfor "punch" "[PUNCH RECORDED      ]  W#1019" "$demo/Tallyhorn/Logs/*/Tallyhorn-101-Main.log"
 
-# SIGTERM closes it as the quit key does. Its exit status is not judged here: the window teardown
-# after a punch is a matter of its own.
+# SIGTERM closes it as the quit key does, and a planned end is status 0 (systemd counts no failure).
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
 grep -qsF "Tallyhorn Stopped" "$demo"/Tallyhorn/Logs/*/Tallyhorn-101.log || fail "no orderly stop after SIGTERM ($status)"
-[ "$status" -eq 0 ] || echo "note: the program's exit status after SIGTERM was $status"
+[ "$status" -eq 0 ] || fail "the program's exit status after SIGTERM was $status"
 echo "package $(basename "$deb"): installed, verified, started and punched from a scratch root"
