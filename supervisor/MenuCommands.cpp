@@ -7,7 +7,7 @@
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 #include "supervisor/ViewSupport.h"
 
 namespace supervisor {

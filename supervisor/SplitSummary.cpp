@@ -1,5 +1,5 @@
 // TSuperMenu: the split parsing, the preparation the menu asks for, the five day grids and their keys.
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 
 #include <cctype>
 
