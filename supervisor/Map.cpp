@@ -55,49 +55,6 @@ std::string mapNumber(double v, int decimals) {
   return th::formatNumber(v, decimals > 0 ? "###,##0." + std::string(static_cast<size_t>(decimals), '0') : "###,##0");
 }
 
-std::vector<std::string> splitCommaText(const std::string& text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto blank = [](char c) { return c > 0 && c <= ' '; };
-  while (i < n && blank(text[i])) ++i;
-  if (i >= n) return out;
-  for (;;) {
-    std::string field;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += text[i++];
-      }
-      // What follows the closing quote up to the separator belongs to the field.
-      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
-    } else {
-      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
-    }
-    out.push_back(field);
-    while (i < n && blank(text[i])) ++i;
-    if (i < n && text[i] == ',') {
-      ++i;
-      while (i < n && blank(text[i])) ++i;
-      if (i >= n) {
-        out.emplace_back();  // a trailing comma ends on an empty field
-        return out;
-      }
-      continue;
-    }
-    if (i >= n) return out;
-  }
-}
-
 void applyNeighbourRule(TMapElement& e) {
   struct Steps {
     int left, right, up, down;
@@ -114,7 +71,7 @@ void applyNeighbourRule(TMapElement& e) {
 }
 
 bool readMapRow(const std::string& response, TMapElement& e) {
-  const std::vector<std::string> f = splitCommaText(th::text::trim(response));
+  const std::vector<std::string> f = th::text::splitCommaText(th::text::trim(response));
   if (f.empty()) return true;
   int kind = 0;
   if (!wholeNumber(f[0], kind)) return false;
