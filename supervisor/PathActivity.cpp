@@ -202,38 +202,26 @@ void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
     case th::vk::Help:
       supervisor::showHelp(HelpPanel, width(), height());
       return;
-    case th::vk::digit(7):
-    case th::vk::numpad(7):
-    case th::vk::Home: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;
-    case th::vk::digit(1):
-    case th::vk::numpad(1):
-    case th::vk::End: Punches.moveFocus(static_cast<int>(Punches.rows().size())); break;
-    case th::vk::digit(8):
-    case th::vk::numpad(8):
-    case th::vk::Up:
-    case th::vk::digit(9):
-    case th::vk::numpad(9):
-    case th::vk::Prior: Punches.moveFocus(-1); break;
-    case th::vk::digit(2):
-    case th::vk::numpad(2):
-    case th::vk::Down:
-    case th::vk::digit(3):
-    case th::vk::numpad(3):
-    case th::vk::Next: Punches.moveFocus(1); break;
-    case th::vk::digit(6):
-    case th::vk::numpad(6):
-    case th::vk::Right:
-      if (pathMode()) stepPath(1);
-      return;
-    case th::vk::digit(4):
-    case th::vk::numpad(4):
-    case th::vk::Left:
-      if (pathMode()) stepPath(-1);
-      return;
     case th::vk::Back:
     case th::vk::Decimal:
     case th::vk::Escape:
     case th::vk::Delete: return returnToMenu();
+    default: break;
+  }
+  // The views take a keypad digit whatever shift is held.
+  switch (keypadDigit(k, 0)) {
+    case 7: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;
+    case 1: Punches.moveFocus(static_cast<int>(Punches.rows().size())); break;
+    case 8:
+    case 9: Punches.moveFocus(-1); break;
+    case 2:
+    case 3: Punches.moveFocus(1); break;
+    case 6:
+      if (pathMode()) stepPath(1);
+      return;
+    case 4:
+      if (pathMode()) stepPath(-1);
+      return;
     default: return;
   }
   focusedRecordChanged();

@@ -172,26 +172,22 @@ void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
     case th::vk::Help:
       supervisor::showHelp(HelpPanel, width(), height());
       return;
-    case th::vk::digit(6):
-    case th::vk::numpad(6):
-    case th::vk::Right: return stepDay(1);
-    case th::vk::digit(4):
-    case th::vk::numpad(4):
-    case th::vk::Left: return stepDay(-1);
-    case th::vk::digit(3):
-    case th::vk::numpad(3):
-    case th::vk::Next:
-      for (th::Grid* g : DayGrids) g->moveFocus(g->visibleRowCount());
-      return;
-    case th::vk::digit(9):
-    case th::vk::numpad(9):
-    case th::vk::Prior:
-      for (th::Grid* g : DayGrids) g->moveFocus(-g->visibleRowCount());
-      return;
     case th::vk::Back:
     case th::vk::Decimal:
     case th::vk::Escape:
     case th::vk::Delete: return returnToMenu();
+    default: break;
+  }
+  // The views take a keypad digit whatever shift is held.
+  switch (keypadDigit(key, 0)) {
+    case 6: return stepDay(1);
+    case 4: return stepDay(-1);
+    case 3:
+      for (th::Grid* g : DayGrids) g->moveFocus(g->visibleRowCount());
+      return;
+    case 9:
+      for (th::Grid* g : DayGrids) g->moveFocus(-g->visibleRowCount());
+      return;
     default: return;
   }
 }
