@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
+#include "supervisor/MenuModel.h"
 #include "supervisor/ViewSupport.h"
 
 namespace {
@@ -122,9 +123,9 @@ bool readMapRow(const std::string& response, TMapElement& e) {
 
 MapHeader parseMapHeader(const std::string& response) {
   MapHeader h;
-  const size_t semi = response.find(';');
-  h.name = response.substr(0, semi);
-  std::string rest = semi == std::string::npos ? "" : response.substr(semi + 1);
+  const supervisor::ItemText text = supervisor::splitResponse(response);
+  h.name = text.caption;
+  std::string rest = text.parameter.value_or("");
   const char letter = rest.empty() ? '\0' : rest[0];
   h.phases = letter == 'P';
   if (letter == 'P' || letter == 'G') rest = rest.substr(1);
@@ -490,9 +491,8 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   commandBox(351, "Processing Activity Map", 10, 11, 15);
   s_.PlayGoodTone();
   // The map number stands after the item's ";" and its letter ("North Range;M1").
-  const std::string& response = cmd.item.response;
-  const size_t semi = response.find(';');
-  const std::string number = semi == std::string::npos ? "" : th::text::trim(response.substr(semi + 1));
+  const std::optional<std::string> parameter = splitResponse(cmd.item.response).parameter;
+  const std::string number = parameter ? th::text::trim(*parameter) : "";
   const std::string digits = number.empty() ? "" : number.substr(1);
   if (!th::sql::isDigits(digits) || digits.size() > 9) {
     refuse("Map Number Not Valid", cmd.code, cmd.code.substr(0, 3));
@@ -509,14 +509,14 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   }
   o.header = parseMapHeader(header.field("RESPONSE").asString());
   for (const auto& bad : o.header.rejected) THMain->LogEventQuiet("[MAP] List Entry Left Out: " + th::text::forLog(bad));
-  o.metric = cmd.metric;
-  if (cmd.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
-    o.worker = cmd.worker;
+  o.metric = cmd.args.metric;
+  if (cmd.args.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
+    o.worker = cmd.args.worker;
     o.workerName = th::text::trim(WorkerLookup.field("FIRSTNAME").asString()) + " " +
                    th::text::trim(WorkerLookup.field("LASTNAME").asString());
   }
-  if (cmd.activity > 0 && ActivityLookup.active() && !ActivityLookup.eof()) {
-    o.activity = cmd.activity;
+  if (cmd.args.activity > 0 && ActivityLookup.active() && !ActivityLookup.eof()) {
+    o.activity = cmd.args.activity;
     o.activityName = th::text::trim(ActivityLookup.field("NAME").asString());
   }
   map->OpenFromMenu(o);

@@ -38,7 +38,8 @@ std::string divisionWorkerSelector(int worker, int division) {
 }
 
 std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::string& code,
-                                             const std::string& tierResponse, int ownWorker) {
+                                             const supervisor::CodeArguments& args, const std::string& tierResponse,
+                                             int ownWorker) {
   using supervisor::Command;
   HistoryOpening o;
   switch (c) {
@@ -47,7 +48,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       if (!gh || code.size() != 5) return std::nullopt;
       o.action = "Path History " + code.substr(1, 1) + "-" + code.substr(2, 3);
       o.pathMode = true;
-      o.number = std::stoi(code.substr(2, 3));
+      o.number = args.path;
       o.caption = code.substr(2, 3);
       o.greenhouse = *gh;
       o.selector = pathSelector(o.number, o.greenhouse);
@@ -61,7 +62,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       return o;
     case Command::WorkerHistory:
       o.action = "Worker History: #" + code.substr(2, 4);
-      o.number = std::stoi(code.substr(2, 4));
+      o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = workerSelector(o.number);
       return o;
@@ -69,7 +70,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       const std::optional<int> division = lastTwoDigits(tierResponse);
       if (!division) return std::nullopt;
       o.action = "Division Worker History: #" + code.substr(2, 4);
-      o.number = std::stoi(code.substr(2, 4));
+      o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = divisionWorkerSelector(o.number, *division);
       return o;
