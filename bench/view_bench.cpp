@@ -23,7 +23,7 @@
 #include "supervisor/Map.h"
 #include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "supervisor/MenuModel.h"
 #include "supervisor/ViewSupport.h"
 
 namespace {
@@ -56,8 +57,7 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
 TAttendance* attendanceForm() { return g_attendance; }
 
 std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected) {
-  const size_t semi = response.find(';');
-  const std::string rest = semi == std::string::npos ? response : response.substr(semi + 1);
+  const std::string rest = supervisor::splitResponse(response).parameter.value_or(response);
   return th::sql::intList(rest.empty() ? "" : rest.substr(1), rejected);
 }
 
@@ -119,9 +119,9 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
   HelpScrollUp.setVisible(scrolls);
   HelpScrollDown.setVisible(scrolls);
   if (kind == akDailySummary) {
-    const size_t semi = itemResponse.find(';');
+    const supervisor::ItemText text = supervisor::splitResponse(itemResponse);
     // An item without ";" has no caption: all of it is the phase list.
-    const std::string item = semi == std::string::npos ? std::string() : itemResponse.substr(0, semi);
+    const std::string item = text.parameter ? text.caption : std::string();
     CaptionBar.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);

@@ -124,16 +124,18 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   if (supervisor::hideHelp(HelpPanel)) return;
   const int kind = viewKind();
   const bool grid = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
+  // The views take a keypad digit whatever shift is held.
+  const int digit = keypadDigit(key, 0);
   if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
     supervisor::showHelp(HelpPanel, width(), height());
-  } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
+  } else if (digit == 3) {
     if (grid) moveGridFocus(1);
-  } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
+  } else if (digit == 9) {
     if (grid) moveGridFocus(-1);
-  } else if (isKey(key, {th::vk::digit(4), th::vk::numpad(4), th::vk::Left})) {
+  } else if (digit == 4) {
     if (kind == akDailySummary) stepDate(false);
     else if (punch().FSubmodule100001 == 1) stepScreen(false);
-  } else if (isKey(key, {th::vk::digit(6), th::vk::numpad(6), th::vk::Right})) {
+  } else if (digit == 6) {
     if (kind == akDailySummary) stepDate(true);
     else if (punch().FSubmodule100001 == 1) stepScreen(true);
   } else if (isCancelKey(key)) {

@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
 #include "supervisor/Menu.h"
+#include "supervisor/MenuModel.h"
 #include "supervisor/ViewSupport.h"
 
 namespace {
@@ -55,49 +56,6 @@ std::string mapNumber(double v, int decimals) {
   return th::formatNumber(v, decimals > 0 ? "###,##0." + std::string(static_cast<size_t>(decimals), '0') : "###,##0");
 }
 
-std::vector<std::string> splitCommaText(const std::string& text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto blank = [](char c) { return c > 0 && c <= ' '; };
-  while (i < n && blank(text[i])) ++i;
-  if (i >= n) return out;
-  for (;;) {
-    std::string field;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += text[i++];
-      }
-      // What follows the closing quote up to the separator belongs to the field.
-      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
-    } else {
-      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
-    }
-    out.push_back(field);
-    while (i < n && blank(text[i])) ++i;
-    if (i < n && text[i] == ',') {
-      ++i;
-      while (i < n && blank(text[i])) ++i;
-      if (i >= n) {
-        out.emplace_back();  // a trailing comma ends on an empty field
-        return out;
-      }
-      continue;
-    }
-    if (i >= n) return out;
-  }
-}
-
 void applyNeighbourRule(TMapElement& e) {
   struct Steps {
     int left, right, up, down;
@@ -114,7 +72,7 @@ void applyNeighbourRule(TMapElement& e) {
 }
 
 bool readMapRow(const std::string& response, TMapElement& e) {
-  const std::vector<std::string> f = splitCommaText(th::text::trim(response));
+  const std::vector<std::string> f = th::text::splitCommaText(th::text::trim(response));
   if (f.empty()) return true;
   int kind = 0;
   if (!wholeNumber(f[0], kind)) return false;
@@ -165,9 +123,9 @@ bool readMapRow(const std::string& response, TMapElement& e) {
 
 MapHeader parseMapHeader(const std::string& response) {
   MapHeader h;
-  const size_t semi = response.find(';');
-  h.name = response.substr(0, semi);
-  std::string rest = semi == std::string::npos ? "" : response.substr(semi + 1);
+  const supervisor::ItemText text = supervisor::splitResponse(response);
+  h.name = text.caption;
+  std::string rest = text.parameter.value_or("");
   const char letter = rest.empty() ? '\0' : rest[0];
   h.phases = letter == 'P';
   if (letter == 'P' || letter == 'G') rest = rest.substr(1);
@@ -533,9 +491,8 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   commandBox(351, "Processing Activity Map", 10, 11, 15);
   s_.PlayGoodTone();
   // The map number stands after the item's ";" and its letter ("North Range;M1").
-  const std::string& response = cmd.item.response;
-  const size_t semi = response.find(';');
-  const std::string number = semi == std::string::npos ? "" : th::text::trim(response.substr(semi + 1));
+  const std::optional<std::string> parameter = splitResponse(cmd.item.response).parameter;
+  const std::string number = parameter ? th::text::trim(*parameter) : "";
   const std::string digits = number.empty() ? "" : number.substr(1);
   if (!th::sql::isDigits(digits) || digits.size() > 9) {
     refuse("Map Number Not Valid", cmd.code, cmd.code.substr(0, 3));
@@ -552,14 +509,14 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   }
   o.header = parseMapHeader(header.field("RESPONSE").asString());
   for (const auto& bad : o.header.rejected) THMain->LogEventQuiet("[MAP] List Entry Left Out: " + th::text::forLog(bad));
-  o.metric = cmd.metric;
-  if (cmd.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
-    o.worker = cmd.worker;
+  o.metric = cmd.args.metric;
+  if (cmd.args.worker > 0 && WorkerLookup.active() && !WorkerLookup.eof()) {
+    o.worker = cmd.args.worker;
     o.workerName = th::text::trim(WorkerLookup.field("FIRSTNAME").asString()) + " " +
                    th::text::trim(WorkerLookup.field("LASTNAME").asString());
   }
-  if (cmd.activity > 0 && ActivityLookup.active() && !ActivityLookup.eof()) {
-    o.activity = cmd.activity;
+  if (cmd.args.activity > 0 && ActivityLookup.active() && !ActivityLookup.eof()) {
+    o.activity = cmd.args.activity;
     o.activityName = th::text::trim(ActivityLookup.field("NAME").asString());
   }
   map->OpenFromMenu(o);

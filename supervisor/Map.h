@@ -56,10 +56,6 @@ constexpr int MapAverage = 1101;
 constexpr int Varieties = 100;
 }  // namespace mapslot
 
-// A comma text: fields separated by commas, and by blanks outside double quotes; a quoted field
-// keeps its blanks and commas ("" inside quotes is one quote).
-std::vector<std::string> splitCommaText(const std::string& text);
-
 // One element row's RESPONSE read into an element (rectangle, kind, caption, numbers, step offsets).
 // A field that is missing or no number stops the reading: what was read so far stays, and false is
 // returned. A row kind other than 1, 3 or 4 leaves the element empty.

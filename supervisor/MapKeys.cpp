@@ -41,28 +41,30 @@ void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   }
   const TMapElement& at = MapElements[static_cast<size_t>(isPath(SelectedElement) ? SelectedElement : 0)];
   const bool bay = MoveMode.caption() == "Bay";
-  if (isKey(key, {th::vk::digit(0), th::vk::numpad(0), th::vk::Insert})) {
+  // The views take a keypad digit whatever shift is held.
+  const int digit = keypadDigit(key, 0);
+  if (digit == 0) {
     cursorToNth(pathCount() / 2 + 1);
   } else if (key == th::vk::Divide) {
     toggleView();
-  } else if (isKey(key, {th::vk::digit(7), th::vk::numpad(7), th::vk::Home})) {
+  } else if (digit == 7) {
     if (pathCount() > 0) cursorToNth(1);
-  } else if (isKey(key, {th::vk::digit(1), th::vk::numpad(1), th::vk::End})) {
+  } else if (digit == 1) {
     if (pathCount() > 0) cursorToNth(pathCount());
-  } else if (isKey(key, {th::vk::digit(8), th::vk::numpad(8), th::vk::Up})) {
+  } else if (digit == 8) {
     step(at.StepUp);
-  } else if (isKey(key, {th::vk::digit(2), th::vk::numpad(2), th::vk::Down})) {
+  } else if (digit == 2) {
     step(at.StepDown);
-  } else if (isKey(key, {th::vk::digit(4), th::vk::numpad(4), th::vk::Left})) {
+  } else if (digit == 4) {
     step(bay ? at.BayStepLeft : at.StepLeft);
-  } else if (isKey(key, {th::vk::digit(6), th::vk::numpad(6), th::vk::Right})) {
+  } else if (digit == 6) {
     step(bay ? at.BayStepRight : at.StepRight);
-  } else if (isKey(key, {th::vk::digit(5), th::vk::numpad(5), th::vk::Clear})) {
+  } else if (digit == 5) {
     MoveMode.setCaption(bay ? "Path" : "Bay");
     MoveMode.setColor(bay ? th::clGreen : th::clNavy);
-  } else if (isKey(key, {th::vk::digit(3), th::vk::numpad(3), th::vk::Next})) {
+  } else if (digit == 3) {
     if (Punches.moveFocus(1)) cxGridDBTableView2FocusedRecordChanged();
-  } else if (isKey(key, {th::vk::digit(9), th::vk::numpad(9), th::vk::Prior})) {
+  } else if (digit == 9) {
     if (Punches.moveFocus(-1)) cxGridDBTableView2FocusedRecordChanged();
   } else if (isKey(key, {th::vk::Add, th::vk::Execute})) {
     nextPeriod();

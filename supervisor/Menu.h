@@ -31,10 +31,7 @@ struct MenuCommand {
   Command command = Command::None;
   std::string code;  // the trimmed MenuChoice, as it stays while the view is open
   MenuItem item;     // the command's row of SDQuery28; has a parameter when the command needs one
-  int path = -1;      // "3x": the three path digits as a number
-  int worker = -1;    // "4x": the typed worker; activity map: the worker, 0 for all workers
-  int activity = -1;  // activity map: the activity, 0 for all activities; worker detail: the activity
-  int metric = -1;    // activity map: the metric digit
+  CodeArguments args;
 };
 
 class Menu {

@@ -7,7 +7,7 @@
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 #include "supervisor/PathActivity.h"
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 #include "supervisor/ViewSupport.h"
 
 namespace supervisor {
@@ -45,7 +45,7 @@ void Menu::openAttendance(const MenuCommand& cmd) {
                                  {"Show Certifications", akCertifications}, {"Show Absentees", akAbsentees},
                                  {"Show Prior Four Weeks", akFourWeeks},    {"Show Prior Four Weeks (All)", akFourWeeks}};
   if (!attendanceForm()) return notAvailable(cmd);
-  const Board& b = boards[cmd.code.at(1) - '1'];
+  const Board& b = boards[cmd.args.board - 1];
   logAccess(b.action);
   DrawSuperElements();
   commandBox(commandBoxX(cmd.command), "Processing");
@@ -94,7 +94,7 @@ void Menu::openHistory(const MenuCommand& cmd) {
   // The greenhouse and the division come from the tier item's text: one that does not end in two
   // digits is refused rather than handed to the statement.
   const std::optional<HistoryOpening> opening =
-      historyOpening(cmd.command, cmd.code, cmd.item.response, static_cast<int>(menuWorker()));
+      historyOpening(cmd.command, cmd.code, cmd.args, cmd.item.response, static_cast<int>(menuWorker()));
   if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
   logAccess(opening->action);
   DrawSuperElements();
@@ -111,7 +111,7 @@ void Menu::openWorkerDetail(const MenuCommand& cmd) {
   DrawSuperElements();
   commandBox(commandBoxX(cmd.command), "Processing");
   // The view plays the good tone as it fills; its return keys go back to the item.
-  view->OpenFor(cmd.worker, cmd.activity, cmd.code.substr(0, 2));
+  view->OpenFor(cmd.args.worker, cmd.args.activity, cmd.code.substr(0, 2));
 }
 
 void Menu::notAvailable(const MenuCommand& cmd) {

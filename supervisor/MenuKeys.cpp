@@ -143,14 +143,7 @@ void Menu::runFromItem(MenuCommand cmd) {
     return;
   }
   cmd.item = *item;
-  if (next[0] == '3') cmd.path = std::stoi(next.substr(2, 3));
-  if (next[0] == '4' && next.size() >= 6) cmd.worker = std::stoi(next.substr(2, 4));
-  if (cmd.command == Command::WorkerDetail) cmd.activity = std::stoi(next.substr(6, 3));
-  if (next[0] == '6') {
-    cmd.activity = std::stoi(next.substr(3, 3));
-    cmd.worker = std::stoi(next.substr(6, 4));
-    cmd.metric = next[10] - '0';
-  }
+  cmd.args = codeArguments(cmd.command, next);
   run(cmd);
 }
 

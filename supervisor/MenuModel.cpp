@@ -140,6 +140,24 @@ int64_t commandItem(Command c, const std::string& code) {
   }
 }
 
+CodeArguments codeArguments(Command c, const std::string& code) {
+  CodeArguments a;
+  switch (c) {
+    case Command::Attendance: a.board = code.at(1) - '0'; break;
+    case Command::PathHistory: a.path = std::stoi(code.substr(2, 3)); break;
+    case Command::WorkerDetail: a.activity = std::stoi(code.substr(6, 3)); [[fallthrough]];
+    case Command::WorkerHistory:
+    case Command::DivisionHistory: a.worker = std::stoi(code.substr(2, 4)); break;
+    case Command::ActivityMap:
+      a.activity = std::stoi(code.substr(3, 3));
+      a.worker = std::stoi(code.substr(6, 4));
+      a.metric = code.at(10) - '0';
+      break;
+    default: break;
+  }
+  return a;
+}
+
 bool needsParameter(Command c) {
   return c == Command::SplitSummary || c == Command::ActivityMap || c == Command::TeamPunch;
 }

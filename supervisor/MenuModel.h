@@ -79,6 +79,15 @@ struct Lookups {
 Command routeOf(const std::string& code, const Lookups& found);
 // The LOOKUP of the menu item a command runs from (its parameters are that row's).
 int64_t commandItem(Command c, const std::string& code);
+// The numbers a complete code carries after its item's digits, read once for its command.
+struct CodeArguments {
+  int board = -1;     // "1x": the attendance board, 1 to 6
+  int path = -1;      // "3x": the three path digits as a number
+  int worker = -1;    // "4x": the typed worker; activity map: the worker, 0 for all workers
+  int activity = -1;  // activity map: the activity, 0 for all activities; worker detail: the activity
+  int metric = -1;    // activity map: the metric digit
+};
+CodeArguments codeArguments(Command c, const std::string& code);
 // Commands whose item must carry parameters after ";" (a training item names its media number in its
 // last three characters instead; a daily summary reads its phases without one too).
 bool needsParameter(Command c);

@@ -38,7 +38,8 @@ std::string divisionWorkerSelector(int worker, int division) {
 }
 
 std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::string& code,
-                                             const std::string& tierResponse, int ownWorker) {
+                                             const supervisor::CodeArguments& args, const std::string& tierResponse,
+                                             int ownWorker) {
   using supervisor::Command;
   HistoryOpening o;
   switch (c) {
@@ -47,7 +48,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       if (!gh || code.size() != 5) return std::nullopt;
       o.action = "Path History " + code.substr(1, 1) + "-" + code.substr(2, 3);
       o.pathMode = true;
-      o.number = std::stoi(code.substr(2, 3));
+      o.number = args.path;
       o.caption = code.substr(2, 3);
       o.greenhouse = *gh;
       o.selector = pathSelector(o.number, o.greenhouse);
@@ -61,7 +62,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       return o;
     case Command::WorkerHistory:
       o.action = "Worker History: #" + code.substr(2, 4);
-      o.number = std::stoi(code.substr(2, 4));
+      o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = workerSelector(o.number);
       return o;
@@ -69,7 +70,7 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       const std::optional<int> division = lastTwoDigits(tierResponse);
       if (!division) return std::nullopt;
       o.action = "Division Worker History: #" + code.substr(2, 4);
-      o.number = std::stoi(code.substr(2, 4));
+      o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = divisionWorkerSelector(o.number, *division);
       return o;
@@ -202,38 +203,26 @@ void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
     case th::vk::Help:
       supervisor::showHelp(HelpPanel, width(), height());
       return;
-    case th::vk::digit(7):
-    case th::vk::numpad(7):
-    case th::vk::Home: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;
-    case th::vk::digit(1):
-    case th::vk::numpad(1):
-    case th::vk::End: Punches.moveFocus(static_cast<int>(Punches.rows().size())); break;
-    case th::vk::digit(8):
-    case th::vk::numpad(8):
-    case th::vk::Up:
-    case th::vk::digit(9):
-    case th::vk::numpad(9):
-    case th::vk::Prior: Punches.moveFocus(-1); break;
-    case th::vk::digit(2):
-    case th::vk::numpad(2):
-    case th::vk::Down:
-    case th::vk::digit(3):
-    case th::vk::numpad(3):
-    case th::vk::Next: Punches.moveFocus(1); break;
-    case th::vk::digit(6):
-    case th::vk::numpad(6):
-    case th::vk::Right:
-      if (pathMode()) stepPath(1);
-      return;
-    case th::vk::digit(4):
-    case th::vk::numpad(4):
-    case th::vk::Left:
-      if (pathMode()) stepPath(-1);
-      return;
     case th::vk::Back:
     case th::vk::Decimal:
     case th::vk::Escape:
     case th::vk::Delete: return returnToMenu();
+    default: break;
+  }
+  // The views take a keypad digit whatever shift is held.
+  switch (keypadDigit(k, 0)) {
+    case 7: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;
+    case 1: Punches.moveFocus(static_cast<int>(Punches.rows().size())); break;
+    case 8:
+    case 9: Punches.moveFocus(-1); break;
+    case 2:
+    case 3: Punches.moveFocus(1); break;
+    case 6:
+      if (pathMode()) stepPath(1);
+      return;
+    case 4:
+      if (pathMode()) stepPath(-1);
+      return;
     default: return;
   }
   focusedRecordChanged();

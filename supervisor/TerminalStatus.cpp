@@ -17,8 +17,6 @@ constexpr th::Argb kMoneyGreen = th::argb(192, 220, 192), kSkyBlue = th::argb(16
                    kDarkGray = th::argb(32, 32, 32);
 constexpr size_t kRecords = std::tuple_size_v<decltype(StatusObjects)>;
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 std::string columnText(const th::db::Query& q, const char* name) {
   const th::db::Field f = q.field(name);
   if (f.isNull()) return "";
@@ -48,43 +46,8 @@ double numberOr0(const std::string& s) {
 
 }  // namespace
 
-std::vector<std::string> splitCommaText(const std::string& text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n && isBlank(text[i])) ++i;
-  while (i < n) {
-    std::string value;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            value += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        value += text[i++];
-      }
-    } else {
-      while (i < n && !isBlank(text[i]) && text[i] != ',') value += text[i++];
-    }
-    out.push_back(value);
-    while (i < n && isBlank(text[i])) ++i;
-    if (i < n && text[i] == ',') {
-      if (i + 1 == n) out.emplace_back();  // a closing comma: one more, empty value
-      ++i;
-      while (i < n && isBlank(text[i])) ++i;
-    }
-  }
-  return out;
-}
-
 std::optional<LayoutItem> parseLayoutItem(const std::string& response, std::string& why) {
-  const std::vector<std::string> v = splitCommaText(response);
+  const std::vector<std::string> v = th::text::splitCommaText(response);
   if (v.size() != 8) {
     why = std::to_string(v.size()) + " values, not 8";
     return std::nullopt;

@@ -17,10 +17,6 @@ namespace supervisor {
 
 class Menu;
 
-// A comma text: commas and blanks separate values, a value with blanks stands in double quotes (a
-// doubled quote inside is one quote); two commas in a row give an empty value.
-std::vector<std::string> splitCommaText(const std::string& text);
-
 // One layout row's RESPONSE: top, left, width, height, kind, colour, font, clock.
 struct LayoutItem {
   int top = 0, left = 0, width = 0, height = 0, kind = 0, colour = 0;

@@ -85,4 +85,47 @@ std::string elapsedText(long long ms) {
   return buf;
 }
 
+std::vector<std::string> splitCommaText(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  const size_t n = text.size();
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (i < n && blank(text[i])) ++i;
+  if (i >= n) return out;
+  for (;;) {
+    std::string field;
+    if (text[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (text[i] == '"') {
+          if (i + 1 < n && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+      // What follows the closing quote up to the separator belongs to the field.
+      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
+    } else {
+      while (i < n && text[i] != ',' && !blank(text[i])) field += text[i++];
+    }
+    out.push_back(field);
+    while (i < n && blank(text[i])) ++i;
+    if (i < n && text[i] == ',') {
+      ++i;
+      while (i < n && blank(text[i])) ++i;
+      if (i >= n) {
+        out.emplace_back();  // a trailing comma ends on an empty field
+        return out;
+      }
+      continue;
+    }
+    if (i >= n) return out;
+  }
+}
+
 }  // namespace th::text

@@ -2,6 +2,7 @@
 // The small text helpers every layer uses: one set, so that "trimmed" means the same everywhere.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace th::text {
 
@@ -19,6 +20,10 @@ bool toWholeNumber(const std::string& s, int& out);
 // A text from outside (a configuration row, say) as a log line carries it: whole up to `keep`
 // characters, else its first `keep` and its full length: "abc... (1048576 characters)".
 std::string forLog(const std::string& s, size_t keep = 200);
+// A comma text: fields separated by commas, and by blanks outside double quotes; a quoted field
+// keeps its blanks and commas ("" inside quotes is one quote, what follows the closing quote up to the
+// separator still belongs to the field); a closing comma ends on one more, empty field.
+std::vector<std::string> splitCommaText(const std::string& text);
 // A duration as "hh:nn:ss.zzz" (negative counts as 0).
 std::string elapsedText(long long ms);
 

@@ -2,7 +2,7 @@
 // The supervisor's fixture with the real phase summary and path and worker history in place of their
 // stand-ins.
 #include "supervisor/PathActivity.h"
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
 namespace th::test {

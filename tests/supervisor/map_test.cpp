@@ -2,6 +2,7 @@
 // and a punch's path corrected.
 #include <gtest/gtest.h>
 
+#include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Render.h"
 #include "tests/supervisor/MapTerminal.h"
@@ -24,7 +25,7 @@ TEST(MapRows, CommaTextSplitsOnCommasAndBlanksOutsideQuotes) {
       {"1,", {"1", ""}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(splitCommaText(c.text), c.fields) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(th::text::splitCommaText(c.text), c.fields) << c.text;
 }
 
 TEST(MapRows, RowKindsAndNeighbourRules) {

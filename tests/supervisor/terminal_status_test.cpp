@@ -2,6 +2,7 @@
 // summary line, and the map the demo supervisor opens with "91" and a view digit.
 #include <chrono>
 
+#include "platform/sys/Text.h"
 #include "platform/ui/Render.h"
 #include "supervisor/TerminalStatus.h"
 #include "tests/supervisor/SupervisorTerminal.h"
@@ -103,7 +104,7 @@ TEST(TerminalStatus, LayoutCommaText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(supervisor::splitCommaText(c.text), c.values);
+    EXPECT_EQ(th::text::splitCommaText(c.text), c.values);
   }
   std::string why;
   const auto item = supervisor::parseLayoutItem("90, 30,260,40,2,0,8,101", why);

@@ -1,5 +1,5 @@
 // TSuperMenu: the split parsing, the preparation the menu asks for, the five day grids and their keys.
-#include "supervisor/SuperMenu.h"
+#include "supervisor/SplitSummary.h"
 
 #include <cctype>
 
@@ -10,6 +10,7 @@
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
 #include "supervisor/Attendance.h"
+#include "supervisor/MenuModel.h"
 #include "supervisor/ViewSupport.h"
 
 namespace {
@@ -44,10 +45,10 @@ const SplitKind* splitKind(char letter) {
 }
 
 std::optional<SplitChoice> parseSplit(const std::string& response) {
-  const size_t semi = response.find(';');
-  if (semi == std::string::npos || semi + 1 >= response.size()) return std::nullopt;
-  const SplitKind* kind = splitKind(response[semi + 1]);
-  const std::string number = th::text::trim(response.substr(semi + 2));
+  const std::optional<std::string> parameter = supervisor::splitResponse(response).parameter;
+  if (!parameter || parameter->empty()) return std::nullopt;
+  const SplitKind* kind = splitKind((*parameter)[0]);
+  const std::string number = th::text::trim(parameter->substr(1));
   if (!kind || !th::sql::isDigits(number) || number.size() > 3) return std::nullopt;
   const int v = std::stoi(number);
   if (v > 199) return std::nullopt;
@@ -84,8 +85,7 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
   std::string name;
   if (!SplitName.eof()) {
     const std::string response = SplitName.field("RESPONSE").asString();
-    const size_t semi = response.find(';');
-    name = semi == std::string::npos ? response : response.substr(semi + 1);
+    name = supervisor::splitResponse(response).parameter.value_or(response);
   }
   Title.setCaption(k.titlePrefix + name);
   Title.invalidate();
@@ -172,26 +172,22 @@ void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
     case th::vk::Help:
       supervisor::showHelp(HelpPanel, width(), height());
       return;
-    case th::vk::digit(6):
-    case th::vk::numpad(6):
-    case th::vk::Right: return stepDay(1);
-    case th::vk::digit(4):
-    case th::vk::numpad(4):
-    case th::vk::Left: return stepDay(-1);
-    case th::vk::digit(3):
-    case th::vk::numpad(3):
-    case th::vk::Next:
-      for (th::Grid* g : DayGrids) g->moveFocus(g->visibleRowCount());
-      return;
-    case th::vk::digit(9):
-    case th::vk::numpad(9):
-    case th::vk::Prior:
-      for (th::Grid* g : DayGrids) g->moveFocus(-g->visibleRowCount());
-      return;
     case th::vk::Back:
     case th::vk::Decimal:
     case th::vk::Escape:
     case th::vk::Delete: return returnToMenu();
+    default: break;
+  }
+  // The views take a keypad digit whatever shift is held.
+  switch (keypadDigit(key, 0)) {
+    case 6: return stepDay(1);
+    case 4: return stepDay(-1);
+    case 3:
+      for (th::Grid* g : DayGrids) g->moveFocus(g->visibleRowCount());
+      return;
+    case 9:
+      for (th::Grid* g : DayGrids) g->moveFocus(-g->visibleRowCount());
+      return;
     default: return;
   }
 }
