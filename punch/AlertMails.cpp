@@ -11,6 +11,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
+#include "punch/PunchJournal.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ std::string html(const std::string& s) {
     }
   }
   return out;
-}
-
-std::string line(const th::db::Query& q, std::size_t index) {
-  return index < q.lines().size() ? q.lines()[index] : "";
 }
 
 // An alert's tag: this mark, the moment (monotonic ms) it went to the mailer, a line feed, and the
@@ -68,9 +65,9 @@ void alertDelivered(const th::mail::Report& r) {
   });
 }
 
-// The worker's and the activity's rows and the relay's DNS server, looked up for the punch row just
-// written; a failure is logged with the statements and the alerts go with what was found.
-void openAlertLookUps(TEmployee& e) {
+// The worker's and the activity's rows and the relay's DNS server, looked up for the punch just
+// recorded; a failure is logged with the statements and the alerts go with what was found.
+void openAlertLookUps(TEmployee& e, const punch::Punch& punch) {
   TTHMain& h = *THMain;
   th::db::Query& dns = e.AlertRelay;
   th::db::Query& workerRow = e.WorkerName;
@@ -78,10 +75,9 @@ void openAlertLookUps(TEmployee& e) {
   try {
     dns.close();
     dns.open();
-    workerRow.setLine(TEmployee::WorkerName_Worker, th::sql::digits(line(e.PunchRow, TEmployee::PunchRow_Employee)));
+    workerRow.setLine(TEmployee::WorkerName_Worker, "0" + th::sql::integer(punch.worker));
     workerRow.open();
-    activityRow.setLine(TEmployee::ActivityName_Activity,
-                        th::sql::digits(line(e.PunchRow, TEmployee::PunchRow_Activity)));
+    activityRow.setLine(TEmployee::ActivityName_Activity, "0" + th::sql::integer(punch.activity));
     activityRow.open();
   } catch (const std::exception& ex) {
     h.LogEventQuiet("");
@@ -158,9 +154,9 @@ th::mail::Message alertMail(const AlertSender& from, const AlertPunch& p, const 
 
 }  // namespace
 
-void TEmployee::SendPunchAlerts() {
+void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   TTHMain& h = *THMain;
-  openAlertLookUps(*this);
+  openAlertLookUps(*this, punch);
   const AlertSender sender = alertSender(h.FDatabaseName);
   const th::db::Query& workerRow = WorkerName;
   const th::db::Query& activityRow = ActivityName;
@@ -169,7 +165,7 @@ void TEmployee::SendPunchAlerts() {
   p.workerName = text(workerRow, "FIRSTNAME") + " " + text(workerRow, "LASTNAME");
   p.activity = text(activityRow, "ACTIVITY");
   p.name = text(activityRow, "NAME");
-  p.path = line(PunchRow, PunchRow_Path);
+  p.path = "0" + th::sql::integer(punch.path);
   p.clock = h.FClockNumber;
   p.terminal = txtTallyworks.caption();
   const std::string server = th::text::trim(text(AlertRelay, "RESPONSE"));

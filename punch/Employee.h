@@ -155,7 +155,7 @@ class TEmployee : public th::Form {
   void reportHeldPunches(const std::function<void(const std::string&)>& log);
   // The follow-ups of a recorded punch row (checklist answers, then alert e-mails) and, after the
   // last row, the launch of the production program.
-  void SendPunchAlerts();
+  void SendPunchAlerts(const punch::Punch& punch);
   void LaunchProductionProgram();
 
   // --- check-in and the seconds timer

@@ -248,10 +248,7 @@ void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
   logPunchRow(rows, i, recorded);
   if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
   showPunchStatus(rows, i + 1 == rows.entries.size());
-  if (recorded) {
-    renderPunch(h.punch);  // the alerts read the row's worker, activity and path
-    SendPunchAlerts();
-  }
+  if (recorded) SendPunchAlerts(h.punch);
 }
 
 TEmployee::RowOutcome TEmployee::writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded) {

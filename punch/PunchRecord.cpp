@@ -21,6 +21,15 @@ std::int64_t countOf(th::db::Query& q, const std::string& select) {
   return n;
 }
 
+// The punch's own moment as the rows' statements write it; it stands where the database's clock
+// would, so a row written later records when it was made.
+th::SystemTime momentOf(const punch::Punch& p) {
+  th::SystemTime at;
+  if (!punch::parseStarting(p.starting, at)) throw std::invalid_argument("punch without its moment");
+  return at;
+}
+
+std::string stampOf(th::SystemTime at) { return "TIMESTAMP(" + th::sql::timestamp(at) + ")"; }
 
 }  // namespace
 
@@ -71,12 +80,9 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
 
 void TEmployee::renderPunch(const punch::Punch& p) {
   TTHMain& host = *THMain;
-  th::SystemTime at;
-  if (!punch::parseStarting(p.starting, at)) throw std::invalid_argument("punch without its moment");
+  const th::SystemTime at = momentOf(p);
   th::db::Query& row = PunchRow;
-  // The punch's own moment stands where the database's clock would: a row written later records
-  // when it was made.
-  const std::string stamp = "TIMESTAMP(" + th::sql::timestamp(at) + ")";
+  const std::string stamp = stampOf(at);
   const std::string day = "DATE(" + th::sql::date(at) + ")";
   const std::string period = " FROM KWX2.PERIOD WHERE STARTDATE <= " + day + " AND ENDDATE >= " + day +
                              " AND CATEGORY='WKS'),0)";
@@ -91,12 +97,14 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_StartDate, day);
   row.setLine(PunchRow_Ending, stamp);
   row.setLine(PunchRow_EndDate, day);
-  row.setLine(PunchRow_FiscalYear, "COALESCE((SELECT FISCALYEAR" + period);
-  row.setLine(PunchRow_WeekNo, "COALESCE((SELECT WEEKNO" + period);
+  const std::string F = "COALESCE((SELECT FISCALYEAR" + period, W = "COALESCE((SELECT WEEKNO" + period;
+  row.setLine(PunchRow_FiscalYear, F);
+  row.setLine(PunchRow_WeekNo, W);
   row.setLine(PunchRow_DurationTime, "'00:00:00'");
   row.setLine(PunchRow_DurationSecs, "-1");
   row.setLine(PunchRow_Units, "0" + th::sql::integer(p.quantity));
-  row.setLine(PunchRow_Skill, "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)");
+  const std::string skill = "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)";
+  row.setLine(PunchRow_Skill, skill);
   row.setLine(PunchRow_Activity, A);
   const std::string premium = " FROM KWX2.PREMIUM WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A +
                               " AND EFFECTIVEDATE <= " + day + " AND EFFECTIVEENDDATE >= " + day + "),0.0)";
@@ -105,7 +113,6 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
   row.setLine(PunchRow_Greenhouse, G);
   row.setLine(PunchRow_Phase, th::sql::integer(p.phase));
-  const std::string F = row.lines().at(PunchRow_FiscalYear), W = row.lines().at(PunchRow_WeekNo);
 
   // The path lookups.
   const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
@@ -119,7 +126,8 @@ void TEmployee::renderPunch(const punch::Punch& p) {
            " AND PATH=" + P + ")," + fallback + ")";
   };
   row.setLine(PunchRow_Supervisor, lookup("SUPERVISOR", true));
-  row.setLine(PunchRow_Variety, lookup("VARIETY", true));
+  const std::string variety = lookup("VARIETY", true);
+  row.setLine(PunchRow_Variety, variety);
   if (phaseBound)
     row.setLine(PunchRow_Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
   else if (p.path >= 850 && p.path != 900)
@@ -130,8 +138,8 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_Area, lookup("AREA", false, "0.0"));
   for (size_t k = 0; k <= 6; ++k) row.setLine(PunchRow_Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
 
-  const std::string metrics = " FROM KWX2.METRICS WHERE ACTIVITY=" + A + " AND VARIETY=" +
-                              row.lines().at(PunchRow_Variety) + " AND SKILL=" + row.lines().at(PunchRow_Skill) + "),0)";
+  const std::string metrics = " FROM KWX2.METRICS WHERE ACTIVITY=" + A + " AND VARIETY=" + variety +
+                              " AND SKILL=" + skill + "),0)";
   row.setLine(PunchRow_MinTime, "COALESCE((SELECT MINTIME" + metrics);
   row.setLine(PunchRow_MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
   row.setLine(PunchRow_MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
@@ -182,7 +190,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   th::db::Query probe("PunchRowProbe");
   probe.setDatabaseName(host.FDatabaseName);
   const std::string e = th::sql::integer(p.worker);
-  const std::string at = PunchRow.lines().at(PunchRow_Starting);
+  const std::string at = stampOf(momentOf(p));
   const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
   const auto failed = [&](const std::exception& ex) {
     if (why) *why = ex.what();

@@ -77,10 +77,9 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
     return false;
   }
   if (recordedNow) {
-    e.renderPunch(r.punch);  // the alerts read the row's worker, activity and path
     host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.punch.starting);
     host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.punch.starting);
-    e.SendPunchAlerts();
+    e.SendPunchAlerts(r.punch);
   }
   return true;
 }

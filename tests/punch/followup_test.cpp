@@ -183,10 +183,9 @@ class AlertPunch : public ChecklistPunch {
         "'never@northrange.example' WHERE ACTIVITY = 180");
     mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
     e().txtTallyworks.setCaption("North Range door");
-    punch::Punch p = punchAt();
-    p.path = 950;
-    e().renderPunch(p);  // the row the alerts tell of
+    alerted.path = 950;
   }
+  punch::Punch alerted = punchAt();  // the recorded punch the alerts tell of
   std::vector<std::vector<std::string>> accessLog() {
     return rows("SELECT USERNAME, ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%' ORDER BY LOGSTAMP");
   }
@@ -206,7 +205,7 @@ TEST(PunchAlerts, WorkerAlertsThenActivityAlertsWithTheirTextsAndAccessLog) {
   AlertPunch t;
   th::mail::RecordingRelay relay;
   RelayGuard guard(&relay);
-  t.e().SendPunchAlerts();
+  t.e().SendPunchAlerts(t.alerted);
 
   ASSERT_EQ(relay.sent.size(), 3u);
   std::vector<std::string> to;
@@ -257,7 +256,7 @@ TEST(PunchAlerts, ADeliveryEndingInTheNextTransactionCountsFromItsOwnStartAndLea
   LateRelay relay;
   RelayGuard guard(&relay);
   TransactionStart = t.clock().now() - std::chrono::seconds(40);  // the punch's own transaction
-  t.e().SendPunchAlerts();
+  t.e().SendPunchAlerts(t.alerted);
   ASSERT_EQ(relay.sent.size(), 3u);
   t.pass(7000);
   const th::SystemTime nextWorker = t.clock().now();
@@ -276,7 +275,7 @@ TEST(PunchAlerts, NamesAreEscapedInTheBodyAndKeptOnOneLineInTheSubject) {
   t.sql("UPDATE KWX2.ACTIVITY SET ALERT2 = NULL WHERE ACTIVITY = 180");
   th::mail::RecordingRelay relay;
   RelayGuard guard(&relay);
-  t.e().SendPunchAlerts();
+  t.e().SendPunchAlerts(t.alerted);
   ASSERT_EQ(relay.sent.size(), 2u);
   EXPECT_EQ(relay.sent[0].subject, "KWX2/Worker Alert for Erik <b>& Lar sen (#1034)");
   EXPECT_NE(relay.sent[0].htmlBody.find("This is an alert for Erik &lt;b&gt;&amp; Lar\nsen (#1034):"),
@@ -301,7 +300,7 @@ TEST(PunchAlerts, TheSiteWordFollowsTheDatabaseName) {
     t.mergeSettings({{"alerts", alerts}});
     th::mail::RecordingRelay relay;
     RelayGuard guard(&relay);
-    t.e().SendPunchAlerts();
+    t.e().SendPunchAlerts(t.alerted);
     ASSERT_FALSE(relay.sent.empty());
     EXPECT_EQ(relay.sent[0].subject.substr(0, c.word.size() + 1), c.word + "/") << c.word;
     EXPECT_EQ(relay.sent[0].fromName, "The " + c.word + " Server");
@@ -349,7 +348,7 @@ TEST_F(LoopbackMail, AlertsReachTheSinkTheNamedDnsServerPointsTo) {
   ASSERT_TRUE(sink.ok());
   th::mail::SmtpRelay relay(quick(sink.port()));
   RelayGuard guard(&relay);
-  t.e().SendPunchAlerts();
+  t.e().SendPunchAlerts(t.alerted);
   ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
 
   const auto mails = sink.mails();
@@ -379,7 +378,7 @@ TEST_F(LoopbackMail, AMailServerThatDoesNotAnswerDoesNotHoldThePunch) {
   o.connectTimeoutMs = o.totalTimeoutMs = 60000;
   auto relay = std::make_unique<th::mail::SmtpRelay>(o);
   RelayGuard guard(relay.get());
-  t.e().SendPunchAlerts();
+  t.e().SendPunchAlerts(t.alerted);
   relay->setLogHook([&reports](const th::mail::Report&) { ++reports.n; });
   // Back at once: the three messages wait on the relay's thread, none has an outcome yet.
   EXPECT_FALSE(relay->waitIdle(std::chrono::milliseconds(0)));
