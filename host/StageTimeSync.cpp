@@ -21,7 +21,8 @@ bool twoDigits(const std::string& s, size_t at, int& out) {
 void notAvailable(const StageLog& log) {
   TTHMain& h = log.h;
   log("Time Options Not Available");
-  for (const char* n : {"cxLabel16", "cxLabel15", "cxLabel34", "cxLabel35", "cxLabel36"}) h.label(n).setCaption("N/A");
+  for (th::Label* l : {&h.ServerDateLabel, &h.ServerTimeLabel, &h.ServerResponseLabel, &h.SkewLabel, &h.CalculatedTimeLabel})
+    l->setCaption("N/A");
 }
 
 using std::chrono::milliseconds;

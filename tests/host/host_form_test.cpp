@@ -42,13 +42,13 @@ TEST(HostCommandLine, KeywordsInAnyOrder) {
     EXPECT_EQ(h.FDebugMode, c.debug) << what;
     EXPECT_EQ(h.FSkipNetwork, c.skip) << what;
     EXPECT_EQ(h.FFingerprintExpected, c.fingerprint) << what;
-    EXPECT_EQ(h.label("cxLabel28").caption(), c.invocation) << what;
+    EXPECT_EQ(h.StartKindLabel.caption(), c.invocation) << what;
     EXPECT_EQ(h.FCheckInMinutes, c.checkIn) << what;
-    EXPECT_EQ(h.label("cxLabel29").caption(), std::to_string(c.checkIn)) << what;
+    EXPECT_EQ(h.CheckInMinutesLabel.caption(), std::to_string(c.checkIn)) << what;
     EXPECT_EQ(h.FImageSet, c.imageSet) << what;
-    EXPECT_EQ(h.label("cxLabel26").caption(), c.modeLabel) << what;
-    EXPECT_EQ(h.label("cxLabel27").caption(), c.fingerprint ? "FINGERPRINT" : "NOFINGERPRINT") << what;
-    EXPECT_EQ(h.label("cxLabel30").caption(), c.debug ? "DEBUG" : "Normal") << what;
+    EXPECT_EQ(h.ClockModeLabel.caption(), c.modeLabel) << what;
+    EXPECT_EQ(h.FingerprintLabel.caption(), c.fingerprint ? "FINGERPRINT" : "NOFINGERPRINT") << what;
+    EXPECT_EQ(h.RunModeLabel.caption(), c.debug ? "DEBUG" : "Normal") << what;
     EXPECT_EQ(h.FClockName, "TH-ABC-101") << what;
   }
 }
@@ -64,7 +64,7 @@ TEST(HostCommandLine, AliasPairGivesOneConnectAndOneVisibleName) {
     EXPECT_EQ(h.FDatabaseName, "PROD") << given;
     EXPECT_EQ(h.FSiteCode, "PELTA") << given;
     EXPECT_EQ(h.FQueryDatabaseName, "PROD") << given;
-    EXPECT_EQ(h.label("cxLabel25").caption(), "PELTA") << given;
+    EXPECT_EQ(h.SiteCodeLabel.caption(), "PELTA") << given;
     EXPECT_EQ(h.FClockName, "TH-PELTA-101") << given;
   }
 }

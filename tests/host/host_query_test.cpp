@@ -30,8 +30,8 @@ TEST(RunQuery, FailuresCountDownReconnectOnceAndEndAfterTen) {
     HostTerminal t;
     TTHMain& h = t.host();
     InactivityTimer inactivity(true);
-    th::db::Query& q = h.query(12);
-    q.setLine(3, "101");
+    th::db::Query& q = h.SpecialFeatures;
+    q.setLine(TTHMain::ClockLookup_Clock, "101");
     h.RunQuery("ERR-S05", q, 2);  // connected and working
     q.close();
     if (c.failures) t.breakDatabase(c.failures == 10 ? 0 : c.failures);
@@ -73,9 +73,9 @@ TEST(RunQuery, ForcesTheDatabaseNameAndLeavesAStoppedTimerStopped) {
   HostTerminal t;
   TTHMain& h = t.host();
   InactivityTimer inactivity(false);
-  th::db::Query& q = h.query(14);
+  th::db::Query& q = h.ClockNameLookup;
   q.setDatabaseName("ELSEWHERE");
-  q.setLine(3, "101");
+  q.setLine(TTHMain::ClockLookup_Clock, "101");
   h.RunQuery("ERR-S07", q, 2);
   EXPECT_EQ(q.databaseName(), "DEMO");
   EXPECT_TRUE(t.logHas("RunQuery() DatabaseName not set properly...."));
@@ -90,8 +90,8 @@ TEST(RunQuery, ForcesTheDatabaseNameAndLeavesAStoppedTimerStopped) {
 TEST(RunQuery, RunTypeTwoReadsAnOpenQueryAgainOnlyWithThree) {
   HostTerminal t;
   TTHMain& h = t.host();
-  th::db::Query& q = h.query(14);
-  q.setLine(3, "101");
+  th::db::Query& q = h.ClockNameLookup;
+  q.setLine(TTHMain::ClockLookup_Clock, "101");
   h.RunQuery("ERR-S07", q, 2);
   std::string first = q.field("RESPONSE").asString();
   t.sql("UPDATE KWX2.LUTS SET RESPONSE='Renamed' WHERE GROUPTYPE=2 AND LOOKUP=101");
@@ -106,14 +106,14 @@ TEST(RunQuery, RunTypeTwoReadsAnOpenQueryAgainOnlyWithThree) {
 TEST(RunQuery, EveryTryRunsTheCallersStatement) {
   HostTerminal t;
   TTHMain& h = t.host();
-  th::db::Query& q = h.query(14);
-  q.setLine(3, "101");
+  th::db::Query& q = h.ClockNameLookup;
+  q.setLine(TTHMain::ClockLookup_Clock, "101");
   h.RunQuery("ERR-S07", q, 2);
   const std::string response = q.field("RESPONSE").asString();
   const std::vector<std::string> lines = q.lines();
   q.close();
   t.breakDatabase(1);
-  th::app().post([&q] { q.setLine(3, "999"); });  // another user of the template, while the first try waits
+  th::app().post([&q] { q.setLine(TTHMain::ClockLookup_Clock, "999"); });  // another user of the template, while the first try waits
   h.RunQuery("ERR-S07", q, 2);
   EXPECT_EQ(q.lines(), lines);
   ASSERT_FALSE(q.eof());

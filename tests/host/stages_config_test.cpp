@@ -34,8 +34,8 @@ TEST(StageLanguage, LanguageThreeTakesItsTextsAndFonts) {
   s.connect();
   s.h().runStage(220);
   s.h().runStage(230);
-  EXPECT_EQ(s.caption("cxLabel67"), "Deutsch");
-  EXPECT_EQ(s.h().label("cxLabel67").tag(), 3);
+  EXPECT_EQ(s.h().LanguageLabel.caption(), "Deutsch");
+  EXPECT_EQ(s.h().LanguageLabel.tag(), 3);
   EXPECT_EQ(s.h().FClockFont, "Arial Narrow");
   EXPECT_EQ(s.h().txt(1), "System normal (DE)");
   EXPECT_EQ(s.h().txt(75), std::string(255, 'x'));
@@ -44,8 +44,8 @@ TEST(StageLanguage, LanguageThreeTakesItsTextsAndFonts) {
   EXPECT_EQ(s.h().FLanguageFonts[0], "Tahoma");
   EXPECT_EQ(s.h().FLanguageFonts[1], "Tahoma");
   EXPECT_TRUE(s.t.logHas("...Tallyhorn Default Language: Deutsch"));
-  EXPECT_FALSE(s.h().query(19).active());
-  EXPECT_FALSE(s.h().query(20).active());
+  EXPECT_FALSE(s.h().ClockLanguage.active());
+  EXPECT_FALSE(s.h().TranslatedTexts.active());
 }
 
 TEST(StageLanguage, NoLanguageRowIsEnglishWithTheBuiltInTexts) {
@@ -56,8 +56,8 @@ TEST(StageLanguage, NoLanguageRowIsEnglishWithTheBuiltInTexts) {
   s.h().FTxt[1] = "left over";
   s.h().runStage(120);
   s.h().runStage(220);
-  EXPECT_EQ(s.caption("cxLabel67"), "English");
-  EXPECT_EQ(s.h().label("cxLabel67").tag(), 0);
+  EXPECT_EQ(s.h().LanguageLabel.caption(), "English");
+  EXPECT_EQ(s.h().LanguageLabel.tag(), 0);
   EXPECT_EQ(s.h().FClockFont, "Tahoma");
   s.h().runStage(230);
   EXPECT_EQ(s.h().txt(1), "Not the default text") << "language 0 reads its texts too";
@@ -91,9 +91,9 @@ TEST(StageFeatures, PackOneOnAnAutoprocessingClockRunsTheScoopLine) {
   s.connect();
   s.h().runStage(250);
   EXPECT_TRUE(s.h().FAutoProcessing);
-  EXPECT_EQ(s.h().label("cxLabel39").tag(), 1);
+  EXPECT_EQ(s.h().SpecialFeaturesLabel.tag(), 1);
   s.h().runStage(300);
-  EXPECT_EQ(s.caption("cxLabel39"), "Processing PACK1-2");
+  EXPECT_EQ(s.h().SpecialFeaturesLabel.caption(), "Processing PACK1-2");
   EXPECT_TRUE(s.t.logHas("...Special Features Found: PACK1-2"));
   const int64_t before = s.t.clock().monotonicMs();
   s.h().runStage(380);
@@ -112,7 +112,7 @@ TEST(StageFeatures, WithoutPackOneTheScoopLineDoesNotRun) {
   s.h().runStage(300);
   EXPECT_FALSE(s.h().FAutoProcessing);
   EXPECT_TRUE(s.t.logHas("Tallyhorn not configured for autoprocessing"));
-  EXPECT_EQ(s.caption("cxLabel39"), "Velmacot TOV");
+  EXPECT_EQ(s.h().SpecialFeaturesLabel.caption(), "Velmacot TOV");
   s.h().runStage(380);
   EXPECT_FALSE(s.t.logHas("Loading Tallyhorn Special Functions."));
 }
@@ -124,7 +124,7 @@ TEST(StageClockName, BlanksAreRemovedAndTheCaptionFollows) {
     s.connect();
     s.h().runStage(310);
     EXPECT_EQ(s.h().FClockName, "NorthHouse3");
-    EXPECT_EQ(s.caption("cxLabel57"), "NorthHouse3");
+    EXPECT_EQ(s.h().ClockNameLabel.caption(), "NorthHouse3");
     EXPECT_EQ(s.h().caption(), "Tallyhorn 101 NorthHouse3");
     EXPECT_TRUE(s.t.logHas("...Old Tallyhorn Name [TH-DEMO-101]"));
     EXPECT_TRUE(s.t.logHas("...New Tallyhorn Name [NorthHouse3]"));
@@ -133,7 +133,7 @@ TEST(StageClockName, BlanksAreRemovedAndTheCaptionFollows) {
     StageHost s;
     s.connect();
     s.h().runStage(310);
-    EXPECT_EQ(s.caption("cxLabel57"), "TH-DEMO-101");
+    EXPECT_EQ(s.h().ClockNameLabel.caption(), "TH-DEMO-101");
     EXPECT_EQ(s.h().caption(), "Tallyhorn 101 TH-DEMO-101");
   }
 }
@@ -163,12 +163,12 @@ TEST(StageDefaultPhase, TheLowestPathOfThisWeekGivesTheGreenhouse) {
   EXPECT_EQ(s.h().FDefaultPhase, 12);
   EXPECT_EQ(s.h().FDefaultGreenhouse, 3);
   EXPECT_EQ(s.h().FDefaultPhaseName, "Growing");
-  EXPECT_EQ(s.caption("cxLabel59"), "Growing");
+  EXPECT_EQ(s.h().DefaultPhaseLabel.caption(), "Growing");
   EXPECT_TRUE(s.t.logHas("Determining Default GH/PH..."));
   EXPECT_TRUE(s.t.logHas("...Default GH: 3/South Range"));
   EXPECT_TRUE(s.t.logHas("...Default PH: 12/Growing"));
   EXPECT_TRUE(s.t.reports().empty());
-  EXPECT_FALSE(s.h().query(15).active());
+  EXPECT_FALSE(s.h().DefaultPhase.active());
 }
 
 TEST(StageDefaultPhase, APhaseOrGreenhouseNotFoundGivesZeroWithoutAWarning) {
@@ -192,7 +192,7 @@ TEST(StageDefaultPhase, NoRowIsUnassignedWithOneWarning) {
   EXPECT_EQ(s.h().FDefaultPhase, 0);
   EXPECT_EQ(s.h().FDefaultGreenhouse, 0);
   EXPECT_EQ(s.h().FDefaultPhaseName, "Unassigned");
-  EXPECT_EQ(s.caption("cxLabel59"), "Unassigned");
+  EXPECT_EQ(s.h().DefaultPhaseLabel.caption(), "Unassigned");
   EXPECT_TRUE(s.t.logHas("...Default GH/PH NOT CONFIGURED"));
   ASSERT_TRUE(s.t.waitForReports(1));
   EXPECT_EQ(s.t.reports()[0].message, "STARTUP: Default GH/PH NOT CONFIGURED");
@@ -207,7 +207,7 @@ TEST(StageDefaultPaths, TheRowOfZeroAndTheClockNumber) {
   s.h().runStage(325);
   EXPECT_EQ(s.h().FDefaultPaths, "101,102,103");
   EXPECT_TRUE(s.t.logHas("...Default TallyHorn Paths: 101,102,103"));
-  EXPECT_EQ(s.h().query(22).lines()[3], "0101");
+  EXPECT_EQ(s.h().DefaultPaths.lines()[3], "0101");
 }
 
 TEST(StagePunchInScope, PhasesNamedByTheListAreInScope) {
@@ -228,7 +228,7 @@ TEST(StagePunchInScope, PhasesNamedByTheListAreInScope) {
     s.lut("KWX2", 37, 101, 0, c.scope);
     s.connect();
     s.h().runStage(330);
-    EXPECT_EQ(s.caption("cxLabel60"), c.shown) << c.scope;
+    EXPECT_EQ(s.h().PunchInScopeLabel.caption(), c.shown) << c.scope;
     EXPECT_TRUE(s.t.reports().empty()) << c.scope;
     if (c.ignored) {
       EXPECT_EQ(s.t.logCount("...Tallyhorn Punch-In Scope Entry Ignored: [" + std::string(c.ignored) + "]"), 1);
@@ -244,7 +244,7 @@ TEST(StagePunchInScope, AScopeThatNamesNoPhaseIsUnassignedWithOneWarning) {
     s.connect();
     s.h().FClockState = "STARTUP";
     s.h().runStage(330);
-    EXPECT_EQ(s.caption("cxLabel60"), "Unassigned");
+    EXPECT_EQ(s.h().PunchInScopeLabel.caption(), "Unassigned");
     EXPECT_TRUE(s.t.logHas("...Tallyhorn Punch-In Scope NOT CONFIGURED"));
     ASSERT_TRUE(s.t.waitForReports(1));
     EXPECT_EQ(s.t.reports()[0].message, "STARTUP: Tallyhorn Punch-In Scope NOT CONFIGURED");
@@ -257,7 +257,7 @@ TEST(StageActivities, CountOrOneWarning) {
     s.t.sql("INSERT INTO KWX2.TALLYHORNACTIVITY (CLOCK, ACTIVITY) VALUES (101, 1), (101, 2), (102, 3)");
     s.connect();
     s.h().runStage(340);
-    EXPECT_EQ(s.caption("cxLabel63"), "2");
+    EXPECT_EQ(s.h().ActivitiesCount.caption(), "2");
     EXPECT_TRUE(s.t.logHas("...2 Activities Found"));
     EXPECT_TRUE(s.t.reports().empty());
   }
@@ -266,7 +266,7 @@ TEST(StageActivities, CountOrOneWarning) {
     s.connect();
     s.h().FClockState = "STARTUP";
     s.h().runStage(340);
-    EXPECT_EQ(s.caption("cxLabel63"), "Unassigned");
+    EXPECT_EQ(s.h().ActivitiesCount.caption(), "Unassigned");
     ASSERT_TRUE(s.t.waitForReports(1));
     EXPECT_EQ(s.t.reports()[0].message, "STARTUP: Tallyhorn Activities NOT CONFIGURED");
     EXPECT_EQ(s.t.reports()[0].threadName, "No Activities");
@@ -290,7 +290,7 @@ TEST(StageAttendance, OptionAndName) {
     s.connect();
     s.h().runStage(350);
     EXPECT_EQ(s.h().FAttendanceMode, c.option) << c.text;
-    EXPECT_EQ(s.caption("cxLabel65"), c.shown) << c.text;
+    EXPECT_EQ(s.h().AttendanceLabel.caption(), c.shown) << c.text;
     EXPECT_TRUE(s.t.logHas(std::string("...") + c.shown)) << c.text;
   }
 }
@@ -301,7 +301,7 @@ TEST(StageAttendance, NoOptionBrowsesAll) {
   s.connect();
   s.h().runStage(350);
   EXPECT_EQ(s.h().FAttendanceMode, 2);
-  EXPECT_EQ(s.caption("cxLabel65"), "Unassigned");
+  EXPECT_EQ(s.h().AttendanceLabel.caption(), "Unassigned");
   EXPECT_TRUE(s.t.logHas("...Default Attendence Options NOT CONFIGURED"));
   EXPECT_TRUE(s.t.logHas("...Attendence Functions ENABLED BY DEFAULT"));
   EXPECT_TRUE(s.t.reports().empty());
@@ -343,5 +343,5 @@ TEST(StageLogo, APictureThatIsNotPngEndsTheStartUpNamingTheLogo) {
   EXPECT_FALSE(s.t.logHas("NewMail.wav")) << "the stages after the logo do not run";
   EXPECT_FALSE(s.t.logHas("Reviewing Server Time Sync Configuration"));
   EXPECT_FALSE(Employee->visible()) << "the punch screen is not shown";
-  EXPECT_FALSE(s.h().query(13).active());
+  EXPECT_FALSE(s.h().Logo.active());
 }

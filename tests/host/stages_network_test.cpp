@@ -33,16 +33,16 @@ TEST(StageNetwork, SkipWritesOnlyTheFixedValues) {
   s.doubles.machine.adapterList.adapters.push_back(adapter("Real card", "10.0.0.7", "10.0.0.1", false));
   s.h().runStage(130);
   EXPECT_TRUE(s.doubles.machine.calls.empty()) << "no adapter, user, processor or memory data is read";
-  EXPECT_EQ(s.caption("cxLabel41"), "NETWORK CARD");
-  EXPECT_EQ(s.caption("cxLabel43"), "127.0.0.1 local");
-  EXPECT_EQ(s.caption("cxLabel45"), "127.0.0.1");
-  EXPECT_EQ(s.caption("cxLabel47"), "DOMAIN");
-  EXPECT_EQ(s.caption("cxLabel49"), "COMPUTER");
-  EXPECT_EQ(s.caption("cxLabel51"), "USERNAME");
-  EXPECT_EQ(s.caption("cxLabel53"), "PROCESSOR");
-  EXPECT_EQ(s.caption("cxLabel55"), "1 / 1");
-  EXPECT_EQ(s.caption("cxLabel14"), "2026-Dec-16");
-  EXPECT_EQ(s.caption("cxLabel13"), "07:30:00");
+  EXPECT_EQ(s.h().AdapterLabel.caption(), "NETWORK CARD");
+  EXPECT_EQ(s.h().InterfaceLabel.caption(), "127.0.0.1 local");
+  EXPECT_EQ(s.h().GatewayLabel.caption(), "127.0.0.1");
+  EXPECT_EQ(s.h().WorkgroupLabel.caption(), "DOMAIN");
+  EXPECT_EQ(s.h().ComputerLabel.caption(), "COMPUTER");
+  EXPECT_EQ(s.h().UserNameLabel.caption(), "USERNAME");
+  EXPECT_EQ(s.h().ProcessorLabel.caption(), "PROCESSOR");
+  EXPECT_EQ(s.h().MemoryLabel.caption(), "1 / 1");
+  EXPECT_EQ(s.h().LocalDateLabel.caption(), "2026-Dec-16");
+  EXPECT_EQ(s.h().LocalTimeLabel.caption(), "07:30:00");
   EXPECT_TRUE(s.t.logHas("Skipping netowrk determination"));
   EXPECT_TRUE(s.t.logHas("Network Discovery Complete"));
 }
@@ -57,9 +57,9 @@ TEST(StageNetwork, ComputerNameRenumbersOnlyATallyhornName) {
     s.doubles.machine.computer = c.computer;
     s.h().runStage(130);
     EXPECT_EQ(s.h().FClockNumber, c.clock) << c.computer;
-    EXPECT_EQ(s.caption("cxLabel49"), c.computer);
+    EXPECT_EQ(s.h().ComputerLabel.caption(), c.computer);
     if (std::string(c.clock) == "123") {
-      EXPECT_EQ(s.caption("cxLabel3"), "123");
+      EXPECT_EQ(s.h().ClockNumberLabel.caption(), "123");
       EXPECT_EQ(s.h().caption(), "Tallyhorn 123");
       EXPECT_EQ(s.h().FClockName, "TH-DEMO-123");
       // The daily log is named after the clock number, so the old number's line is in the old file.
@@ -88,18 +88,19 @@ TEST(StageNetwork, TheLastQualifyingAdapterIsTheTerminals) {
   s.doubles.machine.processes = 117;
   s.h().runStage(130);
 
-  EXPECT_EQ(s.caption("cxLabel41"), "Realtek PCIe GbE Family Controller");
-  EXPECT_EQ(s.caption("cxLabel43"), "192.168.4.20   STATIC   DE:AD:BE:EF:00:0A");
-  EXPECT_EQ(s.caption("cxLabel45"), "192.168.4.1");
-  for (const char* n : {"cxLabel41", "cxLabel43", "cxLabel45"}) EXPECT_TRUE(s.h().label(n).visible()) << n;
+  EXPECT_EQ(s.h().AdapterLabel.caption(), "Realtek PCIe GbE Family Controller");
+  EXPECT_EQ(s.h().InterfaceLabel.caption(), "192.168.4.20   STATIC   DE:AD:BE:EF:00:0A");
+  EXPECT_EQ(s.h().GatewayLabel.caption(), "192.168.4.1");
+  for (th::Label* l : {&s.h().AdapterLabel, &s.h().InterfaceLabel, &s.h().GatewayLabel})
+    EXPECT_TRUE(l->visible()) << l->name();
   EXPECT_TRUE(s.t.logHas("Expected Interface: 192.168.4.20   STATIC   DE:AD:BE:EF:00:0A"));
   EXPECT_EQ(s.t.logCount("End of adapter definition."), 5);
   EXPECT_TRUE(s.t.logHas("MAC address: 00:1A:2B:3C:4D:5E"));
   EXPECT_TRUE(s.t.logHas("DHCP Enabled: 1"));
-  EXPECT_EQ(s.caption("cxLabel47"), "WORKGROUP");
-  EXPECT_EQ(s.caption("cxLabel51"), "clock");
-  EXPECT_EQ(s.caption("cxLabel53"), "Intel(R) Core(TM) i5-8500 CPU");
-  EXPECT_EQ(s.caption("cxLabel55"), "8192 MB / 117");
+  EXPECT_EQ(s.h().WorkgroupLabel.caption(), "WORKGROUP");
+  EXPECT_EQ(s.h().UserNameLabel.caption(), "clock");
+  EXPECT_EQ(s.h().ProcessorLabel.caption(), "Intel(R) Core(TM) i5-8500 CPU");
+  EXPECT_EQ(s.h().MemoryLabel.caption(), "8192 MB / 117");
   EXPECT_TRUE(s.t.logHas("Memory/Processes: 8192 MB / 117"));
 }
 
@@ -108,8 +109,8 @@ TEST(StageNetwork, OneQualifyingAdapterShowsDhcp) {
   s.doubles.machine.adapterList.adapters.push_back(
       adapter("Intel(R) PRO/1000 MT Network Connection", "10.0.0.7", "10.0.0.1", true));
   s.h().runStage(130);
-  EXPECT_EQ(s.caption("cxLabel41"), "Intel(R) PRO/1000 MT");
-  EXPECT_EQ(s.caption("cxLabel43"), "10.0.0.7   DHCP   00:1A:2B:3C:4D:5E");
+  EXPECT_EQ(s.h().AdapterLabel.caption(), "Intel(R) PRO/1000 MT");
+  EXPECT_EQ(s.h().InterfaceLabel.caption(), "10.0.0.7   DHCP   00:1A:2B:3C:4D:5E");
 }
 
 TEST(StageNetwork, NoAdapterDataIsLoggedAndTheLabelsKeepTheirCaptions) {
@@ -127,13 +128,13 @@ TEST(StageNetwork, NoAdapterDataIsLoggedAndTheLabelsKeepTheirCaptions) {
     StageHost s;
     s.doubles.machine.adapterList.status = c.status;
     s.doubles.machine.user.reset();  // the system cannot say who runs the program
-    s.h().label("cxLabel43").setCaption("before");
-    s.h().label("cxLabel51").setCaption("earlier user");
+    s.h().InterfaceLabel.setCaption("before");
+    s.h().UserNameLabel.setCaption("earlier user");
     s.h().runStage(130);
     EXPECT_TRUE(s.t.logHas(c.line)) << c.line;
-    EXPECT_EQ(s.caption("cxLabel43"), "before");
-    EXPECT_TRUE(s.h().label("cxLabel43").visible());
-    EXPECT_EQ(s.caption("cxLabel51"), "earlier user");
+    EXPECT_EQ(s.h().InterfaceLabel.caption(), "before");
+    EXPECT_TRUE(s.h().InterfaceLabel.visible());
+    EXPECT_EQ(s.h().UserNameLabel.caption(), "earlier user");
     EXPECT_TRUE(s.t.logHas("Network Discovery Complete"));
   }
 }
@@ -152,6 +153,7 @@ TEST(StageNetwork, AnAdapterQueryFailureEndsTheStageWithTheLabelsShown) {
   th::sys::setMachine(&broken);
   EXPECT_THROW(s.h().runStage(130), std::system_error);
   th::sys::setMachine(&s.doubles.machine);
-  for (const char* n : {"cxLabel41", "cxLabel43", "cxLabel45"}) EXPECT_TRUE(s.h().label(n).visible()) << n;
+  for (th::Label* l : {&s.h().AdapterLabel, &s.h().InterfaceLabel, &s.h().GatewayLabel})
+    EXPECT_TRUE(l->visible()) << l->name();
   EXPECT_FALSE(s.t.logHas("Network Discovery Complete"));
 }

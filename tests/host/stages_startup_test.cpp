@@ -77,23 +77,23 @@ TEST(StartUp, DemoSiteRunsEveryStageOnceAndHandsOver) {
   EXPECT_EQ(s.t.value("SELECT CREATED FROM KWX2.ALERTS"), "2026-12-16 07:30:00");
 
   // The status panel from the demo rows.
-  EXPECT_EQ(s.caption("cxLabel67"), "English");
+  EXPECT_EQ(s.h().LanguageLabel.caption(), "English");
   EXPECT_EQ(s.caption("RebootTime"), "03:00");
   EXPECT_EQ(s.caption("RestartTime"), "23:45");
-  EXPECT_EQ(s.caption("cxLabel39"), "STANDARD");
-  EXPECT_EQ(s.caption("cxLabel34"), "+00:00:00 SERVER TIME");
-  EXPECT_EQ(s.caption("cxLabel35"), "Server Time Synchronization Not Requested");
-  EXPECT_EQ(s.caption("cxLabel57"), "TH-NORTH-101");
+  EXPECT_EQ(s.h().SpecialFeaturesLabel.caption(), "STANDARD");
+  EXPECT_EQ(s.h().ServerResponseLabel.caption(), "+00:00:00 SERVER TIME");
+  EXPECT_EQ(s.h().SkewLabel.caption(), "Server Time Synchronization Not Requested");
+  EXPECT_EQ(s.h().ClockNameLabel.caption(), "TH-NORTH-101");
   EXPECT_EQ(s.h().caption(), "Tallyhorn 101 TH-NORTH-101");
-  EXPECT_EQ(s.caption("cxLabel59"), "Growing");
+  EXPECT_EQ(s.h().DefaultPhaseLabel.caption(), "Growing");
   EXPECT_EQ(s.h().FDefaultPhase, 12);
   EXPECT_EQ(s.h().FDefaultGreenhouse, 1);
   EXPECT_TRUE(s.t.logHas("...Default GH: 1/North Range"));
-  EXPECT_EQ(s.caption("cxLabel60"), "GROW     HARV     PROP     ");
-  EXPECT_NE(s.caption("cxLabel63"), "Unassigned");
-  EXPECT_EQ(s.caption("cxLabel65"), "(Browse All) All boards");
+  EXPECT_EQ(s.h().PunchInScopeLabel.caption(), "GROW     HARV     PROP     ");
+  EXPECT_NE(s.h().ActivitiesCount.caption(), "Unassigned");
+  EXPECT_EQ(s.h().AttendanceLabel.caption(), "(Browse All) All boards");
   EXPECT_EQ(s.h().FDefaultPaths, "111,112,113,114,115,116,117,118,119,120");
-  EXPECT_EQ(s.caption("cxLabel49"), "TH101");
+  EXPECT_EQ(s.h().ComputerLabel.caption(), "TH101");
   for (int n = 1; n <= 22; ++n) EXPECT_FALSE(s.h().query(n).active()) << "SDQuery" << n;
   s.t.snapshot(s.h(), "startup-screen");
 }
@@ -144,14 +144,14 @@ TEST(StartUp, AnUnconfiguredSiteStartsWithItsThreeWarnings) {
   EXPECT_EQ(s.t.logCount("STARTUP EXCEPTION HANDLING COMPLETE"), 3);
   EXPECT_FALSE(s.t.terminationRequested()) << "start-up warnings never count towards the automatic end";
   EXPECT_EQ(s.t.value("SELECT CLOCKNAME FROM KWX2.ALERTS"), "Misconfigured");
-  EXPECT_EQ(s.caption("cxLabel67"), "English");
+  EXPECT_EQ(s.h().LanguageLabel.caption(), "English");
   EXPECT_EQ(s.caption("RebootTime"), "03:00");
-  EXPECT_EQ(s.caption("cxLabel35"), "N/A");
-  EXPECT_EQ(s.caption("cxLabel57"), "TH-DEMO-101");
-  EXPECT_EQ(s.caption("cxLabel59"), "Unassigned");
-  EXPECT_EQ(s.caption("cxLabel60"), "Unassigned");
-  EXPECT_EQ(s.caption("cxLabel63"), "Unassigned");
-  EXPECT_EQ(s.caption("cxLabel65"), "Unassigned");
+  EXPECT_EQ(s.h().SkewLabel.caption(), "N/A");
+  EXPECT_EQ(s.h().ClockNameLabel.caption(), "TH-DEMO-101");
+  EXPECT_EQ(s.h().DefaultPhaseLabel.caption(), "Unassigned");
+  EXPECT_EQ(s.h().PunchInScopeLabel.caption(), "Unassigned");
+  EXPECT_EQ(s.h().ActivitiesCount.caption(), "Unassigned");
+  EXPECT_EQ(s.h().AttendanceLabel.caption(), "Unassigned");
   EXPECT_EQ(s.h().FAttendanceMode, 2);
   EXPECT_TRUE(s.t.logHas("...No Special Features Found"));
   EXPECT_TRUE(s.t.logHas("...Default Tallyhorn Paths Not Found - No Summary"));

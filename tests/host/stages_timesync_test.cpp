@@ -46,11 +46,11 @@ TEST(StageTimeSync, OffsetsAndWhatTheyDo) {
   for (const auto& c : cases) {
     SyncHost s(c.response, c.ahead);
     const std::string what = std::string(c.response) + " ahead " + std::to_string(c.ahead.count());
-    EXPECT_EQ(s.caption("cxLabel34"), c.response) << what;
-    EXPECT_EQ(s.caption("cxLabel16"), "2026-Dec-16") << what;
-    EXPECT_EQ(s.caption("cxLabel15"), "07:30:00") << what;
-    EXPECT_EQ(s.caption("cxLabel36"), c.calculated) << what;
-    EXPECT_EQ(s.caption("cxLabel35"), c.skew) << what;
+    EXPECT_EQ(s.h().ServerResponseLabel.caption(), c.response) << what;
+    EXPECT_EQ(s.h().ServerDateLabel.caption(), "2026-Dec-16") << what;
+    EXPECT_EQ(s.h().ServerTimeLabel.caption(), "07:30:00") << what;
+    EXPECT_EQ(s.h().CalculatedTimeLabel.caption(), c.calculated) << what;
+    EXPECT_EQ(s.h().SkewLabel.caption(), c.skew) << what;
     EXPECT_TRUE(s.t.logHas("Recommended: " + std::string(c.calculated))) << what;
     EXPECT_TRUE(s.t.logHas(c.skew)) << what;
     if (c.setTo) {
@@ -62,7 +62,7 @@ TEST(StageTimeSync, OffsetsAndWhatTheyDo) {
       EXPECT_TRUE(s.doubles.timeSetter.requests.empty()) << what;
       EXPECT_FALSE(s.t.logHas("<Old Time: ")) << what;
     }
-    EXPECT_FALSE(s.h().query(2).active()) << what;
+    EXPECT_FALSE(s.h().ServerTime.active()) << what;
   }
 }
 
@@ -89,8 +89,9 @@ TEST(StageTimeSync, NothingUsableShowsNotAvailable) {
     SyncHost s(c.response, c.ahead);
     const std::string what = c.response ? c.response : "no row";
     EXPECT_TRUE(s.t.logHas("Time Options Not Available")) << what;
-    for (const char* n : {"cxLabel16", "cxLabel15", "cxLabel34", "cxLabel35", "cxLabel36"})
-      EXPECT_EQ(s.caption(n), "N/A") << what << " " << n;
+    for (th::Label* l : {&s.h().ServerDateLabel, &s.h().ServerTimeLabel, &s.h().ServerResponseLabel, &s.h().SkewLabel,
+                         &s.h().CalculatedTimeLabel})
+      EXPECT_EQ(l->caption(), "N/A") << what << " " << l->name();
     EXPECT_EQ(s.t.logHas("Time Sync Response Not Usable"), c.unusable) << what;
     EXPECT_TRUE(s.doubles.timeSetter.requests.empty()) << what;
     EXPECT_EQ(s.h().FServerSkewMs, 0) << what;
@@ -99,7 +100,7 @@ TEST(StageTimeSync, NothingUsableShowsNotAvailable) {
 
 TEST(StageTimeSync, WithoutTheSiteSettingTheClockStaysAndALineSaysSo) {
   SyncHost s("+00:05:00 SYNC", 0ms, /*siteAllowsSetting=*/false);
-  EXPECT_EQ(s.caption("cxLabel35"), "Clock Adjustment Needed");
+  EXPECT_EQ(s.h().SkewLabel.caption(), "Clock Adjustment Needed");
   EXPECT_TRUE(s.doubles.timeSetter.requests.empty());
   EXPECT_TRUE(s.t.logHas("...System Time Not Set: "));
   EXPECT_TRUE(s.t.logHas("<New Time: 07:30:00>"));

@@ -63,7 +63,7 @@ GradingTerminal::GradingTerminal(const std::string& checkInMinutes) : PunchTermi
   delete TOV;
   TOV = nullptr;
   e().Packing.createGradingStation = packing::makeGradingStation;
-  host().label("cxLabel39").setCaption("Velmacot TOV");
+  host().SpecialFeaturesLabel.setCaption("Velmacot TOV");
   // Registered after the station's ports, so a command written in a pass is stamped in that pass.
   watcher_ = th::app().addPoller([this] {
     watchController();

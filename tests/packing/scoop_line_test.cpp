@@ -380,7 +380,7 @@ TEST_F(ScoopCalibration, TheIdleScreenHidesTheOverlay) {
 TEST(ScoopLineOperators, TheIdleScreensStarKeyOpensTheLineOnAPackingTerminal) {
   ScoopLineTerminal t("27");
   t.e().Packing.showScoopLine = ShowScoopLine;             // as the program links it
-  t.host().label("cxLabel39").setCaption("PACK1 Scoop line 27");  // as the start-up reads it
+  t.host().SpecialFeaturesLabel.setCaption("PACK1 Scoop line 27");  // as the start-up reads it
   t.typeKey(vk::Multiply);
   t.pass(50);
   EXPECT_TRUE(t.pack().visible());

@@ -292,7 +292,7 @@ TEST(GradingStation, StarKeyFollowsTheSpecialFeaturesText) {
     SCOPED_TRACE(std::string(c.features) + " key " + std::to_string(c.key));
     GradingTerminal t;
     t.start();
-    t.host().label("cxLabel39").setCaption(c.features);
+    t.host().SpecialFeaturesLabel.setCaption(c.features);
     t.typeKey(c.key, c.shift);
     EXPECT_EQ(TOV != nullptr, c.opens);
     if (c.opens) continue;

@@ -75,7 +75,7 @@ TEST(CheckIn, WritesTheTerminalsRowsEveryIntervalWithTheNetworkSkipped) {
   const std::string logRows = "SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 101";
   const int before = std::stoi(c->value(logRows));
   c->start();
-  const std::string startKind = c->host().label("cxLabel28").caption();
+  const std::string startKind = c->host().StartKindLabel.caption();
   EXPECT_EQ(c.current("CLOCK, PARAM1, PARAM2, PARAM3, PARAM4, PARAM5, STATUS, IPADDRESS, NETNAME, WORKGROUP"),
             (std::vector<std::string>{"101|Database|Desktop|NOFINGERPRINT|" + startKind + "|10|2|127.0.0.1 local|COMPUTER|DOMAIN",
                                       "102|||||||||"}));
@@ -317,12 +317,12 @@ TEST(CheckIn, AttendanceOptionPrefixes) {
                                     std::pair{2, "(Browse All) Crew board"}}) {
     c->sql("UPDATE KWX2.LUTS SET SORTORDER = " + std::to_string(sortOrder) + ", RESPONSE = '1' WHERE GROUPTYPE = 33");
     c.forceCheckIn();
-    EXPECT_EQ(c->host().label("cxLabel65").caption(), caption);
+    EXPECT_EQ(c->host().AttendanceLabel.caption(), caption);
     EXPECT_EQ(c->host().FAttendanceMode, sortOrder);
   }
   c->sql("DELETE FROM KWX2.LUTS WHERE GROUPTYPE = 33");
   c.forceCheckIn();
-  EXPECT_EQ(c->host().label("cxLabel65").caption(), "Unassigned");
+  EXPECT_EQ(c->host().AttendanceLabel.caption(), "Unassigned");
   EXPECT_EQ(c->host().FAttendanceMode, 2);
 }
 
@@ -366,7 +366,7 @@ TEST(CheckIn, NetworkAdaptersAndARenumberedClock) {
   c->start();
   EXPECT_EQ(c.current("CLOCK, STATUS, IPADDRESS, NETNAME, WORKGROUP"),
             (std::vector<std::string>{"101|1|10.0.1.7   DHCP   00:1A:2B:3C:4D:5E|TH101|WORKGROUP"}));
-  EXPECT_EQ(c->host().label("cxLabel41").caption(), "Intel  eth");
+  EXPECT_EQ(c->host().AdapterLabel.caption(), "Intel  eth");
 
   // The PC is renamed after clock 042: from this check-in on, its rows are 042's only.
   c.machine.computer = "TH042";
@@ -404,11 +404,11 @@ TEST(CheckIn, ServerTimeIsSetWhereTheSiteAsksForIt) {
   c->start();
   c->sql("UPDATE VANTRELL.LUTS SET RESPONSE = '+00:05:00 SYNC' WHERE GROUPTYPE = 112");
   c.forceCheckIn();
-  EXPECT_EQ(c->host().label("cxLabel35").caption(), "Clock Adjustment Needed");
-  EXPECT_EQ(c->host().label("cxLabel36").caption(), "07:35:00");
+  EXPECT_EQ(c->host().SkewLabel.caption(), "Clock Adjustment Needed");
+  EXPECT_EQ(c->host().CalculatedTimeLabel.caption(), "07:35:00");
   c->sql("UPDATE VANTRELL.LUTS SET RESPONSE = 'garbage' WHERE GROUPTYPE = 112");
   c.forceCheckIn();
-  EXPECT_EQ(c->host().label("cxLabel35").caption(), "N/A");
+  EXPECT_EQ(c->host().SkewLabel.caption(), "N/A");
   EXPECT_TRUE(c->logHas("[CHK] Time Options Not Available"));
 }
 

@@ -43,8 +43,8 @@ TEST(Checklist, ChoosingByNumberLeadsToTheQuestionsTheMachineOrNotFound) {
     }
     if (c.mode == mode::Bin) {
       // Every machine of the checklist's lookup group may be chosen.
-      EXPECT_EQ(e.query(42).lines().at(5), "  GROUPTYPE=176");
-      EXPECT_EQ(e.query(42).lines().at(6), "  and LOOKUP >=0");
+      EXPECT_EQ(e.ChecklistBins.lines().at(TEmployee::ChecklistBins_Group), "  GROUPTYPE=176");
+      EXPECT_EQ(e.ChecklistBins.lines().at(TEmployee::ChecklistBins_Lookup), "  and LOOKUP >=0");
     }
     if (c.mode == mode::Checklist) {
       EXPECT_FALSE(e.ChooseChecklistDescription.visible());
@@ -138,7 +138,7 @@ TEST(Checklist, AChecklistWithoutQuestionsRefusesAnAnswerAndCompletesOnAKeyThatA
         "TEXTLANG1) VALUES (30, 1, 7, -1, -1, 107, 'SIMPLE', 'Sign-off only')");
   t.sql("INSERT INTO KWX2.EMPLOYEECHECKLISTS (EMPLOYEE, CHKID) VALUES (1034, 30)");
   TEmployee& e = t.e();
-  e.query(47).close();
+  e.WorkerChecklists.close();
   t.answering(107);
   t.pass(100);
   EXPECT_EQ(e.Checklist.tag(), 0);

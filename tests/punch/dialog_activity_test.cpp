@@ -128,8 +128,8 @@ TEST(DialogActivity, ASingleMachineChecklistAsksForTheMachineAndSeveralAreOffere
   EXPECT_EQ(t.e().mode(), mode::Bin);
   EXPECT_EQ(t.e().ChooseChecklist.caption(), "101");
   EXPECT_EQ(t.e().ChooseChecklistDescription.caption(), "Forklift pre-use check");
-  EXPECT_EQ(t.e().query(42).lines().at(5), "  GROUPTYPE=176");
-  EXPECT_EQ(t.e().query(42).lines().at(6), "  and LOOKUP >=0");
+  EXPECT_EQ(t.e().ChecklistBins.lines().at(TEmployee::ChecklistBins_Group), "  GROUPTYPE=176");
+  EXPECT_EQ(t.e().ChecklistBins.lines().at(TEmployee::ChecklistBins_Lookup), "  and LOOKUP >=0");
   EXPECT_TRUE(t.logHas("[ACT] Only One Checklist Available, Bin Required"));
   t.e().ResetTallyhorn();
 
@@ -198,7 +198,7 @@ TEST(DialogActivity, AMalformedEntryOfTheFurtherPathsOrThePathRangeIsLeftOut) {
     EXPECT_EQ(t.e().mode(), mode::Location);
     EXPECT_TRUE(t.logHas(c.logged));
     EXPECT_FALSE(t.logHas("[ACT] Configuration Problem: "));
-    EXPECT_EQ(t.e().query(37).lines().at(static_cast<size_t>(c.line)), c.filter);
+    EXPECT_EQ(t.e().LocationPaths.lines().at(static_cast<size_t>(c.line)), c.filter);
     EXPECT_EQ(t.badTones(), 0);
   }
 }

@@ -58,13 +58,13 @@ TEST(DialogBin, AMalformedRangeIsLoggedAndAChecklistsLinesAreNeverUsed) {
   // A checklist's machines left on the lines: the next bin of its own reads group 176 again.
   t.sql("UPDATE VANTRELL.LUTS SET RESPONSE = '001-250' WHERE GROUPTYPE = 176 AND LOOKUP = 0");
   t.sql("INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (177, 0, 0, '500-600')");
-  t.e().query(42).setLine(5, "  GROUPTYPE=177");
-  t.e().query(42).setLine(6, "  and LOOKUP >=0");
+  t.e().ChecklistBins.setLine(TEmployee::ChecklistBins_Group, "  GROUPTYPE=177");
+  t.e().ChecklistBins.setLine(TEmployee::ChecklistBins_Lookup, "  and LOOKUP >=0");
   t.enterActivity(1001);
   t.typeToPunch("350200");
   EXPECT_EQ(t.punches(), 1);
-  EXPECT_EQ(t.e().query(42).lines().at(5), "  GROUPTYPE=176");
-  EXPECT_EQ(t.e().query(42).lines().at(6), "  and LOOKUP=0");
+  EXPECT_EQ(t.e().ChecklistBins.lines().at(TEmployee::ChecklistBins_Group), "  GROUPTYPE=176");
+  EXPECT_EQ(t.e().ChecklistBins.lines().at(TEmployee::ChecklistBins_Lookup), "  and LOOKUP=0");
 }
 
 TEST(DialogBin, AChecklistsMachineIsARowOfItsGroupAndACartFallsInTheTerminalsRange) {

@@ -122,7 +122,7 @@ TEST(DialogCancel, FromBinOrSkuToALocationListOfThisActivity) {
   // A list the database connection closed is prepared again too.
   t.enterActivity(1001);
   t.type("390");
-  t.e().query(37).close();
+  t.e().LocationPaths.close();
   t.cancel();
   EXPECT_EQ(t.offeredPaths(), std::vector<int64_t>{950});
 }

@@ -55,7 +55,7 @@ TEST(DialogLocation, TheMostSpecificRuleFiltersThePathsOfThisWeek) {
     t.enterActivity(1001);
     t.type(std::to_string(c.activity));
     ASSERT_EQ(t.e().mode(), mode::Location);
-    EXPECT_EQ(t.e().query(36).field("PRIORITY").asInteger(), c.priority);
+    EXPECT_EQ(t.e().LocationRules.field("PRIORITY").asInteger(), c.priority);
     EXPECT_EQ(t.offeredPaths(), c.paths);
   }
 }

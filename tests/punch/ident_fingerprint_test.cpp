@@ -79,7 +79,7 @@ TEST(Fingerprint, TheIdleScreenShowsWhetherAReaderIsThere) {
     PunchTerminal t({"101", "DEMO", "DESKTOP", "FINGERPRINT"});  // this platform has no reader library
     t.start();
     EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Driver Not Found");
-    EXPECT_EQ(t.e().query(7).tag(), 1);
+    EXPECT_EQ(t.e().RecentPunches.tag(), 1);
   }
   ScanTerminal t;
   EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Active");
@@ -144,7 +144,8 @@ TEST(Fingerprint, TypedDigitsNarrowTheCandidatesAndAMissWidensTheNext) {
     EXPECT_EQ(t.e().EmployeeNumber.caption(), "?");
     EXPECT_EQ(t.e().LastActivity1.caption(), "Match Not Found");
   }
-  EXPECT_NE(t.e().query(8).lines()[2].find("AND ((EMPLOYEE >= 2100) AND (EMPLOYEE <= 2199))"), std::string::npos);
+  const std::string& filter = t.e().FingerprintCandidates.lines()[TEmployee::FingerprintCandidates_Filter];
+  EXPECT_NE(filter.find("AND ((EMPLOYEE >= 2100) AND (EMPLOYEE <= 2199))"), std::string::npos);
 
   // After a miss every active worker is a candidate, also one never matched here.
   t.touch(fingerOf(2200));

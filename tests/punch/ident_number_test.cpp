@@ -104,7 +104,7 @@ TEST(IdentNumber, BiometricsEnrolledPunchedInAndBypassDecideWhoIsFound) {
     }
     EXPECT_TRUE(anyStartsWith(events, punchedIn ? "[REGULAR PUNCH       ]" : "[FIRST PUNCH         ]"));
     // Activities that need a fingerprint are offered only when the rule lets the worker have them.
-    EXPECT_EQ(t.e().query(2).lines()[11], rule && enrolled ? "0" : "1");
+    EXPECT_EQ(t.e().ActivityList.lines()[TEmployee::ActivityList_Fingerprint], rule && enrolled ? "0" : "1");
   }
   EXPECT_TRUE(t.reports().empty());
 }

@@ -181,7 +181,7 @@ TEST(PunchJournal, ATeamPunchWhoseTeamListFailsIsMadeIntoTheMembersRowsAtTheRepl
   e.FTeamPunchTeam = 9;
   e.ClockMode.setCaption(mode::Activity);
   e.EmployeeNumber.setCaption("1100");
-  e.query(2).setLine(7, "01100");
+  e.ActivityList.setLine(TEmployee::ActivityList_Worker, "01100");
   e.ActivityNumber.setCaption("110");
   e.Location.setCaption("127");
   e.Quantity.setCaption("0");

@@ -33,7 +33,7 @@ struct Site {
     TEmployee& e = t.e();
     e.ClockMode.setCaption(mode::Activity);
     e.EmployeeNumber.setCaption(std::to_string(worker));
-    e.query(2).setLine(7, "0" + std::to_string(worker));
+    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + std::to_string(worker));
     e.ActivityNumber.setCaption(activity);
     e.Location.setCaption(location);
     e.Quantity.setCaption(quantity);
@@ -183,7 +183,7 @@ TEST(PunchRecord, ATeamPunchWritesOneRowPerMemberWithTheMembersLookups) {
   EXPECT_EQ(statuses, (std::vector<std::string>{"[PUN] Processing Team Punch", "[PUN] Processing Team Punch",
                                                 "[PUN] Information Recorded"}));
   EXPECT_EQ(e.FTeamPunchTeam, -1);
-  EXPECT_EQ(e.query(38).lines()[4], "-1");
+  EXPECT_EQ(e.TeamList.lines()[TEmployee::TeamList_Team], "-1");
   EXPECT_TRUE(t.reports().empty());
 }
 

@@ -27,7 +27,7 @@ TEST(AttendanceGrids, CertificationsAroundTodayAndThirtyDaysOn) {
   ASSERT_TRUE(g.visible());
   EXPECT_EQ(g.top(), 32);
   EXPECT_EQ(g.height(), 768 - 62);
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams");
   EXPECT_EQ(g.column("cxGrid1DBTableView1Column1").caption, "Forklift");
   EXPECT_EQ(g.column("cxGrid1DBTableView1Column5").caption, "Ladder");
   const char* expected[] = {"N", "", "E", "E", "Y"};
@@ -111,7 +111,7 @@ TEST(AttendanceGrids, DailySummaryOfTheItemsPhasesWithItsDateKeys) {
   EXPECT_EQ(a.DayWorkers.lines()[TAttendance::DayWorkers_Phases], "(12,13)");
   EXPECT_TRUE(t.logHas("[ATTENDANCE] Phase Left Out: 1);DROP TABLE KWX2.WORKDATA"));
   EXPECT_EQ(a.DayActivities.lines()[TAttendance::DayActivities_Date], "'2026-12-16'");
-  EXPECT_EQ(t.caption(a, "cxLabel1"), "Daily Summary     Growing and harvest     2026-Dec-16 (Wed)");
+  EXPECT_EQ(a.CaptionBar.caption(), "Daily Summary     Growing and harvest     2026-Dec-16 (Wed)");
   EXPECT_EQ(a.HelpPrior.caption(), "View Prior Date");
   // Today's punches are still open: no activity yet, every heading "N/A", every line -1.
   for (th::Label* h : a.ActivityHeadings) EXPECT_EQ(h->caption(), "N/A");
@@ -120,9 +120,9 @@ TEST(AttendanceGrids, DailySummaryOfTheItemsPhasesWithItsDateKeys) {
   // Key 6 on today: bad tone, today again. Key 4: yesterday, the largest activities first.
   t.typeKey(th::vk::Numpad0 + 6);
   EXPECT_EQ(t.played().back(), "BadTone.wav");
-  EXPECT_EQ(t.caption(a, "cxLabel1"), "Daily Summary     Growing and harvest     2026-Dec-16 (Wed)");
+  EXPECT_EQ(a.CaptionBar.caption(), "Daily Summary     Growing and harvest     2026-Dec-16 (Wed)");
   t.typeKey(th::vk::Numpad0 + 4);
-  EXPECT_EQ(t.caption(a, "cxLabel1"), "Daily Summary     Growing and harvest     2026-Dec-15 (Tue)");
+  EXPECT_EQ(a.CaptionBar.caption(), "Daily Summary     Growing and harvest     2026-Dec-15 (Tue)");
   EXPECT_EQ(a.DayWorkers.lines()[TAttendance::DayWorkers_Date], "'2026-12-15'");
   EXPECT_EQ(a.ActivityHeadings[0]->caption(), "110-Harvest");
   EXPECT_EQ(a.DayWorkers.lines()[size_t(TAttendance::DayWorkers_Hours(1))], "110");

@@ -20,7 +20,7 @@ TEST(AttendanceKeys, ScreensStepBothWaysAndWrapOnlyOverAMinusOneScreen) {
     seen.push_back(screen());
   }
   EXPECT_EQ(seen, (std::vector<int>{2, 3, 4, 1}));  // past the last, the first
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   t.typeKey(th::vk::Left);
   EXPECT_EQ(screen(), 1);  // the first stays on itself
   t.typeKey(th::vk::Numpad0 + 6);
@@ -50,7 +50,7 @@ TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   EXPECT_EQ(t.a().CaptionBar.tag(), 2);
   EXPECT_TRUE(t.a().CertificationGrid.visible());
   EXPECT_EQ(t.a().CertificationGrid.top(), 32);
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1").substr(0, 9), "Crop care");
+  EXPECT_EQ(t.a().CaptionBar.caption().substr(0, 9), "Crop care");
   // Without the right to cycle, the screen keys do nothing.
   t.e().FSubmodule100001 = 0;
   t.typeKey(th::vk::Right);
@@ -179,7 +179,7 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
   EXPECT_TRUE(t.a().visible());
   EXPECT_EQ(t.e().txtStatus.tag(), akBoardWithId);
   EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // the new opening's screen, not the step's
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Attendance: %' AND "
                     "ACTION <> 'Attendance: Harvest teams'"),
@@ -197,7 +197,7 @@ TEST(AttendanceKeys, TheResizeRefreshRedrawsAfterTheConnectionClosed) {
   t.a().setBounds(0, 0, 1280, 1024);
   t.pass(10);
   EXPECT_EQ(t.logCount("[ATTENDANCE] DrawAttendance Started"), draws + 1);
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
 }
 

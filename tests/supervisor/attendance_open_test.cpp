@@ -17,7 +17,7 @@ TEST(AttendanceOpen, SlashOpensTheStationsBoardWithoutASupervisor) {
   EXPECT_FALSE(t.e().visible());
   EXPECT_EQ(t.e().txtStatus.tag(), akBoard);
   EXPECT_EQ(t.e().TimerInactivity.interval(), 90000);
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Harvest teams     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.a().CaptionBar.tag(), 1);
   const auto rows = t.boardRows();
   ASSERT_EQ(rows.size(), 22u);
@@ -28,7 +28,7 @@ TEST(AttendanceOpen, SlashOpensTheStationsBoardWithoutASupervisor) {
   EXPECT_EQ(rows[10], " Torres,Sofia| Punch Out| HARV-126| 07:03");    // gone home, still present
   EXPECT_EQ(rows[11], " Harvest B     9 / 10");
   EXPECT_EQ(rows[21], " Vargas,Isabel|Annual leave");
-  EXPECT_EQ(t.caption(t.a(), "cxLabel2"),
+  EXPECT_EQ(t.a().Legend.caption(),
             "Total Workers Expected: 20     Total Workers Present: 19     Total Workers Absent: 1     "
             "Attendance Ratio: 95.0 %");
   EXPECT_TRUE(t.logHas("[EMP] Loading Anonymous Attendance"));
@@ -75,11 +75,11 @@ TEST(AttendanceOpen, ASupervisorsThreeCharacterStationChoosesTheFirstScreen) {
     t.sql("INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (33, 205, 0, '2')");
     t.sql(std::string("UPDATE KWX2.EMPLOYEE SET DEFAULTSTATION = '") + c.station + "' WHERE EMPLOYEE = 1100");
     // The supervisor's row as his identification left it on the punch screen.
-    th::db::Query& worker = t.e().query(1);
+    th::db::Query& worker = t.e().WorkerRow;
     worker.setLine(worker.lines().size() - 2, "01100");
     t.host().RunQuery("ERR-TEST", worker, 2);
     t.openFromMenu(c.code, akBoardWithId);
-    EXPECT_EQ(t.caption(t.a(), "cxLabel1").substr(0, std::string(c.caption).size()), c.caption);
+    EXPECT_EQ(t.a().CaptionBar.caption().substr(0, std::string(c.caption).size()), c.caption);
     const std::string first = t.boardRows().at(1);  // names with worker numbers: " 1030 Bauer,Jan"
     EXPECT_TRUE(first.size() > 6 && first[0] == ' ' && std::isdigit(static_cast<unsigned char>(first[1])) && first[5] == ' ')
         << first;
@@ -92,7 +92,7 @@ TEST(AttendanceOpen, AnEmptyTeamListOrAMissingScreenShowsNobody) {
   t.openAnonymous();
   EXPECT_TRUE(t.boardRows().empty());
   EXPECT_EQ(t.a().Roster.lines()[TAttendance::Roster_TeamList], "-1");
-  EXPECT_EQ(t.caption(t.a(), "cxLabel2"),
+  EXPECT_EQ(t.a().Legend.caption(),
             "Total Workers Expected: 0     Total Workers Present: 0     Total Workers Absent: 0     "
             "Attendance Ratio: 0.0 %");
   t.typeKey(th::vk::Escape);
@@ -101,7 +101,7 @@ TEST(AttendanceOpen, AnEmptyTeamListOrAMissingScreenShowsNobody) {
   t.sql("UPDATE VANTRELL.LUTS SET RESPONSE = '77' WHERE GROUPTYPE = 33 AND LOOKUP = 101");
   t.a().Screens.close();
   t.openFromMenu("511", akDailySummary, "Harvest;X13");
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Daily Summary     Harvest     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Daily Summary     Harvest     2026-Dec-16 (Wed)");
   EXPECT_FALSE(t.a().DailySummaryGrid.visible());
   EXPECT_FALSE(t.a().SummaryHeadings.visible());
 }
@@ -110,7 +110,7 @@ TEST(AttendanceOpen, AShiftScreenReadsShiftsAndTheNextTeamScreenTeamsAgain) {
   AttendanceTerminal t;
   t.sql("UPDATE VANTRELL.LUTS SET RESPONSE = '4' WHERE GROUPTYPE = 33 AND LOOKUP = 101");
   t.openAnonymous();
-  EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Day and late shift     2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Day and late shift     2026-Dec-16 (Wed)");
   EXPECT_NE(t.a().Roster.lines()[8].find("EMPLOYEESHIFT_V_CURRENT.SHIFT IN ("), std::string::npos);
   const auto rows = t.boardRows();
   ASSERT_FALSE(rows.empty());
@@ -184,7 +184,7 @@ TEST(AttendanceFromTheMenu, ADailySummaryItemWithoutASemicolon) {
     EXPECT_EQ(t.a().visible(), c.opens);
     if (c.opens) {
       EXPECT_EQ(t.a().DayActivities.lines()[TAttendance::DayActivities_Phases], c.phases);
-      EXPECT_EQ(t.caption(t.a(), "cxLabel1"), "Daily Summary          2026-Dec-16 (Wed)");
+      EXPECT_EQ(t.a().CaptionBar.caption(), "Daily Summary          2026-Dec-16 (Wed)");
       EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Daily Summary: '"), "1");
     } else {
       EXPECT_EQ(t.e().MenuChoice.caption(), "51");

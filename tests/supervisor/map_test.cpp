@@ -123,10 +123,10 @@ TEST(MapOpen, TheDemoSupervisorOpensTheMapAndMovesOverThePaths) {
   MapTerminal t;
   t.openMap();
   ASSERT_TRUE(t.m().visible());
-  EXPECT_EQ(t.caption(t.m(), "cxLabel3"), "Activity Map: North Range - Hours");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-16 (Wed)");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel9"), "Worker not specified");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel8"), "Activity not specified");
+  EXPECT_EQ(t.m().Title.caption(), "Activity Map: North Range - Hours");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.m().WorkerCaption.caption(), "Worker not specified");
+  EXPECT_EQ(t.m().ActivityCaption.caption(), "Activity not specified");
   EXPECT_TRUE(t.m().EditPathHelp.visible());
   EXPECT_EQ(t.e().txtStatus.tag(), 1);
   EXPECT_TRUE(t.logHas("/Activity Map: North Range - Hours - 000 - 0000/"));
@@ -137,11 +137,11 @@ TEST(MapOpen, TheDemoSupervisorOpensTheMapAndMovesOverThePaths) {
   // Today's punches are not processed yet; yesterday shows hours and punches.
   EXPECT_EQ(t.m().MapElements[mapslot::GreenhouseMax].Hours, 0);
   t.mapKeys("-");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-15 (Tue)");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-15 (Tue)");
   EXPECT_GT(t.m().MapElements[mapslot::GreenhouseMax].Hours, 0);
   EXPECT_GT(t.m().Punches.rows().size(), 0u);
-  EXPECT_EQ(t.caption(t.m(), "cxLabel10"), "Row 126");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel66"), "412.50 m2");
+  EXPECT_EQ(t.m().PathCaption.caption(), "Row 126");
+  EXPECT_EQ(t.m().PathArea.caption(), "412.50 m2");
 
   struct Step {
     const char* keys;
@@ -152,7 +152,7 @@ TEST(MapOpen, TheDemoSupervisorOpensTheMapAndMovesOverThePaths) {
     t.mapKeys(s.keys);
     EXPECT_EQ(t.cursorPath(), s.path) << s.keys;
   }
-  EXPECT_EQ(t.caption(t.m(), "cxLabel64"), "Path");
+  EXPECT_EQ(t.m().MoveMode.caption(), "Path");
   t.snapshot("map");
 
   // The help panel: any key hides it.
@@ -173,37 +173,37 @@ TEST(MapOpen, WeeksStepAndStopAtTheNewest) {
   MapTerminal t;
   t.openMap();
   t.mapKeys("/");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "FY26 Week 51");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "FY26 Week 51");
   EXPECT_TRUE(t.m().weekView());
   t.mapKeys("+");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "FY26 Week 51");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "FY26 Week 51");
   t.mapKeys("-");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "FY26 Week 50");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "FY26 Week 50");
   EXPECT_GT(t.m().MapElements[mapslot::GreenhouseMax].Hours, 0);
   t.mapKeys("/");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-06 (Sun)");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-06 (Sun)");
   // Days go on past today.
   for (int i = 0; i < 12; ++i) t.mapKeys("+");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-18 (Fri)");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-18 (Fri)");
   // A second opening keeps the period.
   t.mapKeys(".");
   t.keys("1");
   t.keys("001");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-18 (Fri)");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-18 (Fri)");
   // The first opening after a new login starts at today.
   t.mapKeys(".");
   t.keys("<<<");
   t.pass(1000);
   t.openMap();
   ASSERT_TRUE(t.m().visible());
-  EXPECT_EQ(t.caption(t.m(), "cxLabel5"), "2026-Dec-16 (Wed)");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-16 (Wed)");
 }
 
 TEST(MapOpen, NamedWorkerAndActivityAndOtherMeasures) {
   MapTerminal t;
   t.openMap("11", "110", "1001", '4');
   ASSERT_TRUE(t.m().visible());
-  EXPECT_EQ(t.caption(t.m(), "cxLabel3"), "Activity Map: North Range - $/m2");
+  EXPECT_EQ(t.m().Title.caption(), "Activity Map: North Range - $/m2");
   EXPECT_EQ(t.m().ActivityCaption.tag(), 110);
   EXPECT_EQ(t.m().WorkerCaption.tag(), 1001);
   EXPECT_EQ(t.m().PathHours.lines()[TMap::PathHours_Activity], "(KWX2.WORKDATA.ACTIVITY=110)");
@@ -393,8 +393,8 @@ TEST_F(Correction, ChangesTheFocusedPunchOnly) {
   t.mapKeys("33");  // the earliest punch: 09:00, 08:00 (greenhouse 2), 07:00
   t.mapKeys("E");
   ASSERT_TRUE(t.m().CorrectionPanel.visible());
-  EXPECT_EQ(t.caption(t.m(), "cxLabel27"), "111");
-  EXPECT_EQ(t.caption(t.m(), "cxLabel30"), "Test Worker2001");
+  EXPECT_EQ(t.m().CorrectionOldPath.caption(), "111");
+  EXPECT_EQ(t.m().CorrectionWorker.caption(), "Test Worker2001");
   t.mapKeys("127");
   EXPECT_FALSE(t.m().CorrectionPanel.visible());
   EXPECT_EQ(paths(), (std::vector<std::vector<std::string>>{{"1", "07:00:00", "127", "MGARCIA"},
@@ -429,7 +429,7 @@ TEST_F(Correction, PathNumbersOutOfRangeAreRefused) {
     } else {
       EXPECT_EQ(t.badTones(), ++tones);
       EXPECT_TRUE(t.m().CorrectionPanel.visible());
-      EXPECT_EQ(t.caption(t.m(), "cxLabel29"), "");
+      EXPECT_EQ(t.m().CorrectionNewPath.caption(), "");
       t.typeKey(th::vk::Delete);
       EXPECT_FALSE(t.m().CorrectionPanel.visible());
     }
