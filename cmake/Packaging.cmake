@@ -8,9 +8,9 @@ set(TALLYHORN_SYSUSERS_DIR /usr/lib/sysusers.d CACHE PATH "Where the service's u
 
 install(TARGETS tallyworks th-mkdemo th-fingersample RUNTIME DESTINATION bin)
 # The program finds these from its own place (bin/../share/tallyhorn).
-install(FILES platform/ui/qt/fonts.conf packaging/without-x.conf DESTINATION share/tallyhorn)
-install(FILES packaging/tallyworks.service DESTINATION ${TALLYHORN_UNIT_DIR})
-install(FILES packaging/sysusers.conf DESTINATION ${TALLYHORN_SYSUSERS_DIR} RENAME tallyhorn.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/platform/ui/qt/fonts.conf ${CMAKE_SOURCE_DIR}/packaging/without-x.conf DESTINATION share/tallyhorn)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tallyworks.service DESTINATION ${TALLYHORN_UNIT_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/sysusers.conf DESTINATION ${TALLYHORN_SYSUSERS_DIR} RENAME tallyhorn.conf)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallyhorn)

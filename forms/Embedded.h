@@ -1,7 +1,7 @@
 #pragma once
 // The files of forms/ compiled into the program (library th_forms): the design of every form and
 // the pictures the designs name. platform/ui knows none of them until registerDesigns() hands them
-// over as its design source "forms". The call is explicit, made where a program starts (host/main.cpp,
+// over as its design source "forms". The call is explicit, made where a program starts (app/main.cpp,
 // the test fixture, the benchmarks' terminal): an initialiser in this static library would be dropped
 // by the linker, since nothing else refers to it.
 #include <string>

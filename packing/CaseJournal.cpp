@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sys/Clock.h"
+#include "platform/sys/DurableFile.h"
 #include "punch/PunchJournal.h"
 
 namespace packing {
@@ -85,7 +86,7 @@ CaseJournal CaseJournal::forDatabase(const std::string& databaseName) {
   return CaseJournal(punch::journalPath("Grading", databaseName));
 }
 
-void CaseJournal::append(const GradedCase& c) { punch::appendDurably(path_, toLine(c)); }
+void CaseJournal::append(const GradedCase& c) { th::appendDurably(path_, toLine(c)); }
 
 bool CaseJournal::empty() const {
   std::error_code ec;
@@ -108,8 +109,8 @@ std::vector<GradedCase> CaseJournal::rows(std::vector<std::string>* setAside) {
     }
   }
   if (!bad.empty()) {
-    for (const auto& l : bad) punch::appendDurably(path_ + ".bad", l);
-    punch::rewriteDurably(path_, good);
+    for (const auto& l : bad) th::appendDurably(path_ + ".bad", l);
+    th::rewriteDurably(path_, good);
   }
   return out;
 }
@@ -125,7 +126,7 @@ void CaseJournal::remove(const GradedCase& c) {
     }
     keep.push_back(std::move(l));
   }
-  if (found) punch::rewriteDurably(path_, keep);
+  if (found) th::rewriteDurably(path_, keep);
 }
 
 }  // namespace packing

@@ -17,6 +17,7 @@
 #include "platform/db/Sql.h"
 #include "platform/devices/DigitalOutput.h"
 #include "platform/devices/Sensors.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Power.h"
@@ -235,7 +236,7 @@ bool endsForUpgrade(TEmployee& e, const host::StageLog& log, const std::string& 
   }
   try {
     th::makeDirs(std::filesystem::path(path).parent_path().string());
-    punch::rewriteDurably(path, {version});
+    th::rewriteDurably(path, {version});
   } catch (const std::exception& ex) {
     // Unremembered, the end would come again after the restart: the terminal runs on instead.
     log("Upgrade To " + version + " Not Remembered: " + ex.what());

@@ -61,13 +61,6 @@ bool parseStarting(const std::string& text, th::SystemTime& at);
 std::string toLine(const HeldPunch& h);
 bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr);
 
-// The durable file steps every journal of the terminal shares (punches here, graded cases at the
-// grading station): a line appended and forced to the disk (a new file's folder entry too), and the
-// whole file replaced by the lines kept. Both throw std::runtime_error when the disk refuses.
-void appendDurably(const std::string& path, const std::string& line);
-void rewriteDurably(const std::string& path, const std::vector<std::string>& lines);
-// Called with every folder the durable steps flush (tests follow them); nullptr removes it.
-void setFolderFlushHook(std::function<void(const std::string& folder)> hook);
 // The non-empty lines of a journal file (none when it is missing).
 std::vector<std::string> journalLines(const std::string& path);
 // "C:\Tallyhorn\Journal\<kind>-<database>.jsonl", the database name's characters other than letters,

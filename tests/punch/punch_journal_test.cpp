@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/sys/DurableFile.h"
 #include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/support/host/FailingDriver.h"
@@ -154,12 +155,12 @@ TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded)
 
 TEST(PunchJournal, TheFirstPunchOfAFreshRootFlushesTheNewFoldersIntoTheirParents) {
   std::vector<std::string> flushed;
-  punch::setFolderFlushHook([&](const std::string& f) { flushed.push_back(f); });
+  th::setFolderFlushHook([&](const std::string& f) { flushed.push_back(f); });
   Held h;
   PunchTerminal& t = h.t;
   const std::filesystem::path folder = std::filesystem::path(h.journal).parent_path();
   t.typeDigits("2001");
-  punch::setFolderFlushHook(nullptr);
+  th::setFolderFlushHook(nullptr);
   ASSERT_EQ(h.rowsOf2001(), "1");
   const auto has = [&](const std::filesystem::path& f) {
     return std::any_of(flushed.begin(), flushed.end(),
@@ -219,7 +220,7 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
       p.punch.station = 102;
       p.punch.starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
       p.event = std::to_string(p.punch.worker) + " / A#120";
-      punch::appendDurably(otherJournal, punch::toLine(p));
+      th::appendDurably(otherJournal, punch::toLine(p));
     }
   });
   t.start();
