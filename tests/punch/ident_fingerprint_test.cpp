@@ -45,12 +45,14 @@ class ScanTerminal : public ReaderDouble, public PunchTerminal {
     auto& ev = e().FPGetTemplate1.events;
     auto ready = ev.onSampleReady;
     // Looks again at every pass of the loop until the punch shows its thank-you line.
+    // The look holds itself weakly: only its posted calls keep it, so it ends with its last pass.
     auto look = std::make_shared<std::function<void(int)>>();
-    *look = [this, seen, look](int passes) {
+    std::weak_ptr<std::function<void(int)>> self = look;
+    *look = [this, seen, self](int passes) {
       if (e().mode() == mode::Punch && !e().ThankYouInfo.caption().empty())
         *seen = e().ThankYouInfo.caption();
-      else if (passes > 0)
-        th::app().post([look, passes] { (*look)(passes - 1); });
+      else if (auto again = self.lock(); again && passes > 0)
+        th::app().post([again, passes] { (*again)(passes - 1); });
     };
     ev.onSampleReady = [ready, look](const th::dev::FingerprintSample& s) {
       ready(s);
