@@ -57,9 +57,6 @@ struct TStatusObject {
 extern std::array<TStatusObject, 1024> StatusObjects;
 extern std::string StatusSummary;
 
-// Copy of the valid-keys caption of the supervisor menu.
-extern std::string MenuValidKeys;
-
 // Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
 extern int BellZoneCount;
 extern std::array<int, 32> BellZoneState;

@@ -26,7 +26,6 @@ void TEmployee::FormCreate() {
   host.LogEvent("[EMP] Initializing Employee Screen");
   setKeyPreview(true);
 
-  MenuValidKeys.clear();
   KeyQueuePos = 0;
   KeyQueueLen = 0;
   TransactionStart = th::clock().now();

@@ -491,11 +491,10 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   commandBox(351, "Processing Activity Map", 10, 11, 15);
   s_.PlayGoodTone();
   // The map number stands after the item's ";" and its letter ("North Range;M1").
-  const std::optional<std::string> parameter = splitResponse(cmd.item.response).parameter;
-  const std::string number = parameter ? th::text::trim(*parameter) : "";
+  const std::string number = th::text::trim(cmd.item.text.parameter.value_or(""));
   const std::string digits = number.empty() ? "" : number.substr(1);
   if (!th::sql::isDigits(digits) || digits.size() > 9) {
-    refuse("Map Number Not Valid", cmd.code, cmd.code.substr(0, 3));
+    refuse("Map Number Not Valid", cmd.code, itemCode(cmd.item.lookup));
     return;
   }
   MapOpening o;
@@ -504,7 +503,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   header.setLine(TMap::MapHeaderRow_Map, th::sql::integer(o.map));
   THMain->RunQuery("ERR-PRO", header, 2);
   if (!header.active() || header.eof()) {
-    refuse("Map Header Not Found", cmd.code, cmd.code.substr(0, 3));
+    refuse("Map Header Not Found", cmd.code, itemCode(cmd.item.lookup));
     return;
   }
   o.header = parseMapHeader(header.field("RESPONSE").asString());
@@ -520,7 +519,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
     o.activityName = th::text::trim(ActivityLookup.field("NAME").asString());
   }
   map->OpenFromMenu(o);
-  logAccess(map->Title.caption() + " - " + cmd.code.substr(3, 3) + " - " + cmd.code.substr(6, 4));
+  logAccess(map->Title.caption() + " - " + cmd.args.activityDigits + " - " + cmd.args.workerDigits);
   map->show();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The supervisor menu, painted on the punch screen while its mode is "MODE: Supervisor": the typed
-// code in MenuChoice, the digits valid next in MenuValid, the rights-filtered items of KWX2.LUTS group
+// code in MenuChoice, the digits valid next shown in MenuValid, the rights-filtered items of KWX2.LUTS group
 // 101, the parameter prompts (path, worker, activity, metric), and the dispatch of complete codes to
 // the views and commands.
 //
@@ -20,16 +20,11 @@
 
 namespace supervisor {
 
-struct MenuItem {
-  int64_t lookup = -1;
-  std::string response;  // as stored
-  ItemText text;         // caption and parameters, read by the one routine
-};
-
 // A complete code handed to its command: what the menu has read and checked before the call.
 struct MenuCommand {
   Command command = Command::None;
   std::string code;  // the trimmed MenuChoice, as it stays while the view is open
+  std::string back;  // the code a refusal leaves
   MenuItem item;     // the command's row of SDQuery28; has a parameter when the command needs one
   CodeArguments args;
 };
@@ -72,8 +67,8 @@ class Menu {
   void run(const MenuCommand& cmd);
   // The steps of keyDown.
   bool keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& code);
-  bool answeredWithoutItem(Command command, const std::string& next);
-  void runFromItem(MenuCommand cmd);
+  bool answeredWithoutItem(const MenuCommand& cmd);
+  void runFromItem(MenuCommand cmd, int64_t lookup);
   void openAttendance(const MenuCommand& cmd);
   void openDailySummary(const MenuCommand& cmd);
   void openTraining(const MenuCommand& cmd);
@@ -97,6 +92,9 @@ class Menu {
   void paintMenu(const std::string& code);
 
   TEmployee& s_;
+  // The digits a key may add, as the model gave them at the last paint of the menu; the status views
+  // take those the "91" list offered.
+  std::string offered_, statusViews_;
   th::db::Query& MenuItems;
   th::db::Query& WorkerLookup;
   th::db::Query& ActivityLookup;

@@ -56,7 +56,7 @@ void Menu::openAttendance(const MenuCommand& cmd) {
 void Menu::openDailySummary(const MenuCommand& cmd) {
   if (!attendanceForm()) return notAvailable(cmd);
   if (dailySummaryPhases(cmd.item.response).empty())
-    return refuse("Menu Item Has No Parameters", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+    return refuse("Menu Item Has No Parameters", cmd.code, cmd.back);
   // Without ";" the item has no caption: all of it is the phase list.
   logAccess("Daily Summary: " + (cmd.item.text.parameter ? cmd.item.text.caption : std::string()));
   DrawSuperElements();
@@ -80,7 +80,7 @@ void Menu::openSplitSummary(const MenuCommand& cmd) {
   // Only the four rule kinds and the columns CODING1 to CODING200 exist: another item is refused
   // rather than summed under a new title with the old column.
   const std::optional<SplitChoice> split = parseSplit(cmd.item.response);
-  if (!split) return refuse("Split Not Defined", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+  if (!split) return refuse("Split Not Defined", cmd.code, cmd.back);
   commandBox(commandBoxX(cmd.command), split->kind->processing);
   view->PrepareSplit(*split);
   logAccess(view->Title.caption());
@@ -95,7 +95,7 @@ void Menu::openHistory(const MenuCommand& cmd) {
   // digits is refused rather than handed to the statement.
   const std::optional<HistoryOpening> opening =
       historyOpening(cmd.command, cmd.code, cmd.args, cmd.item.response, static_cast<int>(menuWorker()));
-  if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+  if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.back);
   logAccess(opening->action);
   DrawSuperElements();
   if (cmd.command == Command::OwnHistory) commandBox(250, "Processing", 10, 12, 16);
@@ -107,11 +107,11 @@ void Menu::openHistory(const MenuCommand& cmd) {
 void Menu::openWorkerDetail(const MenuCommand& cmd) {
   TEmpDetail* view = empDetailForm();
   if (!view) return notAvailable(cmd);
-  logAccess("Worker Detail: #" + cmd.code.substr(2, 4) + " / " + cmd.code.substr(6, 3));
+  logAccess("Worker Detail: #" + cmd.args.workerDigits + " / " + cmd.args.activityDigits);
   DrawSuperElements();
   commandBox(commandBoxX(cmd.command), "Processing");
   // The view plays the good tone as it fills; its return keys go back to the item.
-  view->OpenFor(cmd.args.worker, cmd.args.activity, cmd.code.substr(0, 2));
+  view->OpenFor(cmd.args.worker, cmd.args.activity, itemCode(cmd.item.lookup));
 }
 
 void Menu::notAvailable(const MenuCommand& cmd) {

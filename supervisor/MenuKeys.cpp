@@ -42,13 +42,14 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
   const std::string code = th::text::trim(s_.MenuChoice.caption());
   s_.MenuChoice.setCaption(code);
   if (keyBeforeCode(key, shift, code)) return;
-  if (code == "91") MenuValidKeys = s_.MenuValid.caption();
-  if (beginsWith91(code) && code.size() >= 3) s_.MenuValid.setCaption(MenuValidKeys);
+  // A status view takes the digits of the views the "91" list offered.
+  const bool statusView = beginsWith91(code) && code.size() >= 3;
+  if (statusView) s_.MenuValid.setCaption(statusViews_);
+  const std::string& offered = statusView ? statusViews_ : offered_;
 
   const int digit = keypadDigit(key, shift);
   const char typed = digit >= 0 ? static_cast<char>('0' + digit) : '\0';
-  const std::string next =
-      digit >= 0 && s_.MenuValid.caption().find(typed) != std::string::npos ? extendCode(code, typed) : code;
+  const std::string next = digit >= 0 && offered.find(typed) != std::string::npos ? extendCode(code, typed) : code;
   // A key that neither extends, shortens nor leaves only repaints: a complete code does not run again.
   if (next == code) {
     DrawSuperElements();
@@ -58,13 +59,12 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
   const bool detail = next[0] == '4' && next.size() >= 6 && codeOpensWorkerDetail(next);
   validate(next, detail);
 
-  MenuCommand cmd;
-  cmd.code = next;
-  cmd.command = routeOf(next, {.workerFound = found(WorkerLookup),
-                               .activityFound = found(ActivityLookup),
-                               .workerDetail = detail});
-  if (answeredWithoutItem(cmd.command, next)) return;
-  runFromItem(cmd);
+  const CodeRoute route = readCode(next, {.workerFound = found(WorkerLookup),
+                                          .activityFound = found(ActivityLookup),
+                                          .workerDetail = detail});
+  const MenuCommand cmd{.command = route.command, .code = next, .back = route.back, .item = {}, .args = route.args};
+  if (answeredWithoutItem(cmd)) return;
+  runFromItem(cmd, route.item);
 }
 
 // The help panel, the ways out and the step back, which the typed code does not decide: true when
@@ -101,10 +101,10 @@ bool Menu::keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& 
 
 // The routes that need no menu item: an incomplete code, a refused worker or activity, another
 // status view. True when the route was one of them.
-bool Menu::answeredWithoutItem(Command command, const std::string& next) {
-  switch (command) {
+bool Menu::answeredWithoutItem(const MenuCommand& cmd) {
+  switch (cmd.command) {
     case Command::None:
-      if (next.size() >= kMaxCode) {
+      if (cmd.code.size() >= kMaxCode) {
         s_.PlayBadTone();
         s_.MenuChoice.setCaption("");
       }
@@ -114,13 +114,13 @@ bool Menu::answeredWithoutItem(Command command, const std::string& next) {
       DrawSuperElements();
       return true;
     case Command::RefuseWorker:
-      refuse("Worker Not Found", next, next.substr(0, next[0] == '4' ? 2 : 6));
+      refuse("Worker Not Found", cmd.code, cmd.back);
       return true;
     case Command::RefuseActivity:
-      refuse("Activity Not Found", next, next.substr(0, next[0] == '4' ? 6 : 3));
+      refuse("Activity Not Found", cmd.code, cmd.back);
       return true;
     case Command::SwitchStatusView:
-      s_.MenuChoice.setCaption("91" + next.substr(4, 1) + "0");
+      s_.MenuChoice.setCaption(std::string("91") + cmd.args.view + "0");
       DrawSuperElements();
       return true;
     default:
@@ -130,37 +130,32 @@ bool Menu::answeredWithoutItem(Command command, const std::string& next) {
 
 // The command runs from its own item, read afresh; a code whose item is gone, or whose item lacks
 // the parameters the command reads, is refused.
-void Menu::runFromItem(MenuCommand cmd) {
-  const std::string& next = cmd.code;
-  const std::optional<MenuItem> item = findItem(commandItem(cmd.command, next));
-  const std::string back = next.substr(0, next.size() - 1);
+void Menu::runFromItem(MenuCommand cmd, int64_t lookup) {
+  const std::optional<MenuItem> item = findItem(lookup);
   if (!item) {
-    refuse("Menu Item Not Found", next, back);
+    refuse("Menu Item Not Found", cmd.code, cmd.back);
     return;
   }
   if (needsParameter(cmd.command) && th::text::trim(item->text.parameter.value_or("")).empty()) {
-    refuse("Menu Item Has No Parameters", next, back);
+    refuse("Menu Item Has No Parameters", cmd.code, cmd.back);
     return;
   }
   cmd.item = *item;
-  cmd.args = codeArguments(cmd.command, next);
   run(cmd);
 }
 
 // Whether the code's worker-histories item opens the worker detail, read afresh as every item is.
-bool Menu::codeOpensWorkerDetail(const std::string& code) {
-  const std::optional<MenuItem> item = findItem(std::stoll(code.substr(0, 2) + "0"));
-  return item && opensWorkerDetail(item->response);
-}
+bool Menu::codeOpensWorkerDetail(const std::string& code) { return opensWorkerDetail(code, readItems()); }
 
 // The worker and activity the code has just completed are looked up for the painter and the routes.
 void Menu::validate(const std::string& code, bool workerDetail) {
   TTHMain& host = *THMain;
-  if ((code[0] == '6' && code.size() == 6) || (workerDetail && code.size() == 9)) {
-    ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(code.substr(code.size() - 3)));
+  const CodeLookup lookup = lookupOf(code, workerDetail);
+  if (lookup.kind == CodeLookup::Activity) {
+    ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(lookup.digits));
     host.RunQuery("ERR-LA", ActivityLookup, 2);
-  } else if ((code[0] == '6' && code.size() == 10) || (code[0] == '4' && code.size() == 6)) {
-    WorkerLookup.setLine(WorkerLookup_Worker, th::sql::digits(code.substr(code.size() - 4)));
+  } else if (lookup.kind == CodeLookup::Worker) {
+    WorkerLookup.setLine(WorkerLookup_Worker, th::sql::digits(lookup.digits));
     host.RunQuery("ERR-LW", WorkerLookup, 2);
   }
 }

@@ -41,6 +41,13 @@ bool beginsWith(const std::string& s, const std::string& head) { return s.rfind(
 
 bool opensWorkerDetail(const std::string& response) { return endsWith(th::text::trim(response), ";D"); }
 
+bool opensWorkerDetail(const std::string& code, const std::vector<MenuItem>& items) {
+  if (code.size() < 2 || code[0] != '4') return false;
+  const int64_t tier2 = std::stoll(code.substr(0, 2) + "0");
+  const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.lookup == tier2; });
+  return item != items.end() && opensWorkerDetail(item->response);
+}
+
 std::string shortenCode(const std::string& code) {
   if (code.empty()) return code;
   if (code[0] == '6' && code.size() == 6 && endsWith(code, "000")) return code.substr(0, 3);
@@ -85,77 +92,96 @@ const char* commandName(Command c) {
   return "?";
 }
 
-Command routeOf(const std::string& code, const Lookups& found) {
+CodeLookup lookupOf(const std::string& code, bool workerDetail) {
   const size_t n = code.size();
-  if (n == 0) return Command::None;
+  if (n == 0) return {};
+  if ((code[0] == '6' && n == 6) || (workerDetail && n == 9)) return {CodeLookup::Activity, code.substr(n - 3)};
+  if ((code[0] == '6' && n == 10) || (code[0] == '4' && n == 6)) return {CodeLookup::Worker, code.substr(n - 4)};
+  return {};
+}
+
+CodeRoute readCode(const std::string& code, const Lookups& found) {
+  CodeRoute r;
+  const size_t n = code.size();
+  if (n == 0) return r;
+  r.back = code.substr(0, n - 1);
+  CodeArguments& a = r.args;
+  // The command with the digits of its item.
+  const auto to = [&r](Command c, const std::string& item = "") {
+    r.command = c;
+    r.item = item.empty() ? -1 : std::stoll(item);
+    return r;
+  };
+  const auto worker = [&](size_t at) {
+    a.workerDigits = code.substr(at, 4);
+    a.worker = std::stoi(a.workerDigits);
+  };
+  const auto activity = [&](size_t at) {
+    a.activityDigits = code.substr(at, 3);
+    a.activity = std::stoi(a.activityDigits);
+  };
   const char first = code[0];
-  if (n == 2 && first == '1' && code[1] >= '1' && code[1] <= '6') return Command::Attendance;
-  if (first == '2' && n == 3) return Command::SplitSummary;
-  if (first == '3' && n == 5) return Command::PathHistory;
-  if (code == "41") return Command::OwnHistory;
-  if (first == '4' && n == 6 && !found.workerFound) return Command::RefuseWorker;
+  const std::string tier2 = code.substr(0, 2) + "0", three = code.substr(0, 3);
+  if (n == 2 && first == '1' && code[1] >= '1' && code[1] <= '6') {
+    a.board = code[1] - '0';
+    return to(Command::Attendance, code + "0");
+  }
+  if (first == '2' && n == 3) return to(Command::SplitSummary, three);
+  if (first == '3' && n == 5) {
+    a.path = std::stoi(code.substr(2, 3));
+    return to(Command::PathHistory, tier2);
+  }
+  if (code == "41") return to(Command::OwnHistory, tier2);
+  if (first == '4' && n == 6 && !found.workerFound) {
+    r.back = code.substr(0, 2);
+    return to(Command::RefuseWorker);
+  }
   if (first == '4' && found.workerDetail && n >= 6) {
-    if (n < 9) return Command::RepaintOnly;
-    if (n == 9) return found.activityFound ? Command::WorkerDetail : Command::RefuseActivity;
-    return Command::None;
+    if (n < 9) return to(Command::RepaintOnly);
+    if (n > 9) return to(Command::None);
+    if (!found.activityFound) {
+      r.back = code.substr(0, 6);
+      return to(Command::RefuseActivity);
+    }
+    worker(2);
+    activity(6);
+    return to(Command::WorkerDetail, tier2);
   }
-  if (beginsWith(code, "42") && n == 6) return Command::WorkerHistory;
-  if (first == '4' && n == 6) return Command::DivisionHistory;
-  if (first == '5' && n == 3) return Command::DailySummary;
-  if (first == '6' && n == 6 && !found.activityFound && !endsWith(code, "000")) return Command::RefuseActivity;
-  if (first == '6' && n == 10 && !found.workerFound && !endsWith(code, "0000")) return Command::RefuseWorker;
-  if (first == '6' && n >= 3 && n <= 10) return Command::RepaintOnly;
-  if (first == '6' && n >= 11) return Command::ActivityMap;
-  if (first == '7' && n == 3) return Command::TrainingMedia;
-  if (first == '8' && n == 3) return Command::TeamPunch;
-  if (beginsWith(code, "91") && n == 5 && code[4] >= '1' && code[4] <= '9') return Command::SwitchStatusView;
-  if (beginsWith(code, "91") && n == 3) return Command::StatusScreen;
-  if (code == "921") return Command::QuickRestart;
-  if (code == "922") return Command::SystemRestart;
-  if (code == "923") return Command::Shutdown;
-  if (code == "961") return Command::DebugPanel;
-  return Command::None;
-}
-
-int64_t commandItem(Command c, const std::string& code) {
-  switch (c) {
-    case Command::Attendance: return std::stoll(code + "0");
-    case Command::PathHistory:
-    case Command::OwnHistory:
-    case Command::WorkerHistory:
-    case Command::DivisionHistory:
-    case Command::WorkerDetail: return std::stoll(code.substr(0, 2) + "0");
-    case Command::SwitchStatusView: return std::stoll("91" + code.substr(4, 1));
-    case Command::SplitSummary:
-    case Command::DailySummary:
-    case Command::ActivityMap:
-    case Command::TrainingMedia:
-    case Command::TeamPunch:
-    case Command::StatusScreen:
-    case Command::QuickRestart:
-    case Command::SystemRestart:
-    case Command::Shutdown:
-    case Command::DebugPanel: return std::stoll(code.substr(0, 3));
-    default: return -1;
+  if (first == '4' && n == 6) {
+    worker(2);
+    return to(code[1] == '2' ? Command::WorkerHistory : Command::DivisionHistory, tier2);
   }
-}
-
-CodeArguments codeArguments(Command c, const std::string& code) {
-  CodeArguments a;
-  switch (c) {
-    case Command::Attendance: a.board = code.at(1) - '0'; break;
-    case Command::PathHistory: a.path = std::stoi(code.substr(2, 3)); break;
-    case Command::WorkerDetail: a.activity = std::stoi(code.substr(6, 3)); [[fallthrough]];
-    case Command::WorkerHistory:
-    case Command::DivisionHistory: a.worker = std::stoi(code.substr(2, 4)); break;
-    case Command::ActivityMap:
-      a.activity = std::stoi(code.substr(3, 3));
-      a.worker = std::stoi(code.substr(6, 4));
-      a.metric = code.at(10) - '0';
-      break;
-    default: break;
+  if (first == '5' && n == 3) return to(Command::DailySummary, three);
+  if (first == '6' && n == 6 && !found.activityFound && !endsWith(code, "000")) {
+    r.back = three;
+    return to(Command::RefuseActivity);
   }
-  return a;
+  if (first == '6' && n == 10 && !found.workerFound && !endsWith(code, "0000")) {
+    r.back = code.substr(0, 6);
+    return to(Command::RefuseWorker);
+  }
+  if (first == '6' && n >= 3 && n <= 10) return to(Command::RepaintOnly);
+  if (first == '6' && n >= 11) {
+    activity(3);
+    worker(6);
+    a.metric = code[10] - '0';
+    return to(Command::ActivityMap, three);
+  }
+  if (first == '7' && n == 3) return to(Command::TrainingMedia, three);
+  if (first == '8' && n == 3) return to(Command::TeamPunch, three);
+  if (beginsWith(code, "91") && n == 5 && code[4] >= '1' && code[4] <= '9') {
+    a.view = code[4];
+    return to(Command::SwitchStatusView, code.substr(0, 2) + code[4]);
+  }
+  if (beginsWith(code, "91") && n == 3) {
+    a.view = code[2];
+    return to(Command::StatusScreen, three);
+  }
+  if (code == "921") return to(Command::QuickRestart, three);
+  if (code == "922") return to(Command::SystemRestart, three);
+  if (code == "923") return to(Command::Shutdown, three);
+  if (code == "961") return to(Command::DebugPanel, three);
+  return to(Command::None);
 }
 
 bool needsParameter(Command c) {
@@ -163,6 +189,52 @@ bool needsParameter(Command c) {
 }
 
 int commandBoxX(Command c) { return c == Command::Attendance ? 251 : 276; }
+
+std::string offeredMeasures(bool maySeeCosts, bool activityFound) {
+  std::string digits = "1";
+  if (maySeeCosts) digits += '2';
+  if (activityFound) digits += '3';
+  if (activityFound && maySeeCosts) digits += "45";
+  if (activityFound) digits += '6';
+  return digits;
+}
+
+std::string offeredDigits(const std::string& code, const std::vector<MenuItem>& items, bool activityFound,
+                          bool maySeeCosts) {
+  static const std::string kAny = "0123456789";
+  const size_t n = code.size();
+  const char first = n ? code[0] : '\0';
+  std::string digits;
+  // The items of a tier under the code typed so far, in the menu's order.
+  const auto itemsOf = [&](int tier) {
+    const int64_t under = n == 0 ? 0 : std::stoll(code);
+    const int64_t scale = tier == 2 ? 100 : 10;
+    for (const MenuItem& i : items)
+      if (itemTier(i.lookup) == tier && (tier == 1 || i.lookup / scale == under))
+        digits += std::to_string(itemDigit(i.lookup));
+    return digits;
+  };
+  if (n == 0) return itemsOf(1);
+  if (n == 1) return itemsOf(2);
+  if (first == '3') {
+    // A path never begins with 9.
+    if (n == 2) return "012345678";
+    return n <= 5 ? kAny : "";
+  }
+  if (code == "41") return itemsOf(3);
+  if (first == '4') {
+    if (n >= 6 && opensWorkerDetail(code, items)) return n < 9 ? kAny : "";
+    // A worker number never begins with 0.
+    if (n == 2) return "123456789";
+    return n <= 6 ? kAny : "";
+  }
+  if (n == 2) return itemsOf(3);
+  if (first == '6') {
+    if (n < 10) return kAny;
+    return n == 10 ? offeredMeasures(maySeeCosts, activityFound) : "";
+  }
+  return "";
+}
 
 int Scale::x(double v) const { return static_cast<int>(v * (static_cast<double>(W) / 1024.0)); }
 int Scale::y(double v) const { return static_cast<int>(v * (static_cast<double>(H) / 768.0)); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Bitmap32.h"
 
@@ -30,6 +31,14 @@ ItemText splitResponse(const std::string& response);
 // A worker-histories item ("4x") whose RESPONSE ends in ";D" opens the worker detail: a worker, then
 // an activity.
 bool opensWorkerDetail(const std::string& response);
+
+struct MenuItem {
+  int64_t lookup = -1;
+  std::string response;  // as stored
+  ItemText text;         // caption and parameters, read by the one routine
+};
+// Whether a "4x" code's tier item among `items` opens the worker detail.
+bool opensWorkerDetail(const std::string& code, const std::vector<MenuItem>& items);
 
 // --- the typed code
 
@@ -69,30 +78,56 @@ enum class Command {
 };
 const char* commandName(Command c);
 
+// The lookup a code asks for as it is typed: the worker or activity its last digits have just
+// completed, for the prompts and the route.
+struct CodeLookup {
+  enum Kind { None, Worker, Activity } kind = None;
+  std::string digits;  // the number's digits as typed
+};
+CodeLookup lookupOf(const std::string& code, bool workerDetail);
+
 // What the validation lookups found for the code as it stands.
 struct Lookups {
   bool workerFound = false;
   bool activityFound = false;
   bool workerDetail = false;  // the code's "4x" item opens the worker detail
 };
-// The first row of the dispatch table that matches the trimmed code.
-Command routeOf(const std::string& code, const Lookups& found);
-// The LOOKUP of the menu item a command runs from (its parameters are that row's).
-int64_t commandItem(Command c, const std::string& code);
-// The numbers a complete code carries after its item's digits, read once for its command.
+// The numbers a complete code carries after its item's digits.
 struct CodeArguments {
   int board = -1;     // "1x": the attendance board, 1 to 6
   int path = -1;      // "3x": the three path digits as a number
   int worker = -1;    // "4x": the typed worker; activity map: the worker, 0 for all workers
   int activity = -1;  // activity map: the activity, 0 for all activities; worker detail: the activity
   int metric = -1;    // activity map: the metric digit
+  char view = '0';    // "91": the status view's digit
+  // As typed, leading zeros kept: the access rows name them so.
+  std::string workerDigits, activityDigits;
 };
-CodeArguments codeArguments(Command c, const std::string& code);
+// A code read once, from the first row of the dispatch table that matches the trimmed code: its
+// command, the menu item the command runs from (its parameters are that row's), the code a refusal
+// leaves, and the numbers after the item's digits.
+struct CodeRoute {
+  Command command = Command::None;
+  int64_t item = -1;
+  std::string back;
+  CodeArguments args;
+};
+CodeRoute readCode(const std::string& code, const Lookups& found);
 // Commands whose item must carry parameters after ";" (a training item names its media number in its
 // last three characters instead; a daily summary reads its phases without one too).
 bool needsParameter(Command c);
 // Where the command box starts (reference x).
 int commandBoxX(Command c);
+
+// --- the digits a key may add
+
+// The measures of the activity map offered: hours always, cost with the cost right, the per-plant
+// ones for a named activity, and those of both kinds only with both.
+std::string offeredMeasures(bool maySeeCosts, bool activityFound);
+// The digits the menu offers after `code`: the digits of the items listed at its tier, the prompts'
+// digits, the measures. `items` are the rights-filtered items.
+std::string offeredDigits(const std::string& code, const std::vector<MenuItem>& items, bool activityFound,
+                          bool maySeeCosts);
 
 // --- the supervisor screens' reference layout (W x H: the bitmap being drawn)
 

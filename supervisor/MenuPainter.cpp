@@ -65,7 +65,7 @@ std::string fullName(const th::db::Query& worker) {
   return th::text::trim(worker.field("FIRSTNAME").asString()) + " " + th::text::trim(worker.field("LASTNAME").asString());
 }
 
-// One paint of the menu: the display's bitmap, its scale, the next label slot and MenuValid.
+// One paint of the menu: the display's bitmap, its scale and the next label slot.
 class Page {
  public:
   Page(Menu& menu, TEmployee& s) : menu_(menu), s_(s), bitmap_(s.BackImageDisplay.picture()), sc_(menu.scale()) {
@@ -75,7 +75,6 @@ class Page {
   }
 
   int slot = 1;
-  std::string valid;
 
   void box(int l, int t, int r, int b, th::Argb outer, th::Argb inner) {
     bitmap_.fillRect(sc_.rect(l, t, r, b), outer);
@@ -136,12 +135,10 @@ int pathPrompt(Page& p, const std::string& code, int y) {
   const size_t n = code.size();
   if (n < 5) {
     p.prompt(PathPrompt, y + 10, true, code.substr(2), "Select a path");
-    p.valid = n == 2 ? "012345678" : "0123456789";
     return y + 71;
   }
   if (n == 5) {
     p.prompt(PathPrompt, y, false, code.substr(2, 3), "Path Selected");
-    p.valid = "0123456789";
     return y + 61;
   }
   return y;
@@ -156,7 +153,6 @@ int workerPrompt(Page& p, const std::string& code, int y, const th::db::Query& w
              found(workerLookup) ? fullName(workerLookup) : "Worker Not Found");
     if (n < 9) {
       p.prompt(DetailActivityPrompt, y + 61, true, code.substr(6), "Select an activity");
-      p.valid = "0123456789";
       return y + 122;
     }
     p.prompt(DetailActivityPrompt, y + 51, false, code.substr(6, 3),
@@ -165,36 +161,21 @@ int workerPrompt(Page& p, const std::string& code, int y, const th::db::Query& w
   }
   if (n < 6) {
     p.prompt(WorkerPrompt, y + 10, true, code.substr(2), "Select a worker");
-    p.valid = n == 2 ? "123456789" : "0123456789";
     return y + 71;
   }
   if (n == 6) {
     p.prompt(WorkerPrompt, y, false, code.substr(2, 4),
              found(workerLookup) ? fullName(workerLookup) : "Worker Not Found");
-    p.valid = "0123456789";
     return y + 61;
   }
   return y;
 }
 
-// The measures the activity map offers, from row on: cost ones need the cost right, the per-plant
-// ones a named activity. Returns the y below the last.
+// The measures the activity map offers, from row on. Returns the y below the last.
 int metricRows(Page& p, int row, bool cost, bool activityFound) {
-  struct Metric {
-    const char* digit;
-    const char* name;
-    bool shown;
-  };
-  const Metric metrics[] = {{"1", "Hours", true},
-                            {"2", "Cost", cost},
-                            {"3", "Min/100p", activityFound},
-                            {"4", "$/m2", activityFound && cost},
-                            {"5", "$/1000p", activityFound && cost},
-                            {"6", "Incentives+Quality Scores", activityFound}};
-  for (const Metric& m : metrics) {
-    if (!m.shown) continue;
-    p.prompt(MetricRow, row, true, m.digit, m.name);
-    p.valid += m.digit;
+  static const char* const names[] = {"", "Hours", "Cost", "Min/100p", "$/m2", "$/1000p", "Incentives+Quality Scores"};
+  for (const char digit : offeredMeasures(cost, activityFound)) {
+    p.prompt(MetricRow, row, true, std::string(1, digit), names[digit - '0']);
     row += 51;
   }
   return row;
@@ -209,13 +190,11 @@ int mapPrompts(Page& p, const std::string& code, int y, const th::db::Query& act
       activityFound ? th::text::trim(activityLookup.field("NAME").asString()) : "Activity not specified";
   if (n < 6) {
     p.prompt(ActivityPrompt, y + 10, true, code.substr(3), "Select an activity");
-    p.valid = "0123456789";
     return y + 71;
   }
   if (n < 10) {
     p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
     p.prompt(MapWorkerPrompt, y + 61, true, code.substr(6), "Select a worker");
-    p.valid = "0123456789";
     return y + 122;
   }
   p.prompt(ActivityPrompt, y, false, code.substr(3, 3), activityName);
@@ -330,21 +309,18 @@ void Menu::paintMenu(const std::string& code) {
   const size_t n = code.size();
   const char first = n ? code[0] : '\0';
   const bool listed = n <= 2 || (first == '3' || first == '4') || (n == 3) || first == '6';
-  s_.MenuValid.setCaption("");
+  const bool maySeeCosts = s_.FSubmodule100002 == 1;
   const std::vector<MenuItem> items = listed ? readItems() : std::vector<MenuItem>{};
   const int64_t chosen1 = n >= 1 ? (first - '0') * 100 : -1;
   const int64_t chosen2 = n >= 2 ? std::stoll(code.substr(0, 2) + "0") : -1;
   const int64_t chosen3 = n >= 3 ? std::stoll(code.substr(0, 3)) : -1;
   const int64_t underTwo = n >= 2 ? std::stoll(code.substr(0, 2)) : -1;
 
-  const auto digitOf = [](const MenuItem& i) { return std::to_string(itemDigit(i.lookup)); };
-  // Rows of one kind, each followed by its step; option rows offer their digit.
-  const auto rows = [&](int& y, const RowLook& look, int step, const std::function<bool(const MenuItem&)>& which,
-                        bool offer) {
+  // Rows of one kind, each followed by its step.
+  const auto rows = [&](int& y, const RowLook& look, int step, const std::function<bool(const MenuItem&)>& which) {
     for (const MenuItem& i : items) {
       if (!which(i)) continue;
-      p.row(look, y, digitOf(i), i.text.caption);
-      if (offer) p.valid += digitOf(i);
+      p.row(look, y, std::to_string(itemDigit(i.lookup)), i.text.caption);
       y += step;
     }
   };
@@ -355,41 +331,41 @@ void Menu::paintMenu(const std::string& code) {
 
   int y = 60;
   if (n == 0) {
-    rows(y, Tier1Option, 51, tier1, true);
+    rows(y, Tier1Option, 51, tier1);
     s_.ClearLabels(p.slot);
   } else if (n == 1) {
-    rows(y, Tier1Chosen, 61, is(chosen1), false);
-    rows(y, Tier2Option, 51, tier2Under, true);
+    rows(y, Tier1Chosen, 61, is(chosen1));
+    rows(y, Tier2Option, 51, tier2Under);
     s_.ClearLabels(p.slot);
   } else if (n == 2 && first != '3' && first != '4') {
-    rows(y, Tier1Chosen, 51, is(chosen1), false);
-    rows(y, Tier2Chosen, 61, is(chosen2), false);
-    rows(y, Tier3Option, 51, tier3Under, true);
+    rows(y, Tier1Chosen, 51, is(chosen1));
+    rows(y, Tier2Chosen, 61, is(chosen2));
+    rows(y, Tier3Option, 51, tier3Under);
   } else if (first == '3' || first == '4') {
     y = first == '3' ? 60 : 100;
-    rows(y, Tier1ChosenCanvas, 51, is(chosen1), false);
-    rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
-    if (n == 2) rows(y, Tier3OptionCanvas, 51, tier3Under, true);
+    rows(y, Tier1ChosenCanvas, 51, is(chosen1));
+    rows(y, Tier2ChosenCanvas, 51, is(chosen2));
+    if (n == 2) rows(y, Tier3OptionCanvas, 51, tier3Under);
     if (first == '3') y = pathPrompt(p, code, y);
     else if (code != "41") {
-      const auto item = std::find_if(items.begin(), items.end(), is(chosen2));
-      const bool detail = item != items.end() && opensWorkerDetail(item->response);
-      y = workerPrompt(p, code, y, WorkerLookup, ActivityLookup, detail);
+      y = workerPrompt(p, code, y, WorkerLookup, ActivityLookup, opensWorkerDetail(code, items));
     }
   } else if (n == 3 && first != '6') {
     y = 100;
     if (s_.DEBUGPanel.visible()) host.LogEventQuiet("PaintBox1Paint()...Draw Third Tier.");
-    rows(y, Tier1ChosenCanvas, 51, is(chosen1), false);
-    rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
-    rows(y, Tier3ChosenCanvas, 61, is(chosen3), false);
+    rows(y, Tier1ChosenCanvas, 51, is(chosen1));
+    rows(y, Tier2ChosenCanvas, 51, is(chosen2));
+    rows(y, Tier3ChosenCanvas, 61, is(chosen3));
   } else if (n >= 3 && first == '6') {
     y = 120;
-    rows(y, Tier1ChosenCanvas, 51, is(chosen1), false);
-    rows(y, Tier2ChosenCanvas, 51, is(chosen2), false);
-    rows(y, Tier3ChosenCanvas, 51, is(chosen3), false);
-    y = mapPrompts(p, code, y, ActivityLookup, WorkerLookup, s_.FSubmodule100002 == 1);
+    rows(y, Tier1ChosenCanvas, 51, is(chosen1));
+    rows(y, Tier2ChosenCanvas, 51, is(chosen2));
+    rows(y, Tier3ChosenCanvas, 51, is(chosen3));
+    y = mapPrompts(p, code, y, ActivityLookup, WorkerLookup, maySeeCosts);
   }
-  s_.MenuValid.setCaption(p.valid);
+  offered_ = offeredDigits(code, items, found(ActivityLookup), maySeeCosts);
+  if (code == "91") statusViews_ = offered_;
+  s_.MenuValid.setCaption(offered_);
   s_.Panel1.setTag(y);
 }
 

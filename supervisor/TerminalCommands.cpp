@@ -75,7 +75,7 @@ void Menu::startTeamPunch(const MenuCommand& cmd) {
   const std::string cut = th::text::trim((cmd.item.text.parameter.value_or("") + "     ").substr(0, 5));
   long long team = -1;
   if (!th::text::toWholeNumber(cut, team) || team < 0) {
-    refuse("Team Item Has No Team Number", cmd.code, cmd.code.substr(0, cmd.code.size() - 1));
+    refuse("Team Item Has No Team Number", cmd.code, cmd.back);
     return;
   }
   s_.txtStatus.setCaption("Team: " + caption);

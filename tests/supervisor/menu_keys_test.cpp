@@ -123,6 +123,28 @@ TEST(MenuKeys, ACompleteCodeRunsItsCommandOnceAndUnknownNumbersAreRefused) {
   EXPECT_TRUE(t.logHas("[SUP] Menu Command [421001] WorkerHistory"));
 }
 
+TEST(MenuKeys, AStatusViewTakesOnlyTheViewsTheSupervisorMayOpen) {
+  SupervisorTerminal t;
+  t.sql("DELETE FROM VANTRELL.MODULEACCESS WHERE MODULE = -10 AND SUBMODULE = 915");
+  struct Case {
+    const char* keys;
+    const char* code;
+  } cases[] = {
+      {"915", "91"},      // not in the list
+      {"9115", "9110"},   // nor taken as a view
+      {"91152", "9120"},  // the others are
+      {"911<5", "91"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.login();
+    t.keys(c.keys);
+    EXPECT_EQ(t.code(), c.code);
+    EXPECT_EQ(t.valid().find('5'), std::string::npos);
+    t.keys("E");
+  }
+}
+
 TEST(MenuKeys, AnItemGoneOrWithoutItsParametersIsRefused) {
   SupervisorTerminal t;
   t.sql("UPDATE KWX2.LUTS SET RESPONSE = 'Harvest A' WHERE GROUPTYPE = 101 AND LOOKUP = 811");
