@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
   auto* punch = new TEmployee();
   Employee = punch;
   supervisor::attachMenu(*punch);
-  Attendance = new TAttendance();
-  SuperMenu = new TSuperMenu();
-  PathActivity = new TPathActivity();
-  EmpDetail = new TEmpDetail();
-  Map = new TMap();
+  new TAttendance();
+  new TSuperMenu();
+  new TPathActivity();
+  new TEmpDetail();
+  new TMap();
   new TTHMediaPlayer();
   new TPack();
   new TScaleStatus();

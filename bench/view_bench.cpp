@@ -37,11 +37,11 @@ struct Views {
     TEmployee& e = *benchTerminal().screen;
     th::setClock(&clock);
     supervisor::attachMenu(e);
-    Attendance = new TAttendance();
-    SuperMenu = new TSuperMenu();
-    PathActivity = new TPathActivity();
-    EmpDetail = new TEmpDetail();
-    Map = new TMap();
+    new TAttendance();
+    new TSuperMenu();
+    new TPathActivity();
+    new TEmpDetail();
+    new TMap();
     e.Packing.createGradingStation = packing::makeGradingStation;
   }
   ~Views() { th::setClock(nullptr); }

@@ -32,6 +32,17 @@ extern th::Form* Pack;
 extern th::Form* ScaleStatus;
 extern th::Form* TOV;
 
+// The forms that stand in front of the punch screen, in the program's start order. Each sets its
+// slot when it is made and empties it when it goes; whatever shows, hides or stands in for them
+// goes through this one table.
+struct FrontForm {
+  th::Form** slot;
+  const char* name;    // its design
+  bool hiddenAtReset;  // the way back to idle hides it
+  bool scoopLine;      // a screen of the scoop line, which gives way to the idle screen
+};
+const std::vector<FrontForm>& frontForms();
+
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {
   th::Timer* inactivityTimer = nullptr;         // paused while a query runs

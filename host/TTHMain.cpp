@@ -33,6 +33,17 @@ th::Form* THMediaPlayer = nullptr;
 th::Form* Pack = nullptr;
 th::Form* ScaleStatus = nullptr;
 th::Form* TOV = nullptr;
+
+const std::vector<FrontForm>& frontForms() {
+  // The media player hides itself on its way back; the grading station ends the program.
+  static const std::vector<FrontForm> forms = {
+      {&Attendance, "Attendance", true, false},       {&SuperMenu, "SuperMenu", true, false},
+      {&PathActivity, "PathActivity", true, false},   {&EmpDetail, "EmpDetail", true, false},
+      {&Map, "Map", true, false},                     {&THMediaPlayer, "THMediaPlayer", false, false},
+      {&Pack, "Pack", true, true},                    {&ScaleStatus, "ScaleStatus", true, true},
+      {&TOV, "TOV", false, false}};
+  return forms;
+}
 PunchScreenLink PunchScreen;
 th::SystemTime StartTime{};
 

@@ -174,8 +174,8 @@ void TEmployee::EmployeeScreen() {
   setMode("[EMP] ", mode::Employee);
   host.LogEventDebug("EmployeeScreen() Started.");
   // The scoop line's screens give way to the idle screen.
-  for (th::Form* f : {Pack, ScaleStatus})
-    if (f) f->hide();
+  for (const FrontForm& f : frontForms())
+    if (f.scoopLine && *f.slot) (*f.slot)->hide();
   ClearFields();
 
   if (!host.FFingerprintExpected) {

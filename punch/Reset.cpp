@@ -33,7 +33,8 @@ void TEmployee::ResetTallyhorn() {
     }
   };
   guarded(this, true);
-  for (th::Form* f : {Attendance, SuperMenu, PathActivity, Map, EmpDetail, Pack, ScaleStatus}) guarded(f, false);
+  for (const FrontForm& f : frontForms())
+    if (f.hiddenAtReset) guarded(*f.slot, false);
 
   EmployeeScreen();
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-TAttendance* g_attendance = nullptr;
-
 constexpr th::Argb DarkNavy = th::argb(0, 0, 64);
 
 th::SystemTime addDays(th::SystemTime t, int days) {
@@ -54,7 +52,7 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
   return rows;
 }
 
-TAttendance* attendanceForm() { return g_attendance; }
+TAttendance* attendanceForm() { return supervisor::viewIn<TAttendance>(Attendance); }
 
 std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected) {
   const std::string rest = supervisor::splitResponse(response).parameter.value_or(response);
@@ -69,23 +67,20 @@ std::string elapsedSeconds(std::chrono::steady_clock::time_point since) {
 }
 
 TAttendance::TAttendance() : Form("Attendance") {
-  supervisor::onViewEvents(*this);
-  on("Button1Click", th::NotifyHandler([this] { Button1Click(); }));
-  on("FormResize", th::NotifyHandler([this] { FormResize(); }));
-  on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
-  on("SDQuery2CalcFields", th::NotifyHandler([this] { SDQuery2CalcFields(); }));
-  on("SDQuery6CalcFields", th::NotifyHandler([this] { SDQuery6CalcFields(); }));
-  on("SDQuery8CalcFields", th::NotifyHandler([this] { SDQuery8CalcFields(); }));
-  bindEvents();
-  g_attendance = this;
+  supervisor::setUpView(*this, Attendance,
+                        {{"Button1Click", th::NotifyHandler([this] { Button1Click(); })},
+                         {"FormResize", th::NotifyHandler([this] { FormResize(); })},
+                         {"Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); })},
+                         {"SDQuery2CalcFields", th::NotifyHandler([this] { SDQuery2CalcFields(); })},
+                         {"SDQuery6CalcFields", th::NotifyHandler([this] { SDQuery6CalcFields(); })},
+                         {"SDQuery8CalcFields", th::NotifyHandler([this] { SDQuery8CalcFields(); })}});
   if (TEmployee* e = punchScreen()) e->Supervisor.openAttendanceBoard = [this] { OpenAnonymous(); };
 
 }
 
 TAttendance::~TAttendance() {
-  if (g_attendance == this) g_attendance = nullptr;
   if (TEmployee* e = punchScreen()) e->Supervisor.openAttendanceBoard = nullptr;
-  fireDestroy();
+  supervisor::endView(*this, Attendance);
 }
 
 TEmployee& TAttendance::punch() const { return punchScreenFor("attendance board"); }

@@ -12,13 +12,6 @@
 
 namespace {
 
-
-bool isKey(uint16_t key, std::initializer_list<int> codes) {
-  for (int c : codes)
-    if (key == c) return true;
-  return false;
-}
-
 void place(th::Label& l, int x, int y, int w, int h) { l.setBounds(x, y, w, h); }
 
 }  // namespace
@@ -121,14 +114,13 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     hide();
     punch().close();
   }
-  if (supervisor::hideHelp(HelpPanel)) return;
+  const supervisor::ViewKey common = supervisor::commonViewKey(key, HelpPanel, width(), height());
+  if (common == supervisor::ViewKey::HelpHidden || common == supervisor::ViewKey::HelpShown) return;
   const int kind = viewKind();
   const bool grid = kind == akCertifications || kind == akFourWeeks || kind == akDailySummary;
   // The views take a keypad digit whatever shift is held.
   const int digit = keypadDigit(key, 0);
-  if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
-    supervisor::showHelp(HelpPanel, width(), height());
-  } else if (digit == 3) {
+  if (digit == 3) {
     if (grid) moveGridFocus(1);
   } else if (digit == 9) {
     if (grid) moveGridFocus(-1);
@@ -138,7 +130,7 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   } else if (digit == 6) {
     if (kind == akDailySummary) stepDate(true);
     else if (punch().FSubmodule100001 == 1) stepScreen(true);
-  } else if (isCancelKey(key)) {
+  } else if (common == supervisor::ViewKey::Back) {
     returnToPunchScreen(true);
   }
 }

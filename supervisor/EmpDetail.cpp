@@ -11,8 +11,6 @@
 
 namespace {
 
-TEmpDetail* g_empDetail = nullptr;
-
 constexpr const char* kSiteQueries[] = {"SDQuery1", "SDQuery2", "SDQuery3", "SDQuery5",
                                         "SDQuery6", "SDQuery7", "SDQuery8", "SDQuery9"};
 constexpr const char* kWorkerQueries[] = {"SDQuery4",  "SDQuery10", "SDQuery11", "SDQuery12",
@@ -20,24 +18,19 @@ constexpr const char* kWorkerQueries[] = {"SDQuery4",  "SDQuery10", "SDQuery11",
 
 }  // namespace
 
-TEmpDetail* empDetailForm() { return g_empDetail; }
+TEmpDetail* empDetailForm() { return supervisor::viewIn<TEmpDetail>(EmpDetail); }
 
 TEmpDetail::TEmpDetail() : Form("EmpDetail") {
   for (size_t i = 0; i < kVarieties.size(); ++i) {
     SiteByVariety[i] = &component<th::db::Query>(kSiteQueries[i]);
     WorkerByVariety[i] = &component<th::db::Query>(kWorkerQueries[i]);
   }
-  supervisor::onViewEvents(*this);
-  on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
-  on("SDQuery22CalcFields", th::NotifyHandler([this] { SDQuery22CalcFields(); }));
-  bindEvents();
-  g_empDetail = this;
+  supervisor::setUpView(*this, EmpDetail,
+                        {{"Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); })},
+                         {"SDQuery22CalcFields", th::NotifyHandler([this] { SDQuery22CalcFields(); })}});
 }
 
-TEmpDetail::~TEmpDetail() {
-  if (g_empDetail == this) g_empDetail = nullptr;
-  fireDestroy();
-}
+TEmpDetail::~TEmpDetail() { supervisor::endView(*this, EmpDetail); }
 
 TEmployee& TEmpDetail::punch() const { return punchScreenFor("worker detail"); }
 
@@ -96,8 +89,7 @@ void TEmpDetail::OpenFor(int worker, int activity, std::optional<std::string> re
 
 void TEmpDetail::FormShow() {
   TEmployee& e = punch();
-  supervisor::restartInactivity(e);
-  supervisor::coverPunchScreen(*this, e);
+  supervisor::showOverPunchScreen(*this, e);
   for (th::db::Query* q : {&AllSite, &AllWorker, &Weeks, &WorkerRow, &ActivityRow, &PunchRows}) q->open();
   WorkerNumber.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
   WorkerName.setCaption(WorkerRow.eof() ? " "

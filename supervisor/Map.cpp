@@ -14,8 +14,6 @@
 
 namespace {
 
-TMap* g_map = nullptr;
-
 // A field's last n characters read as a number ("GH01" gives 1).
 bool tailNumber(const std::string& field, size_t n, int& out) {
   const std::string t = field.size() > n ? field.substr(field.size() - n) : field;
@@ -36,7 +34,7 @@ bool mapCoordinate(const std::string& field, int& out) {
 
 }  // namespace
 
-TMap* mapForm() { return g_map; }
+TMap* mapForm() { return supervisor::viewIn<TMap>(Map); }
 
 th::SystemTime mapDay(th::SystemTime t, int days) {
   th::LocalTime lt = th::toLocal(t);
@@ -173,22 +171,17 @@ void GradientFillRect(th::Bitmap32& canvas, const th::Rect& r, th::Argb start, t
 // ---- the form
 
 TMap::TMap() : Form("Map") {
-  supervisor::onViewEvents(*this);
-  on("MapPaint", th::PaintHandler([this](th::Bitmap32& c) { MapPaint(c); }));
-  on("SDQuery4CalcFields", th::NotifyHandler([this] { SDQuery4CalcFields(); }));
-  on("SDQuery5CalcFields", th::NotifyHandler([this] { SDQuery5CalcFields(); }));
   for (int k = 0; k < 7; ++k) {
     CategoryNames[static_cast<size_t>(k)] = &component<th::Label>("cxLabel" + std::to_string(14 + k));
     CategoryValues[static_cast<size_t>(k)] = &component<th::Label>("cxLabel" + std::to_string(68 + k));
   }
-  bindEvents();
-  g_map = this;
+  supervisor::setUpView(*this, Map,
+                        {{"MapPaint", th::PaintHandler([this](th::Bitmap32& c) { MapPaint(c); })},
+                         {"SDQuery4CalcFields", th::NotifyHandler([this] { SDQuery4CalcFields(); })},
+                         {"SDQuery5CalcFields", th::NotifyHandler([this] { SDQuery5CalcFields(); })}});
 }
 
-TMap::~TMap() {
-  if (g_map == this) g_map = nullptr;
-  fireDestroy();
-}
+TMap::~TMap() { supervisor::endView(*this, Map); }
 
 TEmployee& TMap::punch() const { return punchScreenFor("activity map"); }
 
@@ -460,8 +453,7 @@ void TMap::cxGridDBTableView2FocusedRecordChanged() {
 
 void TMap::FormShow() {
   TEmployee& e = punch();
-  supervisor::restartInactivity(e);
-  supervisor::coverPunchScreen(*this, e);
+  supervisor::showOverPunchScreen(*this, e);
   // A view left by the punch screen's time-out opens again on the map itself.
   HelpPanel.setVisible(false);
   CorrectionPanel.setVisible(false);

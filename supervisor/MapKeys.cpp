@@ -27,13 +27,12 @@ constexpr int CorrectionDays = 3;
 
 void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   supervisor::restartInactivity(punch());
-  if (supervisor::hideHelp(HelpPanel)) {
-    reloadPeriod();
-    return;
-  }
-  if (isKey(key, {th::vk::Multiply, th::vk::Print, th::vk::Help})) {
-    supervisor::showHelp(HelpPanel, width(), height());
-    return;
+  // The cancel keys are the map's own (its correction panel takes them first).
+  switch (supervisor::commonViewKey(key, HelpPanel, width(), height())) {
+    case supervisor::ViewKey::HelpHidden: return reloadPeriod();
+    case supervisor::ViewKey::HelpShown: return;
+    case supervisor::ViewKey::Back:
+    case supervisor::ViewKey::Other: break;
   }
   if (CorrectionPanel.visible()) {
     correctionKey(key, shift);

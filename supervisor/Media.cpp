@@ -57,12 +57,10 @@ bool OpenTrainingMedia(const std::string& code) {
 }
 
 TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
-  THMediaPlayer = this;
-  supervisor::onViewEvents(*this);
-  on("FormDestroy", th::NotifyHandler([this] { FormDestroy(); }));
-  on("Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); }));
-  on("Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); }));
-  bindEvents();
+  supervisor::setUpView(*this, THMediaPlayer,
+                        {{"FormDestroy", th::NotifyHandler([this] { FormDestroy(); })},
+                         {"Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); })},
+                         {"Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); })}});
 }
 
 TTHMediaPlayer::~TTHMediaPlayer() {
@@ -169,14 +167,10 @@ void TTHMediaPlayer::FormKeyDown(uint16_t& key, th::ShiftState) {
   key = 0;
   if (TEmployee* e = punchScreen()) supervisor::restartInactivity(*e);
   if (busy()) return;
-  if (supervisor::hideHelp(HelpPanel)) return;
-  if (k == vk::Multiply || k == vk::Print || k == vk::Help) {
-    supervisor::showHelp(HelpPanel, 1024, 768);
-    return;
-  }
   // Play, rewind, pause and fast forward are named on the help panel but play nothing; Esc is no
   // return key here.
-  if (k == vk::Back || k == vk::Decimal || k == vk::Delete) returnToMenu();
+  if (supervisor::commonViewKey(k, HelpPanel, 1024, 768) == supervisor::ViewKey::Back && k != vk::Escape)
+    returnToMenu();
 }
 
 void TTHMediaPlayer::returnToMenu() {

@@ -13,8 +13,6 @@
 
 namespace {
 
-TPathActivity* g_pathActivity = nullptr;
-
 // The number in the last two characters of a trimmed item text, when both are digits.
 std::optional<int> lastTwoDigits(const std::string& response) {
   const std::string t = th::text::trim(response);
@@ -84,19 +82,14 @@ std::string historyReturnCode(const std::string& code) {
   return code.substr(0, 2);
 }
 
-TPathActivity* pathActivityForm() { return g_pathActivity; }
+TPathActivity* pathActivityForm() { return supervisor::viewIn<TPathActivity>(PathActivity); }
 
 TPathActivity::TPathActivity() : Form("PathActivity") {
-  supervisor::onViewEvents(*this);
-  on("SDQuery1CalcFields", th::NotifyHandler([this] { SDQuery1CalcFields(); }));
-  bindEvents();
-  g_pathActivity = this;
+  supervisor::setUpView(*this, PathActivity,
+                        {{"SDQuery1CalcFields", th::NotifyHandler([this] { SDQuery1CalcFields(); })}});
 }
 
-TPathActivity::~TPathActivity() {
-  if (g_pathActivity == this) g_pathActivity = nullptr;
-  fireDestroy();
-}
+TPathActivity::~TPathActivity() { supervisor::endView(*this, PathActivity); }
 
 TEmployee& TPathActivity::punch() const { return punchScreenFor("path history"); }
 
@@ -134,8 +127,7 @@ void TPathActivity::openQueries() {
 
 void TPathActivity::FormShow() {
   TEmployee& e = punch();
-  supervisor::restartInactivity(e);
-  supervisor::coverPunchScreen(*this, e);
+  supervisor::showOverPunchScreen(*this, e);
   const int W = width(), H = height();
   Punches.setBounds(W / 2 + 2, 4, W / 2 - 6, H - 8);
   DailyChart.setBounds(4, 48, W / 2 - 6, (H - 48) / 2 - 2);
@@ -194,21 +186,12 @@ void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   setActiveControl(&Punches);
   supervisor::restartInactivity(e);
-  if (supervisor::hideHelp(HelpPanel)) return;
   const uint16_t k = key;
+  const supervisor::ViewKey common = supervisor::commonViewKey(k, HelpPanel, width(), height());
+  if (common == supervisor::ViewKey::HelpHidden) return;
   key = 0;  // the grid moves only as this handler says
-  switch (k) {
-    case th::vk::Multiply:
-    case th::vk::Print:
-    case th::vk::Help:
-      supervisor::showHelp(HelpPanel, width(), height());
-      return;
-    case th::vk::Back:
-    case th::vk::Decimal:
-    case th::vk::Escape:
-    case th::vk::Delete: return returnToMenu();
-    default: break;
-  }
+  if (common == supervisor::ViewKey::HelpShown) return;
+  if (common == supervisor::ViewKey::Back) return returnToMenu();
   // The views take a keypad digit whatever shift is held.
   switch (keypadDigit(k, 0)) {
     case 7: Punches.moveFocus(-static_cast<int>(Punches.rows().size())); break;

@@ -15,8 +15,6 @@
 
 namespace {
 
-TSuperMenu* g_superMenu = nullptr;
-
 constexpr SplitKind kKinds[] = {
     {'P', 79, "ERR-PPS", "Activities by Phase-Split: ", "Processing Phase Splits",
      "KWX2.WORKDATA.PHASE_RULE=KWX2.CODING_RULES.RULENUMBER AND KWX2.CODING_RULES.RULETYPE=0"},
@@ -55,18 +53,11 @@ std::optional<SplitChoice> parseSplit(const std::string& response) {
   return SplitChoice{kind, v};
 }
 
-TSuperMenu* superMenuForm() { return g_superMenu; }
+TSuperMenu* superMenuForm() { return supervisor::viewIn<TSuperMenu>(SuperMenu); }
 
-TSuperMenu::TSuperMenu() : Form("SuperMenu") {
-  supervisor::onViewEvents(*this);
-  bindEvents();
-  g_superMenu = this;
-}
+TSuperMenu::TSuperMenu() : Form("SuperMenu") { supervisor::setUpView(*this, SuperMenu); }
 
-TSuperMenu::~TSuperMenu() {
-  if (g_superMenu == this) g_superMenu = nullptr;
-  fireDestroy();
-}
+TSuperMenu::~TSuperMenu() { supervisor::endView(*this, SuperMenu); }
 
 TEmployee& TSuperMenu::punch() const { return punchScreenFor("phase summary"); }
 
@@ -106,8 +97,7 @@ void TSuperMenu::OpenFromMenu() {
 
 void TSuperMenu::FormShow() {
   TEmployee& e = punch();
-  supervisor::restartInactivity(e);
-  supervisor::coverPunchScreen(*this, e);
+  supervisor::showOverPunchScreen(*this, e);
   const int W = width(), H = height();
   const int w = (W - 8) / 5 - 8;
   for (int k = 0; k < 5; ++k) {
@@ -165,18 +155,11 @@ void TSuperMenu::returnToMenu() {
 void TSuperMenu::FormKeyDown(uint16_t& key, th::ShiftState) {
   TEmployee& e = punch();
   supervisor::restartInactivity(e);
-  if (supervisor::hideHelp(HelpPanel)) return;
-  switch (key) {
-    case th::vk::Multiply:
-    case th::vk::Print:
-    case th::vk::Help:
-      supervisor::showHelp(HelpPanel, width(), height());
-      return;
-    case th::vk::Back:
-    case th::vk::Decimal:
-    case th::vk::Escape:
-    case th::vk::Delete: return returnToMenu();
-    default: break;
+  switch (supervisor::commonViewKey(key, HelpPanel, width(), height())) {
+    case supervisor::ViewKey::HelpHidden:
+    case supervisor::ViewKey::HelpShown: return;
+    case supervisor::ViewKey::Back: return returnToMenu();
+    case supervisor::ViewKey::Other: break;
   }
   // The views take a keypad digit whatever shift is held.
   switch (keypadDigit(key, 0)) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "host/Host.h"
+#include "platform/ui/Keys.h"
 
 namespace supervisor {
 
@@ -11,6 +12,11 @@ void coverPunchScreen(th::Form& view, const TEmployee& e) {
   view.setBorderStyle(e.borderStyle());
   view.setBounds(e.left(), e.top(), e.width(), e.height());
   view.setCaption(e.caption());
+}
+
+void showOverPunchScreen(th::Form& view, TEmployee& e) {
+  restartInactivity(e);
+  coverPunchScreen(view, e);
 }
 
 void showHelp(th::Panel& help, int areaWidth, int areaHeight) {
@@ -22,6 +28,20 @@ bool hideHelp(th::Panel& help) {
   if (!help.visible()) return false;
   help.setVisible(false);
   return true;
+}
+
+ViewKey commonViewKey(uint16_t key, th::Panel& help, int areaWidth, int areaHeight) {
+  if (hideHelp(help)) return ViewKey::HelpHidden;
+  if (key == th::vk::Multiply || key == th::vk::Print || key == th::vk::Help) {
+    showHelp(help, areaWidth, areaHeight);
+    return ViewKey::HelpShown;
+  }
+  return isCancelKey(key) ? ViewKey::Back : ViewKey::Other;
+}
+
+void endView(th::Form& view, th::Form*& slot) {
+  if (slot == &view) slot = nullptr;
+  view.fireDestroy();
 }
 
 void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {

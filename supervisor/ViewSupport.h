@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -17,16 +18,39 @@ inline void restartInactivity(TEmployee& e) {
   e.TimerInactivity.setEnabled(true);
 }
 
-// Registers the handlers every view has by their design names: FormCreate, FormShow, FormKeyDown.
+// A view's own handlers by their design names.
+using ViewHandlers = std::initializer_list<std::pair<const char*, th::Handler>>;
+
+// A view's making: the handlers every view has (FormCreate, FormShow, FormKeyDown) and its own bound
+// to the design's events, then the view in its slot of the front forms (host/Host.h).
 template <class View>
-void onViewEvents(View& v) {
+void setUpView(View& v, th::Form*& slot, ViewHandlers own = {}) {
   v.on("FormCreate", th::NotifyHandler([&v] { v.FormCreate(); }));
   v.on("FormShow", th::NotifyHandler([&v] { v.FormShow(); }));
   v.on("FormKeyDown", th::KeyHandler([&v](uint16_t& k, th::ShiftState s) { v.FormKeyDown(k, s); }));
+  for (const auto& [name, handler] : own) v.on(name, handler);
+  v.bindEvents();
+  slot = &v;
 }
+// A view's end: its slot emptied while it still holds the view, then its FormDestroy.
+void endView(th::Form& view, th::Form*& slot);
+// The view of this kind in a slot of the front forms: nullptr for none, or for a stand-in.
+template <class View>
+View* viewIn(th::Form* slot) {
+  return dynamic_cast<View*>(slot);
+}
+
+// The keys every view answers alike: a key while the help panel shows only hides it, the help keys
+// show it, the cancel keys are the way back (which each view takes its own way). Other: the view's
+// own key.
+enum class ViewKey { HelpHidden, HelpShown, Back, Other };
+ViewKey commonViewKey(uint16_t key, th::Panel& help, int areaWidth, int areaHeight);
 
 // The view stands where the punch screen stands: its window state, border, bounds and caption.
 void coverPunchScreen(th::Form& view, const TEmployee& e);
+// A view's showing from the menu: the punch screen's inactivity timer starts again and the view
+// covers the punch screen.
+void showOverPunchScreen(th::Form& view, TEmployee& e);
 
 // Shows a view's help panel centred on an area of that size (the view's own, as a rule).
 void showHelp(th::Panel& help, int areaWidth, int areaHeight);

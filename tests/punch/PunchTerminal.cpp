@@ -21,15 +21,11 @@ PunchTerminal::PunchTerminal(std::vector<std::string> args, std::function<void()
   employee_ = new TEmployee();
   adopt(employee_);
   // The other forms in the start order, as plain stand-ins unless a test made one already.
-  const std::pair<th::Form**, const char*> others[] = {
-      {&Attendance, "Attendance"}, {&SuperMenu, "SuperMenu"}, {&PathActivity, "PathActivity"},
-      {&EmpDetail, "EmpDetail"},   {&Map, "Map"},             {&THMediaPlayer, "THMediaPlayer"},
-      {&Pack, "Pack"},             {&ScaleStatus, "ScaleStatus"}, {&TOV, "TOV"}};
-  for (auto [g, name] : others) {
-    if (*g) continue;
-    auto* f = new th::Form(name, nlohmann::json{{"visible", false}});
+  for (const FrontForm& other : frontForms()) {
+    if (*other.slot) continue;
+    auto* f = new th::Form(other.name, nlohmann::json{{"visible", false}});
     f->bindEvents();
-    *g = f;
+    *other.slot = f;
     adopt(f);
   }
 }

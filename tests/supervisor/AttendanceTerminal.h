@@ -13,7 +13,6 @@ class AttendanceTerminal : public PunchTerminal {
   explicit AttendanceTerminal(int attendanceMode = 2, const std::string& startAt = "")
       : PunchTerminal({"101", "DEMO", "DESKTOP"}, nullptr, startAt) {
     board_ = new TAttendance();
-    Attendance = board_;
     adopt(board_);
     start();
     host().FAttendanceMode = attendanceMode;  // after the launch's check-in, which reads the site's option

@@ -15,7 +15,6 @@ class MapTerminal : public SupervisorTerminal {
  public:
   MapTerminal() {
     map_ = new TMap();
-    Map = map_;
     adopt(map_);
   }
   TMap& m() { return *map_; }

@@ -11,10 +11,8 @@ class ViewsTerminal : public SupervisorTerminal {
  public:
   ViewsTerminal() {
     auto* summary = new TSuperMenu();
-    SuperMenu = summary;
     adopt(summary);
     auto* history = new TPathActivity();
-    PathActivity = history;
     adopt(history);
   }
   TSuperMenu& summary() { return *superMenuForm(); }

@@ -13,7 +13,6 @@ class DetailTerminal : public SupervisorTerminal {
  public:
   DetailTerminal() {
     auto* d = new TEmpDetail();
-    EmpDetail = d;
     adopt(d);
   }
   TEmpDetail& d() { return *empDetailForm(); }

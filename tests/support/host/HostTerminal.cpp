@@ -111,11 +111,8 @@ TTHMain& HostTerminal::createHost() {
   // What the start-up's connection stage does, so that queries run before (or without) the stages.
   h->ConfigureConnection();
   if (options_.standIns) {
-    const std::pair<th::Form**, const char*> globals[] = {
-        {&Employee, "Employee"},           {&Attendance, "Attendance"}, {&SuperMenu, "SuperMenu"},
-        {&PathActivity, "PathActivity"},   {&EmpDetail, "EmpDetail"},   {&Map, "Map"},
-        {&THMediaPlayer, "THMediaPlayer"}, {&Pack, "Pack"},             {&ScaleStatus, "ScaleStatus"},
-        {&TOV, "TOV"}};
+    std::vector<std::pair<th::Form**, const char*>> globals = {{&Employee, "Employee"}};
+    for (const FrontForm& f : frontForms()) globals.emplace_back(f.slot, f.name);
     for (auto [global, name] : globals) {
       if (*global) continue;
       *global = host::makeStandInForm(name);
@@ -141,8 +138,9 @@ void HostTerminal::destroyForms() {
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
     if (alive(*it)) delete *it;
   forms_.clear();
-  for (auto* g : {&Employee, &Attendance, &SuperMenu, &PathActivity, &EmpDetail, &Map, &THMediaPlayer, &Pack,
-                  &ScaleStatus, &TOV}) {
+  std::vector<th::Form**> globals = {&Employee};
+  for (const FrontForm& f : frontForms()) globals.push_back(f.slot);
+  for (th::Form** g : globals) {
     if (alive(*g)) delete *g;  // made by the program itself (the grading station, say)
     *g = nullptr;
   }
