@@ -1,12 +1,14 @@
 // The grading station's own check-in: the first tick opens the serial ports, every tick counts
 // towards the idle exit (seven ticks without a case end the program), and the other ticks write the
-// terminal's check-in rows through the punch screen's two templates, with the station's values.
+// terminal's check-in rows through the punch screen's writer (punch/CheckInRow.h), with the
+// station's values.
 #include "host/Host.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
+#include "punch/CheckInRow.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
 
@@ -30,22 +32,24 @@ struct CheckInTrace {
   }
 };
 
-// The terminal's own lines: clock, site, mode, fingerprint reader, start kind, interval, status.
-void writeStationLines(TTHMain& host, TEmployee& punch, th::db::Query& row) {
-  row.setLine(TEmployee::CheckInRow_Clock, host.clockSql());
-  row.setLine(TEmployee::CheckInRow_SiteCode, th::sql::text(host.SiteCodeLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_ClockMode, th::sql::text(host.ClockModeLabel.caption()));
+// The terminal's own columns: clock, site, mode, fingerprint reader, start kind, interval, status.
+punch::CheckInColumns stationColumns(TTHMain& host, TEmployee& punch) {
+  punch::CheckInColumns c;
+  c.clock = host.clockSql();
+  c.siteCode = th::sql::text(host.SiteCodeLabel.caption());
+  c.clockMode = th::sql::text(host.ClockModeLabel.caption());
   std::string fingerprint = host.FingerprintLabel.caption();
   if (fingerprint == "FINGERPRINT" && punch.RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
-  row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(fingerprint));
-  row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(host.StartKindLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(host.CheckInMinutesLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Status, "1");
+  c.fingerprint = th::sql::text(fingerprint);
+  c.startKind = th::sql::text(host.StartKindLabel.caption());
+  c.minutes = th::sql::text(host.CheckInMinutesLabel.caption());
+  c.status = "1";
+  return c;
 }
 
-// The adapter with a gateway, into the host's labels and the row; false (logged) when the machine
-// names none, and then no row is written.
-bool writeNetworkLines(TTHMain& host, th::db::Query& row) {
+// The adapter with a gateway, into the host's labels and the interface column; false (logged) when
+// the machine names none, and then no row is written.
+bool networkColumns(TTHMain& host, punch::CheckInColumns& c) {
   th::sys::AdapterList list;
   try {
     list = th::sys::machine().adapters();
@@ -66,36 +70,37 @@ bool writeNetworkLines(TTHMain& host, th::db::Query& row) {
     host.AdapterLabel.setCaption(a.description);
     host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
     host.GatewayLabel.setCaption(a.gateway);
-    row.setLine(TEmployee::CheckInRow_Interface, th::sql::text((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15)));
+    c.interface = th::sql::text((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15));
   }
   return true;
 }
 
 // Sensors, program revision, processor, memory, processes and the machine's network names.
-void writeMachineLines(TTHMain& host, TEmployee& punch, th::db::Query& row, const CheckInTrace& trace) {
+punch::CheckInColumns machineColumns(TTHMain& host, TEmployee& punch, const CheckInTrace& trace) {
   th::sys::Machine& machine = th::sys::machine();
+  punch::CheckInColumns c;
   trace("TimerCheckIn()...Setting temp/fan parameters.");
-  row.setLine(TEmployee::CheckInRow_Fan1, reading(punch.FFan1Speed, ""));
-  row.setLine(TEmployee::CheckInRow_Fan2, reading(punch.FFan2Speed, ""));
-  row.setLine(TEmployee::CheckInRow_CaseTemp, reading(punch.FCaseTemp, ".0"));
-  row.setLine(TEmployee::CheckInRow_CpuTemp, reading(punch.FCpuTemp, ".0"));
-  row.setLine(TEmployee::CheckInRow_Revision,
-              th::sql::text(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3)));
-  row.setLine(TEmployee::CheckInRow_Cpu, th::sql::text(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30))));
+  c.fan1 = reading(punch.FFan1Speed, "");
+  c.fan2 = reading(punch.FFan2Speed, "");
+  c.caseTemp = reading(punch.FCaseTemp, ".0");
+  c.cpuTemp = reading(punch.FCpuTemp, ".0");
+  c.revision = th::sql::text(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3));
+  c.cpu = th::sql::text(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30)));
 
   trace("TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = machine.memory();
-  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024)));
-  row.setLine(TEmployee::CheckInRow_PageFileFree, th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024)));
+  c.ram = th::sql::integer(static_cast<long long>(mem.totalPhysical / 1024));
+  c.ramFree = th::sql::integer(static_cast<long long>(mem.availablePhysical / 1024));
+  c.pageFile = th::sql::integer(static_cast<long long>(mem.totalPageFile / 1024));
+  c.pageFileFree = th::sql::integer(static_cast<long long>(mem.availablePageFile / 1024));
 
   trace("TimerCheckIn()...Setting process parameters.");
-  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(machine.processCount()));
+  c.processes = th::sql::integer(machine.processCount());
 
   trace("TimerCheckIn()...Setting workgroup parameters.");
-  row.setLine(TEmployee::CheckInRow_NetName, th::sql::text(th::sys::netParam(0, machine)));
-  row.setLine(TEmployee::CheckInRow_Workgroup, th::sql::text(th::sys::netParam(1, machine)));
+  c.netName = th::sql::text(th::sys::netParam(0, machine));
+  c.workgroup = th::sql::text(th::sys::netParam(1, machine));
+  return c;
 }
 
 }  // namespace
@@ -207,19 +212,14 @@ void TTOV::writeCheckInRows() {
   TTHMain& host = *THMain;
   auto* punch = punchScreen();
   if (!punch) return;
-  th::db::Query& row = punch->CheckInRow;
   const CheckInTrace trace{host, punch->debugVisible()};
   trace("TimerCheckIn Triggered.");
-  writeStationLines(host, *punch, row);
+  // The station's columns stay on the template even when the network names no adapter.
+  punch::setCheckInColumns(*punch, stationColumns(host, *punch));
   trace("TimerCheckIn()...Setting network parameters.");
-  if (!writeNetworkLines(host, row)) return;
-  writeMachineLines(host, *punch, row, trace);
-
-  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
-  host.RunQuery("ERR-M03", row, 1);
-  th::db::Query& deleteCurrent = punch->CheckInCurrentDelete;
-  deleteCurrent.setLine(TEmployee::CheckInCurrentDelete_Clock, host.clockSql());
-  host.RunQuery("ERR-M04", deleteCurrent, 1);
-  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
-  host.RunQuery("ERR-M05", row, 1);
+  punch::CheckInColumns network;
+  if (!networkColumns(host, network)) return;
+  punch::setCheckInColumns(*punch, network);
+  punch::setCheckInColumns(*punch, machineColumns(host, *punch, trace));
+  punch::writeCheckInRow(*punch, {host.clockSql()});
 }

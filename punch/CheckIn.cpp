@@ -22,6 +22,7 @@
 #include "platform/sys/Paths.h"
 #include "platform/sys/Power.h"
 #include "platform/sys/Text.h"
+#include "punch/CheckInRow.h"
 #include "punch/Employee.h"
 #include "punch/PunchJournal.h"
 
@@ -139,13 +140,13 @@ bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
 // columns; returns the clock number from before the discovery.
 std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
-  th::db::Query& row = e.CheckInRow;
-  row.setLine(TEmployee::CheckInRow_ClockMode, th::sql::text(h.ClockModeLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
-  if (h.FFingerprintExpected && e.RecentPunches.tag() != 0)
-    row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
+  punch::CheckInColumns modes;
+  modes.clockMode = th::sql::text(h.ClockModeLabel.caption());
+  modes.startKind = th::sql::text(h.StartKindLabel.caption());
+  modes.minutes = th::sql::text(h.CheckInMinutesLabel.caption());
+  modes.fingerprint = th::sql::text(h.FFingerprintExpected && e.RecentPunches.tag() != 0 ? std::string("FP-NODRIVER")
+                                                                                        : h.FingerprintLabel.caption());
+  punch::setCheckInColumns(e, modes);
 
   const std::string numberBefore = h.clockSql();
   try {
@@ -154,12 +155,14 @@ std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) 
     log(std::string("...Network Re-Discovery Not Available: ") + ex.what());
   }
   // After discovery, so that a renumbered clock writes its rows under its new number only.
-  row.setLine(TEmployee::CheckInRow_Clock, h.clockSql());
+  punch::CheckInColumns network;
+  network.clock = h.clockSql();
   const std::string& iface = h.InterfaceLabel.caption();
-  row.setLine(TEmployee::CheckInRow_Status, h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0");
-  row.setLine(TEmployee::CheckInRow_Interface, th::sql::text(iface));
-  row.setLine(TEmployee::CheckInRow_NetName, th::sql::text(h.ComputerLabel.caption()));
-  row.setLine(TEmployee::CheckInRow_Workgroup, th::sql::text(h.WorkgroupLabel.caption()));
+  network.status = h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0";
+  network.interface = th::sql::text(iface);
+  network.netName = th::sql::text(h.ComputerLabel.caption());
+  network.workgroup = th::sql::text(h.WorkgroupLabel.caption());
+  punch::setCheckInColumns(e, network);
   return numberBefore;
 }
 
@@ -177,49 +180,40 @@ void fillCheckInSensors(TEmployee& e, const host::StageLog& log) {
   } catch (const std::exception& ex) {
     log(std::string("...Sensors Not Available: ") + ex.what());
   }
-  th::db::Query& row = e.CheckInRow;
-  row.setLine(TEmployee::CheckInRow_Fan1, monitor ? sensorColumn(e.FFan1Speed, 0) : "0");
-  row.setLine(TEmployee::CheckInRow_Fan2, monitor ? sensorColumn(e.FFan2Speed, 0) : "0");
-  row.setLine(TEmployee::CheckInRow_CaseTemp, monitor ? sensorColumn(e.FCaseTemp, 1) : "0.0");
-  row.setLine(TEmployee::CheckInRow_CpuTemp, monitor ? sensorColumn(e.FCpuTemp, 1) : "0.0");
+  punch::CheckInColumns sensors;
+  sensors.fan1 = monitor ? sensorColumn(e.FFan1Speed, 0) : "0";
+  sensors.fan2 = monitor ? sensorColumn(e.FFan2Speed, 0) : "0";
+  sensors.caseTemp = monitor ? sensorColumn(e.FCaseTemp, 1) : "0.0";
+  sensors.cpuTemp = monitor ? sensorColumn(e.FCpuTemp, 1) : "0.0";
+  punch::setCheckInColumns(e, sensors);
 }
 
 // The revision, processor, memory, uptime and process count of the check-in row.
 void fillCheckInMachine(TEmployee& e) {
   TTHMain& h = *THMain;
-  th::db::Query& row = e.CheckInRow;
   th::sys::Machine& m = th::sys::machine();
-  row.setLine(TEmployee::CheckInRow_Revision,
-              th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m))));
-  row.setLine(TEmployee::CheckInRow_Cpu,
-              th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30))));
+  punch::CheckInColumns machine;
+  machine.revision =
+      th::sql::text(h.FVersion + "-" + h.FVantrellVersion + "-" + osCode(th::sys::windowsVersionText(m)));
+  machine.cpu = th::sql::text(th::text::trim(th::text::trim(host::processorCaption(m.processorBrand())).substr(0, 30)));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting memory parameters.");
   const th::sys::MemoryStatus mem = m.memory();
-  row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
-  row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
-  row.setLine(TEmployee::CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
+  machine.ram = th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024));
+  machine.ramFree = th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024));
+  machine.pageFile = th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024));
+  machine.pageFileFree = th::sql::integer(m.uptimeMs() / 3'600'000);  // the uptime in hours
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
-  row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(m.processCount()));
+  machine.processes = th::sql::integer(m.processCount());
+  punch::setCheckInColumns(e, machine);
 }
 
-// The row into the log, and in place of the terminal's row in the current table.
+// The row into the log, and in place of the terminal's row in the current table; a clock renumbered
+// just now leaves no row under its old number either.
 void writeCheckInRows(TEmployee& e, const host::StageLog& log, const std::string& numberBefore) {
-  TTHMain& h = *THMain;
-  th::db::Query& row = e.CheckInRow;
-  log("Adding CheckIn To Tallyhorn Log");
-  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
-  h.RunQuery("ERR-M03", row, 1);
-  log("Deleting CheckIn From Tallyhorn Current");
-  // A clock renumbered just now leaves no row under its old number either.
-  for (const std::string& number : {numberBefore, h.clockSql()}) {
-    e.CheckInCurrentDelete.setLine(TEmployee::CheckInCurrentDelete_Clock, number);
-    h.RunQuery("ERR-M04", e.CheckInCurrentDelete, 1);
-    if (number == h.clockSql()) break;
-  }
-  log("Adding CheckIn To Tallyhorn Current");
-  row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
-  h.RunQuery("ERR-M05", row, 1);
+  const std::string number = THMain->clockSql();
+  punch::writeCheckInRow(e, numberBefore == number ? std::vector<std::string>{number}
+                                                   : std::vector<std::string>{numberBefore, number},
+                         [&log](const std::string& step) { log(step); });
 }
 
 // Nothing on this platform installs an upgrade: ending for one is only worth it once per announced

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "packing/CaseJournal.h"
+#include "platform/devices/Sensors.h"
+#include "platform/sys/MachineInfo.h"
 #include "punch/PunchJournal.h"
 #include "tests/packing/GradingTerminal.h"
 
@@ -323,6 +325,52 @@ TEST(GradingStation, ChecksInWithItsOwnValuesAndEndsTheProgramOnTheSeventhIdleTi
   EXPECT_TRUE(th::app().terminated());
   EXPECT_EQ(TOV, nullptr);  // freed, its global cleared
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 102 AND PARAM1 = 'DEMO'"), "12");
+}
+
+// The station and the punch screen write the terminal's check-in row each with values of its own;
+// the columns one of them leaves alone keep what the other wrote last.
+TEST(GradingStation, TheStationsCheckInRowHasItsOwnValuesBesideThePunchScreens) {
+  struct Doubles {
+    th::sys::FakeMachine machine;
+    th::devices::FakeSensors sensors;
+    Doubles() {
+      th::sys::NetworkAdapter a;
+      a.description = "Intel Network Connection eth";
+      a.ipAddress = "10.0.1.7";
+      a.gateway = "10.0.1.1";
+      a.dhcpEnabled = true;
+      machine.adapterList.adapters = {a};
+      machine.computer = "TH102";
+      sensors.readings = th::devices::SensorReadings{45.5, 61.0, 2450.4, std::nullopt};
+      th::sys::setMachine(&machine);
+      th::devices::setHardwareSensors(&sensors);
+    }
+    ~Doubles() {
+      th::sys::setMachine(nullptr);
+      th::devices::setHardwareSensors(nullptr);
+    }
+  } doubles;
+  GradingTerminal t("10");
+  t.sql("DELETE FROM KWX2.TALLYHORN_LOG");
+  t.open();  // the punch screen's launch check-in, then the station's first tick
+  const std::string columns =
+      "CLOCK, PARAM1, PARAM2, PARAM3, PARAM4, PARAM5, STATUS, IPADDRESS, FAN1, FAN2, TEMP1, TEMP2, REVISION, CPU, RAM, "
+      "RAMFREE, RAMPAGE, RAMPAGEFREE, PROCESSES, NETNAME, WORKGROUP";
+  // The punch screen: no site code of its own, the interface as its label shows it, the sensors as
+  // decimals, its uptime in hours in the page file's free column.
+  const std::vector<std::string> punchRow = {"102",   "Database", "Desktop", "NOFINGERPRINT", "RESTART",
+                                             "10",    "1",        "10.0.1.7   DHCP   ",         "2450",
+                                             "0",     "45.5",     "61",      "7.15-0000-???", "Test Processor",
+                                             "524288", "262144",  "1048576", "1",             "42",
+                                             "TH102", "WORKGROUP"};
+  // The station: the site, the adapter's address, only whole readings, the page file's free memory.
+  const std::vector<std::string> stationRow = {"102",    "DEMO",   "Desktop", "NOFINGERPRINT", "RESTART",
+                                               "10",     "1",      "10.0.1.7/DHCP",            "0",
+                                               "0",      "0",      "61",      "7.15 - 000",    "Test Processor",
+                                               "524288", "262144", "1048576", "786432",        "42",
+                                               "TH102",  "WORKGROUP"};
+  EXPECT_EQ(t.rows("SELECT " + columns + " FROM KWX2.TALLYHORN_LOG ORDER BY ROWID"), (Rows{punchRow, stationRow}));
+  EXPECT_EQ(t.rows("SELECT " + columns + " FROM KWX2.TALLYHORN_CURRENT WHERE CLOCK = 102"), (Rows{stationRow}));
 }
 
 TEST(GradingStation, AnExitDuringThePulseStopsTheConveyorFirst) {
