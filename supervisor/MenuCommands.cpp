@@ -94,7 +94,7 @@ void Menu::openHistory(const MenuCommand& cmd) {
   // The greenhouse and the division come from the tier item's text: one that does not end in two
   // digits is refused rather than handed to the statement.
   const std::optional<HistoryOpening> opening =
-      historyOpening(cmd.command, cmd.code, cmd.args, cmd.item.response, static_cast<int>(menuWorker()));
+      historyOpening(cmd.command, cmd.args, cmd.item, static_cast<int>(menuWorker()));
   if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.back);
   logAccess(opening->action);
   DrawSuperElements();

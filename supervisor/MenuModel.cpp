@@ -128,7 +128,8 @@ CodeRoute readCode(const std::string& code, const Lookups& found) {
   }
   if (first == '2' && n == 3) return to(Command::SplitSummary, three);
   if (first == '3' && n == 5) {
-    a.path = std::stoi(code.substr(2, 3));
+    a.pathDigits = code.substr(2, 3);
+    a.path = std::stoi(a.pathDigits);
     return to(Command::PathHistory, tier2);
   }
   if (code == "41") return to(Command::OwnHistory, tier2);

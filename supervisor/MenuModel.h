@@ -101,7 +101,7 @@ struct CodeArguments {
   int metric = -1;    // activity map: the metric digit
   char view = '0';    // "91": the status view's digit
   // As typed, leading zeros kept: the access rows name them so.
-  std::string workerDigits, activityDigits;
+  std::string pathDigits, workerDigits, activityDigits;
 };
 // A code read once, from the first row of the dispatch table that matches the trimmed code: its
 // command, the menu item the command runs from (its parameters are that row's), the code a refusal

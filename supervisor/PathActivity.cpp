@@ -35,19 +35,18 @@ std::string divisionWorkerSelector(int worker, int division) {
          th::sql::integer(division) + ")))";
 }
 
-std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::string& code,
-                                             const supervisor::CodeArguments& args, const std::string& tierResponse,
-                                             int ownWorker) {
+std::optional<HistoryOpening> historyOpening(supervisor::Command c, const supervisor::CodeArguments& args,
+                                             const supervisor::MenuItem& tierItem, int ownWorker) {
   using supervisor::Command;
   HistoryOpening o;
   switch (c) {
     case Command::PathHistory: {
-      const std::optional<int> gh = lastTwoDigits(tierResponse);
-      if (!gh || code.size() != 5) return std::nullopt;
-      o.action = "Path History " + code.substr(1, 1) + "-" + code.substr(2, 3);
+      const std::optional<int> gh = lastTwoDigits(tierItem.response);
+      if (!gh) return std::nullopt;
+      o.action = "Path History " + std::to_string(supervisor::itemDigit(tierItem.lookup)) + "-" + args.pathDigits;
       o.pathMode = true;
       o.number = args.path;
-      o.caption = code.substr(2, 3);
+      o.caption = args.pathDigits;
       o.greenhouse = *gh;
       o.selector = pathSelector(o.number, o.greenhouse);
       return o;
@@ -59,15 +58,15 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const std::s
       o.selector = workerSelector(ownWorker);
       return o;
     case Command::WorkerHistory:
-      o.action = "Worker History: #" + code.substr(2, 4);
+      o.action = "Worker History: #" + args.workerDigits;
       o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = workerSelector(o.number);
       return o;
     case Command::DivisionHistory: {
-      const std::optional<int> division = lastTwoDigits(tierResponse);
+      const std::optional<int> division = lastTwoDigits(tierItem.response);
       if (!division) return std::nullopt;
-      o.action = "Division Worker History: #" + code.substr(2, 4);
+      o.action = "Division Worker History: #" + args.workerDigits;
       o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = divisionWorkerSelector(o.number, *division);
