@@ -14,6 +14,7 @@
 #include "platform/db/Dialect.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -68,10 +69,24 @@ std::string quote(const std::string& s) {
 
 // ---- tokenizer and tree ------------------------------------------------------------------------
 
-bool wordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '@' ||
-         (static_cast<unsigned char>(c) >= 0x80);
-}
+// Character classes of the lexer from a table: every statement is lexed at each use, and the
+// locale's classification is the most of that (statements are ASCII; bytes of UTF-8 texts are words).
+enum : unsigned char { kWordChar = 1, kSpaceChar = 2, kDigitChar = 4 };
+constexpr std::array<unsigned char, 256> kCharClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (digit) t[c] |= kDigitChar;
+    if (digit || alpha || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80) t[c] |= kWordChar;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) t[c] |= kSpaceChar;
+  }
+  return t;
+}();
+bool charIs(char c, unsigned char cls) { return kCharClasses[static_cast<unsigned char>(c)] & cls; }
+bool wordChar(char c) { return charIs(c, kWordChar); }
+bool spaceChar(char c) { return charIs(c, kSpaceChar); }
+bool digitChar(char c) { return charIs(c, kDigitChar); }
 
 // In a statement's shape the literals it was written with stand as these marks, in order.
 constexpr char kStringMark = '\x01';
@@ -83,8 +98,8 @@ enum class Lex { Space, Comment, String, Quoted, Number, Word, Op };
 size_t lexToken(const std::string& s, size_t i, Lex& lex) {
   size_t j = i, n = s.size();
   const char c = s[i];
-  if (std::isspace(static_cast<unsigned char>(c))) {
-    while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+  if (spaceChar(c)) {
+    while (j < n && spaceChar(s[j])) ++j;
     lex = Lex::Space;
   } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
     while (j < n && s[j] != '\n') ++j;
@@ -115,19 +130,19 @@ size_t lexToken(const std::string& s, size_t i, Lex& lex) {
     if (j >= n) throw DbError("unterminated quoted identifier in the statement");
     ++j;
     lex = Lex::Quoted;
-  } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-    while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+  } else if (digitChar(c) ||
+             (c == '.' && i + 1 < n && digitChar(s[i + 1]))) {
+    while (j < n && digitChar(s[j])) ++j;
     if (j < n && s[j] == '.') {
       ++j;
-      while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      while (j < n && digitChar(s[j])) ++j;
     }
     if (j < n && (s[j] == 'e' || s[j] == 'E')) {
       size_t k = j + 1;
       if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-      if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      if (k < n && digitChar(s[k])) {
         j = k;
-        while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        while (j < n && digitChar(s[j])) ++j;
       }
     }
     lex = Lex::Number;
@@ -135,10 +150,11 @@ size_t lexToken(const std::string& s, size_t i, Lex& lex) {
     while (j < n && wordChar(s[j])) ++j;
     lex = Lex::Word;
   } else {
-    static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
-    j = i + 1;
-    for (auto* t : two)
-      if (s.compare(i, 2, t) == 0) j = i + 2;
+    // The two-character operators: || <> <= >= != == << >>
+    const char d = i + 1 < n ? s[i + 1] : '\0';
+    const bool two = (c == '|' && d == '|') || (c == '<' && (d == '>' || d == '=' || d == '<')) ||
+                     (c == '>' && (d == '=' || d == '>')) || ((c == '!' || c == '=') && d == '=');
+    j = two ? i + 2 : i + 1;
     lex = Lex::Op;
   }
   return j;
