@@ -754,7 +754,8 @@ void process(std::vector<Node>& s, bool root) {
 
 // Which slots of a statement must stand in its text rather than be bound: a statement other than a
 // query or a change (DDL takes no parameters), every value of an ORDER BY or GROUP BY list (an integer
-// there is a column's number), a text after AS (the embedded database reads it as a name).
+// there is a column's number), a text after AS or right after an operand (the embedded database
+// reads it as a name).
 bool bindable(const std::vector<Node>& s) {
   const int f = nextSig(s, 0);
   if (f < 0) return false;
@@ -774,8 +775,15 @@ void markSpliced(std::vector<Node>& s, bool all) {
       if (n.up == "BY" && (isW(s, prevSig(s, i), "ORDER") || isW(s, prevSig(s, i), "GROUP"))) keys = true;
       else if (clauseEnd.count(n.up)) keys = false;
     }
-    if (n.k == K::Group) markSpliced(n.kids, keys);
-    else if (n.slot != Slot::None && (keys || isW(s, prevSig(s, i), "AS"))) n.spliced = true;
+    if (n.k == K::Group) {
+      markSpliced(n.kids, keys);
+      continue;
+    }
+    if (n.slot == Slot::None) continue;
+    const int p = prevSig(s, i);
+    const bool afterOperand = p >= 0 && (s[p].k == K::Group || s[p].k == K::Number || s[p].k == K::String ||
+                                         plainWord(s[p]) || isW(s, p, "END"));
+    if (keys || isW(s, p, "AS") || (n.k == K::String && afterOperand)) n.spliced = true;
   }
 }
 

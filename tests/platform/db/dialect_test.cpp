@@ -175,6 +175,9 @@ TEST_F(Db2Dialect, BoundValuesMeanWhatTheyMeantWrittenIntoTheStatement) {
       {"SELECT 1.5 * 3 FROM SYSIBM.SYSDUMMY1", "4.5"},
       {"SELECT '007' || 'x' FROM SYSIBM.SYSDUMMY1", "007x"},
       {"SELECT 'it''s' || '' FROM SYSIBM.SYSDUMMY1", "it's"},
+      {"SELECT X AS 'Y' FROM (VALUES (5)) AS T(X)", "5"},  // texts the embedded database reads as names
+      {"SELECT X 'Y' FROM (VALUES (5)) AS T(X)", "5"},
+      {"SELECT CASE WHEN X > 1 THEN 'big' ELSE 'small' END 'Y' FROM (VALUES (5)) AS T(X)", "big"},
   };
   for (const auto& c : cases) {
     try {
