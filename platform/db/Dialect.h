@@ -19,10 +19,10 @@ std::string translateDb2(const std::string& sql, const LocalTime& now);
 // The same translation with the statement's own values (its literals and the clock's registers) as
 // parameters ?1, ?2 ... of the text, so a statement written again with other values has the same
 // text and its prepared form serves again. Values whose meaning is in the text stay there: every
-// value of an ORDER BY or GROUP BY list, a text after AS, a number with a fraction or exponent, and
-// all of a statement other than a query or a change. `valueTexts` holds what each parameter writes
-// in translateDb2's text (an expression column is named by its text). `now` is read only when the
-// statement reads the clock.
+// value of an ORDER BY or GROUP BY list, a text after AS or right after an operand (a name to the
+// embedded database), a number with a fraction or exponent, and all of a statement other than a
+// query or a change. `valueTexts` holds what each parameter writes in translateDb2's text (an
+// expression column is named by its text). `now` is read only when the statement reads the clock.
 struct BoundDb2 {
   std::string sql;
   std::vector<Value> values;
