@@ -3,6 +3,7 @@
 // demo site in a drive root of its own, the host form connected as the start-up leaves it, and the
 // punch screen shown at 1920 x 1080 in idle mode.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,13 @@
 #include "platform/sys/Settings.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
+
+// The processor time of the calling thread: beside wall time on a machine others load.
+inline double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct BenchTerminal {
   std::string root;

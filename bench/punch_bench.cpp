@@ -1,7 +1,8 @@
 // Key to dispatch on the punch screen: a key delivered to the front form goes through the key queue
 // (timers restarted, queued, handed on) to the mode dispatcher. Measured in a mode without a section
 // (nothing but the queue and the dispatch) and in idle mode Employee with a key it only logs.
-// A worker's punch: from the last digit of his number to the committed current row.
+// A worker's punch: from the last digit of his number to the committed current row; cpu_ms is the
+// GUI thread's processor time of the same span.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,8 +61,11 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
   th::VirtualClock virtualClock(th::clock().now());
   th::setClock(&virtualClock);
   std::chrono::steady_clock::time_point committed{};
+  double committedCpu = 0, cpu = 0;
   th::db::setTraceHook([&](const std::string& event) {
-    if (event.rfind("commit", 0) == 0) committed = std::chrono::steady_clock::now();
+    if (event.rfind("commit", 0) != 0) return;
+    committed = std::chrono::steady_clock::now();
+    committedCpu = threadCpuMs();
   });
   for (auto _ : state) {
     direct->run("DELETE FROM KWX2.WORKDATA WHERE EMPLOYEE = 5000", {}, false);
@@ -69,6 +73,7 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
     e.EmployeeNumber.setCaption("");
     for (uint16_t key : {53, 48, 48}) th::app().keyDown(key, 0);
     committed = {};
+    const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     th::app().keyDown(48, 0);
     if (committed == std::chrono::steady_clock::time_point{}) {
@@ -76,7 +81,9 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(committed - start).count());
+    cpu += committedCpu - cpuStart;
   }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   th::db::setTraceHook(nullptr);
   th::setClock(nullptr);
   state.counters["resident_MB"] = th::sys::residentMegabytes();

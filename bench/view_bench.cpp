@@ -73,12 +73,6 @@ struct Views {
   }
 };
 
-double threadCpuMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 Views& views() {
   static Views* v = new Views;  // the forms stay to the end of the program, as the terminal's do
   return *v;

@@ -349,6 +349,8 @@ CREATE TABLE PERIOD (
   ENDDATE DATE NOT NULL,
   PRIMARY KEY (CATEGORY, FISCALYEAR, WEEKNO)
 );
+-- The week of a day (every punch row looks it up about forty times): the weeks ending on or after it.
+CREATE INDEX PERIOD_END ON PERIOD (CATEGORY, ENDDATE);
 
 CREATE TABLE PHASE (
   PHASE INTEGER NOT NULL PRIMARY KEY,

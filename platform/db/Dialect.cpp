@@ -14,12 +14,14 @@
 #include "platform/db/Dialect.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -45,7 +47,8 @@ struct Node {
   std::string up;  // upper-case of a bare Word
   std::vector<Node> kids;
   Slot slot = Slot::None;
-  int literal = -1;  // the statement's literal a Literal/As* slot takes
+  int literal = -1;      // the statement's literal a Literal/As* slot takes
+  bool spliced = false;  // a slot whose value must stand in the text (a column number, an alias)
 };
 
 Node word(const std::string& w) { return Node{K::Word, w, th::text::upper(w), {}}; }
@@ -66,10 +69,24 @@ std::string quote(const std::string& s) {
 
 // ---- tokenizer and tree ------------------------------------------------------------------------
 
-bool wordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '@' ||
-         (static_cast<unsigned char>(c) >= 0x80);
-}
+// Character classes of the lexer from a table: every statement is lexed at each use, and the
+// locale's classification is the most of that (statements are ASCII; bytes of UTF-8 texts are words).
+enum : unsigned char { kWordChar = 1, kSpaceChar = 2, kDigitChar = 4 };
+constexpr std::array<unsigned char, 256> kCharClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (digit) t[c] |= kDigitChar;
+    if (digit || alpha || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80) t[c] |= kWordChar;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) t[c] |= kSpaceChar;
+  }
+  return t;
+}();
+bool charIs(char c, unsigned char cls) { return kCharClasses[static_cast<unsigned char>(c)] & cls; }
+bool wordChar(char c) { return charIs(c, kWordChar); }
+bool spaceChar(char c) { return charIs(c, kSpaceChar); }
+bool digitChar(char c) { return charIs(c, kDigitChar); }
 
 // In a statement's shape the literals it was written with stand as these marks, in order.
 constexpr char kStringMark = '\x01';
@@ -81,8 +98,8 @@ enum class Lex { Space, Comment, String, Quoted, Number, Word, Op };
 size_t lexToken(const std::string& s, size_t i, Lex& lex) {
   size_t j = i, n = s.size();
   const char c = s[i];
-  if (std::isspace(static_cast<unsigned char>(c))) {
-    while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+  if (spaceChar(c)) {
+    while (j < n && spaceChar(s[j])) ++j;
     lex = Lex::Space;
   } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
     while (j < n && s[j] != '\n') ++j;
@@ -113,19 +130,19 @@ size_t lexToken(const std::string& s, size_t i, Lex& lex) {
     if (j >= n) throw DbError("unterminated quoted identifier in the statement");
     ++j;
     lex = Lex::Quoted;
-  } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-    while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+  } else if (digitChar(c) ||
+             (c == '.' && i + 1 < n && digitChar(s[i + 1]))) {
+    while (j < n && digitChar(s[j])) ++j;
     if (j < n && s[j] == '.') {
       ++j;
-      while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      while (j < n && digitChar(s[j])) ++j;
     }
     if (j < n && (s[j] == 'e' || s[j] == 'E')) {
       size_t k = j + 1;
       if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-      if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      if (k < n && digitChar(s[k])) {
         j = k;
-        while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        while (j < n && digitChar(s[j])) ++j;
       }
     }
     lex = Lex::Number;
@@ -133,10 +150,11 @@ size_t lexToken(const std::string& s, size_t i, Lex& lex) {
     while (j < n && wordChar(s[j])) ++j;
     lex = Lex::Word;
   } else {
-    static const char* two[] = {"||", "<>", "<=", ">=", "!=", "==", "<<", ">>"};
-    j = i + 1;
-    for (auto* t : two)
-      if (s.compare(i, 2, t) == 0) j = i + 2;
+    // The two-character operators: || <> <= >= != == << >>
+    const char d = i + 1 < n ? s[i + 1] : '\0';
+    const bool two = (c == '|' && d == '|') || (c == '<' && (d == '>' || d == '=' || d == '<')) ||
+                     (c == '>' && (d == '=' || d == '>')) || ((c == '!' || c == '=') && d == '=');
+    j = two ? i + 2 : i + 1;
     lex = Lex::Op;
   }
   return j;
@@ -288,15 +306,18 @@ std::string timezoneOffset(const LocalTime& now) {
   return std::to_string(diff < 0 ? -v : v);
 }
 
-// A DATE/TIME/TIMESTAMP 'x' literal's text as the embedded database reads it.
-std::string typedLiteral(const std::string& keyword, const std::string& quoted) {
+// A DATE/TIME/TIMESTAMP 'x' literal's value as the embedded database reads it.
+std::string typedLiteralValue(const std::string& keyword, const std::string& quoted) {
   std::string body = quoted.substr(1, quoted.size() - 2);
   auto st = dt::parse(body);
   if (!st) throw DbError("invalid " + keyword + " literal " + quoted);
   if (keyword == "DATE") st->kind = dt::Kind::Date;
   if (keyword == "TIME") st->kind = dt::Kind::Time;
   if (keyword == "TIMESTAMP") st->kind = dt::Kind::Timestamp;
-  return quote(dt::format(*st));
+  return dt::format(*st);
+}
+std::string typedLiteral(const std::string& keyword, const std::string& quoted) {
+  return quote(typedLiteralValue(keyword, quoted));
 }
 
 void typedLiteralsAndCasts(std::vector<Node>& s) {
@@ -731,10 +752,51 @@ void process(std::vector<Node>& s, bool root) {
   compound(s, root);
 }
 
+// Which slots of a statement must stand in its text rather than be bound: a statement other than a
+// query or a change (DDL takes no parameters), every value of an ORDER BY or GROUP BY list (an integer
+// there is a column's number), a text after AS or right after an operand (the embedded database
+// reads it as a name).
+bool bindable(const std::vector<Node>& s) {
+  const int f = nextSig(s, 0);
+  if (f < 0) return false;
+  if (s[f].k == K::Group) return isQueryGroup(s[f]);
+  static const std::set<std::string> kinds = {"SELECT", "WITH", "VALUES", "INSERT", "UPDATE", "DELETE", "REPLACE"};
+  return s[f].k == K::Word && kinds.count(s[f].up);
+}
+
+void markSpliced(std::vector<Node>& s, bool all) {
+  static const std::set<std::string> clauseEnd = {"LIMIT",  "OFFSET", "HAVING", "WINDOW", "UNION",     "EXCEPT",
+                                                  "MINUS",  "INTERSECT", "SELECT", "FROM", "WHERE", "FETCH",
+                                                  "FOR",    "OPTIMIZE",  "ON",     "SET",  "VALUES", "RETURNING"};
+  bool keys = all;
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    Node& n = s[i];
+    if (n.k == K::Word && !all) {
+      if (n.up == "BY" && (isW(s, prevSig(s, i), "ORDER") || isW(s, prevSig(s, i), "GROUP"))) keys = true;
+      else if (clauseEnd.count(n.up)) keys = false;
+    }
+    if (n.k == K::Group) {
+      markSpliced(n.kids, keys);
+      continue;
+    }
+    if (n.slot == Slot::None) continue;
+    const int p = prevSig(s, i);
+    const bool afterOperand = p >= 0 && (s[p].k == K::Group || s[p].k == K::Number || s[p].k == K::String ||
+                                         plainWord(s[p]) || isW(s, p, "END"));
+    if (keys || isW(s, p, "AS") || (n.k == K::String && afterOperand)) n.spliced = true;
+  }
+}
+
 // A translated statement shape: text[0] slot[0] text[1] ... slot[n-1] text[n].
 struct Shape {
+  struct Use {
+    Slot slot;
+    int literal;  // the statement's literal it takes, or -1
+    bool number;  // a number literal
+    bool spliced;
+  };
   std::vector<std::string> text{std::string()};
-  std::vector<std::pair<Slot, int>> slots;  // and the literal it takes
+  std::vector<Use> slots;
 };
 
 void flatten(const std::vector<Node>& seq, Shape& out) {
@@ -744,7 +806,7 @@ void flatten(const std::vector<Node>& seq, Shape& out) {
       flatten(n.kids, out);
       out.text.back() += ')';
     } else if (n.slot != Slot::None) {
-      out.slots.push_back({n.slot, n.literal});
+      out.slots.push_back({n.slot, n.literal, n.k == K::Number, n.spliced});
       out.text.emplace_back();
     } else {
       out.text.back() += n.t;
@@ -756,6 +818,7 @@ std::shared_ptr<const Shape> translateShape(const std::string& sql, bool marked)
   auto tree = buildTree(tokenize(sql, marked));
   unsupportedStatements(tree);
   process(tree, true);
+  markSpliced(tree, !bindable(tree));
   auto shape = std::make_shared<Shape>();
   flatten(tree, *shape);
   return shape;
@@ -813,40 +876,101 @@ ShapeCache& shapeCache() {
 
 }  // namespace
 
-std::string translateDb2(const std::string& sql, const LocalTime& now) {
+namespace {
+
+// The shape of a statement and its own literals (none when it is translated as it stands).
+std::shared_ptr<const Shape> shapeAndLiterals(const std::string& sql, std::vector<std::string_view>& literals) {
   std::string key;
-  std::vector<std::string_view> literals;
-  std::shared_ptr<const Shape> shape;
-  if (shapeOf(sql, key, literals)) {
-    shape = shapeCache().find(key);
-    if (!shape) {
-      shape = translateShape(key, true);
-      shapeCache().keep(std::move(key), shape);
-    }
-  } else {
+  if (!shapeOf(sql, key, literals)) {
     literals.clear();
-    shape = translateShape(sql, false);
+    return translateShape(sql, false);
   }
+  std::shared_ptr<const Shape> shape = shapeCache().find(key);
+  if (!shape) {
+    shape = translateShape(key, true);
+    shapeCache().keep(std::move(key), shape);
+  }
+  return shape;
+}
+
+// A slot's value as the translated text writes it.
+std::string slotText(const Shape::Use& u, const std::vector<std::string_view>& literals, const LocalTime& now) {
+  const std::string lit = u.literal >= 0 ? std::string(literals[static_cast<size_t>(u.literal)]) : std::string();
+  switch (u.slot) {
+    case Slot::Literal: return lit;
+    case Slot::AsDate: return typedLiteral("DATE", lit);
+    case Slot::AsTime: return typedLiteral("TIME", lit);
+    case Slot::AsTimestamp: return typedLiteral("TIMESTAMP", lit);
+    case Slot::Date: return quote(dt::formatDate(dt::fromLocal(now, dt::Kind::Date)));
+    case Slot::Time: return quote(dt::formatTime(dt::fromLocal(now, dt::Kind::Time)));
+    case Slot::Timestamp: return quote(dt::formatTimestamp(dt::fromLocal(now, dt::Kind::Timestamp)));
+    case Slot::Timezone: return timezoneOffset(now);
+    case Slot::None: break;
+  }
+  return "";
+}
+
+bool readsClock(Slot s) { return s == Slot::Date || s == Slot::Time || s == Slot::Timestamp || s == Slot::Timezone; }
+
+// The value a slot's text stands for, as the embedded database would read it; false when only the
+// text says it exactly (a number with a fraction or an exponent, or too large for an integer).
+bool slotValue(const Shape::Use& u, const std::string& text, Value& v) {
+  if (u.number || u.slot == Slot::Timezone) {
+    const size_t digits = text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text.size() > digits + 18 ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos)
+      return false;
+    v = Value(static_cast<int64_t>(std::stoll(text)));
+    return true;
+  }
+  std::string t;
+  t.reserve(text.size());
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    t += text[i];
+    if (text[i] == '\'' && text[i + 1] == '\'') ++i;
+  }
+  v = Value(std::move(t));
+  return true;
+}
+
+}  // namespace
+
+std::string translateDb2(const std::string& sql, const LocalTime& now) {
+  std::vector<std::string_view> literals;
+  const std::shared_ptr<const Shape> shape = shapeAndLiterals(sql, literals);
   std::string out;
   out.reserve(sql.size() + 64);
   out += shape->text[0];
   for (size_t k = 0; k < shape->slots.size(); ++k) {
-    const auto [slot, literal] = shape->slots[k];
-    const std::string lit = literal >= 0 ? std::string(literals[static_cast<size_t>(literal)]) : std::string();
-    switch (slot) {
-      case Slot::Literal: out += lit; break;
-      case Slot::AsDate: out += typedLiteral("DATE", lit); break;
-      case Slot::AsTime: out += typedLiteral("TIME", lit); break;
-      case Slot::AsTimestamp: out += typedLiteral("TIMESTAMP", lit); break;
-      case Slot::Date: out += quote(dt::formatDate(dt::fromLocal(now, dt::Kind::Date))); break;
-      case Slot::Time: out += quote(dt::formatTime(dt::fromLocal(now, dt::Kind::Time))); break;
-      case Slot::Timestamp: out += quote(dt::formatTimestamp(dt::fromLocal(now, dt::Kind::Timestamp))); break;
-      case Slot::Timezone: out += timezoneOffset(now); break;
-      case Slot::None: break;
-    }
+    out += slotText(shape->slots[k], literals, now);
     out += shape->text[k + 1];
   }
   return out;
+}
+
+BoundDb2 translateDb2Bound(const std::string& sql, const std::function<LocalTime()>& now) {
+  std::vector<std::string_view> literals;
+  const std::shared_ptr<const Shape> shape = shapeAndLiterals(sql, literals);
+  BoundDb2 b;
+  b.sql.reserve(sql.size() + 64);
+  b.sql += shape->text[0];
+  std::optional<LocalTime> clock;
+  for (size_t k = 0; k < shape->slots.size(); ++k) {
+    const Shape::Use& u = shape->slots[k];
+    if (readsClock(u.slot) && !clock) clock = now();
+    std::string text = slotText(u, literals, clock ? *clock : LocalTime{});
+    Value v;
+    if (!u.spliced && slotValue(u, text, v)) {
+      b.values.push_back(std::move(v));
+      b.valueTexts.push_back(std::move(text));
+      b.sql += '?';
+      b.sql += std::to_string(b.values.size());
+    } else {
+      b.sql += text;
+    }
+    b.sql += shape->text[k + 1];
+  }
+  return b;
 }
 
 }  // namespace th::db

@@ -164,6 +164,27 @@ bool readsClock(const std::string& sql) {
          }) != sql.end();
 }
 
+// Kept statements with parameters of their own are keyed apart from the translated ones.
+const std::string kOwnParameters = "\x01";
+
+// An expression column is named by its text: a bound value's parameter by the value as written.
+std::string valuesNamed(const std::string& name, const std::vector<std::string>& valueTexts) {
+  if (name.find('?') == std::string::npos) return name;
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    size_t j = i + 1;
+    while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j]))) ++j;
+    const size_t k = name[i] == '?' && j > i + 1 && j - i < 10 ? std::stoul(name.substr(i + 1, j - i - 1)) : 0;
+    if (k >= 1 && k <= valueTexts.size()) {
+      out += valueTexts[k - 1];
+      i = j;
+    } else {
+      out += name[i++];
+    }
+  }
+  return out;
+}
+
 int& busyWaitMs() {
   thread_local int ms = 5000;
   return ms;
@@ -220,10 +241,17 @@ class SqliteConnection final : public Connection {
   }
 
   ResultSet runStatement(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) {
-    const bool cacheable = !readsClock(sqlIn);
-    sqlite3_stmt* st = cacheable ? cached(sqlIn) : nullptr;
+    // A statement is prepared once per translated shape, its own values bound at each use. One with
+    // parameters of its own (the layer's generated statements) is kept by its text instead, apart.
+    const bool own = !params.empty();
+    BoundDb2 bound;
+    if (!own) bound = translateDb2Bound(sqlIn, [this] { return toLocal(now_()); });
+    const bool cacheable = !own || !readsClock(sqlIn);
+    const std::string key = own ? kOwnParameters + sqlIn : std::string();
+    const std::string& cacheKey = own ? key : bound.sql;
+    sqlite3_stmt* st = cacheable ? cached(cacheKey) : nullptr;
     if (!st) {
-      std::string sql = translateDb2(sqlIn, toLocal(now_()));
+      const std::string sql = own ? translateDb2(sqlIn, toLocal(now_())) : bound.sql;
       const char* tail = nullptr;
       if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
         fail(sqlite3_errmsg(db_));
@@ -233,7 +261,7 @@ class SqliteConnection final : public Connection {
           sqlite3_finalize(st);
           throw DbError("embedded database: more than one statement in one query");
         }
-      if (cacheable) keep(sqlIn, st);
+      if (cacheable) keep(cacheKey, st);
     }
     // A kept statement is reset for its next use; another one is finalized.
     struct Done {
@@ -248,10 +276,13 @@ class SqliteConnection final : public Connection {
         sqlite3_clear_bindings(s);
       }
     } done{st, cacheable};
-    bind(st, params);
+    bind(st, own ? params : bound.values);
     ResultSet rs;
     int n = sqlite3_column_count(st);
-    for (int i = 0; i < n; ++i) rs.columns.push_back(columnOf(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i)));
+    for (int i = 0; i < n; ++i) {
+      rs.columns.push_back(columnOf(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i)));
+      if (!bound.valueTexts.empty()) rs.columns.back().name = valuesNamed(rs.columns.back().name, bound.valueTexts);
+    }
     for (;;) {
       int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;

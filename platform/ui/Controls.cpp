@@ -14,6 +14,7 @@ Control::~Control() {
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    if (align_ != Align::None) --parent_->alignedChildren_;
   }
 }
 
@@ -67,7 +68,9 @@ bool Control::showing() const {
 bool Control::setColor(Argb c) { return change(color_, c); }
 
 bool Control::setAlign(Align a) {
+  const bool aligned = align_ != Align::None;
   if (!change(align_, a)) return false;
+  if (parent_) parent_->alignedChildren_ += (a != Align::None) - aligned;
   if (parent_) parent_->resized();
   return true;
 }
@@ -77,11 +80,13 @@ void Control::setParent(Control* p) {
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    if (align_ != Align::None) --parent_->alignedChildren_;
     parent_->resized();
   }
   parent_ = p;
   if (p) {
     p->children_.push_back(this);
+    if (align_ != Align::None) ++p->alignedChildren_;
     p->resized();
   }
   changed();
@@ -103,6 +108,7 @@ Rect Control::formRect() const {
 // Aligned children in design order: top and bottom bands first, then left and right, then one
 // client child taking what is left (as the system's layout did).
 void Control::resized() {
+  if (alignedChildren_ == 0) return;
   Rect room = Rect::xywh(0, 0, width(), height());
   for (Align pass : {Align::Top, Align::Bottom, Align::Left, Align::Right, Align::Client}) {
     for (Control* c : children_) {

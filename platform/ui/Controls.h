@@ -111,6 +111,7 @@ class Control : public Component, public Bindable {
   Align align_ = Align::None;
   Control* parent_ = nullptr;
   std::vector<Control*> children_;
+  int alignedChildren_ = 0;  // a form of hundreds of placed labels lays out nothing at each change
   uint64_t changes_ = 0;
 };
 

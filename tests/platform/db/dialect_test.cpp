@@ -1,5 +1,6 @@
 // DB2 statements on the embedded database, with the results DB2 gives.
 #include "DbFixture.h"
+#include "platform/sys/Text.h"
 
 using namespace th;
 using th::test::localTime;
@@ -150,6 +151,58 @@ TEST_F(Db2Dialect, AStatementWrittenAgainWithOtherValuesGivesItsOwnResult) {
   } catch (const db::DbError& e) {
     EXPECT_NE(std::string(e.what()).find("invalid DATE literal 'soon'"), std::string::npos) << e.what();
   }
+}
+
+// A statement is prepared once per shape and its values bound at each use: a value keeps what it
+// means in the statement as written (a number after ORDER BY or GROUP BY is a column's number, a
+// text compares as text, a number as a number), an expression column keeps its name with its values
+// in it, and a statement that takes no parameters (DDL) still takes its literals.
+TEST_F(Db2Dialect, BoundValuesMeanWhatTheyMeantWrittenIntoTheStatement) {
+  const SystemTime feb28 = localTime(2024, 2, 28, 10, 0, 0);
+  const char* rows = "(VALUES (2, 'a'), (1, 'c'), (3, 'b'), (1, 'b')) AS T(A, B)";
+  const std::string in = std::string("SELECT A, B FROM ") + rows;
+  const std::string count = std::string("SELECT COUNT(*), A, B FROM ") + rows;
+  const std::string cases[][2] = {
+      {in + " ORDER BY 1, 2", "1|1|2|3"},
+      {in + " ORDER BY 2, 1", "2|1|3|1"},
+      {in + " ORDER BY 2 DESC, 1 FETCH FIRST 3 ROWS ONLY", "1|1|3"},
+      {in + " WHERE A IN (SELECT A FROM (SELECT A, B FROM " + rows + " ORDER BY 2 FETCH FIRST 1 ROW ONLY)) ORDER BY 1", "2"},
+      {count + " GROUP BY 2 ORDER BY 1 DESC", "2|1|1"},
+      {count + " GROUP BY 3 ORDER BY 1 DESC", "2|1|1"},
+      {"SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1 WHERE '10' > '9'", "0"},
+      {"SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1 WHERE 10 > 9", "1"},
+      {"SELECT 007 + 1 FROM SYSIBM.SYSDUMMY1", "8"},
+      {"SELECT 1.5 * 3 FROM SYSIBM.SYSDUMMY1", "4.5"},
+      {"SELECT '007' || 'x' FROM SYSIBM.SYSDUMMY1", "007x"},
+      {"SELECT 'it''s' || '' FROM SYSIBM.SYSDUMMY1", "it's"},
+      {"SELECT X AS 'Y' FROM (VALUES (5)) AS T(X)", "5"},  // texts the embedded database reads as names
+      {"SELECT X 'Y' FROM (VALUES (5)) AS T(X)", "5"},
+      {"SELECT CASE WHEN X > 1 THEN 'big' ELSE 'small' END 'Y' FROM (VALUES (5)) AS T(X)", "big"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(first({feb28, c[0].c_str(), ""}), c[1]) << c[0];
+    } catch (const db::DbError& e) {
+      ADD_FAILURE() << c[0] << ": " << e.what();
+    }
+  }
+
+  exec("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP) VALUES (4, 1)");
+  for (const char* extra : {"'Demo'", "'Other'"}) {
+    db::Query q("SDQuery2");
+    q.setDatabaseName("TEST");
+    q.setLines({std::string("SELECT MAX(GROUPTYPE) + 100, ") + extra + " || 'x', CURRENT DATE FROM KWX2.LUTS"});
+    q.open();
+    EXPECT_EQ(q.fieldName(0), "MAX(GROUPTYPE) + 100");
+    EXPECT_EQ(q.fieldName(1), th::text::upper(extra) + " || 'X'");  // the layer names fields in capitals
+    EXPECT_EQ(q.fieldName(2), "'2024-02-28'");
+    EXPECT_EQ(q.field(0).asString(), "104");
+  }
+
+  exec("CREATE TABLE KWX2.EXTRA (A INTEGER DEFAULT 5 CHECK (A < 100), B VARCHAR(4) DEFAULT 'none')");
+  exec("INSERT INTO KWX2.EXTRA (A) VALUES (7)");
+  EXPECT_EQ(scalar("SELECT B || A FROM KWX2.EXTRA"), "none7");
+  EXPECT_THROW(exec("INSERT INTO KWX2.EXTRA (A) VALUES (100)"), db::DbError);
 }
 
 TEST_F(Db2Dialect, ServerClockFollowsTheProcessClockButNotItsSetting) {
