@@ -85,6 +85,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       clearAndHide(ChooseChecklistDescription);
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
+      entry.activity = 0;
       setMode("[CCL] ", mode::Activity);
       DrawActivityElements();
     } else {
@@ -121,7 +122,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       DrawChooseChecklistElements();
       return;
     }
-    punch::ScreenPainter(*this).ClearLabels(1);
+    ClearLabels(1);
     th::app().processMessages();
     setMode("[CCL] ", mode::Bin);
     DrawBinElements();
@@ -131,7 +132,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
                        &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
                        &LocationText, &LocationDescription})
     punch::dialog::hideLabel(*l);
-  punch::ScreenPainter(*this).ClearLabels(1);
+  ClearLabels(1);
   th::app().processMessages();
   setMode("[CCL] ", mode::Checklist);
   loadChecklist();
@@ -151,8 +152,11 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
+      entry.bin.clear();
+      entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
+      entry.activity = 0;
       ClockMode.setCaption(mode::Activity);
       h.LogEventQuiet("[LST] >>> " + mode());
       DrawActivityElements();

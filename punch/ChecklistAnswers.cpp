@@ -23,7 +23,7 @@ constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activ
 // not answer.
 bool answersStored(th::db::Query& probe, const punch::Punch& p) {
   probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + th::sql::integer(p.worker) +
-                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(p.starting) + ") AND CHKQUESTION=0"});
+                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(punch::startingText(p.starting)) + ") AND CHKQUESTION=0"});
   probe.open();
   const bool in = probe.field(0).asInteger() > 0;
   probe.close();
@@ -50,10 +50,9 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   punch::ChecklistAnswers c;
   c.typed = answers;
   c.expected = questions;
-  c.event = "W#" + th::text::trim(EmployeeNumber.caption()) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
+  c.event = "W#" + th::sql::integer(entry.worker) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
             ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
-  const std::string bin = th::text::trim(Bin.caption());
-  c.bin = th::sql::isDigits(bin) && bin.size() <= 12 ? std::stoll(bin) : 0;
+  c.bin = entry.bin.empty() ? 0 : std::stoll(entry.bin);
   structure.first();
   if (structure.eof()) return std::nullopt;
   c.group = structure.field("CG").asInteger();
@@ -88,8 +87,6 @@ TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, co
   h.LogEventQuiet("[PUN] Logging Checklist...");
   h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
   h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
-  th::SystemTime at;
-  if (!punch::parseStarting(p.starting, at)) return RowOutcome::AlreadyStored;
   th::db::Query probe("ChecklistProbe");
   probe.setDatabaseName(h.FDatabaseName);
   std::int64_t highest = 0;
@@ -127,7 +124,7 @@ std::int64_t TEmployee::highestChecklistRecord(const punch::Punch& p) {
 
 void TEmployee::renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first) {
   const std::string w = th::sql::integer(p.worker);
-  const std::string moment = th::sql::text(p.starting);
+  const std::string moment = th::sql::text(punch::startingText(p.starting));
   const auto row = [&](const char* lead, std::int64_t record, std::int64_t question, std::int64_t answer) {
     return std::string(lead) + th::sql::integer(first + record) + ",11," + th::sql::integer(c.group) + "," +
            th::sql::integer(c.checklist) + "," + th::sql::integer(question) + ",0" + th::sql::integer(answer) +

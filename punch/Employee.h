@@ -1,8 +1,8 @@
 #pragma once
-// TEmployee, the punch screen: the front form of the terminal for the whole run. Nearly all state of
-// the current transaction lives in the captions and tags of its labels, so the mode sections, the
-// punch recording and the supervisor functions all read and write the same components. One class,
-// one .cpp per concern (life cycle, key queue, dispatch and reset, sounds, screen saver, ...).
+// TEmployee, the punch screen: the front form of the terminal for the whole run. The punch being
+// made is one value (`entry`) that the mode sections fill and the recording takes; the labels show
+// what is typed and what was taken. One class, one .cpp per concern (life cycle, key queue, dispatch
+// and reset, sounds, screen saver, ...).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 #include "platform/devices/Fingerprint.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "punch/Entry.h"
 #include "punch/PunchJournal.h"
 #include "punch/paint/ScreenPainter.h"
 
@@ -141,6 +142,15 @@ class TEmployee : public th::Form {
   void ClearMemos();
   void FormResize();
 
+  // --- the punch being made: a step takes its value into the entry and its label shows it (`shown`
+  // as the step writes it, a default with a leading zero)
+  punch::Entry entry;
+  void enterWorker(std::int64_t worker);
+  void enterActivity(std::int64_t activity, const std::string& shown);
+  void enterPath(const std::string& text);
+  void enterPart(std::int64_t part);
+  void enterQuantity(std::int64_t quantity);
+
   // --- mode sections (identification, entry steps, password, supervisor menu)
   void CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift);
   bool RegularPunch();
@@ -206,7 +216,7 @@ class TEmployee : public th::Form {
   void SupervisorViewReturned(const std::string& menuCode);
   void ClearLabels(int first);
   // The painters of every screen, working on this form's components by name.
-  punch::ScreenPainter Painter{*this};
+  punch::ScreenPainter Painter{*this, entry};
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
@@ -444,8 +454,8 @@ class TEmployee : public th::Form {
   bool passwordEntryLocked();
   static constexpr int PasswordFailuresToLock = 5;
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
-  std::map<int, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
-  std::map<int, int64_t> passwordLockedUntil_;
+  std::map<std::int64_t, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
+  std::map<std::int64_t, int64_t> passwordLockedUntil_;
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
   // The steps of the identification.

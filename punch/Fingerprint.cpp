@@ -48,7 +48,7 @@ void openCandidates(TEmployee& e, const std::string& filter) {
                      "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
   host.RunQuery("ERR-FP01", Candidates, 3);
   e.EmployeeNumber.setCaption("");
-  e.EmployeeNumber.setTag(0);
+  e.entry.worker = 0;
   e.EmployeeNumber.invalidate();
   e.LastActivity2.setCaption(Progress[0]);
   e.LastActivity2.setVisible(true);
@@ -84,7 +84,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   host.LogMainEvents("[NO MATCH FOUND      ]");
   host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
   e.EmployeeNumber.setCaption("?");
-  e.EmployeeNumber.setTag(0);
+  e.entry.worker = 0;
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
   e.txtStatus.setCaption(host.txt(1));
@@ -93,7 +93,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   e.LastActivity1.invalidate();
   e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
   e.LastActivity2.invalidate();
-  e.ClockMode.setTag(0);
+  e.entry.scanned = false;
 }
 
 void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchStart) {
@@ -103,9 +103,8 @@ void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchSt
   std::snprintf(count, sizeof count, "%04d", tested % 10000);
   host.LogMainEvents(std::string("[MATCHED: ") + count + " TESTED]  W#" + w);
   host.LogEventQuiet(std::string("[SCN] Found Match: [") + count + " TESTED]  W#" + w);
-  e.ClockMode.setTag(1);
-  e.EmployeeNumber.setTag(static_cast<int>(worker));
-  e.EmployeeNumber.setCaption(std::to_string(e.EmployeeNumber.tag()));
+  e.entry.scanned = true;
+  e.enterWorker(worker);
   e.EmployeeNumber.setFontColor(th::clWhite);
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
@@ -147,11 +146,11 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     Punches.close();
     host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
     host.LogEventQuiet("[SCN] Processing Return Punch Protocol");
-    e.ActivityNumber.setTag(1);
-    e.ActivityNumber.setCaption("901");
-    e.Location.setCaption("900");
-    e.Quantity.setCaption("0");
-    e.Partial.setCaption("0");
+    e.entry.autoActivity = true;
+    e.enterActivity(901, "901");
+    e.enterPath("900");
+    e.enterQuantity(0);
+    e.enterPart(0);
     e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   } else if (recent && activityType == 1) {
@@ -166,12 +165,13 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     th::db::Query& Defaults = e.WorkerDefaults;
     Defaults.setLine(TEmployee::WorkerDefaults_Worker, "0" + n);
     host.RunQuery("ERR-APIS", Defaults, 2);
-    e.Quantity.setCaption("0");
-    e.ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
-    e.Location.setCaption(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
+    e.enterQuantity(0);
+    const std::int64_t activity = Defaults.field("DEFAULTACTIVITY").asInteger();
+    e.enterActivity(activity, th::sql::integer(activity));
+    e.enterPath(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
     Defaults.close();
-    e.ActivityNumber.setTag(1);
-    e.Partial.setCaption("0");
+    e.entry.autoActivity = true;
+    e.enterPart(0);
     e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   }
@@ -377,13 +377,14 @@ void TEmployee::fingerprintPunch(int64_t worker) {
     return;
   }
   host.LogMainEvents("[AUTO PUNCHOUT SCAN  ]  W#" + n);
-  Quantity.setCaption("0");
+  enterQuantity(0);
   OutActivity.close();
   host.RunQuery("ERR-APOS", OutActivity, 2);
-  ActivityNumber.setCaption(th::sql::integer(OutActivity.field("ACTIVITY").asInteger()));
-  Location.setCaption(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
-  ActivityNumber.setTag(1);
-  Partial.setCaption("0");
+  const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();
+  enterActivity(activity, th::sql::integer(activity));
+  enterPath(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
+  entry.autoActivity = true;
+  enterPart(0);
   ActivityList.setLine(ActivityList_Worker, "0" + n);
   ProcessPunch();
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool isZeroDigits(const std::string& line) { return line.size() >= 2 && line[0] == '0' && th::sql::isDigits(line); }
-
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
   for (const auto& w : v) who += (who.empty() ? "" : ",") + w;
@@ -126,19 +124,16 @@ void TEmployee::showPunchStarted() {
 }
 
 std::string TEmployee::punchWorker() {
-  // The worker as the entry steps left him on the activity list; anything else never reaches a line.
-  const std::string worker = ActivityList.lines().at(ActivityList_Worker);
-  if (!isZeroDigits(worker) || worker.size() > 13)
-    throw std::runtime_error("ProcessPunch: no worker number on the activity list");
-  return worker;
+  if (entry.worker <= 0) throw std::runtime_error("ProcessPunch: no worker entered");
+  return "0" + th::sql::integer(entry.worker);
 }
 
 TEmployee::PunchRows TEmployee::makePunchRows(std::int64_t worker) {
   TTHMain& host = *THMain;
   PunchRows rows(host.FDatabaseName);
-  const th::SystemTime moment = th::clock().now();
+  entry.moment = th::clock().now();
   rows.answers = takeChecklistAnswers();
-  rows.made = makePunch(worker, moment);
+  rows.made = makePunch(worker, entry.moment);
   renderPunch(rows.made);
   rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   rows.where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +

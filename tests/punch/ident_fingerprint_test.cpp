@@ -314,7 +314,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
       }
     }
     if (!c.modeAfter.empty()) {
-      EXPECT_EQ(t.e().ClockMode.tag(), c.modeAfter == mode::Activity ? 1 : 0);
+      EXPECT_EQ(t.e().entry.scanned, c.modeAfter == mode::Activity);
     }
     EXPECT_TRUE(t.reports().empty());
   }
