@@ -36,7 +36,7 @@ void writeStationLines(TTHMain& host, TEmployee& punch, th::db::Query& row) {
   row.setLine(TEmployee::CheckInRow_SiteCode, th::sql::text(host.SiteCodeLabel.caption()));
   row.setLine(TEmployee::CheckInRow_ClockMode, th::sql::text(host.ClockModeLabel.caption()));
   std::string fingerprint = host.FingerprintLabel.caption();
-  if (fingerprint == "FINGERPRINT" && punch.RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  if (fingerprint == "FINGERPRINT" && punch.FFingerprintDriverMissing) fingerprint = "FINGERPRINT-NODRIVER";
   row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(fingerprint));
   row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(host.StartKindLabel.caption()));
   row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(host.CheckInMinutesLabel.caption()));

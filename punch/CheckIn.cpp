@@ -123,15 +123,15 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
 // Busy: a worker at the keypad comes first, up to ten times. True when the check-in waits.
 bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
-  th::Timer& timer = e.TimerCheckin;
-  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && timer.tag() < kMaxPostponements) {
-    timer.setTag(timer.tag() + 1);
-    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(timer.tag()) + "/10");
+  int& postponed = e.FCheckInPostponements;
+  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && postponed < kMaxPostponements) {
+    ++postponed;
+    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(postponed) + "/10");
     h.LogEventQuiet("");
     return true;
   }
-  if (timer.tag() >= kMaxPostponements)
-    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(timer.tag()));
+  if (postponed >= kMaxPostponements)
+    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(postponed));
   return false;
 }
 
@@ -144,7 +144,7 @@ std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) 
   row.setLine(TEmployee::CheckInRow_StartKind, th::sql::text(h.StartKindLabel.caption()));
   row.setLine(TEmployee::CheckInRow_Minutes, th::sql::text(h.CheckInMinutesLabel.caption()));
   row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text(h.FingerprintLabel.caption()));
-  if (h.FFingerprintExpected && e.RecentPunches.tag() != 0)
+  if (h.FFingerprintExpected && e.FFingerprintDriverMissing)
     row.setLine(TEmployee::CheckInRow_Fingerprint, th::sql::text("FP-NODRIVER"));
 
   const std::string numberBefore = h.clockSql();
@@ -360,10 +360,10 @@ void TEmployee::TimerCheckinTimer() {
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
   checkingIn_ = false;  // done: the reset below may ask again, and hears that none is due
-  if (TimerCheckin.tag() == 0) {
+  if (FCheckInPostponements == 0) {
     DrawMainElements();
   } else {
-    TimerCheckin.setTag(0);
+    FCheckInPostponements = 0;
     ResetTallyhorn();
   }
 }

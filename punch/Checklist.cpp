@@ -54,7 +54,7 @@ void TEmployee::loadChecklist() {
   count.setLine(ChecklistQuestionCount_Checklist, chosen);
   h.RunQuery("ERR-CK1", count, 2);
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : 0;
-  Checklist.setTag(questions > 0 ? static_cast<int>(questions) : 0);
+  FChecklistQuestions = questions > 0 ? static_cast<int>(questions) : 0;
 
   th::db::Query& rows = ChecklistRows;
   rows.setLine(ChecklistRows_GroupName, "     " + text + " checklistgroup_name,");
@@ -172,7 +172,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
   const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
-  const int questions = Checklist.tag();
+  const int questions = FChecklistQuestions;
   if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
     appendDigit(Checklist, digit, 30, false);
   const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());

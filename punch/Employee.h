@@ -247,6 +247,13 @@ class TEmployee : public th::Form {
   int FSubmodule100000 = 0;
   int FSubmodule100001 = 0;
   int FSubmodule100002 = 0;
+  bool FFingerprintDriverMissing = false;  // no verifier could be made at the last activation
+  // The capture's last quality report; 1 from the start of a capture until its first report, and a
+  // scan counts only after a good one (0).
+  int FCaptureQuality = 0;
+  int FCheckInPostponements = 0;  // check-ins put off in a row for a worker at the keypad
+  int FChecklistQuestions = 0;    // of the checklist loaded
+  bool FLastPunchKnown = false;   // the identification found his last punch (stored or held today)
 
   // --- components
   th::Panel& Panel1 = component<th::Panel>("Panel1");
@@ -351,7 +358,6 @@ class TEmployee : public th::Form {
   th::db::Query& ActivityList = component<th::db::Query>("SDQuery2");
   static constexpr int ActivityList_Worker = 7, ActivityList_Fingerprint = 11, ActivityList_Clock = 17;
   th::db::Query& ScreenSaverTimes = component<th::db::Query>("SDQuery6");
-  // Its tag also holds the fingerprint driver's state (0: ready), as the design keeps it.
   th::db::Query& RecentPunches = component<th::db::Query>("SDQuery7");
   static constexpr int RecentPunches_Worker = 49;
   th::db::Query& FingerprintCandidates = component<th::db::Query>("SDQuery8");

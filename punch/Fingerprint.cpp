@@ -215,17 +215,16 @@ void TEmployee::FormActivate() {
     // A new capture waits for a good quality report before its scan counts.
     startFingerprintCapture = [this] {
       FPGetTemplate1.run();
-      FPGetTemplate1.setTag(1);
+      FCaptureQuality = 1;
     };
   }
-  th::db::Query& driverFlag = RecentPunches;
   FVerifier.reset();
   try {
     FVerifier = th::dev::fingerprintReader().createVerifier();
   } catch (const std::exception&) {
     FVerifier.reset();
   }
-  driverFlag.setTag(FVerifier ? 0 : 1);
+  FFingerprintDriverMissing = !FVerifier;
 }
 
 void TEmployee::FPGetTemplate1SampleQuality(int quality) {
@@ -235,7 +234,7 @@ void TEmployee::FPGetTemplate1SampleQuality(int quality) {
     LastActivity1.setCaption(host.txt(11 + quality));
     LastActivity1.invalidate();
   }
-  FPGetTemplate1.setTag(quality);
+  FCaptureQuality = quality;
 }
 
 void TEmployee::FPGetTemplate1SampleReady(const th::dev::FingerprintSample& sample) {
@@ -274,13 +273,13 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
     fingerprintScan(live);
   }
   // The next scan counts only after a good quality report.
-  if (THMain->FFingerprintExpected && RecentPunches.tag() == 0 && startFingerprintCapture) startFingerprintCapture();
+  if (THMain->FFingerprintExpected && !FFingerprintDriverMissing && startFingerprintCapture) startFingerprintCapture();
   if (!nested) handKeysOn();
 }
 
 void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   TTHMain& host = *THMain;
-  if (FPGetTemplate1.tag() != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
+  if (FCaptureQuality != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
 
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[FINGERPRINT SCANNED ]");

@@ -305,7 +305,7 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
   punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", punches, 2);
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
-  LastActivity1.setTag(0);
+  FLastPunchKnown = false;
   LastActivity1A.setTag(0);
   if (punches.recordCount() == 0)
     host.LogEventQuiet("[EMP] No Last Activity Information Found");
@@ -316,11 +316,11 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
   starting = punches.field("STARTING").asDateTime();
   activityType = punches.field("ACTIVITYTYPE").asInteger();
   if (heldToday && (punches.recordCount() == 0 || heldAt > starting)) {
-    LastActivity1.setTag(1);
+    FLastPunchKnown = true;
     starting = heldAt;
     activityType = heldType;
   }
-  host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(LastActivity1.tag()));
+  host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(FLastPunchKnown ? 1 : 0));
   host.LogEvent("[EMP] First Punch Protocol Test #2 (Last Starting): " + th::formatTime("yyyy-MMM-dd HH:nn:ss", starting));
   host.LogEvent("[EMP] First Punch Protocol Test #3 (Activity Type): " + std::to_string(activityType));
 }
@@ -331,7 +331,7 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
   TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
   const th::SystemTime now = th::clock().now();
-  if (LastActivity1.tag() == 1 && activityType == 2 && starting > now - std::chrono::hours(8)) {
+  if (FLastPunchKnown && activityType == 2 && starting > now - std::chrono::hours(8)) {
     punches.close();
     host.LogMainEvents("[RETURN PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing Return Punch Protocol");
@@ -341,7 +341,7 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
     enterPart(0);
     ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
-  } else if (LastActivity1.tag() == 0) {
+  } else if (!FLastPunchKnown) {
     punches.close();
     host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
@@ -510,7 +510,7 @@ void TEmployee::showLastActivity() {
   const th::SystemTime starting = punches.field("STARTING").asDateTime();
   const int64_t elapsedMs = msBetween(starting, now);
 
-  LastActivity1.setTag(1);
+  FLastPunchKnown = true;
   LastActivity1.setCaption(host.txt(39) + ":  ");
   LastActivity1A.setCaption(punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
                             punches.field("PATH").asString());

@@ -81,7 +81,7 @@ TEST(Fingerprint, TheIdleScreenShowsWhetherAReaderIsThere) {
     PunchTerminal t({"101", "DEMO", "DESKTOP", "FINGERPRINT"});  // this platform has no reader library
     t.start();
     EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Driver Not Found");
-    EXPECT_EQ(t.e().RecentPunches.tag(), 1);
+    EXPECT_TRUE(t.e().FFingerprintDriverMissing);
   }
   ScanTerminal t;
   EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Active");
