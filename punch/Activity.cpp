@@ -9,8 +9,10 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintSupport.h"
 
+using namespace punch::lines;
 using namespace punch::dialog;
 using punch::paint::fieldInt;
 using punch::paint::fieldText;

@@ -6,9 +6,11 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintSupport.h"
 #include "punch/paint/ScreenLayout.h"
 
+using namespace punch::lines;
 using namespace punch::dialog;
 using punch::paint::fieldInt;
 using punch::paint::fieldText;

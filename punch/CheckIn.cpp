@@ -23,7 +23,10 @@
 #include "platform/sys/Power.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -101,7 +104,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   th::db::Query& schedule = e.BellSchedule;
   host::ClosesQuery closes(schedule);
-  schedule.setLine(TEmployee::BellSchedule_Clock, h.clockSql());
+  schedule.setLine(BellSchedule_Clock, h.clockSql());
   h.RunQuery("ERROR-NETWORK-FAILED-C", schedule, 2);
   // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
   // has only the bells after the server's time.
@@ -198,7 +201,7 @@ void fillCheckInMachine(TEmployee& e) {
   row.setLine(TEmployee::CheckInRow_Ram, th::sql::integer(static_cast<int64_t>(mem.totalPhysical / 1024)));
   row.setLine(TEmployee::CheckInRow_RamFree, th::sql::integer(static_cast<int64_t>(mem.availablePhysical / 1024)));
   row.setLine(TEmployee::CheckInRow_PageFile, th::sql::integer(static_cast<int64_t>(mem.totalPageFile / 1024)));
-  row.setLine(TEmployee::CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
+  row.setLine(CheckInRow_UptimeHours, th::sql::integer(m.uptimeMs() / 3'600'000));
   h.LogEventDebug("[CHK] TimerCheckIn()...Setting process parameters.");
   row.setLine(TEmployee::CheckInRow_Processes, th::sql::integer(m.processCount()));
 }
@@ -280,8 +283,8 @@ void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
   const std::vector<int64_t> paths = th::sql::intList(h.FDefaultPaths, &rejected);
   for (const auto& r : rejected) log("...Default Tallyhorn Path Ignored: [" + r + "]");
   th::db::Query& summary = e.IdleSummary;
-  summary.setLine(TEmployee::IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
-  summary.setLine(TEmployee::IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
+  summary.setLine(IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
+  summary.setLine(IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
   summary.setLine(TEmployee::IdleSummary_Paths, th::sql::list(paths));
   summary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
 }

@@ -9,8 +9,10 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/ScreenPainter.h"
 
+using namespace punch::lines;
 using punch::dialog::appendDigit;
 using punch::dialog::clearAndHide;
 using punch::dialog::ignoredKey;

@@ -3,6 +3,9 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 void TEmployee::enterWorker(std::int64_t worker) {
   entry.worker = worker;

@@ -9,6 +9,9 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -44,7 +47,7 @@ void openCandidates(TEmployee& e, const std::string& filter) {
   TTHMain& host = *THMain;
   th::db::Query& Candidates = e.FingerprintCandidates;
   Candidates.setLine(TEmployee::FingerprintCandidates_Filter, filter);
-  Candidates.setLine(TEmployee::FingerprintCandidates_Order,
+  Candidates.setLine(FingerprintCandidates_Order,
                      "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
   host.RunQuery("ERR-FP01", Candidates, 3);
   e.EmployeeNumber.setCaption("");
@@ -151,7 +154,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     e.enterPath("900");
     e.enterQuantity(0);
     e.enterPart(0);
-    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   } else if (recent && activityType == 1) {
     host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
@@ -163,7 +166,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     host.LogEventQuiet("[SCN] First Punch Protocol");
     host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
     th::db::Query& Defaults = e.WorkerDefaults;
-    Defaults.setLine(TEmployee::WorkerDefaults_Worker, "0" + n);
+    Defaults.setLine(WorkerDefaults_Worker, "0" + n);
     host.RunQuery("ERR-APIS", Defaults, 2);
     e.enterQuantity(0);
     const std::int64_t activity = Defaults.field("DEFAULTACTIVITY").asInteger();
@@ -172,7 +175,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     Defaults.close();
     e.entry.autoActivity = true;
     e.enterPart(0);
-    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   }
 }
@@ -182,7 +185,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
 bool shiftHasEnded(TEmployee& e, const std::string& n) {
   TTHMain& host = *THMain;
   th::db::Query& Shift = e.WorkerShift;
-  Shift.setLine(TEmployee::WorkerShift_Worker, "0" + n);
+  Shift.setLine(WorkerShift_Worker, "0" + n);
   host.RunQuery("ERR-SLUP", Shift, 2);
   const th::SystemTime now = th::clock().now();
   if (!Shift.active() || Shift.eof()) {

@@ -8,6 +8,9 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 // The type of an activity, 0 when the database cannot say.

@@ -10,6 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -40,7 +43,7 @@ void clearPasswordEntry(TEmployee& e) {
 // The supervisor functions his account may use (SUBMODULE rows of module 1000).
 void readSupervisorRights(TEmployee& e) {
   th::db::Query& rights = e.SupervisorRights;
-  rights.setLine(TEmployee::SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
+  rights.setLine(SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
   THMain->RunQuery("ERR-GSO", rights, 2);
   e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 0;
   for (rights.first(); !rights.eof(); rights.next()) {

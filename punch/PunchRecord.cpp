@@ -7,7 +7,10 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
+
+using namespace punch::lines;
 
 namespace {
 
