@@ -468,8 +468,9 @@ class TEmployee : public th::Form {
   // The answers of a checklist punch out of SDQuery43/SDQuery44, before any reconnect closes them;
   // none when the punch asks no checklist or its answers are incomplete (logged).
   std::optional<punch::ChecklistAnswers> takeChecklistAnswers();
-  // The value lines of the punch row and of the current row, from the punch alone.
-  void renderPunch(const punch::Punch& p);
+  // The value lines of the punch row and of the current row, from the punch alone; the row's phase
+  // as they write it (a number or its lookup), which the punch's main-event lines name.
+  std::string renderPunch(const punch::Punch& p);
   // The row unless it is in already (worker and STARTING), then the worker's current row (its delete
   // and insert as one) while the punch is his latest and the row is not there yet. *why: the
   // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.

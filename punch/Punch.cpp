@@ -165,12 +165,12 @@ PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   e.entry.moment = th::clock().now();
   rows.answers = e.takeChecklistAnswers();
   rows.made = e.makePunch(worker, e.entry.moment);
-  e.renderPunch(rows.made);
+  const std::string phase = e.renderPunch(rows.made);
   rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
   rows.where = " / A#" + e.ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
-               e.PunchRow.lines().at(PunchRow_Phase) + "-" + e.Location.caption() + " / S#" + host.FClockNumber;
-  rows.event =
-      e.EmployeeNumber.caption() + rows.where + (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
+               phase + "-" + e.Location.caption() + " / S#" + host.FClockNumber;
+  rows.event = th::sql::integer(rows.made.worker) + rows.where +
+               (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
   rows.team = e.FTeamPunchTeam >= 0;
   return rows;
 }

@@ -68,7 +68,7 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   return p;
 }
 
-void TEmployee::renderPunch(const punch::Punch& p) {
+std::string TEmployee::renderPunch(const punch::Punch& p) {
   TTHMain& host = *THMain;
   // The punch's own moment stands where the database's clock would, so a row written later records
   // when it was made.
@@ -104,7 +104,7 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
   row.setLine(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
   row.setLine(PunchRow_Greenhouse, G);
-  row.setLine(PunchRow_Phase, th::sql::integer(p.phase));
+  std::string phase = th::sql::integer(p.phase);
 
   // The path lookups.
   const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
@@ -121,9 +121,10 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   const std::string variety = lookup("VARIETY", true);
   row.setLine(PunchRow_Variety, variety);
   if (phaseBound)
-    row.setLine(PunchRow_Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
+    phase = p.path == 900 ? clockPhase : lookup("PHASE", true);
   else if (p.path >= 850 && p.path != 900)
-    row.setLine(PunchRow_Phase, lookup("PHASE", true));
+    phase = lookup("PHASE", true);
+  row.setLine(PunchRow_Phase, phase);
   row.setLine(PunchRow_Section, lookup("SECTION", false));
   row.setLine(PunchRow_Bay, lookup("BAY", false));
   row.setLine(PunchRow_Path, "0" + L);
@@ -150,6 +151,7 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
   for (size_t k = PunchRow_Employee; k <= PunchRow_Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
   DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
+  return phase;
 }
 
 TEmployee::RowOutcome TEmployee::failureOf(const std::exception& ex, th::db::Query& probe) {
