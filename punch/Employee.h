@@ -508,11 +508,6 @@ class TEmployee : public th::Form {
  private:
   // The steps of ProcessPunch (punch/Punch.cpp).
   friend struct PunchRecording;
-  // The steps of StoreChecklistAnswers: the worker's highest record number (throws when the database
-  // does not answer), the insert's lines from the first record number on, the insert itself.
-  std::int64_t highestChecklistRecord(const punch::Punch& p);
-  void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
-  RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
   // The steps of modes Bin and SKU: a cancel key, the numbers a bin may have, the items of a root,
   // the step after the bin or the item.
   void cancelBin();
