@@ -21,11 +21,8 @@ struct Dialog {
   Dialog() {
     screen = benchTerminal().screen;
     TEmployee& e = *screen;
-    e.EmployeeNumber.setCaption("1001");
-    e.EmployeeNumber.setTag(1001);
-    e.query(1).setLine(13, "01001");
-    e.query(2).setLine(7, "01001");
-    e.query(2).setLine(17, "101");
+    e.enterWorker(1001);
+    e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
   }
 
   void key(uint16_t k) { th::app().keyDown(k, 0); }

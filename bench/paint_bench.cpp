@@ -31,7 +31,7 @@ struct Site {
 
   Site() {
     screen = benchTerminal().screen;
-    painter = std::make_unique<punch::ScreenPainter>(*screen);
+    painter = std::make_unique<punch::ScreenPainter>(*screen, screen->entry);
     prepare();
   }
 
@@ -114,7 +114,7 @@ void BM_FrameFirstPaintIdle(benchmark::State& st) {
   s.screen->query(48).setTag(0);
   static th::Bitmap32 window;
   for (auto _ : st) {
-    punch::ScreenPainter fresh(*s.screen);
+    punch::ScreenPainter fresh(*s.screen, s.screen->entry);
     fresh.DrawMainElements();
     th::renderForm(*s.screen, window);
   }
@@ -123,7 +123,7 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
   Site& s = site();
   static th::Bitmap32 window;
   for (auto _ : st) {
-    punch::ScreenPainter fresh(*s.screen);
+    punch::ScreenPainter fresh(*s.screen, s.screen->entry);
     fresh.DrawActivityElements();
     th::renderForm(*s.screen, window);
   }
@@ -136,7 +136,7 @@ void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*dr
   Site& s = site();
   static th::Bitmap32 window;
   for (auto _ : st) {
-    auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen);
+    auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen, s.screen->entry);
     fresh->prepareBackgrounds();
     // The idle screen stands between the launch and the first worker (its clock repaints it).
     fresh->DrawMainElements();

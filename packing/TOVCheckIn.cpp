@@ -39,7 +39,7 @@ punch::CheckInColumns stationColumns(TTHMain& host, TEmployee& punch) {
   c.siteCode = th::sql::text(host.SiteCodeLabel.caption());
   c.clockMode = th::sql::text(host.ClockModeLabel.caption());
   std::string fingerprint = host.FingerprintLabel.caption();
-  if (fingerprint == "FINGERPRINT" && punch.RecentPunches.tag() != 0) fingerprint = "FINGERPRINT-NODRIVER";
+  if (fingerprint == "FINGERPRINT" && punch.FFingerprintDriverMissing) fingerprint = "FINGERPRINT-NODRIVER";
   c.fingerprint = th::sql::text(fingerprint);
   c.startKind = th::sql::text(host.StartKindLabel.caption());
   c.minutes = th::sql::text(host.CheckInMinutesLabel.caption());

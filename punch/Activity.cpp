@@ -9,8 +9,10 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintSupport.h"
 
+using namespace punch::lines;
 using namespace punch::dialog;
 using punch::paint::fieldInt;
 using punch::paint::fieldText;
@@ -19,7 +21,7 @@ namespace {
 
 // What the path list was prepared for: a list of another worker, activity or day is stale.
 std::string listKey(const TEmployee& e) {
-  return trimmed(e.EmployeeNumber) + "/" + trimmed(e.ActivityNumber) + "/" +
+  return th::sql::integer(e.entry.worker) + "/" + th::sql::integer(e.entry.activity) + "/" +
          th::formatTime("yyyymmdd", th::clock().now());
 }
 
@@ -41,8 +43,8 @@ void TEmployee::configurationProblem(const std::string& tag, const std::string& 
 bool TEmployee::prepareLocationRules() {
   TTHMain& h = *THMain;
   th::db::Query& rules = LocationRules;
-  const std::string worker = "0" + th::sql::digits(trimmed(EmployeeNumber));
-  const std::string activity = "0" + th::sql::digits(trimmed(ActivityNumber));
+  const std::string worker = "0" + th::sql::integer(entry.worker);
+  const std::string activity = "0" + th::sql::integer(entry.activity);
   const std::string clock = "0" + h.clockSql();
   rules.setLine(LocationRules_Clock, clock);
   rules.setLine(LocationRules_ClockGroup, clock);
@@ -128,6 +130,7 @@ bool TEmployee::prepareLocationList() {
 void TEmployee::backToLocation(const std::string& tag) {
   THMain->LogEventQuiet(tag + "<<< " + mode());
   clear(Location);
+  entry.forgetPath();
   clear(LocationDescription);
   ClockMode.setCaption(mode::Location);
   ClockMode.invalidate();
@@ -153,6 +156,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
       ResetTallyhorn();
     } else {
       clear(ActivityNumber);
+      entry.activity = 0;
       clear(ActivityDescription);
     }
     return;
@@ -174,6 +178,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
     ActivityDescription.invalidate();
     return;
   }
+  entry.activity = std::stoll(number);
   h.LogEventQuiet("[ACT] Activity Number Found [" + number + " / " + fieldText(activities, "NAME") + "]");
   PlayGoodTone();
   static const char* alternatives[] = {"ALTLONGNAME", "ALTLONGNAME2", "ALTLONGNAME3"};
@@ -194,7 +199,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
 void TEmployee::stepAfterActivity(th::db::Query& activities) {
   th::db::Query& rules = LocationRules;
   if (fieldInt(rules, "QUERYLOCATION", 0) == 0) {
-    Location.setCaption(fieldText(rules, "DEFAULTLOCATION"));
+    enterPath(fieldText(rules, "DEFAULTLOCATION"));
     Location.invalidate();
   }
 
@@ -238,7 +243,7 @@ void TEmployee::checklistRoute() {
   int64_t language = fieldInt(WorkerRow, "CLOCKLANG", 0);
   if (language < 0 || language > 9) language = 0;
   lists.setLine(WorkerChecklists_Text, "    TEXTLANG" + th::sql::integer(language + 1) + " TEXTLANG,");
-  lists.setLine(WorkerChecklists_Worker, "0" + th::sql::digits(trimmed(EmployeeNumber)));
+  lists.setLine(WorkerChecklists_Worker, "0" + th::sql::integer(entry.worker));
   h.RunQuery("ERR-CL", lists, 2);
 
   const int count = lists.recordCount();

@@ -6,9 +6,11 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintSupport.h"
 #include "punch/paint/ScreenLayout.h"
 
+using namespace punch::lines;
 using namespace punch::dialog;
 using punch::paint::fieldInt;
 using punch::paint::fieldText;
@@ -84,6 +86,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
     if (prefix == "FORK") BinDescription.setCaption("Forklift: " + machine);
     if (prefix == "PALL") BinDescription.setCaption("Pallet Jack: " + machine);
   }
+  entry.bin = bin;
   showLabel(BinDescription);
   PlayGoodTone();
   stepAfterBinOrSku(activity, checklist);
@@ -93,6 +96,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
 // location.
 void TEmployee::cancelBin() {
   TTHMain& h = *THMain;
+  entry.bin.clear();
   if (!trimmed(Bin).empty()) {
     clear(Bin);
     return;
@@ -196,6 +200,7 @@ int TEmployee::listSkuItems(const std::string& root, bool longList, int first) {
 void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
+    entry.sku.clear();
     if (trimmed(SKU).empty()) {
       clear(SKU);
       clear(SKUDescription);
@@ -248,6 +253,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   items.first();
   for (int i = 0; i < first + std::stoi(index); ++i) items.next();
   SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
+  entry.sku = SKU.caption();
   showLabel(SKUDescription);
   PlayGoodTone();
   stepAfterBinOrSku(activityRow(), false);

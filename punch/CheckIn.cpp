@@ -24,7 +24,10 @@
 #include "platform/sys/Text.h"
 #include "punch/CheckInRow.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -102,7 +105,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   th::db::Query& schedule = e.BellSchedule;
   host::ClosesQuery closes(schedule);
-  schedule.setLine(TEmployee::BellSchedule_Clock, h.clockSql());
+  schedule.setLine(BellSchedule_Clock, h.clockSql());
   h.RunQuery("ERROR-NETWORK-FAILED-C", schedule, 2);
   // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
   // has only the bells after the server's time.
@@ -124,15 +127,15 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
 // Busy: a worker at the keypad comes first, up to ten times. True when the check-in waits.
 bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
-  th::Timer& timer = e.TimerCheckin;
-  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && timer.tag() < kMaxPostponements) {
-    timer.setTag(timer.tag() + 1);
-    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(timer.tag()) + "/10");
+  int& postponed = e.FCheckInPostponements;
+  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && postponed < kMaxPostponements) {
+    ++postponed;
+    log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(postponed) + "/10");
     h.LogEventQuiet("");
     return true;
   }
-  if (timer.tag() >= kMaxPostponements)
-    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(timer.tag()));
+  if (postponed >= kMaxPostponements)
+    h.LogEventDebug("[CHK] TimerCheckIn... Forced CheckIn: " + std::to_string(postponed));
   return false;
 }
 
@@ -144,7 +147,7 @@ std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) 
   modes.clockMode = th::sql::text(h.ClockModeLabel.caption());
   modes.startKind = th::sql::text(h.StartKindLabel.caption());
   modes.minutes = th::sql::text(h.CheckInMinutesLabel.caption());
-  modes.fingerprint = th::sql::text(h.FFingerprintExpected && e.RecentPunches.tag() != 0 ? std::string("FP-NODRIVER")
+  modes.fingerprint = th::sql::text(h.FFingerprintExpected && e.FFingerprintDriverMissing ? std::string("FP-NODRIVER")
                                                                                         : h.FingerprintLabel.caption());
   punch::setCheckInColumns(e, modes);
 
@@ -274,8 +277,8 @@ void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
   const std::vector<int64_t> paths = th::sql::intList(h.FDefaultPaths, &rejected);
   for (const auto& r : rejected) log("...Default Tallyhorn Path Ignored: [" + r + "]");
   th::db::Query& summary = e.IdleSummary;
-  summary.setLine(TEmployee::IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
-  summary.setLine(TEmployee::IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
+  summary.setLine(IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
+  summary.setLine(IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
   summary.setLine(TEmployee::IdleSummary_Paths, th::sql::list(paths));
   summary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
 }
@@ -354,10 +357,10 @@ void TEmployee::TimerCheckinTimer() {
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
   checkingIn_ = false;  // done: the reset below may ask again, and hears that none is due
-  if (TimerCheckin.tag() == 0) {
+  if (FCheckInPostponements == 0) {
     DrawMainElements();
   } else {
-    TimerCheckin.setTag(0);
+    FCheckInPostponements = 0;
     ResetTallyhorn();
   }
 }

@@ -9,8 +9,10 @@
 #include "platform/ui/Application.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/ScreenPainter.h"
 
+using namespace punch::lines;
 using punch::dialog::appendDigit;
 using punch::dialog::clearAndHide;
 using punch::dialog::ignoredKey;
@@ -54,7 +56,7 @@ void TEmployee::loadChecklist() {
   count.setLine(ChecklistQuestionCount_Checklist, chosen);
   h.RunQuery("ERR-CK1", count, 2);
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : 0;
-  Checklist.setTag(questions > 0 ? static_cast<int>(questions) : 0);
+  FChecklistQuestions = questions > 0 ? static_cast<int>(questions) : 0;
 
   th::db::Query& rows = ChecklistRows;
   rows.setLine(ChecklistRows_GroupName, "     " + text + " checklistgroup_name,");
@@ -85,6 +87,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       clearAndHide(ChooseChecklistDescription);
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
+      entry.activity = 0;
       setMode("[CCL] ", mode::Activity);
       DrawActivityElements();
     } else {
@@ -121,7 +124,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       DrawChooseChecklistElements();
       return;
     }
-    punch::ScreenPainter(*this).ClearLabels(1);
+    ClearLabels(1);
     th::app().processMessages();
     setMode("[CCL] ", mode::Bin);
     DrawBinElements();
@@ -131,7 +134,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
                        &BinDescription, &ActivityNumber, &ActivityText, &ActivityDescription, &Location,
                        &LocationText, &LocationDescription})
     punch::dialog::hideLabel(*l);
-  punch::ScreenPainter(*this).ClearLabels(1);
+  ClearLabels(1);
   th::app().processMessages();
   setMode("[CCL] ", mode::Checklist);
   loadChecklist();
@@ -151,8 +154,11 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
+      entry.bin.clear();
+      entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
+      entry.activity = 0;
       ClockMode.setCaption(mode::Activity);
       h.LogEventQuiet("[LST] >>> " + mode());
       DrawActivityElements();
@@ -168,7 +174,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
   const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
-  const int questions = Checklist.tag();
+  const int questions = FChecklistQuestions;
   if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
     appendDigit(Checklist, digit, 30, false);
   const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());

@@ -23,7 +23,7 @@ constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activ
 // not answer.
 bool answersStored(th::db::Query& probe, const punch::Punch& p) {
   probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + th::sql::integer(p.worker) +
-                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(p.starting) + ") AND CHKQUESTION=0"});
+                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(punch::startingText(p.starting)) + ") AND CHKQUESTION=0"});
   probe.open();
   const bool in = probe.field(0).asInteger() > 0;
   probe.close();
@@ -50,10 +50,9 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   punch::ChecklistAnswers c;
   c.typed = answers;
   c.expected = questions;
-  c.event = "W#" + th::text::trim(EmployeeNumber.caption()) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
+  c.event = "W#" + th::sql::integer(entry.worker) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
             ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
-  const std::string bin = th::text::trim(Bin.caption());
-  c.bin = th::sql::isDigits(bin) && bin.size() <= 12 ? std::stoll(bin) : 0;
+  c.bin = entry.bin.empty() ? 0 : std::stoll(entry.bin);
   structure.first();
   if (structure.eof()) return std::nullopt;
   c.group = structure.field("CG").asInteger();
@@ -82,38 +81,11 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   return c;
 }
 
-TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c,
-                                                       std::string* why) {
-  TTHMain& h = *THMain;
-  h.LogEventQuiet("[PUN] Logging Checklist...");
-  h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
-  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
-  th::SystemTime at;
-  if (!punch::parseStarting(p.starting, at)) return RowOutcome::AlreadyStored;
-  th::db::Query probe("ChecklistProbe");
-  probe.setDatabaseName(h.FDatabaseName);
-  std::int64_t highest = 0;
-  try {
-    // In already: the terminal stopped after the insert, or its answer was lost.
-    if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
-    highest = highestChecklistRecord(p);
-  } catch (const std::exception& ex) {
-    LastChecklistRecord.close();
-    if (why) *why = ex.what();
-    return RowOutcome::Unreachable;
-  }
-  const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
-  if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
-    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + th::sql::integer(p.worker) +
-                    " are used up");
-    return RowOutcome::AlreadyStored;  // nothing to wait for
-  }
-  renderChecklistInsert(p, c, p.worker * kRange + base);
-  return insertChecklistAnswers(probe, p, why);
-}
+namespace {
 
-std::int64_t TEmployee::highestChecklistRecord(const punch::Punch& p) {
-  th::db::Query& last = LastChecklistRecord;
+// The worker's highest record number; throws when the database does not answer.
+std::int64_t highestChecklistRecord(TEmployee& e, const punch::Punch& p) {
+  th::db::Query& last = e.LastChecklistRecord;
   const std::string w = th::sql::integer(p.worker);
   last.close();
   last.setLine(LastChecklistRecord_Worker, "0" + w);
@@ -125,15 +97,17 @@ std::int64_t TEmployee::highestChecklistRecord(const punch::Punch& p) {
   return highest;
 }
 
-void TEmployee::renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first) {
+// The insert's lines from the first record number on.
+void renderChecklistInsert(TEmployee& e, const punch::Punch& p, const punch::ChecklistAnswers& c,
+                           std::int64_t first) {
   const std::string w = th::sql::integer(p.worker);
-  const std::string moment = th::sql::text(p.starting);
+  const std::string moment = th::sql::text(punch::startingText(p.starting));
   const auto row = [&](const char* lead, std::int64_t record, std::int64_t question, std::int64_t answer) {
     return std::string(lead) + th::sql::integer(first + record) + ",11," + th::sql::integer(c.group) + "," +
            th::sql::integer(c.checklist) + "," + th::sql::integer(question) + ",0" + th::sql::integer(answer) +
            ",NULL," + moment + ",0" + w + "," + moment + ",'CLOCK')";
   };
-  th::db::Query& insert = ChecklistInsert;
+  th::db::Query& insert = e.ChecklistInsert;
   for (std::size_t i = 0; i <= 49; ++i) insert.setLine(i, "");
   insert.setLine(0, "insert into kwx2.checklists_data values");
   insert.setLine(1, row(" (", 5, 0, c.bin));
@@ -141,9 +115,11 @@ void TEmployee::renderChecklistInsert(const punch::Punch& p, const punch::Checkl
     insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
 }
 
-TEmployee::RowOutcome TEmployee::insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why) {
+TEmployee::RowOutcome insertChecklistAnswers(TEmployee& e, th::db::Query& probe, const punch::Punch& p,
+                                             std::string* why) {
+  using RowOutcome = TEmployee::RowOutcome;
   TTHMain& h = *THMain;
-  th::db::Query& insert = ChecklistInsert;
+  th::db::Query& insert = e.ChecklistInsert;
   h.LogEventQuiet("[PUN] ...Checklist Data Insert Query:\n\n" + th::text::trim(insert.sql()) + "\n");
   try {
     insert.execute();
@@ -158,6 +134,36 @@ TEmployee::RowOutcome TEmployee::insertChecklistAnswers(th::db::Query& probe, co
     } catch (const std::exception&) {
       return RowOutcome::Unreachable;
     }
-    return failureOf(ex, probe);
+    return TEmployee::failureOf(ex, probe);
   }
+}
+
+}  // namespace
+
+TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c,
+                                                       std::string* why) {
+  TTHMain& h = *THMain;
+  h.LogEventQuiet("[PUN] Logging Checklist...");
+  h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
+  h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
+  th::db::Query probe("ChecklistProbe");
+  probe.setDatabaseName(h.FDatabaseName);
+  std::int64_t highest = 0;
+  try {
+    // In already: the terminal stopped after the insert, or its answer was lost.
+    if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
+    highest = highestChecklistRecord(*this, p);
+  } catch (const std::exception& ex) {
+    LastChecklistRecord.close();
+    if (why) *why = ex.what();
+    return RowOutcome::Unreachable;
+  }
+  const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
+  if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
+    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + th::sql::integer(p.worker) +
+                    " are used up");
+    return RowOutcome::AlreadyStored;  // nothing to wait for
+  }
+  renderChecklistInsert(*this, p, c, p.worker * kRange + base);
+  return insertChecklistAnswers(*this, probe, p, why);
 }

@@ -16,7 +16,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
     const std::string number = th::text::trim(EmployeeNumber.caption());
     if (number == "?" || number.empty()) {
       EmployeeNumber.setCaption("");
-      EmployeeNumber.setTag(0);
+      entry.worker = 0;
       EmployeeNumber.invalidate();
     }
     struct Section {

@@ -1,8 +1,8 @@
 #pragma once
-// TEmployee, the punch screen: the front form of the terminal for the whole run. Nearly all state of
-// the current transaction lives in the captions and tags of its labels, so the mode sections, the
-// punch recording and the supervisor functions all read and write the same components. One class,
-// one .cpp per concern (life cycle, key queue, dispatch and reset, sounds, screen saver, ...).
+// TEmployee, the punch screen: the front form of the terminal for the whole run. The punch being
+// made is one value (`entry`) that the mode sections fill and the recording takes; the labels show
+// what is typed and what was taken. One class, one .cpp per concern (life cycle, key queue, dispatch
+// and reset, sounds, screen saver, ...).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 #include "platform/devices/Fingerprint.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "punch/Entry.h"
 #include "punch/PunchJournal.h"
 #include "punch/paint/ScreenPainter.h"
 
@@ -45,17 +46,6 @@ extern th::SystemTime TransactionStart;
 // Held while the idle, password, thank-you and pick-list screens and the supervisor menu are composed
 // and while the check-in compares and sets the clock. Recursive, as a critical section is.
 extern std::recursive_mutex DrawLock;
-
-// One element of the terminal status screen, in reference units.
-struct TStatusObject {
-  int Top = 0, Left = 0, Bottom = 0, Right = 0;
-  int Kind = 0;  // 0 empty slot; 1 nothing drawn; 2, 3 terminal box; 4 text on silver; 5 line; 10 caption
-  int ColorCode = 0;
-  std::string DefaultText, IPText, CheckInText, SensorText, CPUText, VersionText, FingerprintText, UptimeText,
-      NameText, ProcessText;
-};
-extern std::array<TStatusObject, 1024> StatusObjects;
-extern std::string StatusSummary;
 
 // Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
 extern int BellZoneCount;
@@ -138,6 +128,15 @@ class TEmployee : public th::Form {
   void ClearMemos();
   void FormResize();
 
+  // --- the punch being made: a step takes its value into the entry and its label shows it (`shown`
+  // as the step writes it, a default with a leading zero)
+  punch::Entry entry;
+  void enterWorker(std::int64_t worker);
+  void enterActivity(std::int64_t activity, const std::string& shown);
+  void enterPath(const std::string& text);
+  void enterPart(std::int64_t part);
+  void enterQuantity(std::int64_t quantity);
+
   // --- mode sections (identification, entry steps, password, supervisor menu)
   void CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift);
   bool RegularPunch();
@@ -160,7 +159,6 @@ class TEmployee : public th::Form {
   void TimerSecondsTimer();
   // The queries of the check-in and their lines (the check-in row: one value per odd line).
   th::db::Query& BellSchedule = component<th::db::Query>("SDQuery4");
-  static constexpr int BellSchedule_Clock = 26;
   th::db::Query& CheckInRow = component<th::db::Query>("SDQuery15");
   static constexpr int CheckInRow_Table = 0, CheckInRow_Clock = 3, CheckInRow_SiteCode = 5, CheckInRow_ClockMode = 7,
                        CheckInRow_Fingerprint = 9, CheckInRow_StartKind = 11, CheckInRow_Minutes = 13,
@@ -169,14 +167,12 @@ class TEmployee : public th::Form {
                        CheckInRow_Ram = 31, CheckInRow_RamFree = 33, CheckInRow_PageFile = 35,
                        CheckInRow_PageFileFree = 37, CheckInRow_Processes = 39, CheckInRow_NetName = 41,
                        CheckInRow_Workgroup = 43;
-  // The punch screen writes its uptime in hours into the page-file-free column.
-  static constexpr int CheckInRow_UptimeHours = CheckInRow_PageFileFree;
   th::db::Query& CheckInCurrentDelete = component<th::db::Query>("SDQuery20");
   static constexpr int CheckInCurrentDelete_Clock = 3;
   th::db::Query& UpdateCheck = component<th::db::Query>("SDQuery32");
   th::db::Query& AttendanceOption = component<th::db::Query>("SDQuery35");
   th::db::Query& IdleSummary = component<th::db::Query>("SDQuery48");
-  static constexpr int IdleSummary_Greenhouse = 21, IdleSummary_Phase = 23, IdleSummary_Paths = 25;
+  static constexpr int IdleSummary_Paths = 25;
   // Today's bells from the last check-in, earliest first; a bell leaves the list when it rings.
   struct Bell {
     std::string time;  // "hh:nn:ss"
@@ -203,7 +199,7 @@ class TEmployee : public th::Form {
   void SupervisorViewReturned(const std::string& menuCode);
   void ClearLabels(int first);
   // The painters of every screen, working on this form's components by name.
-  punch::ScreenPainter Painter{*this};
+  punch::ScreenPainter Painter{*this, entry};
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
@@ -234,6 +230,13 @@ class TEmployee : public th::Form {
   int FSubmodule100000 = 0;
   int FSubmodule100001 = 0;
   int FSubmodule100002 = 0;
+  bool FFingerprintDriverMissing = false;  // no verifier could be made at the last activation
+  // The capture's last quality report; 1 from the start of a capture until its first report, and a
+  // scan counts only after a good one (0).
+  int FCaptureQuality = 0;
+  int FCheckInPostponements = 0;  // check-ins put off in a row for a worker at the keypad
+  int FChecklistQuestions = 0;    // of the checklist loaded
+  bool FLastPunchKnown = false;   // the identification found his last punch (stored or held today)
 
   // --- components
   th::Panel& Panel1 = component<th::Panel>("Panel1");
@@ -313,7 +316,6 @@ class TEmployee : public th::Form {
 
   // The supervisor's rights: SUBMODULE rows of module 1000 for his account.
   th::db::Query& SupervisorRights = component<th::db::Query>("SDQuery30");
-  static constexpr int SupervisorRights_Account = 3;
 
   th::Timer& TimerSeconds = component<th::Timer>("TimerSeconds");
   th::Timer& TimerInactivity = component<th::Timer>("TimerInactivity");
@@ -332,37 +334,24 @@ class TEmployee : public th::Form {
   std::vector<th::db::Query*> queries() const;
 
   // The query templates of the keypad dialogue by role (design names in forms/Employee.json), each
-  // with the lines the code writes.
+  // with the lines other subsystems and the tests write (the rest: punch/EmployeeInternal.h).
   th::db::Query& WorkerRow = component<th::db::Query>("SDQuery1");
-  static constexpr int WorkerRow_PunchedIn = 4, WorkerRow_Biometrics = 6, WorkerRow_Worker = 13;
+  static constexpr int WorkerRow_Worker = 13;
   th::db::Query& ActivityList = component<th::db::Query>("SDQuery2");
-  static constexpr int ActivityList_Worker = 7, ActivityList_Fingerprint = 11, ActivityList_Clock = 17;
+  static constexpr int ActivityList_Fingerprint = 11, ActivityList_Clock = 17;
   th::db::Query& ScreenSaverTimes = component<th::db::Query>("SDQuery6");
-  // Its tag also holds the fingerprint driver's state (0: ready), as the design keeps it.
   th::db::Query& RecentPunches = component<th::db::Query>("SDQuery7");
-  static constexpr int RecentPunches_Worker = 49;
   th::db::Query& FingerprintCandidates = component<th::db::Query>("SDQuery8");
-  static constexpr int FingerprintCandidates_Filter = 2, FingerprintCandidates_Order = 3;
+  static constexpr int FingerprintCandidates_Filter = 2;
   th::db::Query& PunchesToday = component<th::db::Query>("SDQuery9");
-  static constexpr int PunchesToday_Worker = 20, PunchesToday_LatestWorker = 29, PunchesToday_ScopeFilter = 32,
-                       PunchesToday_Scope = 33;
   th::db::Query& WorkerStatus = component<th::db::Query>("SDQuery10");
-  static constexpr int WorkerStatus_Worker = 4;
   th::db::Query& CurrentWeek = component<th::db::Query>("SDQuery11");
   th::db::Query& BiometricsRule = component<th::db::Query>("SDQuery12");
   th::db::Query& WorkerShift = component<th::db::Query>("SDQuery13");
-  static constexpr int WorkerShift_Worker = 4;
   th::db::Query& FingerprintSearchLog = component<th::db::Query>("SDQuery14");
-  static constexpr int FingerprintSearchLog_Employee = 3, FingerprintSearchLog_Finger = 5,
-                       FingerprintSearchLog_Tested = 7, FingerprintSearchLog_Elapsed = 9,
-                       FingerprintSearchLog_Status = 11, FingerprintSearchLog_Modifier = 13,
-                       FingerprintSearchLog_Version = 15;
   th::db::Query& WorkerDefaults = component<th::db::Query>("SDQuery16");
-  static constexpr int WorkerDefaults_Worker = 3;
   th::db::Query& UnenrolledWorker = component<th::db::Query>("SDQuery17");
-  static constexpr int UnenrolledWorker_Worker = 4;
   th::db::Query& PunchInScope = component<th::db::Query>("SDQuery18");
-  static constexpr int PunchInScope_Clock = 3;
   th::db::Query& OutActivity = component<th::db::Query>("SDQuery19");
   th::db::Query& AlertRelay = component<th::db::Query>("SDQuery24");
   th::db::Query& WorkerName = component<th::db::Query>("SDQuery25");
@@ -370,23 +359,14 @@ class TEmployee : public th::Form {
   th::db::Query& ActivityName = component<th::db::Query>("SDQuery26");
   static constexpr int ActivityName_Activity = 3;
   th::db::Query& SupervisorAccess = component<th::db::Query>("SDQuery27");
-  static constexpr int SupervisorAccess_Worker = 9;
   th::db::Query& LocationRules = component<th::db::Query>("SDQuery36");
-  static constexpr int LocationRules_Clock = 3, LocationRules_ClockGroup = 6, LocationRules_Worker = 11,
-                       LocationRules_WorkerActivity = 13, LocationRules_GroupClock = 25,
-                       LocationRules_GroupActivity = 27, LocationRules_KeyClock = 39, LocationRules_KeyActivity = 41,
-                       LocationRules_Activity = 53, LocationRules_RangeClock = 57;
   th::db::Query& LocationPaths = component<th::db::Query>("SDQuery37");
-  static constexpr int LocationPaths_Clock = 27, LocationPaths_Sub900 = 31, LocationPaths_Valid = 32,
-                       LocationPaths_Range = 33;
   th::db::Query& TeamList = component<th::db::Query>("SDQuery38");
   static constexpr int TeamList_Team = 4;
   th::db::Query& SkuItems = component<th::db::Query>("SDQuery39");
-  static constexpr int SkuItems_Root = 12;
   th::db::Query& ChecklistBins = component<th::db::Query>("SDQuery42");
   static constexpr int ChecklistBins_Group = 5, ChecklistBins_Lookup = 6;
   th::db::Query& WorkerChecklists = component<th::db::Query>("SDQuery47");
-  static constexpr int WorkerChecklists_Text = 3, WorkerChecklists_Worker = 14;
 
  private:
   void restartInactivity(int intervalMs);
@@ -441,8 +421,8 @@ class TEmployee : public th::Form {
   bool passwordEntryLocked();
   static constexpr int PasswordFailuresToLock = 5;
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
-  std::map<int, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
-  std::map<int, int64_t> passwordLockedUntil_;
+  std::map<std::int64_t, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
+  std::map<std::int64_t, int64_t> passwordLockedUntil_;
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
   // The steps of the identification.
@@ -485,8 +465,9 @@ class TEmployee : public th::Form {
   // The answers of a checklist punch out of SDQuery43/SDQuery44, before any reconnect closes them;
   // none when the punch asks no checklist or its answers are incomplete (logged).
   std::optional<punch::ChecklistAnswers> takeChecklistAnswers();
-  // The value lines of the punch row and of the current row, from the punch alone.
-  void renderPunch(const punch::Punch& p);
+  // The value lines of the punch row and of the current row, from the punch alone; the row's phase
+  // as they write it (a number or its lookup), which the punch's main-event lines name.
+  std::string renderPunch(const punch::Punch& p);
   // The row unless it is in already (worker and STARTING), then the worker's current row (its delete
   // and insert as one) while the punch is his latest and the row is not there yet. *why: the
   // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.
@@ -500,27 +481,12 @@ class TEmployee : public th::Form {
   std::optional<punch::Punch> heldPunchOf(std::int64_t worker);
 
   th::db::Query& PunchRow = component<th::db::Query>("SDQuery5");
-  // The value lines of the punch row and of the current row (SDQuery23): column k on line 2k - 1.
-  static constexpr int PunchRow_Employee = 1, PunchRow_Starting = 3, PunchRow_StartDate = 5, PunchRow_Ending = 7,
-                       PunchRow_EndDate = 9, PunchRow_FiscalYear = 11, PunchRow_WeekNo = 13,
-                       PunchRow_DurationTime = 15, PunchRow_DurationSecs = 17, PunchRow_Units = 19,
-                       PunchRow_Skill = 21, PunchRow_Activity = 23, PunchRow_Premium = 25, PunchRow_ActivityRate = 27,
-                       PunchRow_PctIncrease = 29, PunchRow_Greenhouse = 31, PunchRow_Supervisor = 33,
-                       PunchRow_Variety = 35, PunchRow_Phase = 37, PunchRow_Section = 39, PunchRow_Bay = 41,
-                       PunchRow_Path = 43, PunchRow_Area = 45, PunchRow_Plants0 = 47, PunchRow_MinTime = 61,
-                       PunchRow_MaxTime = 63, PunchRow_MinUnits = 65, PunchRow_MaxUnits = 67, PunchRow_Shift = 69,
-                       PunchRow_Cost = 71, PunchRow_Team = 73, PunchRow_TimeType = 75, PunchRow_Sku = 77,
-                       PunchRow_Weight = 79, PunchRow_PathPortion = 81, PunchRow_Station = 83, PunchRow_Modified = 85,
-                       PunchRow_Modifier = 87;
   th::db::Query& DeleteCurrentRow = component<th::db::Query>("SDQuery22");
   th::db::Query& CurrentRow = component<th::db::Query>("SDQuery23");
   th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");
   th::db::Query& ChecklistInsert = component<th::db::Query>("SDQuery45");
   th::db::Query& ChecklistRows = component<th::db::Query>("SDQuery44");
-  static constexpr int ChecklistRows_GroupName = 6, ChecklistRows_ChecklistName = 19, ChecklistRows_Checklist = 25,
-                       ChecklistRows_QuestionName = 31, ChecklistRows_AnswerName = 44;
   th::db::Query& ChecklistQuestionCount = component<th::db::Query>("SDQuery43");
-  static constexpr int ChecklistQuestionCount_Checklist = 27;
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.
@@ -537,30 +503,8 @@ class TEmployee : public th::Form {
   void showNextBell();
 
  private:
-  // The steps of ProcessPunch: the punch screen told, the punch made with its rows (the worker's or
-  // each team member's, written ahead), the names looked up, each row recorded, logged and settled
-  // in the journal, the status shown, the thank-you wait and the reset.
-  struct PunchRows;
-  void showPunchStarted();
-  void thankForPunch();
-  void tellPunchNotHeld(PunchRows& rows);
-  std::string punchWorker();
-  PunchRows makePunchRows(std::int64_t worker);
-  void holdPunchRow(PunchRows& rows, punch::HeldPunch h);
-  void lookUpPunchNames(const std::string& worker, std::int64_t activity);
-  void showActivityDescription(std::int64_t activity);
-  void holdTeamRows(PunchRows& rows);
-  void recordPunchRow(PunchRows& rows, size_t i);
-  RowOutcome writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded);
-  void logPunchRow(PunchRows& rows, size_t i, bool recorded);
-  void settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome);
-  void showPunchStatus(const PunchRows& rows, bool last);
-  void endPunch();
-  // The steps of StoreChecklistAnswers: the worker's highest record number (throws when the database
-  // does not answer), the insert's lines from the first record number on, the insert itself.
-  std::int64_t highestChecklistRecord(const punch::Punch& p);
-  void renderChecklistInsert(const punch::Punch& p, const punch::ChecklistAnswers& c, std::int64_t first);
-  RowOutcome insertChecklistAnswers(th::db::Query& probe, const punch::Punch& p, std::string* why);
+  // The steps of ProcessPunch (punch/Punch.cpp).
+  friend struct PunchRecording;
   // The steps of modes Bin and SKU: a cancel key, the numbers a bin may have, the items of a root,
   // the step after the bin or the item.
   void cancelBin();

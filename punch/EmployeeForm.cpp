@@ -17,8 +17,6 @@ std::string BarcodeBuffer;
 std::string BarcodeSavedMode;
 th::SystemTime TransactionStart{};
 std::recursive_mutex DrawLock;
-std::array<TStatusObject, 1024> StatusObjects;
-std::string StatusSummary;
 int BellZoneCount = 0;
 std::array<int, 32> BellZoneState{};
 std::array<int, 32> BellZoneDelay{};

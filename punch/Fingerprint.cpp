@@ -9,6 +9,9 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -44,11 +47,11 @@ void openCandidates(TEmployee& e, const std::string& filter) {
   TTHMain& host = *THMain;
   th::db::Query& Candidates = e.FingerprintCandidates;
   Candidates.setLine(TEmployee::FingerprintCandidates_Filter, filter);
-  Candidates.setLine(TEmployee::FingerprintCandidates_Order,
+  Candidates.setLine(FingerprintCandidates_Order,
                      "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
   host.RunQuery("ERR-FP01", Candidates, 3);
   e.EmployeeNumber.setCaption("");
-  e.EmployeeNumber.setTag(0);
+  e.entry.worker = 0;
   e.EmployeeNumber.invalidate();
   e.LastActivity2.setCaption(Progress[0]);
   e.LastActivity2.setVisible(true);
@@ -84,7 +87,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   host.LogMainEvents("[NO MATCH FOUND      ]");
   host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
   e.EmployeeNumber.setCaption("?");
-  e.EmployeeNumber.setTag(0);
+  e.entry.worker = 0;
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
   e.txtStatus.setCaption(host.txt(1));
@@ -93,7 +96,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   e.LastActivity1.invalidate();
   e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
   e.LastActivity2.invalidate();
-  e.ClockMode.setTag(0);
+  e.entry.scanned = false;
 }
 
 void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchStart) {
@@ -103,9 +106,8 @@ void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchSt
   std::snprintf(count, sizeof count, "%04d", tested % 10000);
   host.LogMainEvents(std::string("[MATCHED: ") + count + " TESTED]  W#" + w);
   host.LogEventQuiet(std::string("[SCN] Found Match: [") + count + " TESTED]  W#" + w);
-  e.ClockMode.setTag(1);
-  e.EmployeeNumber.setTag(static_cast<int>(worker));
-  e.EmployeeNumber.setCaption(std::to_string(e.EmployeeNumber.tag()));
+  e.entry.scanned = true;
+  e.enterWorker(worker);
   e.EmployeeNumber.setFontColor(th::clWhite);
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
@@ -147,12 +149,12 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     Punches.close();
     host.LogMainEvents("[RETURN PUNCH        ]  W#" + caption);
     host.LogEventQuiet("[SCN] Processing Return Punch Protocol");
-    e.ActivityNumber.setTag(1);
-    e.ActivityNumber.setCaption("901");
-    e.Location.setCaption("900");
-    e.Quantity.setCaption("0");
-    e.Partial.setCaption("0");
-    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.entry.autoActivity = true;
+    e.enterActivity(901, "901");
+    e.enterPath("900");
+    e.enterQuantity(0);
+    e.enterPart(0);
+    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   } else if (recent && activityType == 1) {
     host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
@@ -164,15 +166,16 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     host.LogEventQuiet("[SCN] First Punch Protocol");
     host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
     th::db::Query& Defaults = e.WorkerDefaults;
-    Defaults.setLine(TEmployee::WorkerDefaults_Worker, "0" + n);
+    Defaults.setLine(WorkerDefaults_Worker, "0" + n);
     host.RunQuery("ERR-APIS", Defaults, 2);
-    e.Quantity.setCaption("0");
-    e.ActivityNumber.setCaption(th::sql::integer(Defaults.field("DEFAULTACTIVITY").asInteger()));
-    e.Location.setCaption(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
+    e.enterQuantity(0);
+    const std::int64_t activity = Defaults.field("DEFAULTACTIVITY").asInteger();
+    e.enterActivity(activity, th::sql::integer(activity));
+    e.enterPath(pathOrEmpty(Defaults.field("DEFAULTLOCATION").asString()));
     Defaults.close();
-    e.ActivityNumber.setTag(1);
-    e.Partial.setCaption("0");
-    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
+    e.entry.autoActivity = true;
+    e.enterPart(0);
+    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   }
 }
@@ -182,7 +185,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
 bool shiftHasEnded(TEmployee& e, const std::string& n) {
   TTHMain& host = *THMain;
   th::db::Query& Shift = e.WorkerShift;
-  Shift.setLine(TEmployee::WorkerShift_Worker, "0" + n);
+  Shift.setLine(WorkerShift_Worker, "0" + n);
   host.RunQuery("ERR-SLUP", Shift, 2);
   const th::SystemTime now = th::clock().now();
   if (!Shift.active() || Shift.eof()) {
@@ -215,17 +218,16 @@ void TEmployee::FormActivate() {
     // A new capture waits for a good quality report before its scan counts.
     startFingerprintCapture = [this] {
       FPGetTemplate1.run();
-      FPGetTemplate1.setTag(1);
+      FCaptureQuality = 1;
     };
   }
-  th::db::Query& driverFlag = RecentPunches;
   FVerifier.reset();
   try {
     FVerifier = th::dev::fingerprintReader().createVerifier();
   } catch (const std::exception&) {
     FVerifier.reset();
   }
-  driverFlag.setTag(FVerifier ? 0 : 1);
+  FFingerprintDriverMissing = !FVerifier;
 }
 
 void TEmployee::FPGetTemplate1SampleQuality(int quality) {
@@ -235,7 +237,7 @@ void TEmployee::FPGetTemplate1SampleQuality(int quality) {
     LastActivity1.setCaption(host.txt(11 + quality));
     LastActivity1.invalidate();
   }
-  FPGetTemplate1.setTag(quality);
+  FCaptureQuality = quality;
 }
 
 void TEmployee::FPGetTemplate1SampleReady(const th::dev::FingerprintSample& sample) {
@@ -274,13 +276,13 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
     fingerprintScan(live);
   }
   // The next scan counts only after a good quality report.
-  if (THMain->FFingerprintExpected && RecentPunches.tag() == 0 && startFingerprintCapture) startFingerprintCapture();
+  if (THMain->FFingerprintExpected && !FFingerprintDriverMissing && startFingerprintCapture) startFingerprintCapture();
   if (!nested) handKeysOn();
 }
 
 void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   TTHMain& host = *THMain;
-  if (FPGetTemplate1.tag() != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
+  if (FCaptureQuality != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
 
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[FINGERPRINT SCANNED ]");
@@ -377,13 +379,14 @@ void TEmployee::fingerprintPunch(int64_t worker) {
     return;
   }
   host.LogMainEvents("[AUTO PUNCHOUT SCAN  ]  W#" + n);
-  Quantity.setCaption("0");
+  enterQuantity(0);
   OutActivity.close();
   host.RunQuery("ERR-APOS", OutActivity, 2);
-  ActivityNumber.setCaption(th::sql::integer(OutActivity.field("ACTIVITY").asInteger()));
-  Location.setCaption(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
-  ActivityNumber.setTag(1);
-  Partial.setCaption("0");
+  const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();
+  enterActivity(activity, th::sql::integer(activity));
+  enterPath(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
+  entry.autoActivity = true;
+  enterPart(0);
   ActivityList.setLine(ActivityList_Worker, "0" + n);
   ProcessPunch();
 }

@@ -8,6 +8,9 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 // The type of an activity, 0 when the database cannot say.
@@ -28,11 +31,11 @@ std::int64_t activityTypeOf(std::int64_t activity) {
 th::SystemTime heldPunchToday(TEmployee& e, std::int64_t worker, std::int64_t& heldType) {
   const std::optional<punch::Punch> held = e.heldPunchOf(worker);
   th::SystemTime heldAt{};
-  if (held && punch::parseStarting(held->starting, heldAt) &&
-      held->starting.substr(0, 10) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
+  if (held && th::formatTime("yyyy-mm-dd", held->starting) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
+    heldAt = held->starting;
     heldType = activityTypeOf(held->activity);
     THMain->LogEventQuiet("[EMP] Latest Punch Held on the Terminal: A#" + th::sql::integer(held->activity) + " / " +
-                          held->starting);
+                          punch::startingText(held->starting));
   } else {
     heldAt = {};
   }
@@ -112,7 +115,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   }
   const bool firstKey = EmployeeNumber.caption().empty();
   if (firstKey) {
-    EmployeeNumber.setTag(0);
+    entry.worker = 0;
     ignoredDigits_ = 0;
     logFirstKey(host, key);
   }
@@ -132,14 +135,10 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   EmployeeNumber.setCaption(caption);
   if (!th::text::trim(caption).empty()) EmployeeNumber.setVisible(true);
   EmployeeNumber.invalidate();
-  if (th::text::trim(caption).size() >= 4) {
-    EmployeeNumber.setTag(0);
-    try {
-      EmployeeNumber.setTag(std::stoi(th::text::trim(caption)));
-    } catch (const std::exception&) {
-    }
-  }
-  if (std::to_string(EmployeeNumber.tag()).size() != 4) return;
+  // Four digits make the number (a leading zero never stays on the caption).
+  const std::string digits = th::text::trim(caption);
+  if (digits.size() != 4 || !th::sql::isDigits(digits) || digits[0] == '0') return;
+  enterWorker(std::stoll(digits));
   identifyWorker();
 }
 
@@ -207,7 +206,7 @@ void TEmployee::openPackingStation() {
     LastActivity1.invalidate();
     PlayGoodTone();
     EmployeeNumber.setCaption("");
-    EmployeeNumber.setTag(0);
+    entry.worker = 0;
     EmployeeNumber.invalidate();
     host.LogAccess("CLOCK", features, secondsSinceStart());
     TimerInactivity.setEnabled(false);
@@ -225,7 +224,7 @@ void TEmployee::openPackingStation() {
     th::app().processMessages();
     PlayGoodTone();
     EmployeeNumber.setCaption("");
-    EmployeeNumber.setTag(0);
+    entry.worker = 0;
     EmployeeNumber.invalidate();
     host.LogAccess("CLOCK", features, secondsSinceStart());
     // The station takes the terminal over for the rest of the run; the punch screen's timers stay off.
@@ -271,15 +270,15 @@ void TEmployee::identifyWorker() {
   TTHMain& host = *THMain;
   KeyboardFlush();
   TransactionStart = th::clock().now();
-  if (ClockMode.tag() != 1) host.LogMainEvents("[                    ]");
+  if (!entry.scanned) host.LogMainEvents("[                    ]");
   host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
   host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(EmployeeNumber.caption()));
   // Punches held on the terminal first, without keeping him waiting for a busy database (his
   // decision reads those still held from the journal).
   ReplayPunchJournal();
 
-  // The number as it enters every line: the validated four-digit Tag.
-  const std::string n = th::sql::integer(EmployeeNumber.tag());
+  // The number as it enters every line.
+  const std::string n = th::sql::integer(entry.worker);
 
   host.LogEventQuiet("[EMP] Checking For Biometrics");
   th::db::Query& biometrics = BiometricsRule;
@@ -309,7 +308,7 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
   punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
   host.RunQuery("ERR-P06", punches, 2);
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
-  LastActivity1.setTag(0);
+  FLastPunchKnown = false;
   LastActivity1A.setTag(0);
   if (punches.recordCount() == 0)
     host.LogEventQuiet("[EMP] No Last Activity Information Found");
@@ -320,11 +319,11 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
   starting = punches.field("STARTING").asDateTime();
   activityType = punches.field("ACTIVITYTYPE").asInteger();
   if (heldToday && (punches.recordCount() == 0 || heldAt > starting)) {
-    LastActivity1.setTag(1);
+    FLastPunchKnown = true;
     starting = heldAt;
     activityType = heldType;
   }
-  host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(LastActivity1.tag()));
+  host.LogEvent("[EMP] First Punch Protocol Test #1 (Last Punch): " + std::to_string(FLastPunchKnown ? 1 : 0));
   host.LogEvent("[EMP] First Punch Protocol Test #2 (Last Starting): " + th::formatTime("yyyy-MMM-dd HH:nn:ss", starting));
   host.LogEvent("[EMP] First Punch Protocol Test #3 (Activity Type): " + std::to_string(activityType));
 }
@@ -335,23 +334,23 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
   TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
   const th::SystemTime now = th::clock().now();
-  if (LastActivity1.tag() == 1 && activityType == 2 && starting > now - std::chrono::hours(8)) {
+  if (FLastPunchKnown && activityType == 2 && starting > now - std::chrono::hours(8)) {
     punches.close();
     host.LogMainEvents("[RETURN PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing Return Punch Protocol");
-    ActivityNumber.setCaption("901");
-    Location.setCaption("900");
-    Quantity.setCaption("0");
-    Partial.setCaption("0");
+    enterActivity(901, "901");
+    enterPath("900");
+    enterQuantity(0);
+    enterPart(0);
     ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
-  } else if (LastActivity1.tag() == 0) {
+  } else if (!FLastPunchKnown) {
     punches.close();
     host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
     takeWorkerDefaults(n);
-    Quantity.setCaption("0");
-    Partial.setCaption("0");
+    enterQuantity(0);
+    enterPart(0);
     ActivityList.setLine(ActivityList_Worker, "0" + n);
     ProcessPunch();
   } else {
@@ -384,7 +383,7 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
     worker.setLine(WorkerRow_PunchedIn, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE=0" + n + ")");
   }
   // A worker the reader has just identified meets the rule: his number is not refused for it.
-  if (rule && ClockMode.tag() != 1) {
+  if (rule && !entry.scanned) {
     host.LogEventQuiet("[EMP] Biometrics ENABLED");
     worker.setLine(WorkerRow_Biometrics,
                    "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE WHERE EMPLOYEE NOT IN (SELECT DISTINCT(EMPLOYEE) EMPLOYEE FROM "
@@ -395,7 +394,7 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
   }
   worker.setLine(WorkerRow_Worker, "0" + n);
   host.RunQuery("ERR-P04", worker, 2);
-  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+  if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(entry.worker)})) {
     workerNotFound();
     return false;
   }
@@ -421,14 +420,14 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
 void TEmployee::showActivitiesFor(const std::string& n, bool rule) {
   TTHMain& host = *THMain;
   th::db::Query& activities = ActivityList;
-  if (rule && ClockMode.tag() == 1) {
+  if (rule && entry.scanned) {
     host.LogEventQuiet("[EMP] Fingerprint Scanned: Show All Activities");
     activities.setLine(ActivityList_Fingerprint, "1");
   } else if (rule) {
     th::db::Query& unenrolled = UnenrolledWorker;
     unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
     host.RunQuery("ERR-P05", unenrolled, 2);
-    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(EmployeeNumber.tag())})) {
+    if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(entry.worker)})) {
       host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
       activities.setLine(ActivityList_Fingerprint, "1");
     } else {
@@ -450,14 +449,15 @@ void TEmployee::takeWorkerDefaults(const std::string& n) {
   th::db::Query& defaults = WorkerDefaults;
   defaults.setLine(WorkerDefaults_Worker, "0" + n);
   host.RunQuery("ERR-P09", defaults, 2);
-  ActivityNumber.setCaption("901");
-  Location.setCaption("900");
+  enterActivity(901, "901");
+  enterPath("900");
   if (!defaults.eof()) {
-    ActivityNumber.setCaption("0" + th::sql::integer(defaults.field("DEFAULTACTIVITY").asInteger()));
+    const std::int64_t activity = defaults.field("DEFAULTACTIVITY").asInteger();
+    enterActivity(activity, "0" + th::sql::integer(activity));
     // The location is configuration text: only digits become a path.
     const std::string location = th::text::trim(defaults.field("DEFAULTLOCATION").asString());
     if (th::sql::isDigits(location))
-      Location.setCaption("0" + location);
+      enterPath("0" + location);
     else
       host.LogEventQuiet("[EMP] Default Location Is Not A Path (" + location + ") - Defaulting to Path 900");
   }
@@ -513,7 +513,7 @@ void TEmployee::showLastActivity() {
   const th::SystemTime starting = punches.field("STARTING").asDateTime();
   const int64_t elapsedMs = msBetween(starting, now);
 
-  LastActivity1.setTag(1);
+  FLastPunchKnown = true;
   LastActivity1.setCaption(host.txt(39) + ":  ");
   LastActivity1A.setCaption(punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
                             punches.field("PATH").asString());
@@ -555,12 +555,12 @@ void TEmployee::showLastActivity() {
 void TEmployee::workerNotFound() {
   TTHMain& host = *THMain;
   th::db::Query& status = WorkerStatus;
-  status.setLine(WorkerStatus_Worker, "0" + th::sql::integer(EmployeeNumber.tag()));
+  status.setLine(WorkerStatus_Worker, "0" + th::sql::integer(entry.worker));
   host.RunQuery("ERR-P11", status, 2);
   if (status.eof()) {
     host.LogEvent(host.txt(28));
     host.LogMainEvents("[WORKER NOT FOUND    ]  W#" + EmployeeNumber.caption());
-  } else if (status.field("EMPLOYEE").asInteger() == EmployeeNumber.tag()) {
+  } else if (status.field("EMPLOYEE").asInteger() == entry.worker) {
     if (status.field("STATUS").asInteger() == 1) {
       host.LogEvent(host.txt(26));
       host.LogMainEvents("[WORKER NOT SCANNED  ]  W#" + EmployeeNumber.caption());
@@ -576,7 +576,7 @@ bool TEmployee::RegularPunch() {
   TTHMain& host = *THMain;
   th::db::Query& worker = WorkerRow;
   th::db::Query& access = SupervisorAccess;
-  const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : EmployeeNumber.tag();
+  const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : entry.worker;
   access.setLine(SupervisorAccess_Worker, "0" + th::sql::integer(number));
   host.RunQuery("ERR-P08", access, 3);
   const bool supervisor =

@@ -124,9 +124,7 @@ bool TEmployee::takeBadgeNumber(const std::string& number) {
     THMain->LogEventQuiet("[KEY] Badge Ignored: W" + number);
     return false;
   }
-  EmployeeNumber.setTag(0);
-  EmployeeNumber.setCaption(number);
-  EmployeeNumber.setTag(std::stoi(number));
+  enterWorker(std::stoll(number));
   EmployeeNumber.setVisible(true);
   return true;
 }

@@ -182,7 +182,7 @@ void TEmployee::EmployeeScreen() {
     host.LogEventQuiet("[EMP] Fingerprint driver not required");
     LastActivity1.setCaption("");
     LastActivity2.setCaption("");
-  } else if (RecentPunches.tag() != 0) {
+  } else if (FFingerprintDriverMissing) {
     host.LogEventQuiet(host.txt(8));
     LastActivity1.setCaption(host.txt(8));
     LastActivity2.setCaption("");

@@ -18,12 +18,16 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
       h.LogEventQuiet("[LOC] << " + mode());
       for (th::Label* l : {&Location, &LocationDescription, &LocationText}) clearAndHide(*l);
       for (th::Label* l : {&ActivityDescription, &ActivityNumber, &ActivityText}) clear(*l);
+      entry.forgetPath();
+      entry.activity = 0;
       ClockMode.setCaption(mode::Activity);
       ClockMode.invalidate();
       h.LogEventQuiet("[LOC] >>> " + mode());
       DrawActivityElements();
     } else {
       for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
+      entry.forgetPath();
+      entry.bin.clear();
     }
     return;
   }
@@ -40,6 +44,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
     LocationDescription.invalidate();
     return;
   }
+  enterPath(location);
   std::string label = fieldText(paths, "PATHLABEL");
   if (label.empty()) label = "Path " + location;
   LocationDescription.setCaption(label);
@@ -92,6 +97,7 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
+    entry.part = 0;
     if (Partial.caption().empty()) {
       clearAndHide(Partial);
       clearAndHide(PartialDescription);
@@ -118,6 +124,7 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
     PlayBadTone();
     return;
   }
+  entry.part = part[0] - '0';
   PartialDescription.setCaption(quarterText(part[0]));
   showLabel(PartialDescription);
   PlayGoodTone();

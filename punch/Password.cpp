@@ -10,6 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -40,7 +43,7 @@ void clearPasswordEntry(TEmployee& e) {
 // The supervisor functions his account may use (SUBMODULE rows of module 1000).
 void readSupervisorRights(TEmployee& e) {
   th::db::Query& rights = e.SupervisorRights;
-  rights.setLine(TEmployee::SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
+  rights.setLine(SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
   THMain->RunQuery("ERR-GSO", rights, 2);
   e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 0;
   for (rights.first(); !rights.eof(); rights.next()) {
@@ -76,7 +79,7 @@ void openSupervisorMenu(TEmployee& e) {
 // the window locks his entry.
 void TEmployee::passwordEntryFailed(const char* how) {
   TTHMain& host = *THMain;
-  const int worker = EmployeeNumber.tag();
+  const std::int64_t worker = entry.worker;
   const int64_t now = th::clock().monotonicMs();
   host.LogEventQuiet(std::string("[PWD] Failed Password Entry: ") + how);
   host.LogMainEvents("[PASSWORD REFUSED    ]  W#" + std::to_string(worker));
@@ -92,7 +95,7 @@ void TEmployee::passwordEntryFailed(const char* how) {
 }
 
 bool TEmployee::passwordEntryLocked() {
-  auto it = passwordLockedUntil_.find(EmployeeNumber.tag());
+  auto it = passwordLockedUntil_.find(entry.worker);
   if (it == passwordLockedUntil_.end()) return false;
   if (th::clock().monotonicMs() < it->second) return true;
   passwordLockedUntil_.erase(it);
@@ -129,7 +132,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const int digit = keypadDigit(key, shift);
   if (digit >= 0 && passwordEntryLocked()) {
     host.LogEventQuiet("[PWD] Password Entry Locked");
-    host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(EmployeeNumber.tag()));
+    host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(entry.worker));
     PlayBadTone();
     clearPasswordEntry(*this);
     return;
@@ -148,7 +151,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const std::string& typed = Password.caption();
   if (!typed.empty() && typed == stored) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
-    passwordFailures_.erase(EmployeeNumber.tag());
+    passwordFailures_.erase(entry.worker);
     PlayGoodTone();
     MenuUser.setCaption(worker.field("VANTRELL_ACCOUNT").asString());
     const th::SystemTime now = th::clock().now();

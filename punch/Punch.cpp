@@ -12,11 +12,12 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
 
-namespace {
+using namespace punch::lines;
 
-bool isZeroDigits(const std::string& line) { return line.size() >= 2 && line[0] == '0' && th::sql::isDigits(line); }
+namespace {
 
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
@@ -26,10 +27,36 @@ std::string joined(const std::vector<std::string>& v) {
 
 }  // namespace
 
+// The steps of ProcessPunch: the punch screen told, the punch made with its rows (the worker's or
+// each team member's, written ahead), the names looked up, each row recorded, logged and settled in
+// the journal, the status shown, the thank-you wait and the reset.
+struct PunchRecording {
+  using RowOutcome = TEmployee::RowOutcome;
+  struct Rows;
+  TEmployee& e;
+
+  void run();
+  void showPunchStarted();
+  void thankForPunch();
+  void tellPunchNotHeld(Rows& rows);
+  std::string punchWorker();
+  Rows makePunchRows(std::int64_t worker);
+  void holdPunchRow(Rows& rows, punch::HeldPunch h);
+  void lookUpPunchNames(const std::string& worker, std::int64_t activity);
+  void showActivityDescription(std::int64_t activity);
+  void holdTeamRows(Rows& rows);
+  void recordPunchRow(Rows& rows, size_t i);
+  RowOutcome writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded);
+  void logPunchRow(Rows& rows, size_t i, bool recorded);
+  void settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome);
+  void showPunchStatus(const Rows& rows, bool last);
+  void endPunch();
+};
+
 // The rows of one punch: the worker's own, or one for every member of his team, each written ahead
 // to the journal before the database is asked, and how each fared.
-struct TEmployee::PunchRows {
-  explicit PunchRows(const std::string& databaseName) : journal(punch::PunchJournal::ofThisTerminal(databaseName)) {}
+struct PunchRecording::Rows {
+  explicit Rows(const std::string& databaseName) : journal(punch::PunchJournal::ofThisTerminal(databaseName)) {}
   punch::Punch made;                                // the worker's punch, from the entries
   std::optional<punch::ChecklistAnswers> answers;   // its checklist answers, when it has them whole
   std::string where;                                // " / A#... / GH-PH-L#... / S#..." of every row's event
@@ -46,18 +73,20 @@ struct TEmployee::PunchRows {
   bool teamHeld = false;                            // ... and it is on the disk
 };
 
-void TEmployee::ProcessPunch() {
+void TEmployee::ProcessPunch() { PunchRecording{*this}.run(); }
+
+void PunchRecording::run() {
   showPunchStarted();
   const std::string worker = punchWorker();
   // The punch, its answers taken before anything can close their queries, and its main-event text.
-  PunchRows rows = makePunchRows(std::stoll(worker));
+  Rows rows = makePunchRows(std::stoll(worker));
   if (!rows.team) {
     holdPunchRow(rows, punch::HeldPunch{rows.made, rows.answers, 0, rows.event, ""});
   } else {
     // The supervisor's entries with the team, on the disk before the team is looked up: a team list
     // the database cannot give now is read when the journal is replayed.
     rows.teamEntry = punch::HeldPunch{rows.made, rows.answers, 0, th::sql::integer(rows.made.worker) + rows.where, "",
-                                      FTeamPunchTeam};
+                                      e.FTeamPunchTeam};
     try {
       rows.journal.append(rows.teamEntry);
       rows.teamHeld = true;
@@ -71,10 +100,10 @@ void TEmployee::ProcessPunch() {
   // an empty team is told as such instead.
   if (rows.team) holdTeamRows(rows);
   if (rows.entries.empty()) {
-    THMain->LogEventQuiet("[PUN] Team " + std::to_string(FTeamPunchTeam) + ": No Members Punched In Today");
+    THMain->LogEventQuiet("[PUN] Team " + std::to_string(e.FTeamPunchTeam) + ": No Members Punched In Today");
     THMain->LogEvent("No Team Members Found - Nothing Recorded");
-    txtStatus.invalidate();
-    PlayBadTone();
+    e.txtStatus.invalidate();
+    e.PlayBadTone();
   } else if (std::find(rows.inJournal.begin(), rows.inJournal.end(), false) != rows.inJournal.end()) {
     // Not held on the terminal: the worker hears it before anything could sound like thanks, and is
     // thanked only once the database has taken it.
@@ -85,71 +114,68 @@ void TEmployee::ProcessPunch() {
   for (size_t i = 0; i < rows.entries.size(); ++i) recordPunchRow(rows, i);
   if (rows.toldNotHeld && rows.lost.empty() && !rows.entries.empty()) thankForPunch();
   // The database took a row: what it refused earlier can follow.
-  if (rows.anyRecorded) ReplayPunchJournal();
+  if (rows.anyRecorded) e.ReplayPunchJournal();
   endPunch();
 }
 
-void TEmployee::thankForPunch() {
-  HideFields();
-  DrawThankYouElements();
-  PlaySuccessTone();
+void PunchRecording::thankForPunch() {
+  e.HideFields();
+  e.DrawThankYouElements();
+  e.PlaySuccessTone();
 }
 
-void TEmployee::tellPunchNotHeld(PunchRows& rows) {
+void PunchRecording::tellPunchNotHeld(Rows& rows) {
   TTHMain& host = *THMain;
   std::vector<std::string> who;
   for (size_t i = 0; i < rows.entries.size(); ++i)
     if (!rows.inJournal[i]) who.push_back(th::sql::integer(rows.entries[i].punch.worker));
   const std::string text = "[PUNCH NOT HELD      ]  W#" + joined(who);
   host.LogEventQuiet("[PUN] " + text);
-  txtStatus.setCaption(text);
-  txtStatus.setVisible(true);
-  txtStatus.invalidate();
-  PlayBadTone();
+  e.txtStatus.setCaption(text);
+  e.txtStatus.setVisible(true);
+  e.txtStatus.invalidate();
+  e.PlayBadTone();
   rows.toldNotHeld = true;
 }
 
-void TEmployee::showPunchStarted() {
+void PunchRecording::showPunchStarted() {
   TTHMain& host = *THMain;
-  KeyboardFlush();
-  host.LogEventQuiet("[PUN] <<< " + ClockMode.caption());
-  ClockMode.setCaption(mode::Punch);
-  ClockMode.invalidate();
-  host.LogEventQuiet("[PUN] >>> " + ClockMode.caption());
+  e.KeyboardFlush();
+  host.LogEventQuiet("[PUN] <<< " + e.ClockMode.caption());
+  e.ClockMode.setCaption(mode::Punch);
+  e.ClockMode.invalidate();
+  host.LogEventQuiet("[PUN] >>> " + e.ClockMode.caption());
   host.LogEventQuiet("[PUN] " + host.txt(70));
-  txtStatus.setCaption(host.txt(70));
-  txtStatus.invalidate();
-  for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) {
+  e.txtStatus.setCaption(host.txt(70));
+  e.txtStatus.invalidate();
+  for (th::Label* l : {&e.LastActivity1, &e.LastActivity1A, &e.LastActivity2, &e.LastActivity2A}) {
     l->setCaption("");
     l->setVisible(false);
   }
 }
 
-std::string TEmployee::punchWorker() {
-  // The worker as the entry steps left him on the activity list; anything else never reaches a line.
-  const std::string worker = ActivityList.lines().at(ActivityList_Worker);
-  if (!isZeroDigits(worker) || worker.size() > 13)
-    throw std::runtime_error("ProcessPunch: no worker number on the activity list");
-  return worker;
+std::string PunchRecording::punchWorker() {
+  if (e.entry.worker <= 0) throw std::runtime_error("ProcessPunch: no worker entered");
+  return "0" + th::sql::integer(e.entry.worker);
 }
 
-TEmployee::PunchRows TEmployee::makePunchRows(std::int64_t worker) {
+PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   TTHMain& host = *THMain;
-  PunchRows rows(host.FDatabaseName);
-  const th::SystemTime moment = th::clock().now();
-  rows.answers = takeChecklistAnswers();
-  rows.made = makePunch(worker, moment);
-  renderPunch(rows.made);
+  Rows rows(host.FDatabaseName);
+  e.entry.moment = th::clock().now();
+  rows.answers = e.takeChecklistAnswers();
+  rows.made = e.makePunch(worker, e.entry.moment);
+  const std::string phase = e.renderPunch(rows.made);
   rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
-  rows.where = " / A#" + ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
-               PunchRow.lines().at(PunchRow_Phase) + "-" + Location.caption() + " / S#" + host.FClockNumber;
-  rows.event =
-      EmployeeNumber.caption() + rows.where + (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
-  rows.team = FTeamPunchTeam >= 0;
+  rows.where = " / A#" + e.ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
+               phase + "-" + e.Location.caption() + " / S#" + host.FClockNumber;
+  rows.event = th::sql::integer(rows.made.worker) + rows.where +
+               (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
+  rows.team = e.FTeamPunchTeam >= 0;
   return rows;
 }
 
-void TEmployee::holdPunchRow(PunchRows& rows, punch::HeldPunch h) {
+void PunchRecording::holdPunchRow(Rows& rows, punch::HeldPunch h) {
   TTHMain& host = *THMain;
   // Written ahead: from here on a failure of the database, or the end of the program, loses nothing.
   bool inJournal = true;
@@ -164,37 +190,39 @@ void TEmployee::holdPunchRow(PunchRows& rows, punch::HeldPunch h) {
   rows.entries.push_back(std::move(h));
 }
 
-void TEmployee::lookUpPunchNames(const std::string& worker, std::int64_t activity) {
+void PunchRecording::lookUpPunchNames(const std::string& worker, std::int64_t activity) {
   TTHMain& host = *THMain;
-  th::db::Query& workerName = WorkerName;
-  th::db::Query& activityName = ActivityName;
-  if (workerName.lines().at(WorkerName_Worker) != worker) workerName.setLine(WorkerName_Worker, worker);
+  th::db::Query& workerName = e.WorkerName;
+  th::db::Query& activityName = e.ActivityName;
+  if (workerName.lines().at(TEmployee::WorkerName_Worker) != worker)
+    workerName.setLine(TEmployee::WorkerName_Worker, worker);
   host.RunQuery("ERR-PUN01", workerName, 2);
   const std::string A = "0" + th::sql::integer(activity);
-  if (activityName.lines().at(ActivityName_Activity) != A) activityName.setLine(ActivityName_Activity, A);
+  if (activityName.lines().at(TEmployee::ActivityName_Activity) != A)
+    activityName.setLine(TEmployee::ActivityName_Activity, A);
   host.RunQuery("ERR-PUN02", activityName, 2);
 }
 
-void TEmployee::showActivityDescription(std::int64_t activity) {
-  if (!th::text::trim(ActivityDescription.caption()).empty()) return;
-  th::db::Query& activities = ActivityList;
+void PunchRecording::showActivityDescription(std::int64_t activity) {
+  if (!th::text::trim(e.ActivityDescription.caption()).empty()) return;
+  th::db::Query& activities = e.ActivityList;
   THMain->RunQuery("ERR-ACT", activities, 2);
   if (!activities.locate({"ACTIVITY"}, {th::db::Value(activity)})) return;
-  th::db::Query& w = WorkerRow;
+  th::db::Query& w = e.WorkerRow;
   const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
   std::string name;
   if (lang >= 1 && lang <= 3)
     name = activities.field(lang == 1 ? "ALTLONGNAME" : lang == 2 ? "ALTLONGNAME2" : "ALTLONGNAME3").asString();
-  ActivityDescription.setCaption(name.empty() ? activities.field("NAME").asString() : name);
+  e.ActivityDescription.setCaption(name.empty() ? activities.field("NAME").asString() : name);
 }
 
-void TEmployee::holdTeamRows(PunchRows& rows) {
+void PunchRecording::holdTeamRows(Rows& rows) {
   TTHMain& host = *THMain;
-  th::db::Query& team = TeamList;
-  team.setLine(TeamList_Team, "0" + th::sql::integer(FTeamPunchTeam));
+  th::db::Query& team = e.TeamList;
+  team.setLine(TEmployee::TeamList_Team, "0" + th::sql::integer(e.FTeamPunchTeam));
   host.RunQuery("ERR-TEAM", team, 2);
   host.LogEventQuiet(team.sql());
-  std::vector<punch::HeldPunch> members = membersOf(rows.teamEntry, team);
+  std::vector<punch::HeldPunch> members = e.membersOf(rows.teamEntry, team);
   team.close();
   if (rows.teamHeld) {
     try {
@@ -235,32 +263,33 @@ std::vector<punch::HeldPunch> TEmployee::membersOf(const punch::HeldPunch& entry
   return members;
 }
 
-void TEmployee::recordPunchRow(PunchRows& rows, size_t i) {
+void PunchRecording::recordPunchRow(Rows& rows, size_t i) {
   punch::HeldPunch& h = rows.entries[i];
   std::string why;
   bool recorded = false;
   RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
   if (recorded && h.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
-    const RowOutcome stored = StoreChecklistAnswers(h.punch, *h.checklist, &why);
+    const RowOutcome stored = e.StoreChecklistAnswers(h.punch, *h.checklist, &why);
     if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable || stored == RowOutcome::Busy)
       outcome = stored;
   }
   logPunchRow(rows, i, recorded);
   if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
   showPunchStatus(rows, i + 1 == rows.entries.size());
-  if (recorded) SendPunchAlerts(h.punch);
+  if (recorded) e.SendPunchAlerts(h.punch);
 }
 
-TEmployee::RowOutcome TEmployee::writePunchRowOrReconnect(const punch::Punch& p, std::string* why, bool* recorded) {
+TEmployee::RowOutcome PunchRecording::writePunchRowOrReconnect(const punch::Punch& p, std::string* why,
+                                                               bool* recorded) {
   TTHMain& host = *THMain;
   // The row, and once more on a new connection when the database refused it or went away; a row
   // the first attempt committed is found in and not written twice. A busy database is not asked
   // again: the worker would wait its busy time twice, and the journal holds the row meanwhile.
-  RowOutcome outcome = writePunchRow(p, why, recorded);
+  RowOutcome outcome = e.writePunchRow(p, why, recorded);
   if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
     host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
-    PunchRow.database().disconnect();
-    outcome = writePunchRow(p, why, recorded);
+    e.PunchRow.database().disconnect();
+    outcome = e.writePunchRow(p, why, recorded);
     if (outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored)
       host.LogEventQuiet("[PUN] Punch Recorded on the Second Attempt");
     else
@@ -269,7 +298,7 @@ TEmployee::RowOutcome TEmployee::writePunchRowOrReconnect(const punch::Punch& p,
   return outcome;
 }
 
-void TEmployee::logPunchRow(PunchRows& rows, size_t i, bool recorded) {
+void PunchRecording::logPunchRow(Rows& rows, size_t i, bool recorded) {
   TTHMain& host = *THMain;
   const punch::HeldPunch& h = rows.entries[i];
   if (recorded) {
@@ -287,11 +316,11 @@ void TEmployee::logPunchRow(PunchRows& rows, size_t i, bool recorded) {
   } else {
     rows.lost.push_back(th::sql::integer(h.punch.worker));
     host.LogMainEvents("[PUNCH NOT RECORDED  ]  W#" + h.event);
-    if (!rows.toldNotHeld) PlayBadTone();
+    if (!rows.toldNotHeld) e.PlayBadTone();
   }
 }
 
-void TEmployee::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome) {
+void PunchRecording::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h, RowOutcome outcome) {
   const bool done = outcome == RowOutcome::Recorded || outcome == RowOutcome::AlreadyStored;
   try {
     if (done) {
@@ -304,36 +333,36 @@ void TEmployee::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunch& h,
     // Left in, it is found already recorded next time.
     THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
   }
-  if (!done) armJournalReplay(true);
+  if (!done) e.armJournalReplay(true);
 }
 
-void TEmployee::showPunchStatus(const PunchRows& rows, bool last) {
+void PunchRecording::showPunchStatus(const Rows& rows, bool last) {
   TTHMain& host = *THMain;
   if (!last) {
     host.LogEventQuiet("[PUN] " + host.txt(72));
-    txtStatus.setCaption(host.txt(72));
+    e.txtStatus.setCaption(host.txt(72));
   } else if (!rows.held.empty() || !rows.lost.empty()) {
     std::string text;
     if (!rows.held.empty()) text = "[PUNCH HELD          ]  W#" + joined(rows.held);
     if (!rows.lost.empty())
       text += (text.empty() ? "" : "  ") + std::string("[PUNCH NOT RECORDED  ]  W#") + joined(rows.lost);
     host.LogEventQuiet("[PUN] " + text);
-    txtStatus.setCaption(text);
+    e.txtStatus.setCaption(text);
   } else {
     host.LogEventQuiet("[PUN] " + host.txt(71));
-    txtStatus.setCaption(host.txt(71));
+    e.txtStatus.setCaption(host.txt(71));
   }
-  txtStatus.invalidate();
+  e.txtStatus.invalidate();
 }
 
-void TEmployee::endPunch() {
+void PunchRecording::endPunch() {
   TTHMain& host = *THMain;
-  FTeamPunchTeam = -1;
-  TeamList.setLine(TeamList_Team, "-1");
-  AlertRelay.close();
-  WorkerName.close();
-  ActivityName.close();
-  LaunchProductionProgram();
+  e.FTeamPunchTeam = -1;
+  e.TeamList.setLine(TEmployee::TeamList_Team, "-1");
+  e.AlertRelay.close();
+  e.WorkerName.close();
+  e.ActivityName.close();
+  e.LaunchProductionProgram();
 
   for (int waited = 0; waited < 3000; waited += 100) {
     th::app().processMessages();
@@ -342,6 +371,6 @@ void TEmployee::endPunch() {
   host.LogEventQuiet("[PUN] Punch Processing Complete");
   host.LogEventQuiet("[PUN] ----------------------------------------");
   host.LogEventQuiet("");
-  ForceForegroundWindow(*this);
-  ResetTallyhorn();
+  e.ForceForegroundWindow(e);
+  e.ResetTallyhorn();
 }

@@ -54,7 +54,7 @@ json punchJson(const Punch& p) {
   return {{"worker", p.worker},         {"activity", p.activity}, {"greenhouse", p.greenhouse},
           {"phase", p.phase},           {"path", p.path},         {"partial", p.partial},
           {"quantity", p.quantity},     {"sku", p.sku},           {"station", p.station},
-          {"fingerprint", p.fingerprint}, {"starting", p.starting}};
+          {"fingerprint", p.fingerprint}, {"starting", startingText(p.starting)}};
 }
 
 // Every key present, none other, each of its type and range; throws std::invalid_argument naming
@@ -103,9 +103,8 @@ Punch punchOf(const json& j) {
   p.station = integerOf(j, "station", 0, kLargest);
   if (!j.at("fingerprint").is_boolean()) throw std::invalid_argument("\"fingerprint\" is not true or false");
   p.fingerprint = j.at("fingerprint").get<bool>();
-  p.starting = textOf(j, "starting", 19);
-  th::SystemTime at;
-  if (!parseStarting(p.starting, at)) throw std::invalid_argument("\"starting\" is not a time");
+  if (!parseStarting(textOf(j, "starting", 19), p.starting))
+    throw std::invalid_argument("\"starting\" is not a time");
   return p;
 }
 
@@ -136,6 +135,8 @@ ChecklistAnswers checklistOf(const json& j) {
 }  // namespace
 
 std::string startingText(th::SystemTime at) { return th::formatTime("yyyy-mm-dd hh:nn:ss", at); }
+
+th::SystemTime wholeSecond(th::SystemTime at) { return std::chrono::floor<std::chrono::seconds>(at); }
 
 bool parseStarting(const std::string& text, th::SystemTime& at) {
   // Exactly "yyyy-mm-dd hh:nn:ss": a real date and time, nothing before or after it.

@@ -28,7 +28,7 @@ struct Punch {
   std::string sku;
   std::int64_t station = 0;
   bool fingerprint = false;
-  std::string starting;  // local "yyyy-mm-dd hh:nn:ss"
+  th::SystemTime starting{};  // whole seconds; the journal and the rows write it "yyyy-mm-dd hh:nn:ss"
 };
 
 // The answers of a checklist punch, taken out of the checklist's queries when the punch is made.
@@ -55,6 +55,8 @@ struct HeldPunch {
 
 // The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
 std::string startingText(th::SystemTime at);
+// A moment as a punch keeps it: the whole second its text names.
+th::SystemTime wholeSecond(th::SystemTime at);
 bool parseStarting(const std::string& text, th::SystemTime& at);
 
 // One journal line, and back: false (with *why) for anything but a complete, valid punch.

@@ -7,7 +7,10 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
+
+using namespace punch::lines;
 
 namespace {
 
@@ -21,50 +24,37 @@ std::int64_t countOf(th::db::Query& q, const std::string& select) {
   return n;
 }
 
-// The punch's own moment as the rows' statements write it; it stands where the database's clock
-// would, so a row written later records when it was made.
-th::SystemTime momentOf(const punch::Punch& p) {
-  th::SystemTime at;
-  if (!punch::parseStarting(p.starting, at)) throw std::invalid_argument("punch without its moment");
-  return at;
-}
-
 std::string stampOf(th::SystemTime at) { return "TIMESTAMP(" + th::sql::timestamp(at) + ")"; }
 
 }  // namespace
 
 punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
   TTHMain& host = *THMain;
-  // An entry that is not digits is logged and recorded as 0.
-  const auto entry = [&](const char* what, const std::string& caption) -> std::int64_t {
-    const std::string t = th::text::trim(caption);
-    if (t.empty()) return 0;
-    if (th::sql::isDigits(t) && t.size() <= 12) return std::stoll(t);
-    host.LogEventQuiet(std::string("[PUN] ") + what + " Is Not A Number (" + t + ") - Recording 0");
+  // A number a configuration row gave below 0 is logged and recorded as 0.
+  const auto number = [&](const char* what, std::int64_t v) -> std::int64_t {
+    if (v >= 0) return v;
+    host.LogEventQuiet(std::string("[PUN] ") + what + " Is Not A Number (" + th::sql::integer(v) + ") - Recording 0");
     return 0;
   };
   punch::Punch p;
   p.worker = worker;
-  p.activity = entry("Activity", ActivityNumber.caption());
-  p.quantity = entry("Quantity", Quantity.caption());
-  p.partial = entry("Partial", Partial.caption());
+  p.activity = number("Activity", entry.activity);
+  p.quantity = number("Quantity", entry.quantity);
+  p.partial = number("Partial", entry.part);
   // A terminal without a default greenhouse or phase records 0 there.
   p.greenhouse = std::max(0, host.FDefaultGreenhouse);
   p.phase = std::max(0, host.FDefaultPhase);
-  std::string L = th::text::trim(Location.caption());
-  if (L.empty()) {
-    host.LogEventQuiet("[PUN] Missing Location Information - Defaulting to Path 900");
-    L = "900";
-    Location.setCaption(L);
-  } else if (!th::sql::isDigits(L) || L.size() > 12) {
-    host.LogEventQuiet("[PUN] Location Is Not A Path (" + L + ") - Defaulting to Path 900");
-    L = "900";
-    Location.setCaption(L);
+  if (!entry.path) {
+    if (entry.refusedPath.empty())
+      host.LogEventQuiet("[PUN] Missing Location Information - Defaulting to Path 900");
+    else
+      host.LogEventQuiet("[PUN] Location Is Not A Path (" + entry.refusedPath + ") - Defaulting to Path 900");
+    enterPath("900");
   }
-  p.path = std::stoll(L);
-  const std::string bin = th::text::trim(Bin.caption());
+  p.path = *entry.path;
+  const std::string& bin = entry.bin;
   if (bin.size() < 3) {
-    p.sku = SKU.caption();
+    p.sku = entry.sku;
   } else {
     th::db::Query& checklists = WorkerChecklists;
     std::string ref;
@@ -73,14 +63,16 @@ punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
     p.sku = (ref.size() == 4 ? ref + "-" : std::string("PICK-")) + bin;
   }
   p.station = std::stoll(host.clockSql());
-  p.fingerprint = ClockMode.tag() == 1;
-  p.starting = punch::startingText(at);
+  p.fingerprint = entry.scanned;
+  p.starting = punch::wholeSecond(at);
   return p;
 }
 
-void TEmployee::renderPunch(const punch::Punch& p) {
+std::string TEmployee::renderPunch(const punch::Punch& p) {
   TTHMain& host = *THMain;
-  const th::SystemTime at = momentOf(p);
+  // The punch's own moment stands where the database's clock would, so a row written later records
+  // when it was made.
+  const th::SystemTime at = p.starting;
   th::db::Query& row = PunchRow;
   const std::string stamp = stampOf(at);
   const std::string day = "DATE(" + th::sql::date(at) + ")";
@@ -112,7 +104,7 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
   row.setLine(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
   row.setLine(PunchRow_Greenhouse, G);
-  row.setLine(PunchRow_Phase, th::sql::integer(p.phase));
+  std::string phase = th::sql::integer(p.phase);
 
   // The path lookups.
   const bool phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
@@ -129,9 +121,10 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   const std::string variety = lookup("VARIETY", true);
   row.setLine(PunchRow_Variety, variety);
   if (phaseBound)
-    row.setLine(PunchRow_Phase, p.path == 900 ? clockPhase : lookup("PHASE", true));
+    phase = p.path == 900 ? clockPhase : lookup("PHASE", true);
   else if (p.path >= 850 && p.path != 900)
-    row.setLine(PunchRow_Phase, lookup("PHASE", true));
+    phase = lookup("PHASE", true);
+  row.setLine(PunchRow_Phase, phase);
   row.setLine(PunchRow_Section, lookup("SECTION", false));
   row.setLine(PunchRow_Bay, lookup("BAY", false));
   row.setLine(PunchRow_Path, "0" + L);
@@ -158,6 +151,7 @@ void TEmployee::renderPunch(const punch::Punch& p) {
   row.setLine(PunchRow_Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
   for (size_t k = PunchRow_Employee; k <= PunchRow_Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
   DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
+  return phase;
 }
 
 TEmployee::RowOutcome TEmployee::failureOf(const std::exception& ex, th::db::Query& probe) {
@@ -190,7 +184,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   th::db::Query probe("PunchRowProbe");
   probe.setDatabaseName(host.FDatabaseName);
   const std::string e = th::sql::integer(p.worker);
-  const std::string at = stampOf(momentOf(p));
+  const std::string at = stampOf(p.starting);
   const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
   const auto failed = [&](const std::exception& ex) {
     if (why) *why = ex.what();

@@ -67,7 +67,7 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
       r.reason = why;
       journal.rejected().append(r);
       journal.remove(r.punch);
-      host.LogMainEvents("[PUNCH REJECTED      ]  W#" + r.event + " / " + r.punch.starting + " / " + why);
+      host.LogMainEvents("[PUNCH REJECTED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting) + " / " + why);
       return true;
     }
     journal.remove(r.punch);
@@ -77,8 +77,9 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
     return false;
   }
   if (recordedNow) {
-    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + r.punch.starting);
-    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " + r.punch.starting);
+    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting));
+    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " +
+                       punch::startingText(r.punch.starting));
     e.SendPunchAlerts(r.punch);
   }
   return true;
@@ -89,8 +90,7 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
 // written. False when the rest must wait.
 bool replayTeamEntry(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch& r) {
   TTHMain& host = *THMain;
-  th::SystemTime at;
-  if (!punch::parseStarting(r.punch.starting, at)) return true;
+  const th::SystemTime at = r.punch.starting;
   th::db::Query list("HeldTeamList");
   list.setDatabaseName(host.FDatabaseName);
   list.setLines(e.TeamList.lines());

@@ -12,6 +12,7 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
+    entry.quantity = 0;
     if (!Quantity.caption().empty()) {
       clear(Quantity);
       return;
@@ -26,6 +27,7 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
         clear(*l);
         showLabel(*l);
       }
+      entry.part = 0;
       ClockMode.setCaption(mode::Partial);
       ClockMode.invalidate();
       h.LogEventQuiet(ClockMode.caption());
@@ -43,6 +45,7 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
 
   const std::string quantity = trimmed(Quantity);
   if (quantity.size() != 3) return;
+  entry.quantity = std::stoll(quantity);
   QuantityDescription.setCaption(quantity + " " + fieldText(activityRow(), "UNITS"));
   showLabel(QuantityDescription);
   PlayGoodTone();

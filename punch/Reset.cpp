@@ -6,7 +6,7 @@ void TEmployee::ResetTallyhorn() {
   TTHMain& host = *THMain;
   host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
   ClockMode.setCaption(mode::Reset);
-  ClockMode.setTag(0);
+  entry.scanned = false;
   host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
   KeyboardFlush();
 
@@ -42,7 +42,7 @@ void TEmployee::ResetTallyhorn() {
 void TEmployee::ClearFields() {
   FTeamPunchTeam = -1;
   ClearMemos();
-  ActivityNumber.setTag(0);
+  entry = {};
   for (th::Label* l :
        {&ActivityNumber, &ActivityDescription, &ActivityText, &LastActivity1, &LastActivity1A, &LastActivity2,
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,

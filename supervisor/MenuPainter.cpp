@@ -219,7 +219,7 @@ int Menu::itemFont() const {
 
 int64_t Menu::menuWorker() {
   th::db::Query& worker = s_.WorkerRow;
-  return found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.EmployeeNumber.tag();
+  return found(worker) ? worker.field("EMPLOYEE").asInteger() : s_.entry.worker;
 }
 
 std::vector<MenuItem> Menu::readItems() {

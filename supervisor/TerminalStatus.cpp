@@ -9,6 +9,9 @@
 #include "platform/ui/Render.h"
 #include "supervisor/Menu.h"
 
+std::array<TStatusObject, 1024> StatusObjects;
+std::string StatusSummary;
+
 namespace supervisor {
 
 namespace {

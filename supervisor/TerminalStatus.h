@@ -3,6 +3,7 @@
 // by KWX2.LUTS group 30, coloured by its last check-in row of KWX2.TALLYHORN_CURRENT, with the captions,
 // lines and labels of the layout around it. The rules (layout text, colours, texts, summary) are plain
 // functions; StatusMap loads the records of StatusObjects and paints them on the punch screen.
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,17 @@
 #include "platform/ui/Bitmap32.h"
 #include "punch/Employee.h"
 #include "supervisor/MenuModel.h"
+
+// One element of the terminal status screen, in reference units.
+struct TStatusObject {
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  int Kind = 0;  // 0 empty slot; 1 nothing drawn; 2, 3 terminal box; 4 text on silver; 5 line; 10 caption
+  int ColorCode = 0;
+  std::string DefaultText, IPText, CheckInText, SensorText, CPUText, VersionText, FingerprintText, UptimeText,
+      NameText, ProcessText;
+};
+extern std::array<TStatusObject, 1024> StatusObjects;
+extern std::string StatusSummary;
 
 namespace supervisor {
 

@@ -176,16 +176,14 @@ void ScreenPainter::DrawPassElements() {
 
 bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
   TTHMain& h = host();
-  const auto& lines = query("SDQuery2").lines();
-  const std::string line = lines.size() > 7 ? lines[7] : std::string();
-  const std::string worker = th::text::trim(line);
-  if (worker.size() < 4 || !th::sql::isDigits(worker)) {
-    // Only a worker number reaches the picture query's line.
-    logQuiet("[DRW] Invalid Photo Worker#: " + line);
+  // The number as the worker's lines write it; only a worker of three digits or more has a photograph.
+  const std::string worker = "0" + th::sql::integer(entry_.worker);
+  if (entry_.worker < 100) {
+    logQuiet("[DRW] Invalid Photo Worker#: " + worker);
     return false;
   }
   th::db::Query& q = h.query(13);
-  q.setLine(3, th::sql::digits(worker));
+  q.setLine(3, worker);
   h.RunQuery("ERR-WIMG", q, 2);
 
   std::string outcome = "[DRW] Photo Not Found";
@@ -239,7 +237,7 @@ void ScreenPainter::DrawThankYouElements() {
     nameLabel.setWordWrap(false);  // a long name is cut by its label, never wrapped over the summary
     lay(nameLabel, frac(0.32L, W), frac(0.3L, H), frac(0.58L, W), frac(0.3L, H), {.size = ScaleFont4()});
 
-    std::string s = label("ActivityNumber").tag() == 1 ? "(Auto) " : "";
+    std::string s = entry().autoActivity ? "(Auto) " : "";
     s += th::text::trim(fieldText(query("SDQuery26"), "NAME"));
     const std::string& locationCaption = label("Location").caption();
     const std::string location =

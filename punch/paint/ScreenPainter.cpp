@@ -11,7 +11,7 @@ namespace punch {
 
 using namespace paint;
 
-ScreenPainter::ScreenPainter(th::Form& screen) : screen_(screen) {}
+ScreenPainter::ScreenPainter(th::Form& screen, const Entry& entry) : screen_(screen), entry_(entry) {}
 
 th::Label& ScreenPainter::label(const std::string& name) const { return screen_.component<th::Label>(name); }
 th::Control& ScreenPainter::control(const std::string& name) const { return screen_.component<th::Control>(name); }

@@ -4,7 +4,7 @@
 // and thank-you screens and the pick lists in the 54 label slots. They reach the screen's components
 // by name, write a property only when it differs, and hold DrawLock while a screen is composed.
 //
-//   punch::ScreenPainter painter(*Employee);   // the punch-screen form
+//   punch::ScreenPainter painter(*Employee, Employee->entry);   // the punch-screen form, its entry
 //   painter.DrawMainElements();
 //
 // The host (THMain) gives fonts, translated texts, the logs, the query runner and the logo.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "punch/Entry.h"
 #include "punch/paint/PaintBackground.h"
 #include "punch/paint/ScreenLayout.h"
 
@@ -32,8 +33,10 @@ namespace punch {
 
 class ScreenPainter {
  public:
-  explicit ScreenPainter(th::Form& screen);
+  // The entry is the punch being made, whose values the screens show.
+  ScreenPainter(th::Form& screen, const Entry& entry);
   th::Form& screen() const { return screen_; }
+  const Entry& entry() const { return entry_; }
 
   // --- font sizes from the panel's height now
   int ScaleFont0() const;
@@ -141,6 +144,7 @@ class ScreenPainter {
   bool loadPhoto(th::Bitmap32& photo);
 
   th::Form& screen_;
+  const Entry& entry_;
   BackdropCache backdrops_;
   th::Bitmap32 quantityBackdrop_;
   int64_t quantityPictureKey_ = 0, quantityTilesKey_ = 0;

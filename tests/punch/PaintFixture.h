@@ -85,7 +85,7 @@ inline th::test::HostOptions bareHost() {
 class PaintScreen {
  public:
   explicit PaintScreen(int W = 1024, int H = 768)
-      : t(bareHost()), form(std::make_unique<th::Form>("PaintTest", painterDesign(W, H))), painter(*form) {
+      : t(bareHost()), form(std::make_unique<th::Form>("PaintTest", painterDesign(W, H))), painter(*form, entry) {
     form->bindEvents();
   }
   ~PaintScreen() { form.reset(); }
@@ -113,6 +113,7 @@ class PaintScreen {
 
   th::test::HostTerminal t;
   std::unique_ptr<th::Form> form;
+  punch::Entry entry;  // the punch being made, as the keypad steps fill it
   punch::ScreenPainter painter;
 };
 

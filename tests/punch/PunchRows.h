@@ -2,13 +2,22 @@
 // Rows the identification and punch tests add to the demo site, and reading a punch back. Worker
 // numbers from 2000 on are clear of the demo's; the fixture's clock starts at 2026-12-16 07:30:00.
 #include <cctype>
+#include <stdexcept>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "punch/PunchJournal.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
+
+// A punch's moment from its text "yyyy-mm-dd hh:nn:ss".
+inline th::SystemTime startingAt(const std::string& text) {
+  th::SystemTime at;
+  if (!punch::parseStarting(text, at)) throw std::invalid_argument("not a punch's moment: \"" + text + "\"");
+  return at;
+}
 
 struct TestWorker {
   int number = 0;

@@ -42,6 +42,17 @@ class PunchTerminal : public PunchDoubles, public HostTerminal {
   th::Form* standIn(const std::string& name) const;
   // Sets the mode caption directly, as a mode section would.
   void setMode(const std::string& m) { e().ClockMode.setCaption(m); }
+  // The entry as the keypad steps leave it for the punch: the worker, the activity and location as
+  // typed, the quantity and the part of the path.
+  void enterPunch(int worker, const std::string& activity, const std::string& location, std::int64_t quantity = 0,
+                  std::int64_t part = 0) {
+    TEmployee& s = e();
+    s.enterWorker(worker);
+    s.enterActivity(std::stoll(activity), activity);
+    s.enterPath(location);
+    s.enterQuantity(quantity);
+    s.enterPart(part);
+  }
   // A badge scan: Shift+1, the text's characters as key codes, Shift+2.
   void scan(const std::string& text);
   std::vector<std::string> played() const;  // sound files played, as mapped paths' file names

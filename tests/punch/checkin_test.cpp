@@ -139,7 +139,7 @@ TEST(CheckIn, PostponesTenTimesWhileAWorkerIsBusyThenRunsAndResets) {
   }
   c->pass(30000);
   EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 2);
-  EXPECT_EQ(e.TimerCheckin.tag(), 0);
+  EXPECT_EQ(e.FCheckInPostponements, 0);
   EXPECT_EQ(e.mode(), mode::Employee);  // the forced check-in ended with a reset
   EXPECT_EQ(e.TimerCheckin.interval(), 600000);
 }

@@ -18,11 +18,9 @@ class ChecklistTerminal : public PunchTerminal {
       : PunchTerminal(std::move(args)), worker_(std::to_string(worker)) {
     start();
     TEmployee& p = e();
-    p.EmployeeNumber.setCaption(worker_);
-    p.EmployeeNumber.setTag(worker);
-    p.ActivityNumber.setCaption("180");
-    th::db::Query& activities = p.query(2);
-    activities.setLine(7, "0" + worker_);
+    p.enterWorker(worker);
+    p.enterActivity(180, "180");
+    th::db::Query& activities = p.ActivityList;
     host().RunQuery("ERR-TEST", activities, 2);
     activities.locate({"ACTIVITY"}, {180});
     th::db::Query& lists = p.query(47);

@@ -24,7 +24,7 @@ TEST(Checklist, ChoosingByNumberLeadsToTheQuestionsTheMachineOrNotFound) {
     SCOPED_TRACE(c.typed);
     ChecklistTerminal t;
     TEmployee& e = t.e();
-    e.Checklist.setTag(-1);
+    e.FChecklistQuestions = -1;
     t.choose();
     t.typeDigits(std::string(c.typed).substr(0, 2));
     EXPECT_EQ(e.ChooseChecklist.caption(), std::string(c.typed).substr(0, 2));
@@ -32,7 +32,7 @@ TEST(Checklist, ChoosingByNumberLeadsToTheQuestionsTheMachineOrNotFound) {
     t.typeDigits(std::string(c.typed).substr(2));
     EXPECT_EQ(e.mode(), c.mode);
     EXPECT_EQ(e.ChooseChecklistDescription.caption(), c.description);
-    EXPECT_EQ(e.Checklist.tag(), c.questions);
+    EXPECT_EQ(e.FChecklistQuestions, c.questions);
     ASSERT_EQ(t.played().size(), 1u);
     if (c.mode == mode::ChooseChecklist) {
       EXPECT_EQ(t.played()[0], "BadTone.wav");
@@ -95,7 +95,7 @@ TEST(Checklist, CancelStepsBackOneAnswerThenToTheActivities) {
   t.answering(101);
   t.typeDigits("001");  // the forklift FL-1
   ASSERT_EQ(e.mode(), mode::Checklist);
-  ASSERT_EQ(e.Checklist.tag(), 3);
+  ASSERT_EQ(e.FChecklistQuestions, 3);
   t.typeDigits("12");
   EXPECT_EQ(e.Checklist.caption(), "12");
   t.typeKey(th::vk::Delete);
@@ -141,7 +141,7 @@ TEST(Checklist, AChecklistWithoutQuestionsRefusesAnAnswerAndCompletesOnAKeyThatA
   e.WorkerChecklists.close();
   t.answering(107);
   t.pass(100);
-  EXPECT_EQ(e.Checklist.tag(), 0);
+  EXPECT_EQ(e.FChecklistQuestions, 0);
   EXPECT_EQ(e.mode(), mode::Checklist) << "loading it completes nothing";
   EXPECT_EQ(t.completed(), 0);
   // Answer 0 is always taken, and is one answer too many.

@@ -16,17 +16,13 @@ class DialogTerminal : public PunchTerminal {
  public:
   DialogTerminal() { start(); }
 
-  // Mode Activity for the worker: his number in EmployeeNumber, SDQuery1 and SDQuery2 on him and
-  // this terminal, the activity list painted.
+  // Mode Activity for the worker: his number entered (his row and activity list on him), the list
+  // of this terminal with every activity, painted.
   void enterActivity(int worker) {
     TEmployee& s = e();
-    const std::string n = std::to_string(worker);
-    s.EmployeeNumber.setCaption(n);
-    s.EmployeeNumber.setTag(worker);
-    s.query(1).setLine(13, "0" + n);
-    s.query(2).setLine(7, "0" + n);
-    s.query(2).setLine(11, "1");
-    s.query(2).setLine(17, host().FClockNumber);
+    s.enterWorker(worker);
+    s.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
+    s.ActivityList.setLine(TEmployee::ActivityList_Clock, host().FClockNumber);
     s.setMode("[EMP] ", mode::Activity);
     s.DrawActivityElements();
   }

@@ -28,5 +28,26 @@ TEST(DialogPunch, APunchThroughActivityLocationPartAndQuantityIsStoredWithThem) 
             (std::vector<std::vector<std::string>>{{"110", "126", "3", "7"}}));
 }
 
+// What a step took and the worker then gave up with the cancel keys is not recorded: the punch that
+// follows has only what its own steps took.
+TEST(DialogPunch, APartOfThePathGivenUpIsNotRecordedWithTheNextActivity) {
+  DialogTerminal t;
+  t.addActivity(391, "QUERYPARTIAL = 1, QUERYQUANTITY = 1");
+  t.addActivity(392, "QUERYLOCATION = 1");
+  t.enterActivity(1001);
+  t.type("391" "2");  // a half path taken, on to the quantity
+  ASSERT_EQ(t.e().mode(), mode::Quantity);
+  t.cancel();  // back to the part of the path, cleared
+  t.cancel();  // back to the activity
+  t.cancel();  // the activity cleared
+  t.type("392");
+  ASSERT_EQ(t.e().mode(), mode::Location);
+  t.cancel();  // the location screen still shows the first activity's default path
+  t.type("105");
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_EQ(t.rows("SELECT ACTIVITY, PATH, PATHPORTION, UNITS FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE = 1001"),
+            (std::vector<std::vector<std::string>>{{"392", "105", "0", "0"}}));
+}
+
 }  // namespace
 }  // namespace th::test

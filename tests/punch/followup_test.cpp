@@ -33,7 +33,7 @@ class ChecklistPunch : public ChecklistTerminal {
     p.worker = std::stoll(worker());
     p.activity = 180;
     p.station = 101;
-    p.starting = starting;
+    p.starting = startingAt(starting);
     return p;
   }
   // Takes the answers typed and stores them with the punch of `starting`; false when none were taken.
@@ -448,13 +448,10 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
     t.start();
     TEmployee& e = t.e();
     // Erik Larsen identified, as the identification leaves him.
-    e.EmployeeNumber.setCaption("1034");
-    e.EmployeeNumber.setTag(1034);
-    e.query(1).setLine(13, "01034");
-    t.host().RunQuery("ERR-TEST", e.query(1), 2);
-    e.query(2).setLine(7, "01034");
-    e.query(2).setLine(11, "1");
-    e.query(2).setLine(17, "101");
+    e.enterWorker(1034);
+    t.host().RunQuery("ERR-TEST", e.WorkerRow, 2);
+    e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
+    e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
     e.setMode("[EMP] ", mode::Activity);
     t.typeDigits("180");
     ASSERT_EQ(e.mode(), mode::ChooseChecklist);
@@ -497,13 +494,10 @@ TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWi
     addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
   }
   TEmployee& e = t.e();
-  e.EmployeeNumber.setCaption("1034");
-  e.EmployeeNumber.setTag(1034);
-  e.query(1).setLine(13, "01034");
-  t.host().RunQuery("ERR-TEST", e.query(1), 2);
-  e.query(2).setLine(7, "01034");
-  e.query(2).setLine(11, "1");
-  e.query(2).setLine(17, "101");
+  e.enterWorker(1034);
+  t.host().RunQuery("ERR-TEST", e.WorkerRow, 2);
+  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
+  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
   e.setMode("[EMP] ", mode::Activity);
   e.FTeamPunchTeam = 9;
   t.typeDigits("180");

@@ -81,7 +81,7 @@ TEST(Fingerprint, TheIdleScreenShowsWhetherAReaderIsThere) {
     PunchTerminal t({"101", "DEMO", "DESKTOP", "FINGERPRINT"});  // this platform has no reader library
     t.start();
     EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Driver Not Found");
-    EXPECT_EQ(t.e().RecentPunches.tag(), 1);
+    EXPECT_TRUE(t.e().FFingerprintDriverMissing);
   }
   ScanTerminal t;
   EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Scanner Active");
@@ -314,7 +314,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
       }
     }
     if (!c.modeAfter.empty()) {
-      EXPECT_EQ(t.e().ClockMode.tag(), c.modeAfter == mode::Activity ? 1 : 0);
+      EXPECT_EQ(t.e().entry.scanned, c.modeAfter == mode::Activity);
     }
     EXPECT_TRUE(t.reports().empty());
   }

@@ -215,7 +215,7 @@ TEST(IdentNumber, TheLastActivityIsRatedAtTheRoundingBoundaries) {
     const std::string line = t.e().LastActivity2A.caption();
     EXPECT_EQ(line.substr(line.size() - std::string(c.rating).size()), c.rating) << line;
     EXPECT_EQ(t.e().LastActivity1A.tag(), c.tag);
-    EXPECT_EQ(t.e().LastActivity1.tag(), 1);
+    EXPECT_TRUE(t.e().FLastPunchKnown);
   }
   // First start today / latest start / time on it, then the rating.
   EXPECT_EQ(t.e().LastActivity2A.caption(), "06:49 / 06:49 / 00:40 / Slow");

@@ -75,7 +75,7 @@ TEST(PunchKeys, WorkerNumberEntryStartsIdentificationOnTheFourthDigit) {
   EXPECT_FALSE(t.logHas("[KEY] Worker Number Entered"));
   t.typeDigits("4", true);
   EXPECT_EQ(t.e().EmployeeNumber.caption(), "1234");
-  EXPECT_EQ(t.e().EmployeeNumber.tag(), 1234);
+  EXPECT_EQ(t.e().entry.worker, 1234);
   EXPECT_TRUE(t.logHas("[KEY] Worker Number Entered: 1234"));
   EXPECT_TRUE(t.logHas("[KEY] Regular Key Detected:   [048]:(0)"));
   t.typeDigits("5");  // a fifth digit is not taken
@@ -185,7 +185,7 @@ TEST(PunchKeys, AWorkerBadgeInModeEmployeeGivesTheFourDigitsBeforeTheLastOne) {
   Dispatched d(t.e());
   t.scan("W012345");
   EXPECT_EQ(t.e().EmployeeNumber.caption(), "1234");
-  EXPECT_EQ(t.e().EmployeeNumber.tag(), 1234);
+  EXPECT_EQ(t.e().entry.worker, 1234);
   EXPECT_EQ(t.e().mode(), mode::Employee);
   EXPECT_EQ(BarcodeBuffer, "1W0123452");
   EXPECT_TRUE(t.logHas("[KEY] Worker Number Entered: 1234"));
@@ -253,7 +253,7 @@ TEST(PunchKeys, BadgesThatAreNotFourDigitsAreRefusedWithTheBadTone) {
     for (uint16_t k : c.keys) t.typeKey(k);
     t.typeKey(50, th::ssShift);
     EXPECT_EQ(t.e().EmployeeNumber.caption(), "");
-    EXPECT_EQ(t.e().EmployeeNumber.tag(), 0);
+    EXPECT_EQ(t.e().entry.worker, 0);
     EXPECT_EQ(t.e().mode(), mode::Employee);
     EXPECT_TRUE(t.logHas("[KEY] Badge Refused: "));
     EXPECT_FALSE(t.logHas("[KEY] Worker Number Entered"));
@@ -345,10 +345,10 @@ TEST(PunchKeys, AQuestionMarkOrBlankNumberIsEmptiedByTheNextKeyInAnyMode) {
   for (const std::string& m : {mode::Employee, mode::Activity, mode::Punch, mode::Supervisor}) {
     t.setMode(m);
     t.e().EmployeeNumber.setCaption("?");
-    t.e().EmployeeNumber.setTag(7);
+    t.e().entry.worker = 7;
     t.typeKey(th::vk::F5);
     EXPECT_EQ(t.e().EmployeeNumber.caption(), "") << m;
-    EXPECT_EQ(t.e().EmployeeNumber.tag(), 0) << m;
+    EXPECT_EQ(t.e().entry.worker, 0) << m;
   }
 }
 

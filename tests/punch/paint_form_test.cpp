@@ -47,7 +47,7 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
   TEmployee& e = t.e();
   th::test::chooseActivity110(e);
   e.ChooseChecklist.setCaption("001");
-  punch::ScreenPainter p(e);
+  punch::ScreenPainter p(e, e.entry);
   const std::pair<const char*, std::function<void()>> screens[] = {
       {"idle", [&] { p.DrawMainElements(); }},
       {"password", [&] { p.DrawPassElements(); }},
@@ -86,7 +86,7 @@ TEST(PaintOnThePunchScreen, TheDesignGivesTheRegionsTheirColoursStylesAndAlignme
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
   th::test::chooseActivity110(e);
-  punch::ScreenPainter p(e);
+  punch::ScreenPainter p(e, e.entry);
   const auto label = [&](const char* name) -> th::Label& { return e.component<th::Label>(name); };
   p.DrawPassElements();  // the bottom box of a worker being served
   for (const char* name : {"LastActivity1", "LastActivity2"}) EXPECT_EQ(label(name).font().color, th::clSilver) << name;
@@ -132,7 +132,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
   th::test::chooseActivity110(e);
   pictures(e);
   photo(t);
-  punch::ScreenPainter p(e);
+  punch::ScreenPainter p(e, e.entry);
   for (auto [W, H] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
     e.setBounds(0, 0, W, H);
     const std::string size = std::to_string(W) + "x" + std::to_string(H);

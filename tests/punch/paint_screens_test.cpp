@@ -165,8 +165,8 @@ std::vector<uint8_t> bmp2x2(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // The punch the thank-you screen sums up, as the punch recording leaves the queries and captions.
-void preparePunch(PaintScreen& s, const std::string& workerLine, const std::string& location) {
-  s.query(2).setLines({"SELECT 1", "", "", "", "", "", "", workerLine});
+void preparePunch(PaintScreen& s, std::int64_t worker, const std::string& location) {
+  s.entry.worker = worker;
   s.open(25, {"SELECT 'Maria ' AS FIRSTNAME, ' Lopez' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
   s.open(26, {"SELECT ' Harvest ' AS NAME FROM SYSIBM.SYSDUMMY1"});
   s.label("Location").setCaption(location);
@@ -178,23 +178,23 @@ TEST(PaintThankYou, PhotographOrPlaceholder) {
   th::Bitmap32 png(8, 8, th::argb(40, 40, 220));
   const struct {
     const char* what;
-    std::string workerLine;
+    std::int64_t worker;
     std::optional<std::vector<uint8_t>> photo;  // none: no row
     const char* logged;
     std::optional<th::Argb> shown;  // none: the placeholder
   } cases[] = {
-      {"jpeg", "01234", kJpeg, "[DRW] Photo (JPG) Loaded", th::argb(200, 40, 40)},
-      {"png", "01234", png.encodePng(), "[DRW] Photo (PNG) Loaded", th::argb(40, 40, 220)},
-      {"bmp", "01234", bmp2x2(30, 160, 30), "[DRW] Photo (BMP) Loaded", th::argb(30, 160, 30)},
-      {"undecodable", "01234", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3},
+      {"jpeg", 1234, kJpeg, "[DRW] Photo (JPG) Loaded", th::argb(200, 40, 40)},
+      {"png", 1234, png.encodePng(), "[DRW] Photo (PNG) Loaded", th::argb(40, 40, 220)},
+      {"bmp", 1234, bmp2x2(30, 160, 30), "[DRW] Photo (BMP) Loaded", th::argb(30, 160, 30)},
+      {"undecodable", 1234, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3},
        "[DRW] Photo format not recognized", std::nullopt},
-      {"missing", "01234", std::nullopt, "[DRW] Photo Not Found", std::nullopt},
-      {"short number", "012", std::nullopt, "[DRW] Invalid Photo Worker#: 012", std::nullopt},
+      {"missing", 1234, std::nullopt, "[DRW] Photo Not Found", std::nullopt},
+      {"short number", 12, std::nullopt, "[DRW] Invalid Photo Worker#: 012", std::nullopt},
   };
   for (const auto& c : cases) {
     PaintScreen s;
     if (c.photo) s.t.sql(th::test::photoInsert(1234, *c.photo));
-    preparePunch(s, c.workerLine, "900");
+    preparePunch(s, c.worker, "900");
     s.painter.DrawThankYouElements();
     EXPECT_TRUE(s.t.logHas(c.logged)) << c.what;
     EXPECT_TRUE(s.t.logHas("[DRW] DrawThankYoulements Finished")) << c.what;
@@ -210,7 +210,7 @@ TEST(PaintThankYou, PhotographOrPlaceholder) {
 
 TEST(PaintThankYou, SummaryOfThePunch) {
   PaintScreen s;
-  preparePunch(s, "01234", "900");
+  preparePunch(s, 1234, "900");
   s.painter.DrawThankYouElements();
   EXPECT_EQ(s.label("ThankYouInfo").caption(), "Harvest");
 
@@ -218,7 +218,7 @@ TEST(PaintThankYou, SummaryOfThePunch) {
   s.label("LocationDescription").setCaption("Row 55 East");
   s.label("Bin").setCaption("042");
   s.label("BinDescription").setCaption("Forklift: 7");
-  s.label("ActivityNumber").setTag(1);
+  s.entry.autoActivity = true;
   s.painter.DrawThankYouElements();
   EXPECT_EQ(s.label("ThankYouInfo").caption(), "(Auto) Harvest / 855 / # 042\nRow 55 East\nForklift: 7");
   EXPECT_EQ(s.label("ThankYouInfo").font().color, th::clSilver);
@@ -231,7 +231,7 @@ TEST(PaintThankYou, AnotherPaintInsideThePhotoLookUp) {
   // The photograph's query fails once; while the runner waits to retry, a timer paints the password
   // screen on the same thread, under the lock the thank-you screen holds.
   PaintScreen s;
-  preparePunch(s, "01234", "900");
+  preparePunch(s, 1234, "900");
   s.t.breakDatabase(1);
   th::Timer nested("NestedPaint", nullptr);
   nested.setInterval(1000);

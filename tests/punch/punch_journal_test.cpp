@@ -181,12 +181,7 @@ TEST(PunchJournal, ATeamPunchWhoseTeamListFailsIsMadeIntoTheMembersRowsAtTheRepl
   TEmployee& e = t.e();
   e.FTeamPunchTeam = 9;
   e.ClockMode.setCaption(mode::Activity);
-  e.EmployeeNumber.setCaption("1100");
-  e.ActivityList.setLine(TEmployee::ActivityList_Worker, "01100");
-  e.ActivityNumber.setCaption("110");
-  e.Location.setCaption("127");
-  e.Quantity.setCaption("0");
-  e.Partial.setCaption("0");
+  t.enterPunch(1100, "110", "127");
   h.db.failWhen("and team =");  // the team list, until healed
   EXPECT_ANY_THROW(e.ProcessPunch());  // past its retries: the program ends
   ASSERT_EQ(fileLines(h.journal).size(), 1u);
@@ -218,7 +213,7 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
       p.punch.worker = 2401 + i;
       p.punch.activity = 120;
       p.punch.station = 102;
-      p.punch.starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
+      p.punch.starting = startingAt("2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10));
       p.event = std::to_string(p.punch.worker) + " / A#120";
       th::appendDurably(otherJournal, punch::toLine(p));
     }
@@ -258,8 +253,8 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
   t.pass(60000);
   t.typeDigits("2001");
   ASSERT_EQ(t.e().mode(), mode::Activity);
-  t.e().ActivityNumber.setCaption("120");
-  t.e().Location.setCaption("126");
+  t.e().enterActivity(120, "120");
+  t.e().enterPath("126");
   t.e().ProcessPunch();
 
   EXPECT_EQ(h.rowsOf2001(), "1");
@@ -423,7 +418,7 @@ TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehind
     p.punch.worker = worker;
     p.punch.activity = 120;
     p.punch.station = 101;
-    p.punch.starting = "2026-12-16 07:20:00";
+    p.punch.starting = startingAt("2026-12-16 07:20:00");
     p.event = std::to_string(worker) + " / A#120";
     journal.append(p);
   }
@@ -451,7 +446,7 @@ TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {
   good.punch.worker = 2001;
   good.punch.activity = 120;
   good.punch.station = 101;
-  good.punch.starting = "2026-12-16 07:20:00";
+  good.punch.starting = startingAt("2026-12-16 07:20:00");
   good.event = "2001 / A#120";
   std::string late = punch::toLine(good);
   late.replace(late.find("07:20:00"), 8, "07:20:00' OR 1=1 --");
@@ -488,6 +483,42 @@ TEST(PunchJournal, StartingMustBeExactlyATime) {
                           "2026-12-16 07:30:00'); DROP", "", "2026-12-16 25:00:00"})
     EXPECT_FALSE(punch::parseStarting(bad, at)) << bad;
   EXPECT_TRUE(punch::parseStarting("2026-12-16 07:30:00", at));
+}
+
+// The moment a punch keeps is the whole second its text names: a line an earlier build wrote reads
+// and writes back byte for byte and replays into its row, and a punch made part-way through a second
+// is journaled, recorded and taken out of the journal by that second.
+TEST(PunchJournal, APunchsMomentIsTheWholeSecondItsTextNames) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addWorker(t, {.number = 2002});
+  const std::string earlier =
+      "{\"event\":\"2002 / A#120\",\"punch\":{\"activity\":120,\"fingerprint\":false,\"greenhouse\":1,"
+      "\"partial\":0,\"path\":126,\"phase\":12,\"quantity\":0,\"sku\":\"\",\"starting\":\"2026-12-16 07:20:05\","
+      "\"station\":101,\"worker\":2002},\"refused\":0}";
+  punch::HeldPunch read;
+  ASSERT_TRUE(punch::fromLine(earlier, read));
+  EXPECT_EQ(punch::toLine(read), earlier);
+  th::appendDurably(h.journal, earlier);
+  t.e().ReplayPunchJournal();
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "2026-12-16 07:20:05");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+
+  t.pass(750);  // the clock part-way through a second
+  SoundHook sound;
+  th::sys::setSound(&sound);
+  std::vector<std::string> whileThanked;
+  sound.onSuccess = [&] { whileThanked = fileLines(h.journal); };
+  t.typeDigits("2001");
+  th::sys::setSound(&t.sound);
+  ASSERT_EQ(whileThanked.size(), 1u);
+  const std::string starting = h.currentStart();
+  ASSERT_EQ(starting.size(), 19u) << starting;
+  EXPECT_NE(whileThanked[0].find("\"starting\":\"" + starting + "\""), std::string::npos) << whileThanked[0];
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  // It left the journal as it was recorded, not at a replay after it (the earlier line's replay only).
+  EXPECT_EQ(t.logCount("[PUN] Recording 1 Punch(es) Held on the Terminal"), 1);
 }
 
 TEST(StopSignal, ShutdownEndsTheProgramOnceThePunchBeingMadeIsDone) {

@@ -32,12 +32,7 @@ struct Site {
              const std::string& partial = "0") {
     TEmployee& e = t.e();
     e.ClockMode.setCaption(mode::Activity);
-    e.EmployeeNumber.setCaption(std::to_string(worker));
-    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + std::to_string(worker));
-    e.ActivityNumber.setCaption(activity);
-    e.Location.setCaption(location);
-    e.Quantity.setCaption(quantity);
-    e.Partial.setCaption(partial);
+    t.enterPunch(worker, activity, location, std::stoll(quantity), std::stoll(partial));
     e.ProcessPunch();
   }
 };
@@ -225,9 +220,9 @@ TEST(PunchRecord, LocationBinAndFingerprintShapeThePhaseSkuAndModifier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    t.e().Bin.setCaption(c.bin);
-    t.e().SKU.setCaption(c.sku);
-    t.e().ClockMode.setTag(c.fingerprint ? 1 : 0);
+    t.e().entry.bin = c.bin;
+    t.e().entry.sku = c.sku;
+    t.e().entry.scanned = c.fingerprint;
     s.punch(2001, "120", c.location);
     auto row = s.latest(2001);
     EXPECT_EQ(row["PHASE"], c.phase);

@@ -20,7 +20,7 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
     SCOPED_TRACE(m);
     t.setMode(m);
     e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 1;
-    e.ClockMode.setTag(1);
+    e.entry.scanned = true;
     e.LastActivity1A.setTag(2);
     e.ActivityNumber.setCaption("101");
     e.ActivityNumber.setVisible(true);
@@ -34,7 +34,7 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
     EXPECT_EQ(KeyQueuePos, 0);
     EXPECT_EQ(KeyQueueLen, 0);
     EXPECT_EQ(e.FSubmodule100000 + e.FSubmodule100001 + e.FSubmodule100002, 0);
-    EXPECT_EQ(e.ClockMode.tag(), 0);
+    EXPECT_FALSE(e.entry.scanned);
     EXPECT_EQ(e.LastActivity1A.tag(), 0);
     EXPECT_EQ(e.ActivityNumber.caption(), "");
     EXPECT_FALSE(e.ActivityNumber.visible());

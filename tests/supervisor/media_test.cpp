@@ -29,7 +29,7 @@ class TrainingMedia : public ::testing::Test {
   bool choose(const std::string& code) {
     TEmployee& e = t.e();
     e.setMode("[SUP] ", mode::Supervisor);
-    e.EmployeeNumber.setTag(1100);
+    e.enterWorker(1100);
     e.MenuUser.setCaption("MGARCIA");
     e.MenuChoice.setCaption(code);
     return OpenTrainingMedia(code);

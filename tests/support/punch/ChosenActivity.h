@@ -28,8 +28,7 @@ inline void chooseActivity110(TEmployee& e) {
        "JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY", "WHERE W.PATH BETWEEN 100 AND 999 ORDER BY W.STARTING"});
   summary.declareField({"STARTING", th::db::FieldType::DateTime});
   summary.setTag(1);
-  e.WorkerRow.setLine(TEmployee::WorkerRow_Worker, "01001");
-  e.ActivityList.setLine(TEmployee::ActivityList_Worker, "01001");
+  e.enterWorker(1001);
   e.WorkerName.setLine(TEmployee::WorkerName_Worker, "01001");
   e.ActivityName.setLine(TEmployee::ActivityName_Activity, "0110");
   e.WorkerChecklists.setLines(
@@ -43,7 +42,7 @@ inline void chooseActivity110(TEmployee& e) {
                             "SELECT 1, 1, 1, 'Equipment', 'Forklift daily check', 1, 'Horn works?', 2, 2, 'No'",
                             "FROM SYSIBM.SYSDUMMY1"});
   e.ChecklistQuestionCount.setLines({"SELECT 1 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
-  e.ActivityNumber.setCaption("110");
+  e.enterActivity(110, "110");
   openPunchLookUps(e);
 }
 

@@ -1,0 +1,119 @@
+#pragma once
+// The punch screen's inside, for punch/ only (supervisor/, packing/, the program and the tests use
+// punch/Employee.h): the template lines its sections write, by query role and column, beside the
+// lines the public face names.
+#include "punch/Employee.h"
+
+namespace punch::lines {
+
+inline constexpr int BellSchedule_Clock = 26;
+
+inline constexpr int IdleSummary_Greenhouse = 21;
+inline constexpr int IdleSummary_Phase = 23;
+
+inline constexpr int SupervisorRights_Account = 3;
+
+inline constexpr int WorkerRow_PunchedIn = 4;
+inline constexpr int WorkerRow_Biometrics = 6;
+
+inline constexpr int ActivityList_Worker = 7;
+
+inline constexpr int RecentPunches_Worker = 49;
+
+inline constexpr int FingerprintCandidates_Order = 3;
+
+inline constexpr int PunchesToday_Worker = 20;
+inline constexpr int PunchesToday_LatestWorker = 29;
+inline constexpr int PunchesToday_ScopeFilter = 32;
+inline constexpr int PunchesToday_Scope = 33;
+
+inline constexpr int WorkerStatus_Worker = 4;
+
+inline constexpr int WorkerShift_Worker = 4;
+
+inline constexpr int FingerprintSearchLog_Employee = 3;
+inline constexpr int FingerprintSearchLog_Finger = 5;
+inline constexpr int FingerprintSearchLog_Tested = 7;
+inline constexpr int FingerprintSearchLog_Elapsed = 9;
+inline constexpr int FingerprintSearchLog_Status = 11;
+inline constexpr int FingerprintSearchLog_Modifier = 13;
+inline constexpr int FingerprintSearchLog_Version = 15;
+
+inline constexpr int WorkerDefaults_Worker = 3;
+
+inline constexpr int UnenrolledWorker_Worker = 4;
+
+inline constexpr int PunchInScope_Clock = 3;
+
+inline constexpr int SupervisorAccess_Worker = 9;
+
+inline constexpr int LocationRules_Clock = 3;
+inline constexpr int LocationRules_ClockGroup = 6;
+inline constexpr int LocationRules_Worker = 11;
+inline constexpr int LocationRules_WorkerActivity = 13;
+inline constexpr int LocationRules_GroupClock = 25;
+inline constexpr int LocationRules_GroupActivity = 27;
+inline constexpr int LocationRules_KeyClock = 39;
+inline constexpr int LocationRules_KeyActivity = 41;
+inline constexpr int LocationRules_Activity = 53;
+inline constexpr int LocationRules_RangeClock = 57;
+
+inline constexpr int LocationPaths_Clock = 27;
+inline constexpr int LocationPaths_Sub900 = 31;
+inline constexpr int LocationPaths_Valid = 32;
+inline constexpr int LocationPaths_Range = 33;
+
+inline constexpr int SkuItems_Root = 12;
+
+inline constexpr int WorkerChecklists_Text = 3;
+inline constexpr int WorkerChecklists_Worker = 14;
+
+// The value lines of the punch row and of the current row (SDQuery23): column k on line 2k - 1.
+inline constexpr int PunchRow_Employee = 1;
+inline constexpr int PunchRow_Starting = 3;
+inline constexpr int PunchRow_StartDate = 5;
+inline constexpr int PunchRow_Ending = 7;
+inline constexpr int PunchRow_EndDate = 9;
+inline constexpr int PunchRow_FiscalYear = 11;
+inline constexpr int PunchRow_WeekNo = 13;
+inline constexpr int PunchRow_DurationTime = 15;
+inline constexpr int PunchRow_DurationSecs = 17;
+inline constexpr int PunchRow_Units = 19;
+inline constexpr int PunchRow_Skill = 21;
+inline constexpr int PunchRow_Activity = 23;
+inline constexpr int PunchRow_Premium = 25;
+inline constexpr int PunchRow_ActivityRate = 27;
+inline constexpr int PunchRow_PctIncrease = 29;
+inline constexpr int PunchRow_Greenhouse = 31;
+inline constexpr int PunchRow_Supervisor = 33;
+inline constexpr int PunchRow_Variety = 35;
+inline constexpr int PunchRow_Phase = 37;
+inline constexpr int PunchRow_Section = 39;
+inline constexpr int PunchRow_Bay = 41;
+inline constexpr int PunchRow_Path = 43;
+inline constexpr int PunchRow_Area = 45;
+inline constexpr int PunchRow_Plants0 = 47;
+inline constexpr int PunchRow_MinTime = 61;
+inline constexpr int PunchRow_MaxTime = 63;
+inline constexpr int PunchRow_MinUnits = 65;
+inline constexpr int PunchRow_MaxUnits = 67;
+inline constexpr int PunchRow_Shift = 69;
+inline constexpr int PunchRow_Cost = 71;
+inline constexpr int PunchRow_Team = 73;
+inline constexpr int PunchRow_TimeType = 75;
+inline constexpr int PunchRow_Sku = 77;
+inline constexpr int PunchRow_Weight = 79;
+inline constexpr int PunchRow_PathPortion = 81;
+inline constexpr int PunchRow_Station = 83;
+inline constexpr int PunchRow_Modified = 85;
+inline constexpr int PunchRow_Modifier = 87;
+
+inline constexpr int ChecklistRows_GroupName = 6;
+inline constexpr int ChecklistRows_ChecklistName = 19;
+inline constexpr int ChecklistRows_Checklist = 25;
+inline constexpr int ChecklistRows_QuestionName = 31;
+inline constexpr int ChecklistRows_AnswerName = 44;
+
+inline constexpr int ChecklistQuestionCount_Checklist = 27;
+
+}  // namespace punch::lines
