@@ -49,7 +49,7 @@ struct Site {
     th::db::Query insert("BenchPhoto");
     insert.setDatabaseName("DEMO");
     insert.setLines({th::test::photoInsert(1001, portrait.encodePng())});
-    THMain->RunQuery("ERR-BENCH", insert, 1);
+    THMain->RunQuery("ERR-BENCH", insert, RunType::Execute);
     e.Location.setCaption("105");
     e.LastActivity1A.setTag(0);
   }
@@ -82,7 +82,7 @@ void frame(benchmark::State& state, const std::function<void(punch::ScreenPainte
 }
 
 void BM_FrameIdle(benchmark::State& st) {
-  site().screen->query(48).setTag(0);
+  site().screen->IdleSummary.setTag(0);
   frame(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
 }
 void BM_FrameIdleWithSummary(benchmark::State& st) {
@@ -111,7 +111,7 @@ void BM_FrameBin(benchmark::State& st) {
 // is composed into fresh memory.
 void BM_FrameFirstPaintIdle(benchmark::State& st) {
   Site& s = site();
-  s.screen->query(48).setTag(0);
+  s.screen->IdleSummary.setTag(0);
   static th::Bitmap32 window;
   for (auto _ : st) {
     punch::ScreenPainter fresh(*s.screen, s.screen->entry);
@@ -164,7 +164,7 @@ void BM_FrameFirstPaintAfterLaunchPassword(benchmark::State& st) {
 }
 
 void BM_PaintIdle(benchmark::State& st) {
-  site().screen->query(48).setTag(0);
+  site().screen->IdleSummary.setTag(0);
   paint(st, [](punch::ScreenPainter& p) { p.DrawMainElements(); });
 }
 void BM_PaintIdleWithSummary(benchmark::State& st) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Texts.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/sys/Clock.h"
@@ -15,6 +16,9 @@
 #include "platform/ui/Timer.h"
 
 class TTHMain;
+
+// Every caller of the query runner names its run type so.
+using RunType = th::db::RunType;
 
 // The form globals, as every subsystem reaches the others (set when each form is created).
 extern TTHMain* THMain;
@@ -72,7 +76,7 @@ class TTHMain : public th::Form {
   void LogMainEvents(const std::string& text);
 
   // --- database
-  void RunQuery(const std::string& errorTxt, th::db::Query& query, int runType);
+  void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
   void ConfigureConnection();
@@ -123,14 +127,12 @@ class TTHMain : public th::Form {
   std::array<std::string, 10> FLanguageFonts{"Tahoma", "Tahoma", "Tahoma", "Tahoma", "Tahoma",
                                              "Tahoma", "Tahoma", "Tahoma", "Tahoma", "Tahoma"};
 
-  // The 75 translated texts, index 1..75 (0 unused); defaults at start-up, replaced by the language.
+  // The 75 translated texts by their numbers 1..75 (0 unused); defaults at start-up, replaced by the
+  // language. Code reads them by name (host/Texts.h).
   std::array<std::string, 76> FTxt{};
   static const std::array<const char*, 76>& defaultTexts();
   void setDefaultTexts();
-  const std::string& txt(int k) const { return FTxt.at(static_cast<size_t>(k)); }
-  // Named texts used often.
-  const std::string& FTxtSystemNormal() const { return txt(1); }
-  const std::string& FTxtTallyhornStopped() const { return txt(59); }
+  const std::string& txt(Txt t) const { return FTxt.at(static_cast<size_t>(t)); }
 
   // Held by the start-up's time synchronisation.
   std::recursive_mutex TimeSyncLock;

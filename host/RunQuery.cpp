@@ -19,7 +19,7 @@ std::string className(const std::exception& e) {
 
 std::function<void(int left)> FrontRetryNotice;
 
-void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int runType) {
+void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
   th::Timer* inactivity = PunchScreen.inactivityTimer;
   const bool timerWasOn = inactivity && inactivity->enabled();
   if (inactivity) inactivity->setEnabled(false);
@@ -36,7 +36,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
     LogEventDebug("RunQuery() Started...");
     LogEventDebug("QueryName: " + query.name());
     LogEventDebug("ErrorTxt: " + errorTxt);
-    LogEventDebug("RunType: " + std::to_string(runType));
+    LogEventDebug("RunType: " + std::to_string(static_cast<int>(runType)));
     LogEventDebug("Query:");
     LogEventDebug(query.sql());
     LogEventDebug(std::string(40, '>'));
@@ -59,20 +59,20 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
       done = true;
     } catch (const std::exception& e) {
       const std::string cls = className(e);
-      LogEvent(errorTxt + ": " + txt(31) + ": " + cls);
+      LogEvent(errorTxt + ": " + txt(Txt::ConnectionUnsuccessful) + ": " + cls);
       LogEventQuiet(cls);
       LogEventQuiet(e.what());
       LogEventQuiet("");
       LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
       LogEventQuiet(query.sql());
       LogEventQuiet("");
-      for (int k = 32; k <= 36; ++k) {
-        LogEvent(errorTxt + ": " + txt(k));
-        if (FrontRetryNotice) FrontRetryNotice(37 - k);
+      for (int left = 5; left >= 1; --left) {
+        LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionIn5 + (5 - left)));
+        if (FrontRetryNotice) FrontRetryNotice(left);
         for (int i = 0; i < 4; ++i) th::app().wait(1000);
       }
       ++failures;
-      LogEvent(errorTxt + ": " + txt(37) + " " + std::to_string(failures) + "/10.");
+      LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionAttempt) + " " + std::to_string(failures) + "/10.");
       for (int i = 0; i < 2; ++i) th::app().wait(1000);
       if (failures == 2) {
         LogEvent("");
@@ -92,7 +92,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, int ru
   }
   if (failures > 0) {
     LogEventQuiet("");
-    LogEvent(txt(38));
+    LogEvent(txt(Txt::ConnectionReEstablished));
     LogEventQuiet("");
     th::app().sleep(3000);
   }
@@ -118,5 +118,5 @@ void TTHMain::LogAccess(const std::string& userName, const std::string& action, 
   q.setLine(AccessLog_Action, th::sql::text(action));
   q.setLine(AccessLog_Version, th::sql::text("QZ/" + FVersion + " TH/" + FClockNumber));
   q.setLine(AccessLog_Number, th::sql::integer(number));
-  RunQuery("ERR-S06", q, 1);
+  RunQuery("ERR-S06", q, RunType::Execute);
 }

@@ -54,7 +54,7 @@ void stageDatabaseConnection(TTHMain& h) {
   }
   h.ConfigureConnection();
   h.LogEvent("Attempting Connection to " + h.FSiteCode);
-  h.RunQuery("NETWORK-FAILED-A", h.StartupAlert, 0);
+  h.RunQuery("NETWORK-FAILED-A", h.StartupAlert, RunType::Connect);
   h.LogEvent("Connected to " + h.FSiteCode);
 }
 
@@ -64,7 +64,7 @@ void stageStartupIndicator(TTHMain& h) {
   q.close();
   q.setLine(TTHMain::StartupAlert_Clock, h.clockSql());
   q.setLine(TTHMain::StartupAlert_NameClock, h.clockSql());
-  h.RunQuery("ERR-S02", q, 1);
+  h.RunQuery("ERR-S02", q, RunType::Execute);
   q.close();
 }
 

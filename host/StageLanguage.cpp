@@ -40,7 +40,7 @@ void stageTranslatedTexts(TTHMain& h) {
   th::db::Query& q = h.TranslatedTexts;
   ClosesQuery closes(q);
   q.close();
-  h.RunQuery("ERR-S13", q, 2);
+  h.RunQuery("ERR-S13", q, RunType::OpenFirst);
   h.FCurrentFont = "Tahoma";
   h.FLanguageFonts.fill("Tahoma");
   if (!q.eof()) {
@@ -91,7 +91,7 @@ void stageCorporateLogo(TTHMain& h) {
   th::db::Query& q = h.Logo;
   ClosesQuery closes(q);
   q.close();
-  h.RunQuery("ERR-IMG", q, 2);
+  h.RunQuery("ERR-IMG", q, RunType::OpenFirst);
   if (q.eof()) {
     h.LogEvent("...Corporate Tallyhorn Logo Not Found");
     return;

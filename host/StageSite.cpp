@@ -45,13 +45,13 @@ void stageClockName(TTHMain& h) {
 }
 
 void stageDefaultPhase(TTHMain& h) {
-  const std::string gh = h.txt(60), ph = h.txt(61);
+  const std::string gh = h.txt(Txt::Gh), ph = h.txt(Txt::Ph);
   h.LogEvent("Determining Default " + gh + "/" + ph + "...");
   th::db::Query& q = h.DefaultPhase;
   ClosesQuery closes(q);
   q.close();
   q.setLine(TTHMain::DefaultPhase_Clock, "    and VANTRELL.LUTS.LOOKUP=0" + h.clockSql());
-  h.RunQuery("ERR-S08", q, 2);
+  h.RunQuery("ERR-S08", q, RunType::OpenFirst);
   if (q.eof()) {
     h.FDefaultPhase = 0;
     h.FDefaultGreenhouse = 0;
@@ -78,7 +78,7 @@ void readDefaultPaths(const StageLog& log) {
   ClosesQuery closes(q);
   q.close();
   q.setLine(TTHMain::DefaultPaths_Clock, "0" + h.clockSql());
-  h.RunQuery("ERR-STP", q, 2);
+  h.RunQuery("ERR-STP", q, RunType::OpenFirst);
   if (q.eof()) {
     log("...Default Tallyhorn Paths Not Found - No Summary");
     return;

@@ -18,7 +18,7 @@ void StageLog::event(const std::string& text) const { h.LogEvent(checkIn ? "[CHK
 void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag) {
   q.close();
   q.setLine(TTHMain::ClockLookup_Clock, h.clockSql());
-  h.RunQuery(errorTag, q, 2);
+  h.RunQuery(errorTag, q, RunType::OpenFirst);
 }
 }  // namespace host
 

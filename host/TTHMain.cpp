@@ -385,7 +385,7 @@ void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 void TTHMain::FormClose(th::CloseAction& action) {
   if (closing_) return;
   closing_ = true;
-  LogEvent(FTxtTallyhornStopped());
+  LogEvent(txt(Txt::TallyhornStopped));
   LogEventQuiet("");
   WriteSqlAdvice();
   if (FKioskMode) th::sys::restoreKeyboardRepeat();

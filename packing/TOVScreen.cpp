@@ -288,7 +288,7 @@ void TTOV::showSkuFigures(bool afterPrevious) {
 void TTOV::readWorker() {
   TTHMain& host = *THMain;
   StationWorker.setLine(StationWorker_Station, host.clockSql());
-  host.RunQuery("ERR-TOVWORKER", StationWorker, 2);
+  host.RunQuery("ERR-TOVWORKER", StationWorker, RunType::OpenFirst);
   FWorker = {};
   if (!StationWorker.eof()) {
     FWorker.loggedIn = true;
@@ -317,7 +317,7 @@ void TTOV::readStatistics(bool pastHour, bool swallowFailure) {
   // A moment, not a time of day: the past hour reaches back over midnight.
   Statistics.setLine(Statistics_Since, pastHour ? "CURRENT TIMESTAMP - 1 HOUR" : "timestamp(current date, '00:00:00')");
   try {
-    host.RunQuery(pastHour ? "ERR-TOVSTATS1" : "ERR-TOVSTATS2", Statistics, 2);
+    host.RunQuery(pastHour ? "ERR-TOVSTATS1" : "ERR-TOVSTATS2", Statistics, RunType::OpenFirst);
   } catch (const std::exception& e) {
     if (!swallowFailure) throw;
     host.LogEventQuiet(std::string("[TOV] Statistics Not Read: ") + e.what());

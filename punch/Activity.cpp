@@ -29,7 +29,7 @@ std::string listKey(const TEmployee& e) {
 
 th::db::Query& TEmployee::activityRow() {
   th::db::Query& q = ActivityList;
-  if (!q.active()) THMain->RunQuery("ERR-P07A", q, 2);
+  if (!q.active()) THMain->RunQuery("ERR-P07A", q, RunType::OpenFirst);
   const std::string number = trimmed(ActivityNumber);
   if (th::sql::isDigits(number) && number.size() <= 9) q.locate({"ACTIVITY"}, {std::stoll(number)});
   return q;
@@ -56,7 +56,7 @@ bool TEmployee::prepareLocationRules() {
   rules.setLine(LocationRules_KeyActivity, activity);
   rules.setLine(LocationRules_Activity, activity);
   rules.setLine(LocationRules_RangeClock, clock);
-  h.RunQuery("ERR-LOCNS", rules, 2);
+  h.RunQuery("ERR-LOCNS", rules, RunType::OpenFirst);
   const std::string group = th::text::trim(fieldText(rules, "CLOCKGROUP"));
   if (!group.empty() && !configNumber(group)) {
     configurationProblem("[ACT] ", "clock group of terminal " + h.FClockNumber + " (KWX2.LUTS group 34) is not a number: '" +
@@ -122,7 +122,7 @@ bool TEmployee::prepareLocationList() {
   else if (lo || hi)
     paths.setLine(LocationPaths_Range, "AND ((PATH >= 850) OR ((PATH " + std::string(lo ? ">= " : "<= ") + th::sql::integer(lo ? *lo : *hi) +
                           ")))");
-  h.RunQuery("ERR-LOCLIST", paths, 2);
+  h.RunQuery("ERR-LOCLIST", paths, RunType::OpenFirst);
   locationListFor_ = listKey(*this);
   return true;
 }
@@ -167,14 +167,14 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   const std::string number = trimmed(ActivityNumber);
   if (number.size() != 3) return;
   h.LogEventQuiet("[ACT] Activity Number Entered: [" + number + "]");
-  h.RunQuery("ERR-P04A", WorkerRow, 2);
+  h.RunQuery("ERR-P04A", WorkerRow, RunType::OpenFirst);
   th::db::Query& activities = ActivityList;
-  h.RunQuery("ERR-P07A", activities, 2);
+  h.RunQuery("ERR-P07A", activities, RunType::OpenFirst);
   const bool found = th::sql::isDigits(number) && activities.locate({"ACTIVITY"}, {std::stoll(number)});
   if (!found) {
     h.LogEventQuiet("[ACT] Activity Number Not Found [" + number + "]");
     PlayBadTone();
-    ActivityDescription.setCaption(h.txt(44));
+    ActivityDescription.setCaption(h.txt(Txt::ActivityNotFound));
     ActivityDescription.invalidate();
     return;
   }
@@ -234,7 +234,7 @@ void TEmployee::checklistRoute() {
   TTHMain& h = *THMain;
   h.LogEventQuiet("[ACT] <<< " + mode());
   ChooseChecklist.setCaption("");
-  ChooseChecklistText.setCaption(h.txt(53));
+  ChooseChecklistText.setCaption(h.txt(Txt::Checklist));
   ChooseChecklistDescription.setCaption("");
 
   th::db::Query& lists = WorkerChecklists;
@@ -244,7 +244,7 @@ void TEmployee::checklistRoute() {
   if (language < 0 || language > 9) language = 0;
   lists.setLine(WorkerChecklists_Text, "    TEXTLANG" + th::sql::integer(language + 1) + " TEXTLANG,");
   lists.setLine(WorkerChecklists_Worker, "0" + th::sql::integer(entry.worker));
-  h.RunQuery("ERR-CL", lists, 2);
+  h.RunQuery("ERR-CL", lists, RunType::OpenFirst);
 
   const int count = lists.recordCount();
   const auto enter = [&](const std::string& next) {

@@ -124,7 +124,7 @@ void TEmployee::cancelBin() {
 bool TEmployee::binRange(bool checklist, const std::string& prefix, int64_t number, int64_t& lo, int64_t& hi) {
   TTHMain& h = *THMain;
   th::db::Query& bins = ChecklistBins;
-  h.RunQuery("ERR-BIN", bins, 2);
+  h.RunQuery("ERR-BIN", bins, RunType::OpenFirst);
   const std::string rangeText = th::text::trim(fieldText(bins, "RESPONSE"));
   if (rangeText.empty()) return true;
   const bool byRange = !checklist || prefix == "ELEC" || prefix == "PICK";
@@ -265,7 +265,7 @@ bool TEmployee::findSkuRoot(const std::string& root, int& first, int& count) {
   TTHMain& h = *THMain;
   th::db::Query& items = SkuItems;
   items.setLine(SkuItems_Root, "(select RESPONSE from VANTRELL.LUTS where GROUPTYPE=179 and LOOKUP=0" + h.clockSql() + ")");
-  h.RunQuery("ERR-SKU", items, 2);
+  h.RunQuery("ERR-SKU", items, RunType::OpenFirst);
   for (items.first(); !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) != root; items.next()) ++first;
   if (items.eof()) return false;
   for (; !items.eof() && th::text::trim(fieldText(items, "ITEMIDROOT")) == root; items.next()) ++count;

@@ -106,7 +106,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
   th::db::Query& schedule = e.BellSchedule;
   host::ClosesQuery closes(schedule);
   schedule.setLine(BellSchedule_Clock, h.clockSql());
-  h.RunQuery("ERROR-NETWORK-FAILED-C", schedule, 2);
+  h.RunQuery("ERROR-NETWORK-FAILED-C", schedule, RunType::OpenFirst);
   // A bell of this very second that the seconds timer has not reached yet is kept: the schedule
   // has only the bells after the server's time.
   const std::string nowText = th::formatTime("hh:nn:ss", th::clock().now());
@@ -128,7 +128,8 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
 bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   int& postponed = e.FCheckInPostponements;
-  if (e.txtStatus.caption() != h.txt(1) && e.txtStatus.caption() != h.txt(29) && postponed < kMaxPostponements) {
+  if (e.txtStatus.caption() != h.txt(Txt::SystemNormal) && e.txtStatus.caption() != h.txt(Txt::SystemSleeping) &&
+      postponed < kMaxPostponements) {
     ++postponed;
     log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(postponed) + "/10");
     h.LogEventQuiet("");
@@ -247,7 +248,7 @@ void checkForUpdate(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   th::db::Query& check = e.UpdateCheck;
   host::ClosesQuery closes(check);
-  h.RunQuery("ERR-M07", check, 2);
+  h.RunQuery("ERR-M07", check, RunType::OpenFirst);
   const std::string response = check.eof() ? "" : check.field("RESPONSE").asString();
   const std::optional<double> installed = parseNumber("0" + h.FVersion);
   const std::optional<double> offered = parseNumber("0" + th::text::trim(response.substr(0, 4)));
@@ -261,7 +262,7 @@ void checkForUpdate(TEmployee& e, const host::StageLog& log) {
   if (*installed < *offered && force == "RESTART" && endsForUpgrade(e, log, versionNumberText(*offered))) {
     log("Updating Now");
     h.ClockDatabase.disconnect();
-    h.LogEvent(h.txt(30));
+    h.LogEvent(h.txt(Txt::QuickRestartUrgentUpgradeBoxed));
     th::app().sleep(2000);
     endProgram(0);
   } else {
@@ -277,8 +278,8 @@ void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
   const std::vector<int64_t> paths = th::sql::intList(h.FDefaultPaths, &rejected);
   for (const auto& r : rejected) log("...Default Tallyhorn Path Ignored: [" + r + "]");
   th::db::Query& summary = e.IdleSummary;
-  summary.setLine(IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
-  summary.setLine(IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
+  summary.setLine(TEmployee::IdleSummary_Greenhouse, th::sql::integer(h.FDefaultGreenhouse));
+  summary.setLine(TEmployee::IdleSummary_Phase, th::sql::integer(h.FDefaultPhase));
   summary.setLine(TEmployee::IdleSummary_Paths, th::sql::list(paths));
   summary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
 }
@@ -328,9 +329,9 @@ void TEmployee::TimerCheckinTimer() {
     rearm.ms = kPostponeMs;
     return;
   }
-  txtStatus.setCaption(h.txt(2));
+  txtStatus.setCaption(h.txt(Txt::SystemNormalBoxed));
   txtStatus.invalidate();
-  log(h.txt(2));
+  log(h.txt(Txt::SystemNormalBoxed));
   ReplayPunchJournal();
   reportHeldPunches([&log](const std::string& line) { log(line); });
 
@@ -348,9 +349,9 @@ void TEmployee::TimerCheckinTimer() {
   refreshIdleSummary(*this, log);
 
   h.ClockDatabase.disconnect();
-  txtStatus.setCaption(h.txt(1));
+  txtStatus.setCaption(h.txt(Txt::SystemNormal));
   txtStatus.invalidate();
-  log(h.txt(1));
+  log(h.txt(Txt::SystemNormal));
   h.FLastCheckIn = th::clock().now();
   h.LogEventQuiet(separator());
   log("TimerCheckIn Complete: " + th::text::elapsedText(th::clock().monotonicMs() - startedMs));
@@ -435,7 +436,7 @@ void TEmployee::TimerSecondsTimer() {
     txtTime.setCaption(time);
     txtTime.invalidate();
   }
-  if (h.FKioskMode && txtStatus.caption() == h.txt(1) && mode() == mode::Employee) {
+  if (h.FKioskMode && txtStatus.caption() == h.txt(Txt::SystemNormal) && mode() == mode::Employee) {
     ForceForegroundWindow(*this);
     bringToFront();
   }
@@ -449,27 +450,27 @@ void TEmployee::TimerSecondsTimer() {
   const bool startedInWindow = inWindow(restart) && th::formatTime("yyyy-mm-dd hh:nn", StartTime) ==
                                                         th::formatTime("yyyy-mm-dd ", now) + restart;
   if (inWindow(restart) && !startedInWindow) {
-    h.LogEvent(h.txt(23) + " " + restart);
+    h.LogEvent(h.txt(Txt::InitiatingQuickRestartAt) + " " + restart);
     h.ClockDatabase.disconnect();
-    txtStatus.setCaption(h.txt(5));
+    txtStatus.setCaption(h.txt(Txt::QuickRestart));
     txtStatus.invalidate();
     th::app().sleep(2000);
     endProgram(0);
   }
   const std::string reboot = h.RebootTime.caption();
   if (inWindow(reboot)) {
-    h.LogEvent(h.txt(24) + " " + reboot);
+    h.LogEvent(h.txt(Txt::InitiatingSystemRestartAt) + " " + reboot);
     h.ClockDatabase.disconnect();
-    txtStatus.setCaption(h.txt(6));
+    txtStatus.setCaption(h.txt(Txt::SystemRestarting));
     txtStatus.invalidate();
     th::app().sleep(2000);
     const th::sys::StartResult r = th::sys::requestPower(th::sys::PowerAction::Reboot);
     if (!r) {
       // No reboot is coming: the status line would otherwise hold every later check-in as busy.
       h.LogEventQuiet("[EMP] Reboot Not Requested: " + r.error);
-      txtStatus.setCaption(h.txt(1));
+      txtStatus.setCaption(h.txt(Txt::SystemNormal));
       txtStatus.invalidate();
-      h.LogEventQuiet("[EMP] " + h.txt(1));
+      h.LogEventQuiet("[EMP] " + h.txt(Txt::SystemNormal));
     }
     th::app().sleep(5000);
   }

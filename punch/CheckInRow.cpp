@@ -42,15 +42,15 @@ void writeCheckInRow(TEmployee& e, const std::vector<std::string>& clocks,
   };
   say("Adding CheckIn To Tallyhorn Log");
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
-  h.RunQuery("ERR-M03", row, 1);
+  h.RunQuery("ERR-M03", row, RunType::Execute);
   say("Deleting CheckIn From Tallyhorn Current");
   for (const std::string& clock : clocks) {
     e.CheckInCurrentDelete.setLine(TEmployee::CheckInCurrentDelete_Clock, clock);
-    h.RunQuery("ERR-M04", e.CheckInCurrentDelete, 1);
+    h.RunQuery("ERR-M04", e.CheckInCurrentDelete, RunType::Execute);
   }
   say("Adding CheckIn To Tallyhorn Current");
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
-  h.RunQuery("ERR-M05", row, 1);
+  h.RunQuery("ERR-M05", row, RunType::Execute);
 }
 
 }  // namespace punch

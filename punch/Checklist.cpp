@@ -54,7 +54,7 @@ void TEmployee::loadChecklist() {
 
   th::db::Query& count = ChecklistQuestionCount;
   count.setLine(ChecklistQuestionCount_Checklist, chosen);
-  h.RunQuery("ERR-CK1", count, 2);
+  h.RunQuery("ERR-CK1", count, RunType::OpenFirst);
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : 0;
   FChecklistQuestions = questions > 0 ? static_cast<int>(questions) : 0;
 
@@ -64,7 +64,7 @@ void TEmployee::loadChecklist() {
   rows.setLine(ChecklistRows_QuestionName, "    " + text + " question_name,");
   rows.setLine(ChecklistRows_AnswerName, "    " + text + " answer_name,");
   rows.setLine(ChecklistRows_Checklist, chosen);
-  h.RunQuery("ERR-CK2", rows, 2);
+  h.RunQuery("ERR-CK2", rows, RunType::OpenFirst);
 }
 
 void TEmployee::completeChecklist() {
@@ -103,10 +103,10 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   if (number.size() != 3) return;
 
   th::db::Query& lists = WorkerChecklists;
-  h.RunQuery("ERR-CCL", lists, 2);
+  h.RunQuery("ERR-CCL", lists, RunType::OpenFirst);
   if (!th::sql::isDigits(number) || !lists.locate({"SORTORDER"}, {th::db::Value(std::stoll(number))})) {
     PlayBadTone();
-    ChooseChecklistDescription.setCaption(h.txt(54));
+    ChooseChecklistDescription.setCaption(h.txt(Txt::ChecklistNotFound));
     ChooseChecklist.setCaption("");
     DrawChooseChecklistElements();
     return;

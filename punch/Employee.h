@@ -21,6 +21,7 @@
 #include "punch/Entry.h"
 #include "punch/PunchJournal.h"
 #include "punch/paint/ScreenPainter.h"
+#include "punch/paint/ScreenQueries.h"
 
 class TEmployee;
 
@@ -88,7 +89,7 @@ struct PackingLink {
   std::function<void()> showScoopLine;             // shows the scoop-line screen
 };
 
-class TEmployee : public th::Form {
+class TEmployee : public th::Form, public punch::ScreenQueries {
  public:
   TEmployee();
   ~TEmployee() override;
@@ -171,8 +172,6 @@ class TEmployee : public th::Form {
   static constexpr int CheckInCurrentDelete_Clock = 3;
   th::db::Query& UpdateCheck = component<th::db::Query>("SDQuery32");
   th::db::Query& AttendanceOption = component<th::db::Query>("SDQuery35");
-  th::db::Query& IdleSummary = component<th::db::Query>("SDQuery48");
-  static constexpr int IdleSummary_Paths = 25;
   // Today's bells from the last check-in, earliest first; a bell leaves the list when it rings.
   struct Bell {
     std::string time;  // "hh:nn:ss"
@@ -227,9 +226,10 @@ class TEmployee : public th::Form {
   int FDesignWidth = 1024;
   int FDesignHeight = 768;
   int FTeamPunchTeam = -1;
-  int FSubmodule100000 = 0;
-  int FSubmodule100001 = 0;
-  int FSubmodule100002 = 0;
+  // The logged-in supervisor's rights, 1 when his account holds the submodule of module 1000:
+  int FMayCorrectPaths = 0;      // 100000: correct a punch's path on the activity map
+  int FMayBrowseAttendance = 0;  // 100001: step through the attendance screens
+  int FMaySeeCosts = 0;          // 100002: the cost columns and metrics
   bool FFingerprintDriverMissing = false;  // no verifier could be made at the last activation
   // The capture's last quality report; 1 from the start of a capture until its first report, and a
   // scan counts only after a good one (0).
@@ -247,6 +247,14 @@ class TEmployee : public th::Form {
   th::Memo& Memo1 = component<th::Memo>("Memo1");
   th::Image& cxImage1 = component<th::Image>("cxImage1");
   th::Panel& HelpPanel = component<th::Panel>("HelpPanel");
+  // On the status views' help panel: the caption of each view on its key 1 to 9, the way back on "."
+  // and "Help" on "*".
+  const std::array<th::Label*, 9> StatusViewCaptions{
+      &component<th::Label>("cxLabel59"), &component<th::Label>("cxLabel60"), &component<th::Label>("cxLabel61"),
+      &component<th::Label>("cxLabel58"), &component<th::Label>("cxLabel57"), &component<th::Label>("cxLabel56"),
+      &component<th::Label>("cxLabel51"), &component<th::Label>("cxLabel52"), &component<th::Label>("cxLabel53")};
+  th::Label& StatusHelpReturn = component<th::Label>("cxLabel62");
+  th::Label& StatusHelpHelp = component<th::Label>("cxLabel48");
 
   th::Label& txtStatus = component<th::Label>("txtStatus");
   th::Label& EmployeeNumber = component<th::Label>("EmployeeNumber");
@@ -334,11 +342,8 @@ class TEmployee : public th::Form {
   std::vector<th::db::Query*> queries() const;
 
   // The query templates of the keypad dialogue by role (design names in forms/Employee.json), each
-  // with the lines other subsystems and the tests write (the rest: punch/EmployeeInternal.h).
-  th::db::Query& WorkerRow = component<th::db::Query>("SDQuery1");
-  static constexpr int WorkerRow_Worker = 13;
-  th::db::Query& ActivityList = component<th::db::Query>("SDQuery2");
-  static constexpr int ActivityList_Fingerprint = 11, ActivityList_Clock = 17;
+  // with the lines other subsystems and the tests write (the rest: punch/EmployeeInternal.h); those
+  // the painters read too are punch::ScreenQueries.
   th::db::Query& ScreenSaverTimes = component<th::db::Query>("SDQuery6");
   th::db::Query& RecentPunches = component<th::db::Query>("SDQuery7");
   th::db::Query& FingerprintCandidates = component<th::db::Query>("SDQuery8");
@@ -354,19 +359,9 @@ class TEmployee : public th::Form {
   th::db::Query& PunchInScope = component<th::db::Query>("SDQuery18");
   th::db::Query& OutActivity = component<th::db::Query>("SDQuery19");
   th::db::Query& AlertRelay = component<th::db::Query>("SDQuery24");
-  th::db::Query& WorkerName = component<th::db::Query>("SDQuery25");
-  static constexpr int WorkerName_Worker = 3;
-  th::db::Query& ActivityName = component<th::db::Query>("SDQuery26");
-  static constexpr int ActivityName_Activity = 3;
   th::db::Query& SupervisorAccess = component<th::db::Query>("SDQuery27");
-  th::db::Query& LocationRules = component<th::db::Query>("SDQuery36");
-  th::db::Query& LocationPaths = component<th::db::Query>("SDQuery37");
   th::db::Query& TeamList = component<th::db::Query>("SDQuery38");
   static constexpr int TeamList_Team = 4;
-  th::db::Query& SkuItems = component<th::db::Query>("SDQuery39");
-  th::db::Query& ChecklistBins = component<th::db::Query>("SDQuery42");
-  static constexpr int ChecklistBins_Group = 5, ChecklistBins_Lookup = 6;
-  th::db::Query& WorkerChecklists = component<th::db::Query>("SDQuery47");
 
  private:
   void restartInactivity(int intervalMs);
@@ -485,8 +480,6 @@ class TEmployee : public th::Form {
   th::db::Query& CurrentRow = component<th::db::Query>("SDQuery23");
   th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");
   th::db::Query& ChecklistInsert = component<th::db::Query>("SDQuery45");
-  th::db::Query& ChecklistRows = component<th::db::Query>("SDQuery44");
-  th::db::Query& ChecklistQuestionCount = component<th::db::Query>("SDQuery43");
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.

@@ -43,7 +43,7 @@ int keypadDigit(uint16_t key, th::ShiftState shift) {
 
 bool isCancelKey(uint16_t key) { return key == th::vk::Back || key == th::vk::Delete || key == th::vk::Escape || key == th::vk::Decimal; }
 
-TEmployee::TEmployee() : th::Form("Employee") {
+TEmployee::TEmployee() : th::Form("Employee"), punch::ScreenQueries(static_cast<th::Form&>(*this)) {
   Employee = this;
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));

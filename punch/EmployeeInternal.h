@@ -8,15 +8,7 @@ namespace punch::lines {
 
 inline constexpr int BellSchedule_Clock = 26;
 
-inline constexpr int IdleSummary_Greenhouse = 21;
-inline constexpr int IdleSummary_Phase = 23;
-
 inline constexpr int SupervisorRights_Account = 3;
-
-inline constexpr int WorkerRow_PunchedIn = 4;
-inline constexpr int WorkerRow_Biometrics = 6;
-
-inline constexpr int ActivityList_Worker = 7;
 
 inline constexpr int RecentPunches_Worker = 49;
 
@@ -46,27 +38,6 @@ inline constexpr int UnenrolledWorker_Worker = 4;
 inline constexpr int PunchInScope_Clock = 3;
 
 inline constexpr int SupervisorAccess_Worker = 9;
-
-inline constexpr int LocationRules_Clock = 3;
-inline constexpr int LocationRules_ClockGroup = 6;
-inline constexpr int LocationRules_Worker = 11;
-inline constexpr int LocationRules_WorkerActivity = 13;
-inline constexpr int LocationRules_GroupClock = 25;
-inline constexpr int LocationRules_GroupActivity = 27;
-inline constexpr int LocationRules_KeyClock = 39;
-inline constexpr int LocationRules_KeyActivity = 41;
-inline constexpr int LocationRules_Activity = 53;
-inline constexpr int LocationRules_RangeClock = 57;
-
-inline constexpr int LocationPaths_Clock = 27;
-inline constexpr int LocationPaths_Sub900 = 31;
-inline constexpr int LocationPaths_Valid = 32;
-inline constexpr int LocationPaths_Range = 33;
-
-inline constexpr int SkuItems_Root = 12;
-
-inline constexpr int WorkerChecklists_Text = 3;
-inline constexpr int WorkerChecklists_Worker = 14;
 
 // The value lines of the punch row and of the current row (SDQuery23): column k on line 2k - 1.
 inline constexpr int PunchRow_Employee = 1;
@@ -107,13 +78,5 @@ inline constexpr int PunchRow_PathPortion = 81;
 inline constexpr int PunchRow_Station = 83;
 inline constexpr int PunchRow_Modified = 85;
 inline constexpr int PunchRow_Modifier = 87;
-
-inline constexpr int ChecklistRows_GroupName = 6;
-inline constexpr int ChecklistRows_ChecklistName = 19;
-inline constexpr int ChecklistRows_Checklist = 25;
-inline constexpr int ChecklistRows_QuestionName = 31;
-inline constexpr int ChecklistRows_AnswerName = 44;
-
-inline constexpr int ChecklistQuestionCount_Checklist = 27;
 
 }  // namespace punch::lines

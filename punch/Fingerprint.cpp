@@ -49,7 +49,7 @@ void openCandidates(TEmployee& e, const std::string& filter) {
   Candidates.setLine(TEmployee::FingerprintCandidates_Filter, filter);
   Candidates.setLine(FingerprintCandidates_Order,
                      "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
-  host.RunQuery("ERR-FP01", Candidates, 3);
+  host.RunQuery("ERR-FP01", Candidates, RunType::Reopen);
   e.EmployeeNumber.setCaption("");
   e.entry.worker = 0;
   e.EmployeeNumber.invalidate();
@@ -90,9 +90,9 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   e.entry.worker = 0;
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
-  e.txtStatus.setCaption(host.txt(1));
+  e.txtStatus.setCaption(host.txt(Txt::SystemNormal));
   e.txtStatus.invalidate();
-  e.LastActivity1.setCaption(host.txt(20));
+  e.LastActivity1.setCaption(host.txt(Txt::MatchNotFound));
   e.LastActivity1.invalidate();
   e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
   e.LastActivity2.invalidate();
@@ -154,7 +154,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     e.enterPath("900");
     e.enterQuantity(0);
     e.enterPart(0);
-    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
+    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   } else if (recent && activityType == 1) {
     host.LogMainEvents("[REPEAT PUNCHIN      ]  W#" + caption);
@@ -167,7 +167,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     host.LogMainEvents("[AUTO PUNCHIN SCAN   ]  W#" + n);
     th::db::Query& Defaults = e.WorkerDefaults;
     Defaults.setLine(WorkerDefaults_Worker, "0" + n);
-    host.RunQuery("ERR-APIS", Defaults, 2);
+    host.RunQuery("ERR-APIS", Defaults, RunType::OpenFirst);
     e.enterQuantity(0);
     const std::int64_t activity = Defaults.field("DEFAULTACTIVITY").asInteger();
     e.enterActivity(activity, th::sql::integer(activity));
@@ -175,7 +175,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
     Defaults.close();
     e.entry.autoActivity = true;
     e.enterPart(0);
-    e.ActivityList.setLine(ActivityList_Worker, "0" + n);
+    e.ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
     e.ProcessPunch();
   }
 }
@@ -186,7 +186,7 @@ bool shiftHasEnded(TEmployee& e, const std::string& n) {
   TTHMain& host = *THMain;
   th::db::Query& Shift = e.WorkerShift;
   Shift.setLine(WorkerShift_Worker, "0" + n);
-  host.RunQuery("ERR-SLUP", Shift, 2);
+  host.RunQuery("ERR-SLUP", Shift, RunType::OpenFirst);
   const th::SystemTime now = th::clock().now();
   if (!Shift.active() || Shift.eof()) {
     // Without a current shift there is no end to pass: he goes on as by number.
@@ -232,9 +232,9 @@ void TEmployee::FormActivate() {
 
 void TEmployee::FPGetTemplate1SampleQuality(int quality) {
   TTHMain& host = *THMain;
-  if (txtStatus.caption() != host.txt(1)) return;
+  if (txtStatus.caption() != host.txt(Txt::SystemNormal)) return;
   if (quality >= th::dev::QualityGood && quality <= th::dev::QualityNoCentralRegion) {
-    LastActivity1.setCaption(host.txt(11 + quality));
+    LastActivity1.setCaption(host.txt(Txt::FingerprintQualityGood + quality));
     LastActivity1.invalidate();
   }
   FCaptureQuality = quality;
@@ -257,7 +257,7 @@ void TEmployee::FPGetTemplate1Error(int code) {
   TTHMain& host = *THMain;
   host.LogMainEvents("[SCAN ERROR          ]");
   host.LogEventQuiet("[SCN] Fingerprint Scan Error");
-  LastActivity1.setCaption(host.txt(21));
+  LastActivity1.setCaption(host.txt(Txt::FingerprintScannerError));
   LastActivity1.setVisible(true);
   LastActivity1.invalidate();
 }
@@ -282,15 +282,15 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
 
 void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   TTHMain& host = *THMain;
-  if (FCaptureQuality != 0 || txtStatus.caption() != host.txt(1) || !FVerifier) return;
+  if (FCaptureQuality != 0 || txtStatus.caption() != host.txt(Txt::SystemNormal) || !FVerifier) return;
 
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[FINGERPRINT SCANNED ]");
   host.LogEventQuiet("[SCN] Fingerprint Scanned");
   const th::SystemTime searchStart = th::clock().now();
   int tested = 0;
-  host.LogEventQuiet("[SCN] " + host.txt(19));
-  txtStatus.setCaption(host.txt(19));
+  host.LogEventQuiet("[SCN] " + host.txt(Txt::SearchingFingerprints));
+  txtStatus.setCaption(host.txt(Txt::SearchingFingerprints));
   txtStatus.invalidate();
   openCandidates(*this, fingerprintCandidates());
   if (!matchCandidate(*this, live, tested)) {
@@ -363,7 +363,7 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   const int64_t punchedIn = punchedInToday(n, "[SCN] ", heldAt, heldType);
   th::db::Query& Punches = RecentPunches;
   Punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
-  host.RunQuery("ERR-P06", Punches, 2);
+  host.RunQuery("ERR-P06", Punches, RunType::OpenFirst);
   if (punchedIn < 1) {
     firstScanOfTheDay(*this, n, caption, heldAt, heldType);
     return;
@@ -381,12 +381,12 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   host.LogMainEvents("[AUTO PUNCHOUT SCAN  ]  W#" + n);
   enterQuantity(0);
   OutActivity.close();
-  host.RunQuery("ERR-APOS", OutActivity, 2);
+  host.RunQuery("ERR-APOS", OutActivity, RunType::OpenFirst);
   const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();
   enterActivity(activity, th::sql::integer(activity));
   enterPath(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));
   entry.autoActivity = true;
   enterPart(0);
-  ActivityList.setLine(ActivityList_Worker, "0" + n);
+  ActivityList.setLine(TEmployee::ActivityList_Worker, "0" + n);
   ProcessPunch();
 }

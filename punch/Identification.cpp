@@ -108,8 +108,8 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
     }
   } end{*this, debug};
 
-  if (txtStatus.caption() == host.txt(29)) {
-    txtStatus.setCaption(host.txt(1));
+  if (txtStatus.caption() == host.txt(Txt::SystemSleeping)) {
+    txtStatus.setCaption(host.txt(Txt::SystemNormal));
     txtStatus.setVisible(true);
     txtStatus.invalidate();
   }
@@ -193,11 +193,11 @@ void TEmployee::openPackingStation() {
     if (!Packing.showScoopLine) {
       // No scoop-line screen on this build: say so rather than cover the idle screen with an empty one.
       host.LogEventQuiet("[EMP] Scoop Line Screen Not Available: " + features);
-      host.LogEvent(host.txt(46));
+      host.LogEvent(host.txt(Txt::ExtraFeaturesNotAvailable));
       PlayBadTone();
       return;
     }
-    host.RunQuery("ERR-M10", WorkerRow, 0);
+    host.RunQuery("ERR-M10", WorkerRow, RunType::Connect);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEventQuiet("Loading " + features);
@@ -216,7 +216,7 @@ void TEmployee::openPackingStation() {
   if (features == "Velmacot TOV" && (TOV || Packing.createGradingStation)) {
     host.LogMainEvents("[PACKING TOV         ]");
     for (th::Timer* t : {&TimerInactivity, &TimerSeconds, &TimerCheckin, &TimerScreenSaver}) t->setEnabled(false);
-    host.RunQuery("ERR-M10", WorkerRow, 0);
+    host.RunQuery("ERR-M10", WorkerRow, RunType::Connect);
     host.LogEventQuiet("");
     host.LogEventQuiet("SWITCHING TALLYHORN MODE");
     host.LogEvent("Loading " + features);
@@ -233,7 +233,7 @@ void TEmployee::openPackingStation() {
     TOV->bringToFront();
     return;
   }
-  host.LogEvent(host.txt(46));
+  host.LogEvent(host.txt(Txt::ExtraFeaturesNotAvailable));
   PlayBadTone();
 }
 
@@ -242,24 +242,24 @@ void TEmployee::openPackingStation() {
 void TEmployee::openAttendanceBoard() {
   TTHMain& host = *THMain;
   if (host.FAttendanceMode < 1) {
-    host.LogEventQuiet("[EMP] " + host.txt(47));
-    txtStatus.setCaption(host.txt(47));
+    host.LogEventQuiet("[EMP] " + host.txt(Txt::LoginToViewAttendance));
+    txtStatus.setCaption(host.txt(Txt::LoginToViewAttendance));
     txtStatus.invalidate();
     PlayBadTone();
     return;
   }
-  txtStatus.setCaption(host.txt(25));
+  txtStatus.setCaption(host.txt(Txt::LoadingAttendance));
   txtStatus.invalidate();
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[ATTENDANCE          ]");
   host.LogEventQuiet("[EMP] Loading Anonymous Attendance");
-  host.LogEventQuiet("[EMP] " + host.txt(25));
+  host.LogEventQuiet("[EMP] " + host.txt(Txt::LoadingAttendance));
   PlayGoodTone();
   host.LogEventQuiet("[EMP] ----------------------------------------");
   host.LogEventQuiet("");
   restartInactivity(90000);
   MenuChoice.setCaption("");
-  FSubmodule100001 = host.FAttendanceMode == 1 ? 0 : 1;
+  FMayBrowseAttendance = host.FAttendanceMode == 1 ? 0 : 1;
   if (Supervisor.openAttendanceBoard)
     Supervisor.openAttendanceBoard();
   else
@@ -282,7 +282,7 @@ void TEmployee::identifyWorker() {
 
   host.LogEventQuiet("[EMP] Checking For Biometrics");
   th::db::Query& biometrics = BiometricsRule;
-  host.RunQuery("ERR-P01", biometrics, 2);
+  host.RunQuery("ERR-P01", biometrics, RunType::OpenFirst);
 
   std::int64_t heldType = 0;
   th::SystemTime heldAt{};
@@ -306,7 +306,7 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
   TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
   punches.setLine(RecentPunches_Worker, "EMPLOYEE = 0" + n);
-  host.RunQuery("ERR-P06", punches, 2);
+  host.RunQuery("ERR-P06", punches, RunType::OpenFirst);
   for (th::Label* l : {&LastActivity1, &LastActivity1A, &LastActivity2, &LastActivity2A}) l->setVisible(false);
   FLastPunchKnown = false;
   LastActivity1A.setTag(0);
@@ -393,7 +393,7 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
     worker.setLine(WorkerRow_Biometrics, "(SELECT EMPLOYEE FROM KWX2.EMPLOYEE");
   }
   worker.setLine(WorkerRow_Worker, "0" + n);
-  host.RunQuery("ERR-P04", worker, 2);
+  host.RunQuery("ERR-P04", worker, RunType::OpenFirst);
   if (worker.recordCount() == 0 || !worker.locate({"EMPLOYEE"}, {th::db::Value(entry.worker)})) {
     workerNotFound();
     return false;
@@ -426,7 +426,7 @@ void TEmployee::showActivitiesFor(const std::string& n, bool rule) {
   } else if (rule) {
     th::db::Query& unenrolled = UnenrolledWorker;
     unenrolled.setLine(UnenrolledWorker_Worker, "AND EMPLOYEE=0" + n);
-    host.RunQuery("ERR-P05", unenrolled, 2);
+    host.RunQuery("ERR-P05", unenrolled, RunType::OpenFirst);
     if (unenrolled.recordCount() > 0 && unenrolled.locate({"EMPLOYEE"}, {th::db::Value(entry.worker)})) {
       host.LogEventQuiet("[EMP] Fingerprint Not Scanned+NoFingerprint: Show All Activities");
       activities.setLine(ActivityList_Fingerprint, "1");
@@ -448,7 +448,7 @@ void TEmployee::takeWorkerDefaults(const std::string& n) {
   TTHMain& host = *THMain;
   th::db::Query& defaults = WorkerDefaults;
   defaults.setLine(WorkerDefaults_Worker, "0" + n);
-  host.RunQuery("ERR-P09", defaults, 2);
+  host.RunQuery("ERR-P09", defaults, RunType::OpenFirst);
   enterActivity(901, "901");
   enterPath("900");
   if (!defaults.eof()) {
@@ -483,7 +483,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
   host.LogEventQuiet(tag + "Checking Tallyhorn Scope");
   th::db::Query& scope = PunchInScope;
   scope.setLine(PunchInScope_Clock, host.clockSql());
-  host.RunQuery("ERR-P02", scope, 2);
+  host.RunQuery("ERR-P02", scope, RunType::OpenFirst);
   std::string scopeList;  // empty: no scope
   if (!scope.eof()) {
     const std::string response = scope.field("RESPONSE").asString();
@@ -500,7 +500,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
   today.setLine(PunchesToday_LatestWorker, "EMPLOYEE=0" + n);
   today.setLine(PunchesToday_ScopeFilter, scopeList.empty() ? "" : "AND PHASE IN");
   today.setLine(PunchesToday_Scope, scopeList.empty() ? "" : "(" + scopeList + ")");
-  host.RunQuery("ERR-P03", today, 2);
+  host.RunQuery("ERR-P03", today, RunType::OpenFirst);
 
   return today.field("PUNCHESTODAY").asInteger();
 }
@@ -514,10 +514,10 @@ void TEmployee::showLastActivity() {
   const int64_t elapsedMs = msBetween(starting, now);
 
   FLastPunchKnown = true;
-  LastActivity1.setCaption(host.txt(39) + ":  ");
+  LastActivity1.setCaption(host.txt(Txt::LastActivityLocation) + ":  ");
   LastActivity1A.setCaption(punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
                             punches.field("PATH").asString());
-  LastActivity2.setCaption(host.txt(40) + ":  ");
+  LastActivity2.setCaption(host.txt(Txt::StartedLastTime) + ":  ");
   std::string line = th::formatTime("hh:nn", starting) + " / " + clockText(elapsedMs);
 
   const double exactMinutes = static_cast<double>(elapsedMs) / 60000.0;
@@ -556,16 +556,16 @@ void TEmployee::workerNotFound() {
   TTHMain& host = *THMain;
   th::db::Query& status = WorkerStatus;
   status.setLine(WorkerStatus_Worker, "0" + th::sql::integer(entry.worker));
-  host.RunQuery("ERR-P11", status, 2);
+  host.RunQuery("ERR-P11", status, RunType::OpenFirst);
   if (status.eof()) {
-    host.LogEvent(host.txt(28));
+    host.LogEvent(host.txt(Txt::WorkerNotFound));
     host.LogMainEvents("[WORKER NOT FOUND    ]  W#" + EmployeeNumber.caption());
   } else if (status.field("EMPLOYEE").asInteger() == entry.worker) {
     if (status.field("STATUS").asInteger() == 1) {
-      host.LogEvent(host.txt(26));
+      host.LogEvent(host.txt(Txt::WorkerNotScanned));
       host.LogMainEvents("[WORKER NOT SCANNED  ]  W#" + EmployeeNumber.caption());
     } else {
-      host.LogEvent(host.txt(27));
+      host.LogEvent(host.txt(Txt::WorkerNotActive));
       host.LogMainEvents("[WORKER NOT ACTIVE   ]  W#" + EmployeeNumber.caption());
     }
   }
@@ -578,7 +578,7 @@ bool TEmployee::RegularPunch() {
   th::db::Query& access = SupervisorAccess;
   const int64_t number = worker.active() ? worker.field("EMPLOYEE").asInteger() : entry.worker;
   access.setLine(SupervisorAccess_Worker, "0" + th::sql::integer(number));
-  host.RunQuery("ERR-P08", access, 3);
+  host.RunQuery("ERR-P08", access, RunType::Reopen);
   const bool supervisor =
       access.recordCount() > 0 && worker.active() && th::text::trim(worker.field("PASSWORD").asString()).size() >= 2;
   access.close();

@@ -39,7 +39,7 @@ void TEmployee::FormCreate() {
     DEBUGPanel.setBounds(0, 0, 250, height());
     DEBUGPanel.setVisible(true);
   }
-  FSubmodule100000 = FSubmodule100001 = FSubmodule100002 = 0;
+  FMayCorrectPaths = FMayBrowseAttendance = FMaySeeCosts = 0;
   if (!host.FKioskMode) {
     setBorderStyle(th::BorderStyle::Sizeable);
     setWindowState(th::WindowState::Maximized);
@@ -104,7 +104,7 @@ void TEmployee::FormShow2() {
 
   host.LogEventQuiet("[EMP] Get Current Week Name...");
   th::db::Query& week = CurrentWeek;
-  host.RunQuery("ERR-M01", week, 2);
+  host.RunQuery("ERR-M01", week, RunType::OpenFirst);
   if (week.eof()) {
     txtWeek.setCaption("Unassigned");
     host.LogEvent("...Current Week Name is NOT CONFIGURED");
@@ -118,7 +118,7 @@ void TEmployee::FormShow2() {
 
   host.LogEventQuiet("[EMP] Retrieving screensaver times...");
   th::db::Query& saver = ScreenSaverTimes;
-  host.RunQuery("ERR-M02", saver, 2);
+  host.RunQuery("ERR-M02", saver, RunType::OpenFirst);
   ScreenOnTime = "05:00:00";
   ScreenOffTime = "18:00:00";
   // A row that is not a valid "hh:nn:ss" keeps the default: the screen saver compares these as times
@@ -136,7 +136,7 @@ void TEmployee::FormShow2() {
   host.LogEventQuiet("[EMP] ...Screensaver  on time: " + ScreenOnTime);
   host.LogEventQuiet("[EMP] ...Screensaver off time: " + ScreenOffTime);
 
-  txtTallyhorn.setCaption(host.txt(4) + " " + host.FClockNumber);
+  txtTallyhorn.setCaption(host.txt(Txt::Tallyhorn) + " " + host.FClockNumber);
   txtTallyworks.setCaption(host.FClockName);
   txtVersion.setCaption(host.FSiteCode + "/" + host.FVersion + "/" + host.FVantrellVersion);
 
@@ -183,18 +183,18 @@ void TEmployee::EmployeeScreen() {
     LastActivity1.setCaption("");
     LastActivity2.setCaption("");
   } else if (FFingerprintDriverMissing) {
-    host.LogEventQuiet(host.txt(8));
-    LastActivity1.setCaption(host.txt(8));
+    host.LogEventQuiet(host.txt(Txt::FingerprintScannerDriverNotFound));
+    LastActivity1.setCaption(host.txt(Txt::FingerprintScannerDriverNotFound));
     LastActivity2.setCaption("");
   } else {
-    host.LogEventQuiet("[EMP] " + host.txt(7));
-    LastActivity1.setCaption(host.txt(7));
+    host.LogEventQuiet("[EMP] " + host.txt(Txt::FingerprintScannerActive));
+    LastActivity1.setCaption(host.txt(Txt::FingerprintScannerActive));
     LastActivity2.setCaption("");
     if (startFingerprintCapture) startFingerprintCapture();
   }
 
-  host.LogEvent("[EMP] " + host.txt(1));
-  txtStatus.setCaption(host.txt(1));
+  host.LogEvent("[EMP] " + host.txt(Txt::SystemNormal));
+  txtStatus.setCaption(host.txt(Txt::SystemNormal));
   txtStatus.invalidate();
   DrawMainElements();
   TimerCheckinTimer();
@@ -224,7 +224,7 @@ void TEmployee::FormClose(th::CloseAction& action) {
   th::app().processMessages();
 
   host.LogEventQuiet("");
-  host.LogEvent(host.txt(59));
+  host.LogEvent(host.txt(Txt::TallyhornStopped));
   host.LogEventQuiet("");
   host.WriteSqlAdvice();
   th::app().processMessages();

@@ -40,7 +40,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   if (!found) {
     h.LogEventQuiet("[LOC] Location Not Found [" + location + "]");
     PlayBadTone();
-    LocationDescription.setCaption(h.txt(74));
+    LocationDescription.setCaption(h.txt(Txt::LocationNotFound));
     LocationDescription.invalidate();
     return;
   }

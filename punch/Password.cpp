@@ -44,13 +44,13 @@ void clearPasswordEntry(TEmployee& e) {
 void readSupervisorRights(TEmployee& e) {
   th::db::Query& rights = e.SupervisorRights;
   rights.setLine(SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
-  THMain->RunQuery("ERR-GSO", rights, 2);
-  e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 0;
+  THMain->RunQuery("ERR-GSO", rights, RunType::OpenFirst);
+  e.FMayCorrectPaths = e.FMayBrowseAttendance = e.FMaySeeCosts = 0;
   for (rights.first(); !rights.eof(); rights.next()) {
     const int64_t right = rights.field("SUBMODULE").asInteger();
-    if (right == 100000) e.FSubmodule100000 = 1;
-    if (right == 100001) e.FSubmodule100001 = 1;
-    if (right == 100002) e.FSubmodule100002 = 1;
+    if (right == 100000) e.FMayCorrectPaths = 1;
+    if (right == 100001) e.FMayBrowseAttendance = 1;
+    if (right == 100002) e.FMaySeeCosts = 1;
   }
 }
 
@@ -146,7 +146,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
 
   th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.
-  if (!worker.active()) host.RunQuery("ERR-P04", worker, 2);
+  if (!worker.active()) host.RunQuery("ERR-P04", worker, RunType::OpenFirst);
   const std::string stored = storedPassword(worker);
   const std::string& typed = Password.caption();
   if (!typed.empty() && typed == stored) {

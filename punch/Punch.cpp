@@ -145,8 +145,8 @@ void PunchRecording::showPunchStarted() {
   e.ClockMode.setCaption(mode::Punch);
   e.ClockMode.invalidate();
   host.LogEventQuiet("[PUN] >>> " + e.ClockMode.caption());
-  host.LogEventQuiet("[PUN] " + host.txt(70));
-  e.txtStatus.setCaption(host.txt(70));
+  host.LogEventQuiet("[PUN] " + host.txt(Txt::RecordingInformation));
+  e.txtStatus.setCaption(host.txt(Txt::RecordingInformation));
   e.txtStatus.invalidate();
   for (th::Label* l : {&e.LastActivity1, &e.LastActivity1A, &e.LastActivity2, &e.LastActivity2A}) {
     l->setCaption("");
@@ -196,17 +196,17 @@ void PunchRecording::lookUpPunchNames(const std::string& worker, std::int64_t ac
   th::db::Query& activityName = e.ActivityName;
   if (workerName.lines().at(TEmployee::WorkerName_Worker) != worker)
     workerName.setLine(TEmployee::WorkerName_Worker, worker);
-  host.RunQuery("ERR-PUN01", workerName, 2);
+  host.RunQuery("ERR-PUN01", workerName, RunType::OpenFirst);
   const std::string A = "0" + th::sql::integer(activity);
   if (activityName.lines().at(TEmployee::ActivityName_Activity) != A)
     activityName.setLine(TEmployee::ActivityName_Activity, A);
-  host.RunQuery("ERR-PUN02", activityName, 2);
+  host.RunQuery("ERR-PUN02", activityName, RunType::OpenFirst);
 }
 
 void PunchRecording::showActivityDescription(std::int64_t activity) {
   if (!th::text::trim(e.ActivityDescription.caption()).empty()) return;
   th::db::Query& activities = e.ActivityList;
-  THMain->RunQuery("ERR-ACT", activities, 2);
+  THMain->RunQuery("ERR-ACT", activities, RunType::OpenFirst);
   if (!activities.locate({"ACTIVITY"}, {th::db::Value(activity)})) return;
   th::db::Query& w = e.WorkerRow;
   const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
@@ -220,7 +220,7 @@ void PunchRecording::holdTeamRows(Rows& rows) {
   TTHMain& host = *THMain;
   th::db::Query& team = e.TeamList;
   team.setLine(TEmployee::TeamList_Team, "0" + th::sql::integer(e.FTeamPunchTeam));
-  host.RunQuery("ERR-TEAM", team, 2);
+  host.RunQuery("ERR-TEAM", team, RunType::OpenFirst);
   host.LogEventQuiet(team.sql());
   std::vector<punch::HeldPunch> members = e.membersOf(rows.teamEntry, team);
   team.close();
@@ -339,8 +339,8 @@ void PunchRecording::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunc
 void PunchRecording::showPunchStatus(const Rows& rows, bool last) {
   TTHMain& host = *THMain;
   if (!last) {
-    host.LogEventQuiet("[PUN] " + host.txt(72));
-    e.txtStatus.setCaption(host.txt(72));
+    host.LogEventQuiet("[PUN] " + host.txt(Txt::ProcessingTeamPunch));
+    e.txtStatus.setCaption(host.txt(Txt::ProcessingTeamPunch));
   } else if (!rows.held.empty() || !rows.lost.empty()) {
     std::string text;
     if (!rows.held.empty()) text = "[PUNCH HELD          ]  W#" + joined(rows.held);
@@ -349,8 +349,8 @@ void PunchRecording::showPunchStatus(const Rows& rows, bool last) {
     host.LogEventQuiet("[PUN] " + text);
     e.txtStatus.setCaption(text);
   } else {
-    host.LogEventQuiet("[PUN] " + host.txt(71));
-    e.txtStatus.setCaption(host.txt(71));
+    host.LogEventQuiet("[PUN] " + host.txt(Txt::InformationRecorded));
+    e.txtStatus.setCaption(host.txt(Txt::InformationRecorded));
   }
   e.txtStatus.invalidate();
 }

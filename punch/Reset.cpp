@@ -13,7 +13,7 @@ void TEmployee::ResetTallyhorn() {
   LastActivity1A.setTag(0);
   KeyQueuePos = 0;
   KeyQueueLen = 0;
-  FSubmodule100000 = FSubmodule100001 = FSubmodule100002 = 0;
+  FMayCorrectPaths = FMayBrowseAttendance = FMaySeeCosts = 0;
 
   if (host.FKioskMode) {
     // Slowest repeat, longest delay: a key held on the keypad must not type a worker number.

@@ -13,8 +13,8 @@ int secondsOf(const std::string& t) {
 void TEmployee::TimerScreenSaverTimer() {
   TTHMain& host = *THMain;
   if (!host.FKioskMode) return;
-  const std::string& normal = host.txt(1);
-  const std::string& sleeping = host.txt(29);
+  const std::string& normal = host.txt(Txt::SystemNormal);
+  const std::string& sleeping = host.txt(Txt::SystemSleeping);
   const std::string status = txtStatus.caption();
   if (status != normal && status != sleeping) return;
 

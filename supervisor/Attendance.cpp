@@ -132,12 +132,12 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
     HelpNext.setCaption("View Next Date");
     HelpPrior.setVisible(true);
     HelpNext.setVisible(true);
-  } else if (e.FSubmodule100001 == 0) {
+  } else if (e.FMayBrowseAttendance == 0) {
     HelpPrior.setVisible(false);
     HelpNext.setVisible(false);
   } else {
-    HelpPrior.setCaption(THMain->txt(9));
-    HelpNext.setCaption(THMain->txt(10));
+    HelpPrior.setCaption(THMain->txt(Txt::ViewPriorAttendanceScreen));
+    HelpNext.setCaption(THMain->txt(Txt::ViewNextAttendanceScreen));
     HelpPrior.setVisible(true);
     HelpNext.setVisible(true);
   }
@@ -157,8 +157,8 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
 void TAttendance::OpenAnonymous() {
   TEmployee& e = punch();
   for (th::Label* l : {&HelpUp, &HelpScrollUp, &HelpDown, &HelpScrollDown}) l->setVisible(false);
-  HelpPrior.setCaption(THMain->txt(9));
-  HelpNext.setCaption(THMain->txt(10));
+  HelpPrior.setCaption(THMain->txt(Txt::ViewPriorAttendanceScreen));
+  HelpNext.setCaption(THMain->txt(Txt::ViewNextAttendanceScreen));
   HelpPrior.setVisible(true);
   HelpNext.setVisible(true);
   e.txtStatus.setTag(akBoard);
@@ -325,8 +325,8 @@ void TAttendance::FormShow2() {
   StationRow.setLine(StationRow_Station, station);
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
-  host.RunQuery("ERR-A32", Screens, 2);
-  host.RunQuery("ERR-A33", StationRow, 2);
+  host.RunQuery("ERR-A32", Screens, RunType::OpenFirst);
+  host.RunQuery("ERR-A33", StationRow, RunType::OpenFirst);
   if (superseded(showing)) return;
   Roster.setLine(Roster_TeamList, "-1");
 
@@ -371,7 +371,7 @@ void TAttendance::loadBoard(const AttendanceScreen& s) {
   const auto query = std::chrono::steady_clock::now();
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
-  host.RunQuery("ERR-A34.1", Roster, 2);
+  host.RunQuery("ERR-A34.1", Roster, RunType::OpenFirst);
   if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
   DrawAttendance();
@@ -388,10 +388,10 @@ void TAttendance::loadCertifications(const AttendanceScreen& s) {
       "30 Days          Blank = Certification Never Held");
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-  host.RunQuery("ERR-A34.2", Roster, 2);
+  host.RunQuery("ERR-A34.2", Roster, RunType::OpenFirst);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
-  host.RunQuery("ERR-A35", CertificationStates, 2);
-  host.RunQuery("ERR-A36", CertificationNames, 2);
+  host.RunQuery("ERR-A35", CertificationStates, RunType::OpenFirst);
+  host.RunQuery("ERR-A36", CertificationNames, RunType::OpenFirst);
   for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
     const auto n = CertificationNames.field("SORTORDER").asInteger();
     if (n >= 1 && n <= 50)
@@ -408,11 +408,11 @@ void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
   Legend.setCaption("Y = Non-Tracked Worker Present");
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-  host.RunQuery("ERR-A34.3", Roster, 2);
+  host.RunQuery("ERR-A34.3", Roster, RunType::OpenFirst);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   // Read afresh on every load: the day columns count back from today.
   DailyHours.close();
-  host.RunQuery("ERR-A38", DailyHours, 2);
+  host.RunQuery("ERR-A38", DailyHours, RunType::OpenFirst);
   const th::SystemTime now = th::clock().now();
   FBoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
   for (int k = 1; k <= 35; ++k)
@@ -427,9 +427,9 @@ void TAttendance::loadDailySummary() {
   FBoardDate = th::clock().now();
   Legend.setCaption("");
   Legend.setVisible(false);
-  host.RunQuery("ERR-A40", DayActivities, 2);
+  host.RunQuery("ERR-A40", DayActivities, RunType::OpenFirst);
   fillDailySummary();
-  host.RunQuery("ERR-A41", DayWorkers, 2);
+  host.RunQuery("ERR-A41", DayWorkers, RunType::OpenFirst);
   showGrid(DailySummaryGrid, 59, 89);
   SummaryHeadings.setVisible(true);
 }

@@ -126,10 +126,10 @@ void TAttendance::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     if (grid) moveGridFocus(-1);
   } else if (digit == 4) {
     if (kind == akDailySummary) stepDate(false);
-    else if (punch().FSubmodule100001 == 1) stepScreen(false);
+    else if (punch().FMayBrowseAttendance == 1) stepScreen(false);
   } else if (digit == 6) {
     if (kind == akDailySummary) stepDate(true);
-    else if (punch().FSubmodule100001 == 1) stepScreen(true);
+    else if (punch().FMayBrowseAttendance == 1) stepScreen(true);
   } else if (common == supervisor::ViewKey::Back) {
     returnToPunchScreen(true);
   }
@@ -165,10 +165,10 @@ void TAttendance::stepDate(bool next) {
   // The query runner retries a failing database, a bounded number of times.
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
-  host.RunQuery("ERR-A40", DayActivities, 3);
+  host.RunQuery("ERR-A40", DayActivities, RunType::Reopen);
   if (superseded(showing)) return;
   fillDailySummary();
-  host.RunQuery("ERR-A41", DayWorkers, 3);
+  host.RunQuery("ERR-A41", DayWorkers, RunType::Reopen);
   if (superseded(showing)) return;
   showGrid(DailySummaryGrid, 59, 89);
   SummaryHeadings.setVisible(true);
@@ -180,7 +180,7 @@ void TAttendance::stepScreen(bool next) {
   TTHMain& host = *THMain;
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
-  host.RunQuery("ERR-A32", Screens, 3);
+  host.RunQuery("ERR-A32", Screens, RunType::Reopen);
   if (superseded(showing)) return;
   Roster.setLine(Roster_TeamList, "-1");
   if (!Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
@@ -199,7 +199,7 @@ void TAttendance::stepScreen(bool next) {
   searchingCaption(s);
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-  host.RunQuery(next ? "ERR-A34.5" : "ERR-A34.4", Roster, 2);
+  host.RunQuery(next ? "ERR-A34.5" : "ERR-A34.4", Roster, RunType::OpenFirst);
   if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   switch (viewKind()) {
@@ -234,13 +234,13 @@ void TAttendance::FormResize() {
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
   // Repainting the punch screen may have closed the connection, and the screen query with it.
-  if (!Screens.active()) host.RunQuery("ERR-A32", Screens, 3);
+  if (!Screens.active()) host.RunQuery("ERR-A32", Screens, RunType::Reopen);
   if (superseded(showing) || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
-  host.RunQuery("ERR-A34.6", Roster, 2);
+  host.RunQuery("ERR-A34.6", Roster, RunType::OpenFirst);
   if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   DrawAttendance();
@@ -260,7 +260,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
     else if (code[0] == '5') shorter = code.substr(0, 2);
     e.SupervisorViewReturned(shorter);
   } else {
-    e.txtStatus.setCaption(THMain->FTxtSystemNormal());
+    e.txtStatus.setCaption(THMain->txt(Txt::SystemNormal));
   }
   if (!hideForm) return;
   e.show();

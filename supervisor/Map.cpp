@@ -225,7 +225,7 @@ void TMap::OpenFromMenu(const MapOpening& o) {
     ActivityCaption.setTag(0);
   }
   PathHours.setLine(PathHours_Activity, activityFilter());
-  EditPathHelp.setVisible(e.FSubmodule100000 == 1);
+  EditPathHelp.setVisible(e.FMayCorrectPaths == 1);
   MapLoad();
 }
 
@@ -493,7 +493,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
   o.map = std::stoll(digits);
   th::db::Query& header = map->MapHeaderRow;
   header.setLine(TMap::MapHeaderRow_Map, th::sql::integer(o.map));
-  THMain->RunQuery("ERR-PRO", header, 2);
+  THMain->RunQuery("ERR-PRO", header, RunType::OpenFirst);
   if (!header.active() || header.eof()) {
     refuse("Map Header Not Found", cmd.code, itemCode(cmd.item.lookup));
     return;

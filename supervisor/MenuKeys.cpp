@@ -153,10 +153,10 @@ void Menu::validate(const std::string& code, bool workerDetail) {
   const CodeLookup lookup = lookupOf(code, workerDetail);
   if (lookup.kind == CodeLookup::Activity) {
     ActivityLookup.setLine(ActivityLookup_Activity, th::sql::digits(lookup.digits));
-    host.RunQuery("ERR-LA", ActivityLookup, 2);
+    host.RunQuery("ERR-LA", ActivityLookup, RunType::OpenFirst);
   } else if (lookup.kind == CodeLookup::Worker) {
     WorkerLookup.setLine(WorkerLookup_Worker, th::sql::digits(lookup.digits));
-    host.RunQuery("ERR-LW", WorkerLookup, 2);
+    host.RunQuery("ERR-LW", WorkerLookup, RunType::OpenFirst);
   }
 }
 
@@ -172,10 +172,9 @@ void Menu::showHelp() {
   th::Panel& help = s_.HelpPanel;
   help.setTop((s_.Panel1.height() - help.height()) / 2);
   help.setLeft((s_.Panel1.width() - help.width()) / 2);
-  // The nine view captions, the return caption and "Help", where the status screen has placed them.
-  for (const char* name : {"cxLabel59", "cxLabel60", "cxLabel61", "cxLabel58", "cxLabel57", "cxLabel56", "cxLabel51",
-                           "cxLabel52", "cxLabel53", "cxLabel62", "cxLabel48"})
-    if (auto* l = dynamic_cast<th::Label*>(s_.findComponent(name))) l->setVisible(true);
+  for (th::Label* view : s_.StatusViewCaptions) view->setVisible(true);
+  s_.StatusHelpReturn.setVisible(true);
+  s_.StatusHelpHelp.setVisible(true);
   help.setVisible(true);
   help.invalidate();
 }

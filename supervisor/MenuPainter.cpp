@@ -122,9 +122,9 @@ void paintHeader(Page& p, const std::string& code) {
   TEmployee& s = p.s_;
   const int headerSize = superFontHeader(s.BackImageDisplay.height() > 0 ? s.BackImageDisplay.height() : s.Panel1.height());
   p.box(0, 0, 250, 30, kMoneyGreen, kGreen);
-  p.menu_.DrawSuperLabel(p.slot++, host.txt(41), 0, 0, 250, 30, headerSize, 1);
+  p.menu_.DrawSuperLabel(p.slot++, host.txt(Txt::PleaseMakeASelection), 0, 0, 250, 30, headerSize, 1);
   p.box(770, 0, 1023, 30, kMoneyGreen, kGreen);
-  p.menu_.DrawSuperLabel(p.slot++, host.txt(42), 780, 0, 233, 30, headerSize, 1);
+  p.menu_.DrawSuperLabel(p.slot++, host.txt(Txt::SupervisorFunctions), 780, 0, 233, 30, headerSize, 1);
   p.box(250, 0, 770, 30, kSkyBlue, kNavy);
   p.menu_.DrawSuperLabel(p.slot++, code, 260, 0, 750, 30, headerSize, 2);
   s.ClearLabels(p.slot);
@@ -225,7 +225,7 @@ int64_t Menu::menuWorker() {
 std::vector<MenuItem> Menu::readItems() {
   const std::string line = "0" + th::sql::integer(menuWorker());
   if (MenuItems.lines().at(MenuItems_Worker) != line) MenuItems.setLine(MenuItems_Worker, line);
-  THMain->RunQuery("ERR-M12", MenuItems, 2);
+  THMain->RunQuery("ERR-M12", MenuItems, RunType::OpenFirst);
   std::vector<MenuItem> items;
   for (MenuItems.first(); !MenuItems.eof(); MenuItems.next()) {
     MenuItem item;
@@ -309,7 +309,7 @@ void Menu::paintMenu(const std::string& code) {
   const size_t n = code.size();
   const char first = n ? code[0] : '\0';
   const bool listed = n <= 2 || (first == '3' || first == '4') || (n == 3) || first == '6';
-  const bool maySeeCosts = s_.FSubmodule100002 == 1;
+  const bool maySeeCosts = s_.FMaySeeCosts == 1;
   const std::vector<MenuItem> items = listed ? readItems() : std::vector<MenuItem>{};
   const int64_t chosen1 = n >= 1 ? (first - '0') * 100 : -1;
   const int64_t chosen2 = n >= 2 ? std::stoll(code.substr(0, 2) + "0") : -1;

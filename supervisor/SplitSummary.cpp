@@ -72,7 +72,7 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
   const SplitKind& k = *split.kind;
   SplitName.setLine(SplitName_Group, std::to_string(k.nameGroup));
   SplitName.setLine(SplitName_Value, std::to_string(split.value));
-  THMain->RunQuery(k.errorTag, SplitName, 2);
+  THMain->RunQuery(k.errorTag, SplitName, RunType::OpenFirst);
   std::string name;
   if (!SplitName.eof()) {
     const std::string response = SplitName.field("RESPONSE").asString();
@@ -88,7 +88,7 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
 
 void TSuperMenu::OpenFromMenu() {
   TEmployee& e = punch();
-  const bool cost = e.FSubmodule100002 != 0;
+  const bool cost = e.FMaySeeCosts != 0;
   for (th::Grid* g : DayGrids) g->columns().back().visible = cost;
   for (th::Grid* g : DayGrids) g->invalidate();
   e.txtStatus.setTag(1);

@@ -164,7 +164,7 @@ void StatusMap::load() {
   StatusObjects.fill(TStatusObject{});
 
   const auto run = [&](const char* tag, th::db::Query& q, const char* none) {
-    host.RunQuery(tag, q, 3);
+    host.RunQuery(tag, q, RunType::Reopen);
     if (!q.active() || q.eof()) host.LogEventQuiet(std::string("[SUP] Tallyhorn Status ERROR: ") + none);
   };
   run("ERR-T01", ClockNames, "No Tallyhorn Names Found");
@@ -350,8 +350,8 @@ void StatusMap::paintFooter(th::Bitmap32& bitmap, const Scale& sc, int height) {
   const th::db::Query& worker = s_.WorkerRow;
   const bool identified = worker.active() && !worker.eof();
   const auto workerField = [&](const char* name) { return identified ? th::text::trim(worker.field(name).asString()) : ""; };
-  const std::string rights = std::string(s_.FSubmodule100000 ? "e" : "") + (s_.FSubmodule100001 ? "b" : "") +
-                             (s_.FSubmodule100002 ? "c" : "");
+  const std::string rights = std::string(s_.FMayCorrectPaths ? "e" : "") + (s_.FMayBrowseAttendance ? "b" : "") +
+                             (s_.FMaySeeCosts ? "c" : "");
   greenBox(bitmap, sc, 250, 737, 770, 767);
   centredText(bitmap, sc, 250, 737, 770, 767, 519, 740,
               (identified ? workerField("EMPLOYEE") : s_.EmployeeNumber.caption()) + " / " +

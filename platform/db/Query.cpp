@@ -595,20 +595,20 @@ void Query::post() {
   cancel();
 }
 
-void runQuery(Query& q, int runType) {
+void runQuery(Query& q, RunType runType) {
   switch (runType) {
-    case 0: q.database().connect(); break;
-    case 1: q.execute(); break;
-    case 2:
+    case RunType::Connect: q.database().connect(); return;
+    case RunType::Execute: q.execute(); return;
+    case RunType::OpenFirst:
       if (!q.active()) q.open();
       q.first();
-      break;
-    case 3:
+      return;
+    case RunType::Reopen:
       q.close();
       q.open();
-      break;
-    default: throw DbError("run type " + std::to_string(runType) + " is not 0 to 3");
+      return;
   }
+  throw DbError("run type " + std::to_string(static_cast<int>(runType)) + " is not 0 to 3");
 }
 
 }  // namespace th::db

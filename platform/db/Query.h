@@ -143,9 +143,15 @@ class Query : public Component, public Bindable, public RowSource {
   bool calculating_ = false;
 };
 
-// The actions of the host's query runner: 0 make sure the connection is open, 1 execute, 2 open if
-// closed and go to the first row, 3 close and open again. Any other run type throws DbError.
-void runQuery(Query& q, int runType);
+// The actions of the host's query runner. The numbers are the system's own: the runner's debug lines
+// show them. Any other value throws DbError.
+enum class RunType : int {
+  Connect = 0,    // make sure the connection is open, nothing further
+  Execute = 1,    // run the statement, no result set
+  OpenFirst = 2,  // open the result set unless it is open, then go to its first row
+  Reopen = 3,     // close the result set and open it again (the statement is always sent)
+};
+void runQuery(Query& q, RunType runType);
 
 // Registers the component kinds "Database" and "Query" for the form loader.
 // Query design: {"name","kind":"Query","database","lines":[...],"fields":[{"name","type","size"}],

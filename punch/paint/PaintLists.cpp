@@ -96,10 +96,10 @@ void ScreenPainter::DrawActivityElements() {
     TTHMain& h = host();
     DrawElement_Center_Activity(W, H);
 
-    th::db::Query& q = query("SDQuery2");
-    h.RunQuery("ERR-P07DA", q, 2);
+    th::db::Query& q = queries_.ActivityList;
+    h.RunQuery("ERR-P07DA", q, RunType::OpenFirst);
     static const char* alternatives[] = {"ALTLONGNAME", "ALTLONGNAME2", "ALTLONGNAME3", "ALTLONGNAME4", "ALTLONGNAME5"};
-    const int64_t language = fieldInt(query("SDQuery1"), "CLOCKLANG", 0);
+    const int64_t language = fieldInt(queries_.WorkerRow, "CLOCKLANG", 0);
     int slot = 1;
     for (; q.active() && !q.eof() && slot <= 54; q.next()) {
       std::string text;
@@ -113,7 +113,7 @@ void ScreenPainter::DrawActivityElements() {
 
 std::vector<ScreenPainter::SlotText> ScreenPainter::pathRows(int64_t rangeBelow) {
   std::vector<SlotText> rows;
-  th::db::Query& paths = query("SDQuery37");
+  th::db::Query& paths = queries_.LocationPaths;
   if (!paths.active()) return rows;
   paths.first();
   const int64_t firstPath = fieldInt(paths, "PATH", 0);
@@ -128,7 +128,7 @@ std::vector<ScreenPainter::SlotText> ScreenPainter::pathRows(int64_t rangeBelow)
     rows.push_back({threeDigits(last), "Path End", true});
   }
   // Labelled paths only where a location rule of the worker, terminal or greenhouse applies.
-  if (fieldInt(query("SDQuery36"), "PRIORITY", 4) < 4)
+  if (fieldInt(queries_.LocationRules, "PRIORITY", 4) < 4)
     for (; !paths.eof(); paths.next()) {
       const std::string pathLabel = fieldText(paths, "PATHLABEL");
       if (!pathLabel.empty()) rows.push_back({std::to_string(fieldInt(paths, "PATH", 0)), pathLabel});
@@ -165,8 +165,8 @@ void ScreenPainter::DrawChooseChecklistElements() {
     centreActivity(W, H, kSilver);
     DrawElement_Center_ChooseChecklist(W, H);
 
-    th::db::Query& q = query("SDQuery47");
-    h.RunQuery("ERR-CL", q, 2);
+    th::db::Query& q = queries_.WorkerChecklists;
+    h.RunQuery("ERR-CL", q, RunType::OpenFirst);
     int slot = 1;
     for (; q.active() && !q.eof() && slot <= 54; q.next())
       slot = fillSlot(name.c_str(), PickList::Checklists, slot, {fieldText(q, "SORTORDER"), fieldText(q, "TEXTLANG")},
@@ -191,7 +191,7 @@ void ScreenPainter::DrawBinElements() {
     DrawElement_Center_Bin(W, H);
 
     int slot = 0;
-    const std::string refnum = th::text::trim(fieldText(query("SDQuery47"), "REFNUM"));
+    const std::string refnum = th::text::trim(fieldText(queries_.WorkerChecklists, "REFNUM"));
     const std::string prefix = refnum.substr(0, 4);
     if (checklist && (prefix == "FORK" || prefix == "PALL")) {
       const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
@@ -199,11 +199,11 @@ void ScreenPainter::DrawBinElements() {
         // The equipment group is the number the checklist ends in; anything else never reaches SQL.
         logQuiet("[DRW] " + name + " Invalid Equipment Group: " + refnum);
       } else {
-        th::db::Query& q = query("SDQuery42");
+        th::db::Query& q = queries_.ChecklistBins;
         const std::string line5 = "  GROUPTYPE=" + th::sql::digits(group), line6 = "  and LOOKUP >=0";
         if (q.lines().size() <= 5 || q.lines()[5] != line5) q.setLine(5, line5);
         if (q.lines().size() <= 6 || q.lines()[6] != line6) q.setLine(6, line6);
-        h.RunQuery("ERR-FK", q, 2);
+        h.RunQuery("ERR-FK", q, RunType::OpenFirst);
         slot = 1;
         for (; q.active() && !q.eof() && slot <= 54; q.next())
           slot = fillSlot(name.c_str(), PickList::Equipment, slot, {fieldText(q, "LOOKUP"), fieldText(q, "RESPONSE")},
@@ -218,7 +218,7 @@ void ScreenPainter::DrawBinElements() {
 
 void ScreenPainter::DrawSKUElements() {
   listScreen("DrawSKUElements", Backdrop::SKU, [&](int W, int H) {
-    host().RunQuery("ERR-P07DS", query("SDQuery2"), 2);
+    host().RunQuery("ERR-P07DS", queries_.ActivityList, RunType::OpenFirst);
     centreActivity(W, H, kSilver);
     centreLocation(W, H, kSilver);
     centreSKU(W, H, kWhite);
@@ -235,13 +235,13 @@ void ScreenPainter::DrawSKUElements() {
 // ---- checklist question -----------------------------------------------------------------------
 
 void ScreenPainter::DrawChecklistElements() {
-  th::db::Query& q = query("SDQuery44");
+  th::db::Query& q = queries_.ChecklistRows;
   const std::string answers = label("Checklist").caption();
   const std::string& binDescription = label("BinDescription").caption();
   std::string count;
   const auto before = [&] {
-    host().RunQuery("ERR-LSTENTRY", q, 2);
-    count = fieldText(query("SDQuery43"), "QCOUNT");
+    host().RunQuery("ERR-LSTENTRY", q, RunType::OpenFirst);
+    count = fieldText(queries_.ChecklistQuestionCount, "QCOUNT");
     logQuiet("[LST] Checklist: " + fieldText(q, "CHECKLIST_NAME") + " [" + std::to_string(answers.size() + 1) + "/" +
              count + "] for " + binDescription);
     logQuiet("[LST] Checklist Responses: [" + answers + "]");

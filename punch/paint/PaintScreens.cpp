@@ -49,7 +49,7 @@ std::string elapsedText(th::SystemTime start, th::SystemTime now) {
 
 void ScreenPainter::refreshSummary() {
   TTHMain& h = host();
-  th::db::Query& q = query("SDQuery48");
+  th::db::Query& q = queries_.IdleSummary;
   logQuiet("[SUM] Updating Tallyhorn Summary...");
   // The lines are worked out apart and written once at the end: emptied lines (as ClearMemos
   // leaves them) when nothing is found, and an unchanged summary writes nothing at all.
@@ -65,7 +65,7 @@ void ScreenPainter::refreshSummary() {
       l.setTag(lines[n - 1].tag);
     }
   };
-  h.RunQuery("ERR-TCWORKERS", q, 3);
+  h.RunQuery("ERR-TCWORKERS", q, RunType::Reopen);
   const int rows = q.recordCount();
   if (rows == 0) {
     logQuiet("[SUM] ...No Workers Found");
@@ -132,7 +132,7 @@ void ScreenPainter::DrawMainElements() {
   const std::string name = "DrawMainElements";
   int W = 0, H = 0;
   startScreen(name, W, H);
-  if (query("SDQuery48").tag() > 0) {
+  if (queries_.IdleSummary.tag() > 0) {
     refreshSummary();
     host().ClockDatabase.disconnect();  // the next query reconnects
   }
@@ -184,7 +184,7 @@ bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
   }
   th::db::Query& q = h.query(13);
   q.setLine(3, worker);
-  h.RunQuery("ERR-WIMG", q, 2);
+  h.RunQuery("ERR-WIMG", q, RunType::OpenFirst);
 
   std::string outcome = "[DRW] Photo Not Found";
   bool loaded = false;
@@ -230,7 +230,7 @@ void ScreenPainter::DrawThankYouElements() {
     DrawElement_BottomCenter_Worker(W, H);
     DrawElement_BottomRight(W, H);
 
-    th::db::Query& workerQ = query("SDQuery25");
+    th::db::Query& workerQ = queries_.WorkerName;
     th::Label& nameLabel = label("PasswordDisplay");
     nameLabel.setCaption(th::text::trim(fieldText(workerQ, "FIRSTNAME")) + " " +
                          th::text::trim(fieldText(workerQ, "LASTNAME")));
@@ -238,14 +238,14 @@ void ScreenPainter::DrawThankYouElements() {
     lay(nameLabel, frac(0.32L, W), frac(0.3L, H), frac(0.58L, W), frac(0.3L, H), {.size = ScaleFont4()});
 
     std::string s = entry().autoActivity ? "(Auto) " : "";
-    s += th::text::trim(fieldText(query("SDQuery26"), "NAME"));
+    s += th::text::trim(fieldText(queries_.ActivityName, "NAME"));
     const std::string& locationCaption = label("Location").caption();
     const std::string location =
         locationCaption.size() > 3 ? locationCaption.substr(locationCaption.size() - 3) : locationCaption;
     if (location != "900") s += " / " + location;
     const std::string& bin = label("Bin").caption();
     if (th::text::trim(bin).size() > 2) s += " / # " + bin;
-    if (th::text::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(query("SDQuery39"), "ITEMID");
+    if (th::text::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(queries_.SkuItems, "ITEMID");
     long long locationNumber = 0;
     if (location != "900" && th::text::toWholeNumber(location, locationNumber) && locationNumber > 849)
       s += "\n" + label("LocationDescription").caption();
@@ -262,7 +262,7 @@ void ScreenPainter::DrawThankYouElements() {
          .align = th::HAlign::Center});
 
     th::Label& title = label("PasswordText");
-    title.setCaption(h.txt(48));
+    title.setCaption(h.txt(Txt::ThankYou));
     lay(title, frac(0.2L, W), frac(0.03L, H), frac(0.6L, W), frac(0.21L, H),
         {.size = ScaleFont5(), .face = &h.FClockFont});
     showPanel();

@@ -11,11 +11,11 @@ namespace punch {
 
 using namespace paint;
 
-ScreenPainter::ScreenPainter(th::Form& screen, const Entry& entry) : screen_(screen), entry_(entry) {}
+ScreenPainter::ScreenPainter(th::Form& screen, const Entry& entry)
+    : screen_(screen), queries_(screen), entry_(entry) {}
 
 th::Label& ScreenPainter::label(const std::string& name) const { return screen_.component<th::Label>(name); }
 th::Control& ScreenPainter::control(const std::string& name) const { return screen_.component<th::Control>(name); }
-th::db::Query& ScreenPainter::query(const std::string& name) const { return screen_.component<th::db::Query>(name); }
 int ScreenPainter::panelWidth() const { return control("Panel1").width(); }
 int ScreenPainter::panelHeight() const { return control("Panel1").height(); }
 
@@ -52,7 +52,7 @@ BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* 
   in.speedRating = label("LastActivity1A").tag();
   if (mode == Backdrop::Bin)
     in.equipmentList = !label("ChooseChecklist").caption().empty() &&
-                       equipmentPrefix(th::text::trim(fieldText(query("SDQuery47"), "REFNUM")));
+                       equipmentPrefix(th::text::trim(fieldText(queries_.WorkerChecklists, "REFNUM")));
   in.photo = photo;
   in.tilesKey = ownTilesKey(screen_);
   return in;
@@ -92,7 +92,7 @@ void ScreenPainter::DrawElement_BG_Super() { showBackground(Backdrop::Super); }
 void ScreenPainter::DrawElement_Center_Employee(int W, int H) {
   logDebug("[DRW] ...DrawElement_Center_Employee");
   lay(label("EmployeeNumber"), frac(0.1L, W), frac(0.25L, H), frac(0.8L, W), frac(0.55L, H), {.size = ScaleFont9()});
-  const int width = query("SDQuery48").tag() == 1 ? frac(0.6L, W) : frac(0.28L, W);
+  const int width = queries_.IdleSummary.tag() == 1 ? frac(0.6L, W) : frac(0.28L, W);
   const int size = ScaleFont0();
   for (int n = 1; n <= 16; ++n) {
     th::Label& l = label("MemoLine" + std::to_string(n));
@@ -110,7 +110,7 @@ void ScreenPainter::DrawElement_Center_Password(int W, int H) {
   entry.setWordWrap(true);  // as designed; the thank-you screen shows a name here on one line
   lay(entry, frac(0.1L, W), frac(0.3L, H), frac(0.8L, W), frac(0.55L, H), {.size = ScaleFont8()});
   th::Label& prompt = label("PasswordText");
-  prompt.setCaption(h.txt(3));
+  prompt.setCaption(h.txt(Txt::EnterPassword));
   lay(prompt, frac(0.2L, W), frac(0.03L, H), frac(0.6L, W), frac(0.21L, H),
       {.size = ScaleFont5(),
        .face = &h.FClockFont,
@@ -146,11 +146,11 @@ void ScreenPainter::centreActivity(int W, int H, th::Argb colour) {
   logDebug("[DRW] ...DrawElement_Center_Activity");
   TTHMain& h = host();
   // The face of the worker's language stays until the next activity screen.
-  const int64_t language = fieldInt(query("SDQuery1"), "CLOCKLANG", -1);
+  const int64_t language = fieldInt(queries_.WorkerRow, "CLOCKLANG", -1);
   if (language >= 0 && language <= 9 && h.FCurrentFont != h.FLanguageFonts[static_cast<size_t>(language)])
     h.FCurrentFont = h.FLanguageFonts[static_cast<size_t>(language)];
-  headerRow(0, "ActivityText", h.txt(43), "ActivityNumber", "ActivityDescription", h.FClockFont, h.FClockFont,
-            h.FCurrentFont, colour, W, H);
+  headerRow(0, "ActivityText", h.txt(Txt::Activity), "ActivityNumber", "ActivityDescription", h.FClockFont,
+            h.FClockFont, h.FCurrentFont, colour, W, H);
 }
 
 void ScreenPainter::DrawElement_Center_Location(int W, int H) { centreLocation(W, H, kWhite); }
@@ -158,8 +158,8 @@ void ScreenPainter::DrawElement_Center_Location(int W, int H) { centreLocation(W
 void ScreenPainter::centreLocation(int W, int H, th::Argb colour) {
   logDebug("[DRW] ...DrawElement_Center_Location");
   TTHMain& h = host();
-  headerRow(1, "LocationText", h.txt(45), "Location", "LocationDescription", h.FClockFont, h.FClockFont, h.FClockFont,
-            colour, W, H);
+  headerRow(1, "LocationText", h.txt(Txt::Location), "Location", "LocationDescription", h.FClockFont, h.FClockFont,
+            h.FClockFont, colour, W, H);
 }
 
 void ScreenPainter::DrawElement_Center_ChooseChecklist(int W, int H) { centreChooseChecklist(W, H, kWhite); }
@@ -167,8 +167,8 @@ void ScreenPainter::DrawElement_Center_ChooseChecklist(int W, int H) { centreCho
 void ScreenPainter::centreChooseChecklist(int W, int H, th::Argb colour) {
   logDebug("[DRW] ...DrawElement_Center_ChooseChecklist");
   TTHMain& h = host();
-  headerRow(1, "ChooseChecklistText", h.txt(53), "ChooseChecklist", "ChooseChecklistDescription", h.FCurrentFont,
-            h.FClockFont, h.FCurrentFont, colour, W, H);
+  headerRow(1, "ChooseChecklistText", h.txt(Txt::Checklist), "ChooseChecklist", "ChooseChecklistDescription",
+            h.FCurrentFont, h.FClockFont, h.FCurrentFont, colour, W, H);
 }
 
 void ScreenPainter::DrawElement_Center_Bin(int W, int H) { centreBin(W, H, kWhite); }
@@ -176,13 +176,13 @@ void ScreenPainter::DrawElement_Center_Bin(int W, int H) { centreBin(W, H, kWhit
 void ScreenPainter::centreBin(int W, int H, th::Argb colour) {
   logDebug("[DRW] ...DrawElement_Center_Bin");
   TTHMain& h = host();
-  std::string caption = h.txt(56);
-  if (fieldInt(query("SDQuery2"), "QUALITY_ROLE", 0) == 3) {
-    const std::string p = th::text::trim(fieldText(query("SDQuery47"), "REFNUM")).substr(0, 4);
-    caption = p == "ELEC"   ? h.txt(51)
-              : p == "PICK" ? h.txt(49)
-              : p == "FORK" ? h.txt(52)
-              : p == "PALL" ? h.txt(55)
+  std::string caption = h.txt(Txt::Bin);
+  if (fieldInt(queries_.ActivityList, "QUALITY_ROLE", 0) == 3) {
+    const std::string p = th::text::trim(fieldText(queries_.WorkerChecklists, "REFNUM")).substr(0, 4);
+    caption = p == "ELEC"   ? h.txt(Txt::ECart)
+              : p == "PICK" ? h.txt(Txt::PCart)
+              : p == "FORK" ? h.txt(Txt::Forklift)
+              : p == "PALL" ? h.txt(Txt::PalletJack)
                             : "NoRef ???";
   }
   headerRow(2, "BinText", caption, "Bin", "BinDescription", h.FClockFont, h.FClockFont, h.FClockFont, colour, W, H);
@@ -193,7 +193,8 @@ void ScreenPainter::DrawElement_Center_SKU(int W, int H) { centreSKU(W, H, kWhit
 void ScreenPainter::centreSKU(int W, int H, th::Argb colour) {
   logDebug("[DRW] ...DrawElement_Center_SKU");
   TTHMain& h = host();
-  headerRow(2, "SKUText", h.txt(50), "SKU", "SKUDescription", h.FClockFont, h.FClockFont, h.FClockFont, colour, W, H);
+  headerRow(2, "SKUText", h.txt(Txt::Sku), "SKU", "SKUDescription", h.FClockFont, h.FClockFont, h.FClockFont, colour, W,
+            H);
 }
 
 void ScreenPainter::DrawElement_Center_Checklist(int W, int H) {

@@ -2,7 +2,8 @@
 // The painters of the punch screen: every mode's background, the regions (idle centre, password
 // prompt, header rows, checklist question, the three bottom boxes, the next bell), the idle, password
 // and thank-you screens and the pick lists in the 54 label slots. They reach the screen's components
-// by name, write a property only when it differs, and hold DrawLock while a screen is composed.
+// by name and its queries by role (ScreenQueries), write a property only when it differs, and hold
+// DrawLock while a screen is composed.
 //
 //   punch::ScreenPainter painter(*Employee, Employee->entry);   // the punch-screen form, its entry
 //   painter.DrawMainElements();
@@ -17,6 +18,7 @@
 #include "punch/Entry.h"
 #include "punch/paint/PaintBackground.h"
 #include "punch/paint/ScreenLayout.h"
+#include "punch/paint/ScreenQueries.h"
 
 namespace th {
 class Form;
@@ -101,7 +103,6 @@ class ScreenPainter {
  private:
   th::Label& label(const std::string& name) const;
   th::Control& control(const std::string& name) const;
-  th::db::Query& query(const std::string& name) const;
   int panelWidth() const;
   int panelHeight() const;
 
@@ -144,6 +145,7 @@ class ScreenPainter {
   bool loadPhoto(th::Bitmap32& photo);
 
   th::Form& screen_;
+  ScreenQueries queries_;
   const Entry& entry_;
   BackdropCache backdrops_;
   th::Bitmap32 quantityBackdrop_;

@@ -32,14 +32,14 @@ TEST(RunQuery, FailuresCountDownReconnectOnceAndEndAfterTen) {
     InactivityTimer inactivity(true);
     th::db::Query& q = h.SpecialFeatures;
     q.setLine(TTHMain::ClockLookup_Clock, "101");
-    h.RunQuery("ERR-S05", q, 2);  // connected and working
+    h.RunQuery("ERR-S05", q, RunType::OpenFirst);  // connected and working
     q.close();
     if (c.failures) t.breakDatabase(c.failures == 10 ? 0 : c.failures);
     int64_t before = t.clock().monotonicMs();
     bool threw = false;
     std::string message;
     try {
-      h.RunQuery("ERR-S05", q, 2);
+      h.RunQuery("ERR-S05", q, RunType::OpenFirst);
     } catch (const std::exception& e) {
       threw = true;
       message = e.what();
@@ -76,14 +76,14 @@ TEST(RunQuery, ForcesTheDatabaseNameAndLeavesAStoppedTimerStopped) {
   th::db::Query& q = h.ClockNameLookup;
   q.setDatabaseName("ELSEWHERE");
   q.setLine(TTHMain::ClockLookup_Clock, "101");
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   EXPECT_EQ(q.databaseName(), "DEMO");
   EXPECT_TRUE(t.logHas("RunQuery() DatabaseName not set properly...."));
   EXPECT_TRUE(t.logHas("...Currently Set To: ELSEWHERE"));
   EXPECT_TRUE(t.logHas("...Changing To:DEMO"));
   EXPECT_FALSE(inactivity.timer.enabled());
   int before = t.logCount("DatabaseName not set properly");
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   EXPECT_EQ(t.logCount("DatabaseName not set properly"), before);
 }
 
@@ -92,12 +92,12 @@ TEST(RunQuery, RunTypeTwoReadsAnOpenQueryAgainOnlyWithThree) {
   TTHMain& h = t.host();
   th::db::Query& q = h.ClockNameLookup;
   q.setLine(TTHMain::ClockLookup_Clock, "101");
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   std::string first = q.field("RESPONSE").asString();
   t.sql("UPDATE KWX2.LUTS SET RESPONSE='Renamed' WHERE GROUPTYPE=2 AND LOOKUP=101");
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   EXPECT_EQ(q.field("RESPONSE").asString(), first);
-  h.RunQuery("ERR-S07", q, 3);
+  h.RunQuery("ERR-S07", q, RunType::Reopen);
   EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
 }
 
@@ -108,13 +108,13 @@ TEST(RunQuery, EveryTryRunsTheCallersStatement) {
   TTHMain& h = t.host();
   th::db::Query& q = h.ClockNameLookup;
   q.setLine(TTHMain::ClockLookup_Clock, "101");
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   const std::string response = q.field("RESPONSE").asString();
   const std::vector<std::string> lines = q.lines();
   q.close();
   t.breakDatabase(1);
   th::app().post([&q] { q.setLine(TTHMain::ClockLookup_Clock, "999"); });  // another user of the template, while the first try waits
-  h.RunQuery("ERR-S07", q, 2);
+  h.RunQuery("ERR-S07", q, RunType::OpenFirst);
   EXPECT_EQ(q.lines(), lines);
   ASSERT_FALSE(q.eof());
   EXPECT_EQ(q.field("RESPONSE").asString(), response);

@@ -37,9 +37,9 @@ TEST(StageLanguage, LanguageThreeTakesItsTextsAndFonts) {
   EXPECT_EQ(s.h().LanguageLabel.caption(), "Deutsch");
   EXPECT_EQ(s.h().LanguageLabel.tag(), 3);
   EXPECT_EQ(s.h().FClockFont, "Arial Narrow");
-  EXPECT_EQ(s.h().txt(1), "System normal (DE)");
-  EXPECT_EQ(s.h().txt(75), std::string(255, 'x'));
-  EXPECT_EQ(s.h().txt(2), "<System Normal>");
+  EXPECT_EQ(s.h().txt(Txt::SystemNormal), "System normal (DE)");
+  EXPECT_EQ(s.h().txt(Txt::Spare75), std::string(255, 'x'));
+  EXPECT_EQ(s.h().txt(Txt::SystemNormalBoxed), "<System Normal>");
   EXPECT_EQ(s.h().FLanguageFonts[3], "DejaVu Sans");
   EXPECT_EQ(s.h().FLanguageFonts[0], "Tahoma");
   EXPECT_EQ(s.h().FLanguageFonts[1], "Tahoma");
@@ -60,8 +60,8 @@ TEST(StageLanguage, NoLanguageRowIsEnglishWithTheBuiltInTexts) {
   EXPECT_EQ(s.h().LanguageLabel.tag(), 0);
   EXPECT_EQ(s.h().FClockFont, "Tahoma");
   s.h().runStage(230);
-  EXPECT_EQ(s.h().txt(1), "Not the default text") << "language 0 reads its texts too";
-  EXPECT_EQ(s.h().txt(3), "Enter Password");
+  EXPECT_EQ(s.h().txt(Txt::SystemNormal), "Not the default text") << "language 0 reads its texts too";
+  EXPECT_EQ(s.h().txt(Txt::EnterPassword), "Enter Password");
 }
 
 TEST(StageRestart, TimesFromTheRowOrTheDefaults) {

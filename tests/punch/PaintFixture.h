@@ -85,18 +85,20 @@ inline th::test::HostOptions bareHost() {
 class PaintScreen {
  public:
   explicit PaintScreen(int W = 1024, int H = 768)
-      : t(bareHost()), form(std::make_unique<th::Form>("PaintTest", painterDesign(W, H))), painter(*form, entry) {
+      : t(bareHost()),
+        form(std::make_unique<th::Form>("PaintTest", painterDesign(W, H))),
+        queries(*form),
+        painter(*form, entry) {
     form->bindEvents();
   }
   ~PaintScreen() { form.reset(); }
 
   void resize(int W, int H) { form->setBounds(0, 0, W, H); }
   th::Label& label(const std::string& name) const { return form->component<th::Label>(name); }
-  th::db::Query& query(int n) const { return form->component<th::db::Query>("SDQuery" + std::to_string(n)); }
   // Sets the query's lines and opens it through the host's runner, as a mode section does.
-  void open(int n, const std::vector<std::string>& lines) {
-    query(n).setLines(lines);
-    t.host().RunQuery("ERR-TEST", query(n), 2);
+  void open(th::db::Query& q, const std::vector<std::string>& lines) {
+    q.setLines(lines);
+    t.host().RunQuery("ERR-TEST", q, RunType::OpenFirst);
   }
   // Changes of every control of the screen, by name.
   std::map<std::string, uint64_t> changes() const {
@@ -113,7 +115,8 @@ class PaintScreen {
 
   th::test::HostTerminal t;
   std::unique_ptr<th::Form> form;
-  punch::Entry entry;  // the punch being made, as the keypad steps fill it
+  punch::Entry entry;              // the punch being made, as the keypad steps fill it
+  punch::ScreenQueries queries;  // the screen's queries by role, as the painter binds them
   punch::ScreenPainter painter;
 };
 

@@ -21,18 +21,18 @@ class ChecklistTerminal : public PunchTerminal {
     p.enterWorker(worker);
     p.enterActivity(180, "180");
     th::db::Query& activities = p.ActivityList;
-    host().RunQuery("ERR-TEST", activities, 2);
+    host().RunQuery("ERR-TEST", activities, RunType::OpenFirst);
     activities.locate({"ACTIVITY"}, {180});
     th::db::Query& lists = p.query(47);
     lists.setLine(3, "    TEXTLANG1 TEXTLANG,");
     lists.setLine(14, "0" + worker_);
-    host().RunQuery("ERR-TEST", lists, 2);
+    host().RunQuery("ERR-TEST", lists, RunType::OpenFirst);
   }
   const std::string& worker() const { return worker_; }
 
   // The choice of a checklist, as the activity step opens it for a worker with several.
   void choose() {
-    e().ChooseChecklistText.setCaption(host().txt(53));
+    e().ChooseChecklistText.setCaption(host().txt(Txt::Checklist));
     e().ChooseChecklist.setCaption("");
     setMode(mode::ChooseChecklist);
   }

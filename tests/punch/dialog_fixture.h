@@ -73,7 +73,7 @@ class DialogTerminal : public PunchTerminal {
   // The paths the location step offers, in order.
   std::vector<int64_t> offeredPaths() {
     std::vector<int64_t> out;
-    th::db::Query& q = e().query(37);
+    th::db::Query& q = e().LocationPaths;
     if (!q.active()) return out;
     for (q.first(); !q.eof(); q.next()) out.push_back(q.field("PATH").asInteger());
     return out;

@@ -449,7 +449,7 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
     TEmployee& e = t.e();
     // Erik Larsen identified, as the identification leaves him.
     e.enterWorker(1034);
-    t.host().RunQuery("ERR-TEST", e.WorkerRow, 2);
+    t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
     e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
     e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
     e.setMode("[EMP] ", mode::Activity);
@@ -495,7 +495,7 @@ TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWi
   }
   TEmployee& e = t.e();
   e.enterWorker(1034);
-  t.host().RunQuery("ERR-TEST", e.WorkerRow, 2);
+  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
   e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
   e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
   e.setMode("[EMP] ", mode::Activity);

@@ -39,7 +39,7 @@ TEST(PunchLifecycle, EverySelectTemplateRunsOnTheEmbeddedDatabaseWithItsDesignLi
     std::string first = q->lines().empty() ? "" : q->lines()[0];
     for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (first.rfind("SELECT", 0) != 0 && first.rfind("(SELECT", 0) != 0) continue;
-    EXPECT_NO_THROW(th::db::runQuery(*q, 2)) << q->name() << "\n" << q->sql();
+    EXPECT_NO_THROW(th::db::runQuery(*q, th::db::RunType::OpenFirst)) << q->name() << "\n" << q->sql();
     q->close();
     ++run;
   }
@@ -190,7 +190,7 @@ TEST(PunchLifecycle, CloseInKioskModeRestoresTheKeyboardRepeatReadAtStart) {
   EXPECT_TRUE(th::app().terminated());
   EXPECT_TRUE(t.logHas("Reverting Keyboard Parameters"));
   EXPECT_TRUE(t.logHas("[KEY] Keyboard Q/Quit Tallyhorn"));
-  EXPECT_TRUE(t.logHas(t.host().txt(59)));
+  EXPECT_TRUE(t.logHas(t.host().txt(Txt::TallyhornStopped)));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ void addActivities(PaintScreen& s, int count) {
   for (int i = 0; i < count; ++i)
     values += (i ? ", (" : "(") + std::to_string(100 + i) + ", 'Activity " + std::to_string(i) + "')";
   s.t.sql("INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME) VALUES " + values);
-  s.query(2).setLines({"SELECT ACTIVITY, NAME, ALTLONGNAME, ALTLONGNAME2 FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
+  s.queries.ActivityList.setLines(
+      {"SELECT ACTIVITY, NAME, ALTLONGNAME, ALTLONGNAME2 FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
 }
 
 bool parked(const th::Label& l) { return !l.visible() && l.top() == -100; }
@@ -57,8 +58,9 @@ TEST(PaintLists, ActivityNamesInTheWorkersLanguage) {
   s.t.sql(
       "INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, ALTLONGNAME2) VALUES (120, 'Harvest', 'Cosecha'), (130, 'Pruning', "
       "'')");
-  s.query(2).setLines({"SELECT ACTIVITY, NAME, ALTLONGNAME, ALTLONGNAME2 FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
-  s.open(1, {"SELECT 2 AS CLOCKLANG FROM SYSIBM.SYSDUMMY1"});
+  s.queries.ActivityList.setLines(
+      {"SELECT ACTIVITY, NAME, ALTLONGNAME, ALTLONGNAME2 FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
+  s.open(s.queries.WorkerRow, {"SELECT 2 AS CLOCKLANG FROM SYSIBM.SYSDUMMY1"});
   s.painter.DrawActivityElements();
   EXPECT_EQ(s.label("Label01T").caption(), "Cosecha");
   EXPECT_EQ(s.label("Label02T").caption(), "Pruning");  // no name in that language
@@ -79,8 +81,8 @@ TEST(PaintLists, LocationsStartEndAndLabelledPaths) {
     PaintScreen s;
     s.t.sql("CREATE TABLE KWX2.TESTPATHS (PATH INTEGER, PATHLABEL VARCHAR(30))");
     s.t.sql("INSERT INTO KWX2.TESTPATHS VALUES " + paths);
-    s.open(37, {"SELECT PATH, PATHLABEL FROM KWX2.TESTPATHS ORDER BY PATH"});
-    s.open(36, {"SELECT " + std::to_string(c.priority) + " AS PRIORITY FROM SYSIBM.SYSDUMMY1"});
+    s.open(s.queries.LocationPaths, {"SELECT PATH, PATHLABEL FROM KWX2.TESTPATHS ORDER BY PATH"});
+    s.open(s.queries.LocationRules, {"SELECT " + std::to_string(c.priority) + " AS PRIORITY FROM SYSIBM.SYSDUMMY1"});
     s.painter.DrawLocationElements();
     for (size_t i = 0; i < c.slots.size(); ++i) {
       const int n = static_cast<int>(i) + 1;
@@ -102,8 +104,8 @@ TEST(PaintLists, LocationsAllLabelledAndMoreThanTheSlots) {
     paths += std::string(p > 850 ? ", " : "") + "(" + std::to_string(p) + ", 'L" + std::to_string(p) + "')";
   s.t.sql("CREATE TABLE KWX2.TESTPATHS (PATH INTEGER, PATHLABEL VARCHAR(30))");
   s.t.sql("INSERT INTO KWX2.TESTPATHS VALUES " + paths);
-  s.open(37, {"SELECT PATH, PATHLABEL FROM KWX2.TESTPATHS ORDER BY PATH"});
-  s.open(36, {"SELECT 1 AS PRIORITY FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.LocationPaths, {"SELECT PATH, PATHLABEL FROM KWX2.TESTPATHS ORDER BY PATH"});
+  s.open(s.queries.LocationRules, {"SELECT 1 AS PRIORITY FROM SYSIBM.SYSDUMMY1"});
   s.painter.DrawLocationElements();
   EXPECT_EQ(s.label("Label01N").caption(), "850");  // no Path Start row at 850 and above
   EXPECT_EQ(s.label("Label16N").left(), 338);       // the location list breaks after 15
@@ -121,19 +123,19 @@ TEST(PaintLists, EquipmentListForForkliftAndPalletChecklistsOnly) {
     s.t.sql(
         "INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (117, 4, 2, 'Forklift 4'), "
         "(117, 2, 1, 'Forklift 2'), (117, -1, 0, 'Retired'), (118, 9, 1, 'Other group')");
-    s.query(42).setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and", "  GROUPTYPE=0",
-                          "  and LOOKUP >=0", "ORDER BY SORTORDER"});
-    s.open(47, {std::string("SELECT '") + c.refnum + "' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
+    s.queries.ChecklistBins.setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and",
+                                      "  GROUPTYPE=0", "  and LOOKUP >=0", "ORDER BY SORTORDER"});
+    s.open(s.queries.WorkerChecklists, {std::string("SELECT '") + c.refnum + "' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
     s.label("ChooseChecklist").setCaption("001");
     s.painter.DrawBinElements();
     if (c.list) {
-      EXPECT_EQ(s.query(42).lines()[5], "  GROUPTYPE=117");
+      EXPECT_EQ(s.queries.ChecklistBins.lines()[5], "  GROUPTYPE=117");
       EXPECT_EQ(s.label("Label01N").caption(), "2");
       EXPECT_EQ(s.label("Label02T").caption(), "Forklift 4");
       EXPECT_EQ(s.label("Label01N").top(), 296);
       EXPECT_TRUE(parked(s.label("Label03N")));
     } else {
-      EXPECT_EQ(s.query(42).lines()[5], "  GROUPTYPE=0") << c.refnum;  // nothing of it reaches the query
+      EXPECT_EQ(s.queries.ChecklistBins.lines()[5], "  GROUPTYPE=0") << c.refnum;  // nothing of it reaches the query
       EXPECT_TRUE(parked(s.label("Label01N"))) << c.refnum;
     }
     EXPECT_EQ(s.label("ChooseChecklist").font().color, th::clSilver);  // the checklist row, not the location row
@@ -147,19 +149,19 @@ TEST(PaintLists, TwentyChecklistsAndOneQuestion) {
   for (int i = 1; i <= 20; ++i)
     rows += std::string(i > 1 ? " UNION ALL " : "") + "SELECT " + std::to_string(i) + " AS SORTORDER, 'List " +
             std::to_string(i) + "' AS TEXTLANG FROM SYSIBM.SYSDUMMY1";
-  s.query(47).setLines({"SELECT * FROM (" + rows + ") AS T ORDER BY SORTORDER"});
+  s.queries.WorkerChecklists.setLines({"SELECT * FROM (" + rows + ") AS T ORDER BY SORTORDER"});
   s.painter.DrawChooseChecklistElements();
   EXPECT_EQ(s.label("Label19N").left(), 338);
   EXPECT_EQ(s.label("Label19N").top(), s.label("Label01N").top());
   EXPECT_EQ(s.label("Label20T").caption(), "List 20");
 
   // A checklist of three questions after one answer: the second question with its answers.
-  s.query(44).setLines(
+  s.queries.ChecklistRows.setLines(
       {"SELECT 'Daily' AS CHECKLIST_NAME, 7 AS CQ, 'Horn works?' AS QUESTION_NAME, 1 AS ASORT, 'Yes' AS ANSWER_NAME "
        "FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT 'Daily', 8, 'Brakes hold?', 1, 'Yes' FROM SYSIBM.SYSDUMMY1 UNION ALL "
        "SELECT 'Daily', 8, 'Brakes hold?', 2, 'No' FROM SYSIBM.SYSDUMMY1 UNION ALL "
        "SELECT 'Daily', 9, 'Lights on?', 1, 'Yes' FROM SYSIBM.SYSDUMMY1"});
-  s.open(43, {"SELECT 3 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.ChecklistQuestionCount, {"SELECT 3 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
   s.label("Checklist").setCaption("1");
   s.label("BinDescription").setCaption("Forklift: 7");
   s.painter.DrawChecklistElements();

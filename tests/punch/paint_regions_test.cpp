@@ -82,7 +82,7 @@ TEST(PaintRegions, WorkerLanguageChoosesTheFace) {
     const char* face;
   } cases[] = {{2, "Arial Narrow"}, {12, "Arial Narrow"}, {0, "Tahoma"}};  // 12: the previous worker's face stays
   for (const auto& c : cases) {
-    s.open(1, {"SELECT " + std::to_string(c.language) + " AS CLOCKLANG FROM SYSIBM.SYSDUMMY1"});
+    s.open(s.queries.WorkerRow, {"SELECT " + std::to_string(c.language) + " AS CLOCKLANG FROM SYSIBM.SYSDUMMY1"});
     s.painter.DrawElement_Center_Activity(1024, 768);
     EXPECT_EQ(h.FCurrentFont, c.face) << c.language;
     EXPECT_EQ(s.label("ActivityDescription").font().name, c.face) << c.language;
@@ -98,8 +98,8 @@ TEST(PaintRegions, EquipmentCaptionOfTheBinRow) {
   } cases[] = {{0, "FORK117", "Bin"},      {3, "ELEC001", "E-Cart"},      {3, "PICK200", "P-Cart"},
                {3, "FORK117", "Forklift"}, {3, "PALL120", "Pallet Jack"}, {3, "MOWER12", "NoRef ???"}};
   for (const auto& c : cases) {
-    s.open(2, {"SELECT " + std::to_string(c.role) + " AS QUALITY_ROLE FROM SYSIBM.SYSDUMMY1"});
-    s.open(47, {std::string("SELECT '") + c.refnum + "' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
+    s.open(s.queries.ActivityList, {"SELECT " + std::to_string(c.role) + " AS QUALITY_ROLE FROM SYSIBM.SYSDUMMY1"});
+    s.open(s.queries.WorkerChecklists, {std::string("SELECT '") + c.refnum + "' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
     s.painter.DrawElement_Center_Bin(1024, 768);
     EXPECT_EQ(s.label("BinText").caption(), c.caption) << c.role << " " << c.refnum;
   }
@@ -109,14 +109,15 @@ TEST(PaintRegions, RepaintOfAnUnchangedScreenWritesNothing) {
   PaintScreen s;
   s.t.sql("INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, QUALITY_ROLE) VALUES (120, 'Harvest', 3), (130, 'Pruning', 0)");
   s.t.sql("INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (117, 1, 1, 'Forklift 1')");
-  s.query(2).setLines({"SELECT ACTIVITY, NAME, QUALITY_ROLE FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
-  s.query(42).setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and", "  GROUPTYPE=0",
-                        "  and LOOKUP >=0", "ORDER BY SORTORDER"});
-  s.query(47).setLines(
+  s.queries.ActivityList.setLines({"SELECT ACTIVITY, NAME, QUALITY_ROLE FROM KWX2.ACTIVITY ORDER BY ACTIVITY"});
+  s.queries.ChecklistBins.setLines({"SELECT LOOKUP, RESPONSE", "FROM VANTRELL.LUTS", "WHERE", "  1=1", "  and",
+                                    "  GROUPTYPE=0", "  and LOOKUP >=0", "ORDER BY SORTORDER"});
+  s.queries.WorkerChecklists.setLines(
       {"SELECT 1 AS SORTORDER, 'Forklift check' AS TEXTLANG, 'FORK117' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
-  s.query(44).setLines({"SELECT 'Daily' AS CHECKLIST_NAME, 1 AS CQ, 'Brakes?' AS QUESTION_NAME, 1 AS ASORT,",
-                        "'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
-  s.open(47, s.query(47).lines());
+  s.queries.ChecklistRows.setLines(
+      {"SELECT 'Daily' AS CHECKLIST_NAME, 1 AS CQ, 'Brakes?' AS QUESTION_NAME, 1 AS ASORT,",
+       "'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.WorkerChecklists, s.queries.WorkerChecklists.lines());
   s.label("ChooseChecklist").setCaption("001");
   s.label("Bin").setCaption("123");
   s.label("LastActivity1A").setTag(1);
@@ -144,5 +145,5 @@ TEST(PaintRegions, RepaintOfAnUnchangedScreenWritesNothing) {
     for (const auto& [name, n] : after) EXPECT_EQ(n, before.at(name)) << screen.name << ": " << name << " rewritten";
   }
   // The equipment list was shown (the bin screen ran its query with the checklist's group).
-  EXPECT_EQ(s.query(42).lines()[5], "  GROUPTYPE=117");
+  EXPECT_EQ(s.queries.ChecklistBins.lines()[5], "  GROUPTYPE=117");
 }

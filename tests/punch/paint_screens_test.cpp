@@ -38,7 +38,7 @@ void addWorkers(PaintScreen& s, const std::vector<Worker>& workers) {
 
 // The summary query as the check-in leaves it: configured (tag 1).
 void configureSummary(PaintScreen& s) {
-  th::db::Query& q = s.query(48);
+  th::db::Query& q = s.queries.IdleSummary;
   q.setLines({"SELECT W.STARTING, W.PATH, W.EMPLOYEE, E.FIRSTNAME, E.LASTNAME, W.ACTIVITY, A.NAME AS ACTIVITYNAME",
               "FROM KWX2.WORKDATA_CURRENT W JOIN KWX2.EMPLOYEE E ON E.EMPLOYEE = W.EMPLOYEE",
               "JOIN KWX2.ACTIVITY A ON A.ACTIVITY = W.ACTIVITY", "ORDER BY W.STARTING, W.EMPLOYEE"});
@@ -69,7 +69,7 @@ TEST(PaintSummary, FiveWorkersInOneColumn) {
                              "P101-Harvest  3h5m  First1001 Last1001", "P102-Harvest  2h30m  First1002 Last1002",
                              "P103-Harvest  0h30m  First1003 Last1003", "P104-Harvest  0h20m  First1004 Last1004",
                              "P005-Harvest  0h0m  First1005 Last1005"}));
-  EXPECT_EQ(s.query(48).tag(), 1);
+  EXPECT_EQ(s.queries.IdleSummary.tag(), 1);
   EXPECT_EQ(s.label("MemoLine1").width(), 614);  // one column, 0.6 of the panel
   EXPECT_TRUE(s.label("MemoLine12").visible());
   EXPECT_TRUE(s.t.logHas("[SUM] ...5 Worker(s) Found"));
@@ -90,7 +90,7 @@ TEST(PaintSummary, TwelveWorkersInTwoColumnsSkippingMalformedRows) {
   const auto lines = captions(s);
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[8], "P109-Harvest  1h30m  First1009 Last1009");
-  EXPECT_EQ(s.query(48).tag(), 2);
+  EXPECT_EQ(s.queries.IdleSummary.tag(), 2);
   EXPECT_EQ(s.label("MemoLine9").left(), 717);
   EXPECT_EQ(s.label("MemoLine9").width(), 287);
 }
@@ -111,7 +111,7 @@ TEST(PaintSummary, TwentyWorkersByActivityLargestFirst) {
   EXPECT_EQ(captions(s),
             (std::vector<std::string>{"[Harvest] 12 Workers", "[Pruning] 7 Workers", "[Spraying] 1 Worker"}));
   EXPECT_EQ(s.label("MemoLine1").tag(), 12);
-  EXPECT_EQ(s.query(48).tag(), 1);
+  EXPECT_EQ(s.queries.IdleSummary.tag(), 1);
   EXPECT_EQ(s.label("MemoLine1").width(), 614);
 }
 
@@ -139,7 +139,7 @@ TEST(PaintSummary, EqualCountsNeedNotKeepTheirOrder) {
 
 TEST(PaintSummary, NotConfiguredRunsNoQuery) {
   PaintScreen s;
-  s.t.host().RunQuery("ERR-TEST", s.query(1), 0);  // connected
+  s.t.host().RunQuery("ERR-TEST", s.queries.WorkerRow, RunType::Connect);  // connected
   s.painter.DrawMainElements();
   EXPECT_FALSE(s.t.logHas("[SUM]"));
   EXPECT_TRUE(s.t.host().ClockDatabase.connected());
@@ -167,8 +167,8 @@ std::vector<uint8_t> bmp2x2(uint8_t r, uint8_t g, uint8_t b) {
 // The punch the thank-you screen sums up, as the punch recording leaves the queries and captions.
 void preparePunch(PaintScreen& s, std::int64_t worker, const std::string& location) {
   s.entry.worker = worker;
-  s.open(25, {"SELECT 'Maria ' AS FIRSTNAME, ' Lopez' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
-  s.open(26, {"SELECT ' Harvest ' AS NAME FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.WorkerName, {"SELECT 'Maria ' AS FIRSTNAME, ' Lopez' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.ActivityName, {"SELECT ' Harvest ' AS NAME FROM SYSIBM.SYSDUMMY1"});
   s.label("Location").setCaption(location);
 }
 

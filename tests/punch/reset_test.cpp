@@ -19,7 +19,7 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
         mode::BarcodeStart}) {
     SCOPED_TRACE(m);
     t.setMode(m);
-    e.FSubmodule100000 = e.FSubmodule100001 = e.FSubmodule100002 = 1;
+    e.FMayCorrectPaths = e.FMayBrowseAttendance = e.FMaySeeCosts = 1;
     e.entry.scanned = true;
     e.LastActivity1A.setTag(2);
     e.ActivityNumber.setCaption("101");
@@ -33,7 +33,7 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
     EXPECT_EQ(e.mode(), mode::Employee);
     EXPECT_EQ(KeyQueuePos, 0);
     EXPECT_EQ(KeyQueueLen, 0);
-    EXPECT_EQ(e.FSubmodule100000 + e.FSubmodule100001 + e.FSubmodule100002, 0);
+    EXPECT_EQ(e.FMayCorrectPaths + e.FMayBrowseAttendance + e.FMaySeeCosts, 0);
     EXPECT_FALSE(e.entry.scanned);
     EXPECT_EQ(e.LastActivity1A.tag(), 0);
     EXPECT_EQ(e.ActivityNumber.caption(), "");
@@ -140,7 +140,7 @@ TEST(PunchScreenSaver, SleepsOutsideTheWakingHoursOnlyInKioskModeAndOnlyOverTheS
   t.start();
   TEmployee& e = t.e();
   auto text = [&](const std::string& s) {
-    return s == "normal" ? t.host().txt(1) : s == "sleeping" ? t.host().txt(29) : s;
+    return s == "normal" ? t.host().txt(Txt::SystemNormal) : s == "sleeping" ? t.host().txt(Txt::SystemSleeping) : s;
   };
   for (const SaverCase& c : cases) {
     SCOPED_TRACE(std::string(c.time) + " " + c.status);
@@ -155,7 +155,7 @@ TEST(PunchScreenSaver, SleepsOutsideTheWakingHoursOnlyInKioskModeAndOnlyOverTheS
   // Half a second before midnight is still the last second.
   t.setNow("2026-12-16 23:59:59");
   t.clock().advance(500);
-  e.txtStatus.setCaption(t.host().txt(1));
+  e.txtStatus.setCaption(t.host().txt(Txt::SystemNormal));
   t.desktop.calls.clear();
   e.TimerScreenSaverTimer();
   EXPECT_TRUE(t.desktop.calls.empty());
@@ -198,7 +198,7 @@ TEST(PunchScreenSaver, WithoutXTheStatusLineFollowsTheHoursAndTheLogSaysTheMonit
   t.start();
   t.desktop.isAvailable = false;
   TEmployee& e = t.e();
-  e.txtStatus.setCaption(t.host().txt(1));
+  e.txtStatus.setCaption(t.host().txt(Txt::SystemNormal));
   for (const char* time : {"2026-12-16 03:00:00", "2026-12-16 12:00:00"}) {
     SCOPED_TRACE(time);
     t.setNow(time);
@@ -207,7 +207,7 @@ TEST(PunchScreenSaver, WithoutXTheStatusLineFollowsTheHoursAndTheLogSaysTheMonit
   EXPECT_TRUE(t.logHas("[EMP] ScreenSaver Snooze: System Sleeping"));
   EXPECT_TRUE(t.logHas("[EMP] ScreenSaver Arise: System Normal"));
   EXPECT_TRUE(t.logHas("[EMP] ScreenSaver: Monitor Power Left As It Is: desktop not available"));
-  EXPECT_EQ(e.txtStatus.caption(), t.host().txt(1));
+  EXPECT_EQ(e.txtStatus.caption(), t.host().txt(Txt::SystemNormal));
 }
 
 }  // namespace

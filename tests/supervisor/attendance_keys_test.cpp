@@ -44,7 +44,7 @@ TEST(AttendanceKeys, ScreensStepBothWaysAndWrapOnlyOverAMinusOneScreen) {
 
 TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   AttendanceTerminal t;
-  t.e().FSubmodule100001 = 1;
+  t.e().FMayBrowseAttendance = 1;
   t.openFromMenu("13", akCertifications);
   t.typeKey(th::vk::Right);
   EXPECT_EQ(t.a().CaptionBar.tag(), 2);
@@ -52,7 +52,7 @@ TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   EXPECT_EQ(t.a().CertificationGrid.top(), 32);
   EXPECT_EQ(t.a().CaptionBar.caption().substr(0, 9), "Crop care");
   // Without the right to cycle, the screen keys do nothing.
-  t.e().FSubmodule100001 = 0;
+  t.e().FMayBrowseAttendance = 0;
   t.typeKey(th::vk::Right);
   EXPECT_EQ(t.a().CaptionBar.tag(), 2);
 }
@@ -153,7 +153,7 @@ TEST(AttendanceKeys, AScreenKeyDuringALoadDoesNotStartAnother) {
 // the supervisor leaves and opens a board again meanwhile, the step gives way to that opening.
 TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANewOpening) {
   AttendanceTerminal t;
-  t.e().FSubmodule100001 = 1;
+  t.e().FMayBrowseAttendance = 1;
   t.openFromMenu("11", akBoard);
   ASSERT_EQ(t.a().CaptionBar.tag(), 1);
   // The caption bar as the countdown goes; at "3" the supervisor leaves and opens code 12.

@@ -53,7 +53,7 @@ TEST(AttendanceOpen, TheAttendanceOptionDecidesWhetherAndHowTheBoardOpens) {
       EXPECT_EQ(t.played(), (std::vector<std::string>{"BadTone.wav"}));
       continue;
     }
-    EXPECT_EQ(t.e().FSubmodule100001, c.cycle);
+    EXPECT_EQ(t.e().FMayBrowseAttendance, c.cycle);
     // Both screen captions show on the help panel whatever the option; the scroll keys' do not.
     EXPECT_TRUE(t.a().HelpPrior.visible());
     EXPECT_EQ(t.a().HelpNext.caption(), "View Next Attendance Screen");
@@ -77,7 +77,7 @@ TEST(AttendanceOpen, ASupervisorsThreeCharacterStationChoosesTheFirstScreen) {
     // The supervisor's row as his identification left it on the punch screen.
     th::db::Query& worker = t.e().WorkerRow;
     worker.setLine(worker.lines().size() - 2, "01100");
-    t.host().RunQuery("ERR-TEST", worker, 2);
+    t.host().RunQuery("ERR-TEST", worker, RunType::OpenFirst);
     t.openFromMenu(c.code, akBoardWithId);
     EXPECT_EQ(t.a().CaptionBar.caption().substr(0, std::string(c.caption).size()), c.caption);
     const std::string first = t.boardRows().at(1);  // names with worker numbers: " 1030 Bauer,Jan"

@@ -50,9 +50,9 @@ TEST(Password, TheRightPasswordGivesTheMenuWithTheAccountsRightsAndAnAccessRow) 
   TEmployee& e = t.e();
   ASSERT_EQ(e.mode(), mode::Supervisor);
   EXPECT_EQ(e.MenuUser.caption(), "MGARCIA");
-  EXPECT_EQ(e.FSubmodule100000, 1);
-  EXPECT_EQ(e.FSubmodule100001, 0);
-  EXPECT_EQ(e.FSubmodule100002, 1);
+  EXPECT_EQ(e.FMayCorrectPaths, 1);
+  EXPECT_EQ(e.FMayBrowseAttendance, 0);
+  EXPECT_EQ(e.FMaySeeCosts, 1);
   EXPECT_FALSE(e.PasswordDisplay.visible());
   EXPECT_FALSE(e.PasswordText.visible());
   EXPECT_EQ(t.value("SELECT USERNAME || '/' || ACTION FROM VANTRELL.MODLOG WHERE ACTION = 'Supervisor Functions'"),
@@ -60,7 +60,7 @@ TEST(Password, TheRightPasswordGivesTheMenuWithTheAccountsRightsAndAnAccessRow) 
   EXPECT_EQ(t.played().back(), "GoodTone.wav");
   EXPECT_EQ(t.valid(), "123456789");  // the first tier of the demo menu
   e.ResetTallyhorn();
-  EXPECT_EQ(e.FSubmodule100000 + e.FSubmodule100001 + e.FSubmodule100002, 0);
+  EXPECT_EQ(e.FMayCorrectPaths + e.FMayBrowseAttendance + e.FMaySeeCosts, 0);
 }
 
 TEST(Password, AnAccountWithoutRowsStillReachesTheMenu) {
@@ -70,7 +70,7 @@ TEST(Password, AnAccountWithoutRowsStillReachesTheMenu) {
   addPunch(t, {.worker = 2401, .starting = "2026-12-16 07:00:00", .activity = 110});
   t.login("5555", 2401);
   ASSERT_EQ(t.e().mode(), mode::Supervisor);
-  EXPECT_EQ(t.e().FSubmodule100000 + t.e().FSubmodule100001 + t.e().FSubmodule100002, 0);
+  EXPECT_EQ(t.e().FMayCorrectPaths + t.e().FMayBrowseAttendance + t.e().FMaySeeCosts, 0);
   EXPECT_EQ(t.valid(), "");
   EXPECT_EQ(t.e().findComponent("Label01N") ? t.caption("Label01N") : "", "Please Make A Selection");
   EXPECT_FALSE(t.e().slotNumber(4).visible());

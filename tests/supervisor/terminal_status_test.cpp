@@ -273,23 +273,29 @@ TEST(TerminalStatusScreen, TheHelpPanelNamesTheViewsOnTheirKeys) {
   t.keys("913*");
   th::Panel& help = t.e().HelpPanel;
   ASSERT_TRUE(help.visible());
+  TEmployee& e = t.e();
   const struct {
-    const char* label;
+    th::Label* label;
     const char* key;
     const char* caption;
   } keys[] = {
-      {"cxLabel59", "HelpKey1", "Taallyhorn Names"},  {"cxLabel60", "HelpKey2", "Tallyhorn Numbers"},
-      {"cxLabel61", "HelpKey3", "IP Addresses"},      {"cxLabel58", "HelpKey4", "Case / CPU Temps and Fan Speed"},
-      {"cxLabel57", "HelpKey5", "Last Check-In Times"}, {"cxLabel56", "HelpKey6", "Installed CPUs"},
-      {"cxLabel51", "HelpKey7", "Fingerprint Status"}, {"cxLabel52", "HelpKey8", "Tallyhorn Versions"},
-      {"cxLabel53", "HelpKey9", "Number of Processes and RAM"},
-      {"cxLabel62", "HelpKeyPoint", "Return to Supervisor Functions"}, {"cxLabel48", "HelpKeyStar", "Help"},
+      {e.StatusViewCaptions[0], "HelpKey1", "Taallyhorn Names"},
+      {e.StatusViewCaptions[1], "HelpKey2", "Tallyhorn Numbers"},
+      {e.StatusViewCaptions[2], "HelpKey3", "IP Addresses"},
+      {e.StatusViewCaptions[3], "HelpKey4", "Case / CPU Temps and Fan Speed"},
+      {e.StatusViewCaptions[4], "HelpKey5", "Last Check-In Times"},
+      {e.StatusViewCaptions[5], "HelpKey6", "Installed CPUs"},
+      {e.StatusViewCaptions[6], "HelpKey7", "Fingerprint Status"},
+      {e.StatusViewCaptions[7], "HelpKey8", "Tallyhorn Versions"},
+      {e.StatusViewCaptions[8], "HelpKey9", "Number of Processes and RAM"},
+      {&e.StatusHelpReturn, "HelpKeyPoint", "Return to Supervisor Functions"},
+      {&e.StatusHelpHelp, "HelpKeyStar", "Help"},
   };
   const th::Rect panel = help.formRect();
   EXPECT_EQ(panel.left, (t.e().Panel1.width() - help.width()) / 2);
   for (const auto& k : keys) {
-    SCOPED_TRACE(k.label);
-    auto* label = dynamic_cast<th::Label*>(t.e().findComponent(k.label));
+    SCOPED_TRACE(k.key);
+    th::Label* label = k.label;
     auto* key = dynamic_cast<th::Control*>(t.e().findComponent(k.key));
     ASSERT_TRUE(label && key);
     EXPECT_EQ(label->caption(), k.caption);

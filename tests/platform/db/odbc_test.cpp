@@ -77,7 +77,7 @@ TEST_F(OdbcTest, RoundTripWithTypedFieldsBlobAndReconnect) {
   d.disconnect();
   EXPECT_FALSE(q.active());
   EXPECT_FALSE(d.connected());
-  db::runQuery(q, 2);  // reconnects on demand
+  db::runQuery(q, db::RunType::OpenFirst);  // reconnects on demand
   EXPECT_TRUE(d.connected());
   EXPECT_EQ(q.field("PICTURE").asBlob(), pic);
   EXPECT_EQ(trace.find(kPassword), std::string::npos);

@@ -37,20 +37,20 @@ TEST_F(QueryTest, ChangingALineClosesTheQuery) {
   db::Query q("SDQuery14");
   q.setDatabaseName("TEST");
   q.setLines({"SELECT RESPONSE", "FROM KWX2.LUTS", "WHERE GROUPTYPE=2 AND LOOKUP=", "101"});
-  db::runQuery(q, 2);
+  db::runQuery(q, db::RunType::OpenFirst);
   EXPECT_EQ(q.field("RESPONSE").asString(), "North");
   q.setLine(3, sql::integer(102));
   EXPECT_FALSE(q.active());
-  db::runQuery(q, 2);  // opens again with the new line
+  db::runQuery(q, db::RunType::OpenFirst);  // opens again with the new line
   EXPECT_EQ(q.field("RESPONSE").asString(), "South");
   EXPECT_THROW(q.setLine(4, "x"), db::DbError);
   // Run type 2 on an open query sends nothing new: a row added meanwhile is not seen until type 3.
   exec("UPDATE KWX2.LUTS SET RESPONSE = 'Changed' WHERE LOOKUP = 102");
-  db::runQuery(q, 2);
+  db::runQuery(q, db::RunType::OpenFirst);
   EXPECT_EQ(q.field("RESPONSE").asString(), "South");
-  db::runQuery(q, 3);
+  db::runQuery(q, db::RunType::Reopen);
   EXPECT_EQ(q.field("RESPONSE").asString(), "Changed");
-  EXPECT_THROW(db::runQuery(q, 4), db::DbError);
+  EXPECT_THROW(db::runQuery(q, static_cast<db::RunType>(4)), db::DbError);
 }
 
 TEST_F(QueryTest, NavigationLocateAndDeclaredTypes) {
@@ -133,7 +133,7 @@ TEST_F(QueryTest, DisconnectClosesEveryOpenQueryAndTheNextRunReconnects) {
   EXPECT_FALSE(a.active());
   EXPECT_FALSE(b.active());
   EXPECT_FALSE(db->connected());
-  db::runQuery(a, 2);
+  db::runQuery(a, db::RunType::OpenFirst);
   EXPECT_TRUE(db->connected());
   EXPECT_EQ(a.field("X").asInteger(), 1);
 }
@@ -146,7 +146,7 @@ TEST_F(QueryTest, AReconnectReadsTheFilesAsTheyAreNow) {
   count.setDatabaseName("TEST");
   count.setLines({"SELECT COUNT(*) N FROM KWX2.EMPLOYEE"});
   const auto employees = [&] {
-    db::runQuery(count, 3);
+    db::runQuery(count, db::RunType::Reopen);
     return count.field("N").asInteger();
   };
   const int64_t before = employees();

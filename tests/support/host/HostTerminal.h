@@ -2,7 +2,7 @@
 // The host fixture: a whole terminal host on the embedded database, headless, on the virtual clock.
 //
 //   th::test::HostTerminal t;                        // demo site, "101 DEMO DESKTOP", host form made
-//   t.host().RunQuery("ERR-X", t.host().query(12), 2);
+//   t.host().RunQuery("ERR-X", t.host().SpecialFeatures, RunType::OpenFirst);
 //   EXPECT_TRUE(t.logHas("Connected to DEMO"));
 //   t.sql("INSERT INTO KWX2.LUTS VALUES(...)");      // rows a test adds
 //

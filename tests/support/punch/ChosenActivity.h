@@ -17,7 +17,7 @@ namespace th::test {
 // The look-ups the punch recording makes just before the thank-you screen.
 inline void openPunchLookUps(TEmployee& e) {
   for (th::db::Query* q : {&e.WorkerRow, &e.WorkerName, &e.ActivityName, &e.ChecklistQuestionCount})
-    THMain->RunQuery("ERR-TEST", *q, 2);
+    THMain->RunQuery("ERR-TEST", *q, RunType::OpenFirst);
 }
 
 inline void chooseActivity110(TEmployee& e) {
