@@ -101,6 +101,40 @@ TEST(RunQuery, RunTypeTwoReadsAnOpenQueryAgainOnlyWithThree) {
   EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
 }
 
+// Each run type does its action and the debug lines name it by the system's number.
+TEST(RunQuery, EachRunTypeActsAndIsLoggedByItsNumber) {
+  th::test::HostOptions o;
+  o.args = {"101", "DEMO", "DESKTOP", "DEBUG"};
+  HostTerminal t(o);
+  TTHMain& h = t.host();
+  const std::string rename = "UPDATE KWX2.LUTS SET RESPONSE='Renamed' WHERE GROUPTYPE=2 AND LOOKUP=101";
+  const std::string read = "SELECT RESPONSE FROM KWX2.LUTS WHERE GROUPTYPE=2 AND LOOKUP=101";
+  const struct {
+    RunType type;
+    const char* logged;
+    std::string sql;
+    bool open;
+  } cases[] = {
+      {RunType::Connect, "RunType: 0", read, false},
+      {RunType::Execute, "RunType: 1", rename, false},
+      {RunType::OpenFirst, "RunType: 2", read, true},
+      {RunType::Reopen, "RunType: 3", read, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    h.ClockDatabase.disconnect();
+    th::db::Query q("RunTypeProbe");
+    q.setDatabaseName("DEMO");
+    q.setLines({c.sql});
+    const int before = t.logCount(c.logged);
+    h.RunQuery("ERR-TEST", q, c.type);
+    EXPECT_EQ(t.logCount(c.logged), before + 1);
+    EXPECT_TRUE(h.ClockDatabase.connected());
+    EXPECT_EQ(q.active(), c.open);
+    if (c.open) EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
+  }
+}
+
 // Messages run between the tries; whatever they do with the same template, each try runs the
 // statement its caller wrote.
 TEST(RunQuery, EveryTryRunsTheCallersStatement) {
