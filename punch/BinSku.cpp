@@ -36,12 +36,18 @@ std::string refnumPrefix(const th::db::Query& checklists) {
   return th::text::trim(fieldText(checklists, "REFNUM")).substr(0, 4);
 }
 
+// The lookup group of a checklist's machines: the last three characters of its reference.
+std::string refnumGroup(const th::db::Query& checklists) {
+  const std::string refnum = th::text::trim(fieldText(checklists, "REFNUM"));
+  return refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
+}
+
 }  // namespace
 
 bool TEmployee::prepareChecklistBins() {
   th::db::Query& bins = ChecklistBins;
   const std::string refnum = th::text::trim(fieldText(WorkerChecklists, "REFNUM"));
-  const std::string group = refnum.size() >= 3 ? refnum.substr(refnum.size() - 3) : refnum;
+  const std::string group = refnumGroup(WorkerChecklists);
   if (!th::sql::isDigits(group, 3)) {
     configurationProblem("[BIN] ", "checklist reference '" + refnum + "' does not end in a lookup group");
     return false;
@@ -131,8 +137,9 @@ bool TEmployee::binRange(bool checklist, const std::string& prefix, int64_t numb
   if (byRange) {
     const std::optional<Range> range = parseRange(rangeText);
     if (!range) {
-      configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " +
-                                         th::text::trim(bins.lines().at(5)) + " is not two three-digit numbers");
+      const std::string group = checklist ? "GROUPTYPE=" + refnumGroup(chosenChecklist(*this)) : kBinGroupLine;
+      configurationProblem("[BIN] ", "bin range '" + rangeText + "' of lookup group " + th::text::trim(group) +
+                                         " is not two three-digit numbers");
       return false;
     }
     lo = range->lo;
