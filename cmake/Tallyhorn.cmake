@@ -36,7 +36,10 @@ function(th_precompile_headers dir)
     get_target_property(srcs ${t} SOURCES)
     list(FILTER srcs INCLUDE REGEX "\\.cpp$")
     list(LENGTH srcs n)
-    if(NOT (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE") OR n LESS 3)
+    # Compiled in batches, a program reads these headers once a batch: a few times, which costs less
+    # than precompiling them (about five reads).
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE") OR n LESS 3 OR unity)
       continue()
     endif()
     target_precompile_headers(${t} PRIVATE
