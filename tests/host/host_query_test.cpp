@@ -131,7 +131,9 @@ TEST(RunQuery, EachRunTypeActsAndIsLoggedByItsNumber) {
     EXPECT_EQ(t.logCount(c.logged), before + 1);
     EXPECT_TRUE(h.ClockDatabase.connected());
     EXPECT_EQ(q.active(), c.open);
-    if (c.open) EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
+    if (c.open) {
+      EXPECT_EQ(q.field("RESPONSE").asString(), "Renamed");
+    }
   }
 }
 

@@ -319,7 +319,9 @@ TEST(GradingJournal, KilledAtAnyMomentOfACaseTheCaseOnTheBeltIsRecordedExactlyOn
     for (ssize_t n; (n = ::read(sent[0], buf, sizeof buf)) > 0;) controller.append(buf, static_cast<size_t>(n));
     ::close(sent[0]);
     const bool onTheBelt = controller.find("!0SOCC") != std::string::npos;
-    if (trial.at != At::Time || trial.ms >= 100) EXPECT_TRUE(onTheBelt);
+    if (trial.at != At::Time || trial.ms >= 100) {
+      EXPECT_TRUE(onTheBelt);
+    }
 
     t.open();  // started again: the first check-in writes what the journal holds
     const auto rows = t.cases();

@@ -145,7 +145,9 @@ TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
   EXPECT_EQ(events(locked), 5);
   // Her number and nothing else: no digit typed reaches the main-event log.
   for (const std::string& line : t.mainLog())
-    if (line.find("[PASSWORD") != std::string::npos) EXPECT_TRUE(line.substr(21) == refused || line.substr(21) == locked) << line;
+    if (line.find("[PASSWORD") != std::string::npos) {
+      EXPECT_TRUE(line.substr(21) == refused || line.substr(21) == locked) << line;
+    }
 
   // Another supervisor is not locked; she is again after ten minutes.
   addWorker(t, {.number = 2401, .account = "MGARCIA", .password = "5555"});

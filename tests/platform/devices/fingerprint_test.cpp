@@ -173,7 +173,9 @@ TEST(SimulatedReader, ThePipeIsMadeAgainWhenItGoesAwayOrAFileStoodInItsPlace) {
       ASSERT_TRUE(waitFor([&] { return isPipe(pipe); })) << "made again";
       finger("error 5\n");
       ASSERT_TRUE(waitFor([&] { return !errors.empty() && errors.back() == 5; }));
-      if (!fileFirst) EXPECT_TRUE(said.has("the pipe " + pipe + " went away; making it again")) << said.text();
+      if (!fileFirst) {
+        EXPECT_TRUE(said.has("the pipe " + pipe + " went away; making it again")) << said.text();
+      }
     }
     EXPECT_EQ(errors, fileFirst ? std::vector<int>{5} : (std::vector<int>{4, 5})) << "a regular file is not read";
     std::filesystem::remove_all(dir);
