@@ -208,6 +208,7 @@ void BM_ViewsResidentMemory(benchmark::State& state) {
     return;
   }
   v.back();
+  v.frame();  // the window's own picture, made once (the kiosk's window has its pixels before any view)
   const char* codes[] = {"11", "16", "511", "211", "31111", "421001", "611001", "914"};
   constexpr int kRounds = 6;
   const int kinds = static_cast<int>(std::size(codes)) + 1;

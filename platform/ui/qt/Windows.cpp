@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Render.h"
@@ -24,6 +25,10 @@
 namespace th {
 
 namespace {
+
+// Depth of events being delivered to our windows: a window let go while one of its own events runs
+// (a key that hides its form) is deleted only once no event of ours runs.
+int g_inWindowEvent = 0;
 
 class FormWindow final : public QWindow {
  public:
@@ -43,6 +48,10 @@ class FormWindow final : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
+    struct Depth {
+      Depth() { ++g_inWindowEvent; }
+      ~Depth() { --g_inWindowEvent; }
+    } depth;
     if (e->type() == QEvent::UpdateRequest) {
       paint();
       return true;
@@ -163,8 +172,15 @@ class QtWindows final : public WindowSystem {
     w->raise();
     w->requestActivate();
   }
+  // A hidden form's window goes, with its full-screen pixels (8 MB at 1920 x 1080): a supervisor's
+  // views would otherwise each keep theirs. The next show makes a new one.
   void formHidden(Form& f) override {
-    if (auto* w = find(f)) w->hide();
+    if (auto it = windows_.find(&f); it != windows_.end()) {
+      it->second->hide();
+      retired_.push_back(std::move(it->second));
+      windows_.erase(it);
+      letRetiredGo();
+    }
     coversChanged(f, false);
   }
   void formRaised(Form& f) override {
@@ -194,8 +210,12 @@ class QtWindows final : public WindowSystem {
   }
   void formDestroyed(Form& f) override { windows_.erase(&f); }
 
-  void processEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void processEvents() override {
+    letRetiredGo();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   void waitForEvents(int64_t maxMs) override {
+    letRetiredGo();
     timer_.start(static_cast<int>(std::clamp<int64_t>(maxMs, 0, 1 << 30)));
     dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     timer_.stop();
@@ -214,6 +234,9 @@ class QtWindows final : public WindowSystem {
       if (auto* w = find(*above); w && w->isExposed()) now ? w->paintNow() : w->update();
     }
   }
+  void letRetiredGo() {
+    if (g_inWindowEvent == 0) retired_.clear();
+  }
   FormWindow* find(Form& f) {
     auto it = windows_.find(&f);
     return it == windows_.end() ? nullptr : it->second.get();
@@ -222,6 +245,7 @@ class QtWindows final : public WindowSystem {
   QAbstractEventDispatcher* dispatcher_ = nullptr;
   QTimer timer_;
   std::map<Form*, std::unique_ptr<FormWindow>> windows_;
+  std::vector<std::unique_ptr<FormWindow>> retired_;  // hidden, deleted when no event of theirs runs
 };
 
 std::unique_ptr<QtWindows> g_windows;
