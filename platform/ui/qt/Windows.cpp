@@ -26,9 +26,13 @@ namespace th {
 
 namespace {
 
-// Depth of events being delivered to our windows: a window let go while one of its own events runs
-// (a key that hides its form) is deleted only once no event of ours runs.
+// Depth of events being delivered to our windows and of their paints: a window let go while one of
+// its own events or paints runs (a key that hides its form) is deleted only once none runs.
 int g_inWindowEvent = 0;
+struct InWindowEvent {
+  InWindowEvent() { ++g_inWindowEvent; }
+  ~InWindowEvent() { --g_inWindowEvent; }
+};
 
 class FormWindow final : public QWindow {
  public:
@@ -48,10 +52,7 @@ class FormWindow final : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
-    struct Depth {
-      Depth() { ++g_inWindowEvent; }
-      ~Depth() { --g_inWindowEvent; }
-    } depth;
+    const InWindowEvent depth;
     if (e->type() == QEvent::UpdateRequest) {
       paint();
       return true;
@@ -64,6 +65,7 @@ class FormWindow final : public QWindow {
 
   void paint() {
     if (!isExposed() || width() <= 0 || height() <= 0) return;
+    const InWindowEvent depth;  // a paint handler may hide forms and let messages run
     pending_ = false;
     const QRect all(0, 0, width(), height());
     if (store_.size() != all.size()) store_.resize(all.size());
@@ -150,8 +152,10 @@ class QtWindows final : public WindowSystem {
   ~QtWindows() override { windows_.clear(); }
 
   void formShown(Form& f) override {
-    auto& w = windows_[&f];
-    if (!w) w = std::make_unique<FormWindow>(f);
+    auto& owned = windows_[&f];
+    if (!owned) owned = std::make_unique<FormWindow>(f);
+    // Not the map's slot: a paint during the show may hide the form and take its window out of it.
+    FormWindow* w = owned.get();
     w->setTitle(QString::fromStdString(f.caption()));
     const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
     if (full) {
@@ -222,7 +226,11 @@ class QtWindows final : public WindowSystem {
   }
   void wake() override { dispatcher_->wakeUp(); }
   void paintPending() {
-    for (auto& [form, window] : windows_) window->paintIfPending();
+    // A paint may hide forms, which takes their windows out of the map: the forms are listed first.
+    std::vector<Form*> forms;
+    for (const auto& [form, window] : windows_) forms.push_back(form);
+    for (Form* f : forms)
+      if (FormWindow* w = find(*f)) w->paintIfPending();
   }
 
  private:
