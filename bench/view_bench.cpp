@@ -9,9 +9,12 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "bench/BenchTerminal.h"
+#include "bench/BigSite.h"
 #include "host/Host.h"
 #include "packing/TOV.h"
 #include "platform/sys/MachineInfo.h"
@@ -107,6 +110,13 @@ void viewOpen(benchmark::State& state, const std::string& code) {
   state.counters["resident_MB"] = th::sys::residentMegabytes();
 }
 
+// The same on the site with 100 times the demo's workers and history.
+void viewOpenBig(benchmark::State& state, const std::string& code) {
+  bigsite::useSite(true);
+  viewOpen(state, code);
+  bigsite::useSite(false);
+}
+
 // The map's navigation keys: one move to the next path and its frame.
 void BM_MapKey(benchmark::State& state) {
   Views& v = views();
@@ -175,6 +185,83 @@ void BM_ViewOpenGradingStation(benchmark::State& state) {
   state.counters["resident_MB"] = th::sys::residentMegabytes();
 }
 
+void BM_ViewOpenBigGradingStation(benchmark::State& state) {
+  bigsite::useSite(true);
+  BM_ViewOpenGradingStation(state);
+  bigsite::useSite(false);
+}
+
+// Resident memory of the terminal while a supervisor opens the views in turn, each kind six times
+// (54 views). After the first round every kind has been made once; what a view keeps after that is
+// growth. The label has the figure before, after each view of the first round (the grading station's
+// with the round), and after each round. Counters: after the first round, after the last, and the growth per view between them.
+void BM_ViewsResidentMemory(benchmark::State& state) {
+  Views& v = views();
+  if (!v.toMenu()) {
+    state.SkipWithError("the supervisor menu did not open");
+    return;
+  }
+  v.back();
+  v.frame();  // the window's own picture, made once (the kiosk's window has its pixels before any view)
+  const char* codes[] = {"11", "16", "511", "211", "31111", "421001", "611001", "914"};
+  constexpr int kRounds = 6;
+  const int kinds = static_cast<int>(std::size(codes)) + 1;
+  th::sys::releaseFreeMemory();
+  const double before = th::sys::residentMegabytes();
+  double afterFirst = 0, last = 0;
+  std::string trace, firstRound;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (const char* code : codes) {
+        v.digits(code);
+        v.frame();
+        th::app().wait(300);
+        v.frame();
+        v.back();
+        if (round == 0) {
+          th::sys::releaseFreeMemory();
+          char mb[48];
+          std::snprintf(mb, sizeof mb, " %s:%.1f", code, th::sys::residentMegabytes());
+          firstRound += mb;
+        }
+      }
+      v.key(th::vk::Return);  // out of the menu, to the idle screen's "*"
+      const std::string features = THMain->SpecialFeaturesLabel.caption();
+      THMain->SpecialFeaturesLabel.setCaption("Velmacot TOV");
+      v.e().ClockMode.setCaption(mode::Employee);
+      v.e().EmployeeNumber.setCaption("");
+      v.key(th::vk::Multiply);
+      v.frame();
+      if (TOV) {
+        TOV->hide();
+        th::app().release(TOV);
+        TOV = nullptr;
+        th::app().processMessages();
+      }
+      for (th::Timer* t : {&v.e().TimerInactivity, &v.e().TimerSeconds, &v.e().TimerCheckin, &v.e().TimerScreenSaver})
+        t->setEnabled(true);
+      THMain->SpecialFeaturesLabel.setCaption(features);
+      if (!v.toMenu()) {
+        state.SkipWithError("the supervisor menu did not open again");
+        return;
+      }
+      v.back();
+      th::sys::releaseFreeMemory();  // as the terminal's check-in does
+      last = th::sys::residentMegabytes();
+      if (round == 0) afterFirst = last;
+      char mb[32];
+      std::snprintf(mb, sizeof mb, "%s%.1f", trace.empty() ? "" : " ", last);
+      trace += mb;
+    }
+  }
+  char start[32];
+  std::snprintf(start, sizeof start, "MB before %.1f,", before);
+  state.SetLabel(start + firstRound + ", after each round: " + trace);
+  state.counters["first_round_MB"] = afterFirst;
+  state.counters["last_round_MB"] = last;
+  state.counters["growth_kB_per_view"] = (last - afterFirst) * 1024.0 / ((kRounds - 1) * kinds);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(viewOpen, 11, std::string("11"))->Name("BM_ViewOpen/11")->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -188,3 +275,13 @@ BENCHMARK_CAPTURE(viewOpen, 914, std::string("914"))->Name("BM_ViewOpen/914")->U
 BENCHMARK(BM_ViewOpenGradingStation)->Name("BM_ViewOpen/grading")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullFrameFillAndCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 11, std::string("11"))->Name("BM_ViewOpenBig/11")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 16, std::string("16"))->Name("BM_ViewOpenBig/16")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 511, std::string("511"))->Name("BM_ViewOpenBig/511")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 211, std::string("211"))->Name("BM_ViewOpenBig/211")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 31111, std::string("31111"))->Name("BM_ViewOpenBig/31111")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 421001, std::string("421001"))->Name("BM_ViewOpenBig/421001")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 611001, std::string("611001"))->Name("BM_ViewOpenBig/611001")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewOpenBig, 914, std::string("914"))->Name("BM_ViewOpenBig/914")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewOpenBigGradingStation)->Name("BM_ViewOpenBig/grading")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewsResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

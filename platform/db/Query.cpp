@@ -244,6 +244,8 @@ void Query::open() {
     if (!found) throw DbError("query " + name() + ": field " + d.name + " not found in the result");
   }
   cols_ = std::move(cols);
+  colByName_.clear();
+  for (size_t i = 0; i < cols_.size(); ++i) colByName_.emplace(th::text::upper(cols_[i].name), static_cast<int>(i));
   rows_ = std::move(rs.rows);
   if (calculated)
     for (auto& row : rows_) row.resize(cols_.size());
@@ -333,6 +335,7 @@ void Query::close() {
   editing_ = false;
   rows_.clear();
   cols_.clear();
+  colByName_.clear();
   if (generation_) generation_ = nextGeneration();
   editBuf_.clear();
   changed_.clear();
@@ -397,10 +400,8 @@ void Query::last() {
 int Query::recordCount() const { return active_ ? static_cast<int>(rows_.size()) : 0; }
 
 int Query::colIndex(const std::string& name) const {
-  std::string u = th::text::upper(name);
-  for (size_t i = 0; i < cols_.size(); ++i)
-    if (th::text::upper(cols_[i].name) == u) return static_cast<int>(i);
-  return -1;
+  const auto it = colByName_.find(th::text::upper(name));
+  return it == colByName_.end() ? -1 : it->second;
 }
 
 Field Query::field(const std::string& n) const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/Types.h"
@@ -135,6 +136,9 @@ class Query : public Component, public Bindable, public RowSource {
   bool active_ = false, eof_ = true, bof_ = true, editing_ = false;
   int cur_ = 0;
   std::vector<Col> cols_;
+  // cols_ by upper-case name, the first of a name: every field read by name of every row (a 35-day
+  // grid's computed fields) looked through all the columns before.
+  std::unordered_map<std::string, int> colByName_;
   std::vector<std::vector<Value>> rows_;
   std::vector<Value> editBuf_;
   std::vector<bool> changed_;

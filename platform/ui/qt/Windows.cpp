@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Render.h"
@@ -24,6 +25,14 @@
 namespace th {
 
 namespace {
+
+// Depth of events being delivered to our windows and of their paints: a window let go while one of
+// its own events or paints runs (a key that hides its form) is deleted only once none runs.
+int g_inWindowEvent = 0;
+struct InWindowEvent {
+  InWindowEvent() { ++g_inWindowEvent; }
+  ~InWindowEvent() { --g_inWindowEvent; }
+};
 
 class FormWindow final : public QWindow {
  public:
@@ -43,6 +52,7 @@ class FormWindow final : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
+    const InWindowEvent depth;
     if (e->type() == QEvent::UpdateRequest) {
       paint();
       return true;
@@ -55,6 +65,7 @@ class FormWindow final : public QWindow {
 
   void paint() {
     if (!isExposed() || width() <= 0 || height() <= 0) return;
+    const InWindowEvent depth;  // a paint handler may hide forms and let messages run
     pending_ = false;
     const QRect all(0, 0, width(), height());
     if (store_.size() != all.size()) store_.resize(all.size());
@@ -141,8 +152,10 @@ class QtWindows final : public WindowSystem {
   ~QtWindows() override { windows_.clear(); }
 
   void formShown(Form& f) override {
-    auto& w = windows_[&f];
-    if (!w) w = std::make_unique<FormWindow>(f);
+    auto& owned = windows_[&f];
+    if (!owned) owned = std::make_unique<FormWindow>(f);
+    // Not the map's slot: a paint during the show may hide the form and take its window out of it.
+    FormWindow* w = owned.get();
     w->setTitle(QString::fromStdString(f.caption()));
     const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
     if (full) {
@@ -163,8 +176,15 @@ class QtWindows final : public WindowSystem {
     w->raise();
     w->requestActivate();
   }
+  // A hidden form's window goes, with its full-screen pixels (8 MB at 1920 x 1080): a supervisor's
+  // views would otherwise each keep theirs. The next show makes a new one.
   void formHidden(Form& f) override {
-    if (auto* w = find(f)) w->hide();
+    if (auto it = windows_.find(&f); it != windows_.end()) {
+      it->second->hide();
+      retired_.push_back(std::move(it->second));
+      windows_.erase(it);
+      letRetiredGo();
+    }
     coversChanged(f, false);
   }
   void formRaised(Form& f) override {
@@ -194,15 +214,23 @@ class QtWindows final : public WindowSystem {
   }
   void formDestroyed(Form& f) override { windows_.erase(&f); }
 
-  void processEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void processEvents() override {
+    letRetiredGo();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   void waitForEvents(int64_t maxMs) override {
+    letRetiredGo();
     timer_.start(static_cast<int>(std::clamp<int64_t>(maxMs, 0, 1 << 30)));
     dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     timer_.stop();
   }
   void wake() override { dispatcher_->wakeUp(); }
   void paintPending() {
-    for (auto& [form, window] : windows_) window->paintIfPending();
+    // A paint may hide forms, which takes their windows out of the map: the forms are listed first.
+    std::vector<Form*> forms;
+    for (const auto& [form, window] : windows_) forms.push_back(form);
+    for (Form* f : forms)
+      if (FormWindow* w = find(*f)) w->paintIfPending();
   }
 
  private:
@@ -214,6 +242,9 @@ class QtWindows final : public WindowSystem {
       if (auto* w = find(*above); w && w->isExposed()) now ? w->paintNow() : w->update();
     }
   }
+  void letRetiredGo() {
+    if (g_inWindowEvent == 0) retired_.clear();
+  }
   FormWindow* find(Form& f) {
     auto it = windows_.find(&f);
     return it == windows_.end() ? nullptr : it->second.get();
@@ -222,6 +253,7 @@ class QtWindows final : public WindowSystem {
   QAbstractEventDispatcher* dispatcher_ = nullptr;
   QTimer timer_;
   std::map<Form*, std::unique_ptr<FormWindow>> windows_;
+  std::vector<std::unique_ptr<FormWindow>> retired_;  // hidden, deleted when no event of theirs runs
 };
 
 std::unique_ptr<QtWindows> g_windows;

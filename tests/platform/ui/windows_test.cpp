@@ -149,5 +149,77 @@ TEST(Windows, ASleepShowsTheRepaintAskedForBeforeIt) {
   stopWindows();
 }
 
+// A hidden form gives its window back (a supervisor's views each held a full-screen one): also when
+// its own key hides it while that key is being delivered, and when the handler lets messages run
+// first. Shown again, the form gets a new window that shows its pixels.
+TEST(Windows, AHiddenFormGivesItsWindowBackAndAShowMakesANewOne) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form f("V", json::parse(R"({"caption": "Window view", "width": 200, "height": 100, "color": [0, 0, 128],
+      "OnKeyDown": "FormKeyDown", "keyPreview": true,
+      "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
+                      "color": [200, 0, 0]}]})"));
+  f.on("FormKeyDown", KeyHandler([&](uint16_t&, ShiftState) {
+    f.hide();
+    app().processMessages();
+  }));
+  f.bindEvents();
+  const auto windows = [] { return QGuiApplication::topLevelWindows().size(); };
+  const auto before = windows();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    f.show();
+    term.pass(50);
+    QWindow* w = windowOf(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(windows(), before + 1);
+    EXPECT_EQ(w->screen()->grabWindow(w->winId()).toImage().pixel(20, 30) & 0xFFFFFFu, 0xC80000u);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, 36, 0xff0d, 0, "\r");
+    QCoreApplication::sendEvent(w, &enter);  // hides the form inside the window's own event
+    EXPECT_FALSE(f.visible());
+    term.pass(10);
+    EXPECT_EQ(windows(), before);
+  }
+  stopWindows();
+}
+
+// A form hidden by its own paint (a handler that gives up its view and lets messages run) keeps its
+// window until the paint is over, then gives it back; the windows drawn after it still paint.
+TEST(Windows, AFormHiddenWhileItsWindowPaintsLetsTheWindowGoAfterThePaint) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form under("U", json::parse(R"({"caption": "Window under", "width": 200, "height": 100, "color": [0, 100, 0]})"));
+  Form f("H", json::parse(R"({"caption": "Window hides", "width": 200, "height": 100, "color": [0, 0, 128],
+      "components": [{"name": "Box", "kind": "PaintBox", "left": 0, "top": 0, "width": 20, "height": 20,
+                      "OnPaint": "BoxPaint"}]})"));
+  int paints = 0;
+  f.on("BoxPaint", PaintHandler([&](Bitmap32& canvas) {
+         canvas.fillRect(Rect::xywh(0, 0, 20, 20), clWhite);
+         if (++paints == 2) {
+           f.hide();
+           app().processMessages();
+         }
+       }));
+  f.bindEvents();
+  const auto windows = [] { return QGuiApplication::topLevelWindows().size(); };
+  const auto before = windows();
+  under.show();
+  f.show();
+  term.pass(50);
+  ASSERT_EQ(windows(), before + 2);
+  f.component<PaintBox>("Box").invalidate();
+  under.invalidate();
+  paintPendingWindows();  // the box's second paint hides its form
+  EXPECT_EQ(paints, 2);
+  EXPECT_FALSE(f.visible());
+  term.pass(10);
+  EXPECT_EQ(windows(), before + 1);
+  QWindow* w = windowOf(under);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->screen()->grabWindow(w->winId()).toImage().pixel(20, 30) & 0xFFFFFFu, 0x006400u);
+  under.hide();
+  stopWindows();
+}
+
 }  // namespace
 }  // namespace th

@@ -1,0 +1,72 @@
+#pragma once
+// A site with 100 times the demo's workers and their history (every worker's rows again under 99 more
+// numbers, every path in 99 more earlier years), built once beside the benchmark terminal's demo
+// folder. useSite() points the terminal's own database at it or back at the demo site, so the real
+// views and steps read it through the names they always use.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchTerminal.h"
+#include "platform/db/Driver.h"
+
+namespace bigsite {
+
+constexpr int kTimes = 100;
+
+// Every row of `table` again kTimes - 1 times, the columns in `shift` moved by copy number K.
+inline void multiply(th::db::Connection& c, const std::string& table,
+                     const std::vector<std::pair<std::string, std::string>>& shift) {
+  const th::db::ResultSet cols = c.run("SELECT * FROM " + table + " WHERE 1 = 0", {}, true);
+  std::string names, values;
+  for (const auto& col : cols.columns) {
+    std::string v = col.name;
+    for (const auto& [name, expr] : shift)
+      if (name == col.name) v = expr;
+    names += (names.empty() ? "" : ", ") + col.name;
+    values += (values.empty() ? "" : ", ") + v;
+  }
+  c.run("INSERT INTO " + table + " (" + names + ") WITH RECURSIVE N(K) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL " +
+            "SELECT K + 1 FROM N WHERE K < " + std::to_string(kTimes - 1) + ") SELECT " + values + " FROM " + table + ", N",
+        {}, false);
+}
+
+struct Site {
+  std::string demoFolder, bigFolder;
+  Site() {
+    BenchTerminal& t = benchTerminal();
+    demoFolder = t.dbFolder;
+    bigFolder = t.root + "/big";
+    std::filesystem::copy(t.dbFolder, bigFolder);
+    auto c = th::db::openSqlite(bigFolder, [] { return th::clock().now(); });
+    c->begin();
+    const std::pair<std::string, std::string> worker{"EMPLOYEE", "EMPLOYEE + K * 10000"};
+    for (const char* table : {"KWX2.EMPLOYEE", "KWX2.EMPLOYEETEAM_V_CURRENT", "KWX2.EMPLOYEESHIFT_V_CURRENT",
+                              "KWX2.EMPLOYEEPAY_V_CURRENT", "KWX2.EMPLOYEEPAY", "KWX2.SKILL", "KWX2.WORKDATA",
+                              "KWX2.WORKDATA_CURRENT", "KWX2.CERTIFICATIONS", "KWX2.EMPLOYEECHECKLISTS", "KWX2.PREMIUM"})
+      multiply(*c, table, {worker});
+    // Earlier years of every path (this year and last year go back two years per copy).
+    multiply(*c, "KWX2.PATHS", {{"FISCALYEAR", "FISCALYEAR - 2 * K"}});
+    c->commit();
+    nlohmann::json j = th::SiteSettings::current()->json();
+    j["databases"]["BIG"] = {{"driver", "sqlite"}, {"path", bigFolder}};
+    th::SiteSettings::install(j);
+  }
+};
+
+inline Site& site() {
+  static Site s;
+  return s;
+}
+
+// The terminal's database ("DEMO") read from the big site (or from the demo site again).
+inline void useSite(bool big) {
+  Site& s = site();
+  nlohmann::json j = th::SiteSettings::current()->json();
+  j["databases"]["DEMO"]["path"] = big ? s.bigFolder : s.demoFolder;
+  th::SiteSettings::install(j);
+  if (th::db::Database* d = th::db::Database::find("DEMO")) d->disconnect();
+}
+
+}  // namespace bigsite
