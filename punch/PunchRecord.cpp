@@ -73,7 +73,11 @@ std::string TEmployee::renderPunch(const punch::Punch& p) {
   // The punch's own moment stands where the database's clock would, so a row written later records
   // when it was made.
   const th::SystemTime at = p.starting;
-  th::db::Query& row = PunchRow;
+  // The current row takes the punch row's values, line for line.
+  auto set = [this](size_t line, const std::string& value) {
+    PunchRow.setLine(line, value);
+    CurrentRow.setLine(line, value);
+  };
   const std::string stamp = stampOf(at);
   const std::string day = "DATE(" + th::sql::date(at) + ")";
   const std::string period = " FROM KWX2.PERIOD WHERE STARTDATE <= " + day + " AND ENDDATE >= " + day +
@@ -84,26 +88,26 @@ std::string TEmployee::renderPunch(const punch::Punch& p) {
   const std::string clock = th::sql::integer(p.station);
   const std::string G = th::sql::integer(p.greenhouse);
 
-  row.setLine(PunchRow_Employee, E);
-  row.setLine(PunchRow_Starting, stamp);
-  row.setLine(PunchRow_StartDate, day);
-  row.setLine(PunchRow_Ending, stamp);
-  row.setLine(PunchRow_EndDate, day);
+  set(PunchRow_Employee, E);
+  set(PunchRow_Starting, stamp);
+  set(PunchRow_StartDate, day);
+  set(PunchRow_Ending, stamp);
+  set(PunchRow_EndDate, day);
   const std::string F = "COALESCE((SELECT FISCALYEAR" + period, W = "COALESCE((SELECT WEEKNO" + period;
-  row.setLine(PunchRow_FiscalYear, F);
-  row.setLine(PunchRow_WeekNo, W);
-  row.setLine(PunchRow_DurationTime, "'00:00:00'");
-  row.setLine(PunchRow_DurationSecs, "-1");
-  row.setLine(PunchRow_Units, "0" + th::sql::integer(p.quantity));
+  set(PunchRow_FiscalYear, F);
+  set(PunchRow_WeekNo, W);
+  set(PunchRow_DurationTime, "'00:00:00'");
+  set(PunchRow_DurationSecs, "-1");
+  set(PunchRow_Units, "0" + th::sql::integer(p.quantity));
   const std::string skill = "COALESCE((SELECT SKILL FROM KWX2.SKILL WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A + "),0)";
-  row.setLine(PunchRow_Skill, skill);
-  row.setLine(PunchRow_Activity, A);
+  set(PunchRow_Skill, skill);
+  set(PunchRow_Activity, A);
   const std::string premium = " FROM KWX2.PREMIUM WHERE EMPLOYEE=" + E + " AND ACTIVITY=" + A +
                               " AND EFFECTIVEDATE <= " + day + " AND EFFECTIVEENDDATE >= " + day + "),0.0)";
-  row.setLine(PunchRow_Premium, "COALESCE((SELECT PREMIUM" + premium);
-  row.setLine(PunchRow_ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
-  row.setLine(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
-  row.setLine(PunchRow_Greenhouse, G);
+  set(PunchRow_Premium, "COALESCE((SELECT PREMIUM" + premium);
+  set(PunchRow_ActivityRate, "COALESCE((SELECT ACTIVITYRATE" + premium);
+  set(PunchRow_PctIncrease, "COALESCE((SELECT PCTINCREASE" + premium);
+  set(PunchRow_Greenhouse, G);
   std::string phase = th::sql::integer(p.phase);
 
   // The path lookups.
@@ -117,39 +121,38 @@ std::string TEmployee::renderPunch(const punch::Punch& p) {
     return "COALESCE((SELECT MIN(" + column + from + where + " AND FISCALYEAR=" + F + " AND WEEKNO=" + W +
            " AND PATH=" + P + ")," + fallback + ")";
   };
-  row.setLine(PunchRow_Supervisor, lookup("SUPERVISOR", true));
+  set(PunchRow_Supervisor, lookup("SUPERVISOR", true));
   const std::string variety = lookup("VARIETY", true);
-  row.setLine(PunchRow_Variety, variety);
+  set(PunchRow_Variety, variety);
   if (phaseBound)
     phase = p.path == 900 ? clockPhase : lookup("PHASE", true);
   else if (p.path >= 850 && p.path != 900)
     phase = lookup("PHASE", true);
-  row.setLine(PunchRow_Phase, phase);
-  row.setLine(PunchRow_Section, lookup("SECTION", false));
-  row.setLine(PunchRow_Bay, lookup("BAY", false));
-  row.setLine(PunchRow_Path, "0" + L);
-  row.setLine(PunchRow_Area, lookup("AREA", false, "0.0"));
-  for (size_t k = 0; k <= 6; ++k) row.setLine(PunchRow_Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
+  set(PunchRow_Phase, phase);
+  set(PunchRow_Section, lookup("SECTION", false));
+  set(PunchRow_Bay, lookup("BAY", false));
+  set(PunchRow_Path, "0" + L);
+  set(PunchRow_Area, lookup("AREA", false, "0.0"));
+  for (size_t k = 0; k <= 6; ++k) set(PunchRow_Plants0 + 2 * k, lookup("PLANTS_" + std::to_string(k), false));
 
   const std::string metrics = " FROM KWX2.METRICS WHERE ACTIVITY=" + A + " AND VARIETY=" + variety +
                               " AND SKILL=" + skill + "),0)";
-  row.setLine(PunchRow_MinTime, "COALESCE((SELECT MINTIME" + metrics);
-  row.setLine(PunchRow_MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
-  row.setLine(PunchRow_MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
-  row.setLine(PunchRow_MaxUnits, "COALESCE((SELECT MAXUNITS" + metrics);
-  row.setLine(PunchRow_Shift, "COALESCE((SELECT SHIFT FROM KWX2.EMPLOYEESHIFT_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
-  row.setLine(PunchRow_Cost, "COALESCE((SELECT INTEGER(PAYROLL*100)/100.0 FROM KWX2.EMPLOYEEPAY WHERE EMPLOYEE=" + E +
+  set(PunchRow_MinTime, "COALESCE((SELECT MINTIME" + metrics);
+  set(PunchRow_MaxTime, "COALESCE((SELECT MAXTIME" + metrics);
+  set(PunchRow_MinUnits, "COALESCE((SELECT MINUNITS" + metrics);
+  set(PunchRow_MaxUnits, "COALESCE((SELECT MAXUNITS" + metrics);
+  set(PunchRow_Shift, "COALESCE((SELECT SHIFT FROM KWX2.EMPLOYEESHIFT_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  set(PunchRow_Cost, "COALESCE((SELECT INTEGER(PAYROLL*100)/100.0 FROM KWX2.EMPLOYEEPAY WHERE EMPLOYEE=" + E +
                                  " AND PAYROLLGROUP2 = 0 AND STARTDATE=(SELECT MAX(STARTDATE) FROM KWX2.EMPLOYEEPAY "
                                  "WHERE STARTDATE < " + day + " AND EMPLOYEE=" + E + ")),0.0)");
-  row.setLine(PunchRow_Team, "COALESCE((SELECT TEAM FROM KWX2.EMPLOYEETEAM_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
-  row.setLine(PunchRow_TimeType, "0");
-  row.setLine(PunchRow_Sku, th::sql::text(p.sku));
-  row.setLine(PunchRow_Weight, "0");
-  row.setLine(PunchRow_PathPortion, "0" + th::sql::integer(p.partial));
-  row.setLine(PunchRow_Station, "0" + clock);
-  row.setLine(PunchRow_Modified, stamp);
-  row.setLine(PunchRow_Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
-  for (size_t k = PunchRow_Employee; k <= PunchRow_Modifier; ++k) CurrentRow.setLine(k, row.lines().at(k));
+  set(PunchRow_Team, "COALESCE((SELECT TEAM FROM KWX2.EMPLOYEETEAM_V_CURRENT WHERE EMPLOYEE=" + E + "),0)");
+  set(PunchRow_TimeType, "0");
+  set(PunchRow_Sku, th::sql::text(p.sku));
+  set(PunchRow_Weight, "0");
+  set(PunchRow_PathPortion, "0" + th::sql::integer(p.partial));
+  set(PunchRow_Station, "0" + clock);
+  set(PunchRow_Modified, stamp);
+  set(PunchRow_Modifier, th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK"));
   DeleteCurrentRow.setLine(DeleteCurrentRow_Worker, E);
   return phase;
 }
