@@ -229,7 +229,9 @@ TEST(MapLoad, VarietyAveragesFollowTheActivityAndTheDayShown) {
     t.addWork(1001, "2026-12-17 08:00:00", path.Phase, path.Path, 7200);
     t.addWork(1002, "2026-12-17 08:00:00", path.Phase, path.Path, 3600);
     t.addWork(1001, "2026-12-17 11:00:00", path.Phase, path.Path, 3600, 120);
-    const auto average = [&] { return t.m().MapElements[static_cast<size_t>(mapslot::GreenhouseAverage + path.Variety)].Hours; };
+    const auto average = [&] {
+      return t.m().MapElements[static_cast<size_t>(mapslot::GreenhouseAverage + path.Variety)].Hours;
+    };
     EXPECT_EQ(average(), 0) << "nothing of tomorrow's is shown today";
     t.mapKeys("+");
     ASSERT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-17 (Thu)");
