@@ -86,7 +86,7 @@ void TPack::FormCreate() {
   setBounds(0, 0, 1024, 768);
   Choices.setVisible(false);
   Choices.setBounds(0, 768, 1024, 216);
-  Choices.setTag(ChoicesClosed);
+  FChoices = ChoicesClosed;
   for (int i = 1; i <= 16; ++i) {
     component<th::Label>("Choice" + std::to_string(i)).setCaption("");
     component<th::Label>("ChoiceText" + std::to_string(i)).setCaption("");
@@ -111,11 +111,9 @@ void TPack::FormCreate() {
     s.label.setCaption(s.text);
     if (s.grey) s.label.setFontColor(Grey);
   }
-  int n = 1;
-  for (th::Label* s : {&Scoop1, &Scoop2, &Scoop3}) {
-    s->setTag(n);
-    s->setCaption("Scoop " + std::to_string(n++));
-  }
+  FScoops = {1, 2, 3};
+  const std::array<th::Label*, 3> scoops{&Scoop1, &Scoop2, &Scoop3};
+  for (std::size_t i = 0; i < scoops.size(); ++i) scoops[i]->setCaption("Scoop " + std::to_string(FScoops[i]));
 }
 
 // Where each piece stands: the preview scale on the side the product comes from.
@@ -161,7 +159,7 @@ void TPack::FormShow() { ShowTimer.setEnabled(true); }
 
 // A screen that is not shown feeds nothing: the test feed stops with it.
 void TPack::FormHide() {
-  if (txtClock.tag() == 1) Label1Click();
+  if (FFeedRunning) Label1Click();
 }
 
 void TPack::Timer1Timer() {
@@ -206,7 +204,7 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
   const auto showNobody = [&] {
     user.setCaption(nobody);
     user.setFontColor(Grey);
-    user.setTag(0);
+    FOperators[static_cast<std::size_t>(role)] = 0;
   };
   if (!FLine) return showNobody();
   RoleOperator.setLine(RoleOperator_Activity, "0" + std::to_string(roleActivity(role)));
@@ -221,7 +219,7 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
     const std::string first = RoleOperator.field("FIRSTNAME").asString();
     user.setCaption(first.substr(0, 1) + "." + RoleOperator.field("LASTNAME").asString());
     user.setFontColor(White);
-    user.setTag(static_cast<int>(RoleOperator.field("EMPLOYEE").asInteger()));
+    FOperators[static_cast<std::size_t>(role)] = static_cast<int>(RoleOperator.field("EMPLOYEE").asInteger());
   } else {
     showNobody();
   }
@@ -256,7 +254,7 @@ void TPack::FormKeyDown(uint16_t& key, th::ShiftState) {
 
 void TPack::handleKey(uint16_t key) {
   namespace vk = th::vk;
-  const int state = Choices.tag();
+  const ChoicesState state = FChoices;
   const bool open = state == ChoicesToOpen || state == ChoicesOpen;
   if (key == vk::Divide && ScaleStatus) ScaleStatus->show();
 
@@ -266,13 +264,13 @@ void TPack::handleKey(uint16_t key) {
     if (TEmployee* e = punchScreen()) e->EmployeeScreen();
     return;
   } else if (key == vk::Back || key == vk::Decimal || key == vk::Delete) {
-    if (open) Choices.setTag(ChoicesToClose);
+    if (open) FChoices = ChoicesToClose;
   } else if (key == vk::Return) {
     if (open) {
-      Choices.setTag(ChoicesToClose);
+      FChoices = ChoicesToClose;
     } else {
       Variety.setCaption("");
-      Choices.setTag(ChoicesToOpen);
+      FChoices = ChoicesToOpen;
     }
   } else if ((key >= vk::digit(0) && key <= vk::digit(9)) || (key >= vk::numpad(0) && key <= vk::numpad(9))) {
     const int d = key >= vk::Numpad0 ? key - vk::Numpad0 : key - vk::Digit0;
@@ -280,7 +278,7 @@ void TPack::handleKey(uint16_t key) {
       Variety.setCaption(Variety.caption() + std::to_string(d));
     } else if (d <= 6) {
       Variety.setCaption(std::to_string(d));
-      Choices.setTag(ChoicesToOpen);
+      FChoices = ChoicesToOpen;
     }
   } else if (key == vk::Add) {
     moveScoops(+1);
@@ -291,20 +289,21 @@ void TPack::handleKey(uint16_t key) {
 }
 
 void TPack::moveScoops(int by) {
-  for (th::Label* s : {&Scoop1, &Scoop2, &Scoop3}) {
-    int n = s->tag() + by;
+  const std::array<th::Label*, 3> scoops{&Scoop1, &Scoop2, &Scoop3};
+  for (std::size_t i = 0; i < scoops.size(); ++i) {
+    int n = FScoops[i] + by;
     if (n > ScoopCount) n = 1;
     if (n < 1) n = ScoopCount;
-    s->setTag(n);
-    s->setCaption("Scoop " + std::to_string(n));
+    FScoops[i] = n;
+    scoops[i]->setCaption("Scoop " + std::to_string(n));
   }
 }
 
 // After every key: the panel slides in when asked, a complete code typed into the open panel is
 // acted on, and the panel slides out when done.
 void TPack::stepChoices() {
-  if (Choices.tag() == ChoicesToOpen) slideChoicesIn();
-  if (Choices.tag() == ChoicesOpen) {
+  if (FChoices == ChoicesToOpen) slideChoicesIn();
+  if (FChoices == ChoicesOpen) {
     const std::string code = th::text::trim(Variety.caption());
     if (code.size() == 3 && IsNumberText(code)) {
       try {
@@ -314,14 +313,14 @@ void TPack::stepChoices() {
         THMain->LogEventQuiet(std::string("[PCK] SKU list not read: ") + e.what());
       }
       actOnCode(code);
-      Choices.setTag(ChoicesToClose);
+      FChoices = ChoicesToClose;
     }
   }
-  if (Choices.tag() == ChoicesToClose) slideChoicesOut();
+  if (FChoices == ChoicesToClose) slideChoicesOut();
 }
 
 void TPack::slideChoicesIn() {
-  Choices.setTag(ChoicesOpen);
+  FChoices = ChoicesOpen;
   Choices.setTop(768);
   Choices.setVisible(true);
   for (int top : {714, 660, 606}) {
@@ -336,14 +335,14 @@ void TPack::slideChoicesIn() {
 void TPack::slideChoicesOut() {
   for (int top : {606, 660, 714, 768}) Choices.setTop(top);
   Choices.setVisible(false);
-  Choices.setTag(ChoicesClosed);
+  FChoices = ChoicesClosed;
   ChoicesInput.setVisible(false);
   try {
     SkuList.open();
   } catch (const std::exception& e) {
     THMain->LogEventQuiet(std::string("[PCK] SKU list not read: ") + e.what());
   }
-  if (Variety.tag() != 0 && SkuList.active() && locateSku(Variety.tag())) {
+  if (FSku != 0 && SkuList.active() && locateSku(FSku)) {
     Variety.setCaption(SkuList.field("SKUNAME").asString());
   } else {
     Variety.setCaption("No SKU");
@@ -362,14 +361,15 @@ void TPack::actOnCode(const std::string& code) {
   }
   struct Zero {
     const char* code;
+    int number;
     th::Label& offset;
     th::Label& scale;
   };
-  const Zero zeros[] = {{"001", Offset3, Scale3}, {"002", Offset4, Scale4}, {"003", Offset5, Scale5},
-                        {"004", Offset1, Scale1}, {"005", Offset2, Scale2}, {"006", Offset6, Scale6}};
+  const Zero zeros[] = {{"001", 3, Offset3, Scale3}, {"002", 4, Offset4, Scale4}, {"003", 5, Offset5, Scale5},
+                        {"004", 1, Offset1, Scale1}, {"005", 2, Offset2, Scale2}, {"006", 6, Offset6, Scale6}};
   for (const Zero& z : zeros)
     if (code == z.code) {
-      toggleOffset(z.offset, z.scale);
+      toggleOffset(z.number, z.offset, z.scale);
       return;
     }
   long long n = 0;
@@ -377,16 +377,17 @@ void TPack::actOnCode(const std::string& code) {
 }
 
 // The tare taken from what the scale shows; a reading that is no whole number counts as 0.
-void TPack::toggleOffset(th::Label& offset, const th::Label& scale) {
+void TPack::toggleOffset(int number, th::Label& offset, const th::Label& scale) {
+  int& kept = FTares[static_cast<std::size_t>(number - 1)];
   if (!offset.visible()) {
     long long tare = 0;
     if (!th::text::toWholeNumber(scale.caption(), tare)) tare = 0;
     offset.setCaption("Offset: " + scale.caption());
-    offset.setTag(static_cast<int>(tare));
+    kept = static_cast<int>(tare);
     offset.setVisible(true);
   } else {
     offset.setCaption("Offset: 0");
-    offset.setTag(0);
+    kept = 0;
     offset.setVisible(false);
   }
 }
@@ -395,12 +396,11 @@ void TPack::showSku(int number) {
   if (!locateSku(number)) return;
   Variety.setCaption(SkuList.field("SKUNAME").asString());
   Variety.setFontColor(White);
-  Variety.setTag(number);
+  FSku = number;
   Targets.setCaption(decimalText(SkuList.field("SCALE5_MIN").asFloat()) + " - " +
                      decimalText(SkuList.field("SCALE5_MAX").asFloat()) + " / " +
                      SkuList.field("PKG_PERCASE").asString());
   Targets.setFontColor(White);
-  Targets.setTag(static_cast<int>(SkuList.field("SKUNUMBER").asInteger()));
 }
 
 // --- the test feed ----------------------------------------------------------------------------------
@@ -442,7 +442,7 @@ void TPack::txtClockClick() {
     TestString.setCaption(feedString("KgM", 350, 300, 300, 300));
     ++FClicks;
   }
-  txtClock.setTag(1);
+  FFeedRunning = true;
   host.Timer4.setEnabled(true);
   th::app().processMessages();
 }
@@ -452,7 +452,7 @@ void TPack::Label1Click() {
   FeedCaption.setVisible(false);
   FeedRuler.setVisible(false);
   TestString.setCaption("");
-  txtClock.setTag(0);
+  FFeedRunning = false;
   TEmployee* punch = punchScreen();
   txtClock.setCaption(punch ? punch->txtTallyworks.caption() : "");
 }

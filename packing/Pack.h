@@ -2,6 +2,7 @@
 // TPack, the scoop-line packing screen: the operators of the line by role, the SKU being packed with
 // its targets, three scoop captions, tare-offset markers of six scales, advice texts, a three-digit
 // code panel, and a test feed of made-up scale readings. It reads no scale of its own.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -35,13 +36,21 @@ class TPack : public th::Form {
   // The operator's activity of a role on this line (800 + 10 x (line - 25) + role); 0 off the lines.
   int roleActivity(int role) const;
 
-  // States of the code panel (its Tag).
+  // States of the code panel.
   enum ChoicesState { ChoicesClosed = 0, ChoicesToOpen = 1, ChoicesOpen = 2, ChoicesToClose = 3 };
   // Roles by their number in the activity code.
   enum Role { Trimmer1 = 1, Trimmer2 = 2, Scaler = 3, Bagger = 4, Closer = 5 };
   static constexpr int ScoopCount = 54;
   // The test feed: every ninth reading is the scales at rest.
   static constexpr int FeedCycle = 8;
+
+  ChoicesState FChoices = ChoicesClosed;
+  int FSku = 0;                              // the SKU chosen, its targets shown; 0 before one is
+  std::array<int, 3> FScoops{1, 2, 3};       // the numbers Scoop1 to Scoop3 show
+  std::array<int, Closer + 1> FOperators{};  // the worker shown in each role; 0 for nobody
+  bool FFeedRunning = false;                 // the test feed makes up readings
+  // The tare of an offset marker (Offset1 to Offset6); 0 while it is off.
+  int tare(int offset) const { return FTares[static_cast<std::size_t>(offset - 1)]; }
 
   // --- components
   th::Label& User1 = component<th::Label>("User1");
@@ -100,7 +109,7 @@ class TPack : public th::Form {
   void slideChoicesIn();
   void slideChoicesOut();
   void actOnCode(const std::string& code);
-  void toggleOffset(th::Label& offset, const th::Label& scale);
+  void toggleOffset(int number, th::Label& offset, const th::Label& scale);
   void showSku(int number);
   bool locateSku(int number);
   void showOperator(th::Label& user, int role, const std::string& nobody);
@@ -111,6 +120,7 @@ class TPack : public th::Form {
 
   int FLine = 0;
   int FClicks = 0;
+  std::array<int, 6> FTares{};
   bool FHandling = false;
   std::deque<uint16_t> FPendingKeys;
   std::mt19937 FRandom{std::random_device{}()};

@@ -75,6 +75,7 @@ class TTOV : public th::Form {
   // --- state of the scales and the case recording
   int LeftScaleState = 0, RightScaleState = 0;      // 0 below or negative, 1 above, 2 within the limits
   int PaintedLeftState = 0, PaintedRightState = 0;  // the pair the background was composed with
+  bool LeftScaleMoving = false, RightScaleMoving = false;  // the last valid reading was in motion
   int CaseArmed = 1;                                // the pan was seen empty since the last case
   int StableReadings = 0;                           // at-rest messages in a row; -1 while the conveyor runs
   std::array<int, 5> IntervalRing{};                // last five accepted intervals (ms), oldest first

@@ -28,8 +28,8 @@ constexpr int kCaseBusyMs = 200;
 
 const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
 
-void setMoving(th::Label& weight, bool moving) {
-  weight.setTag(moving ? 1 : 0);
+void setMoving(th::Label& weight, bool& kept, bool moving) {
+  kept = moving;
   th::FontStyle style = weight.font().style;
   style = moving ? (style | th::fsUnderline) : (style & ~th::fsUnderline);
   weight.setFontStyle(style);
@@ -119,7 +119,7 @@ void TTOV::handleMessage(bool right, const std::string& text) {
   weightLabel.setCaption(m.weightText);
   weightLabel.invalidate();
   const double weight = rateWeight(m, right);
-  if (!right) setMoving(weightLabel, m.moving);
+  if (!right) setMoving(weightLabel, LeftScaleMoving, m.moving);
   if (LeftScaleState != PaintedLeftState || RightScaleState != PaintedRightState) {
     PaintedLeftState = LeftScaleState;
     PaintedRightState = RightScaleState;
@@ -173,7 +173,7 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
 // in-limit weight records it.
 void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
   if (CaseArmed == 0 && (m.negative || weight <= FSku.weightThreshold)) CaseArmed = 1;
-  setMoving(Scale2, m.moving);
+  setMoving(Scale2, RightScaleMoving, m.moving);
   if (m.moving) {
     if (StableReadings != -1) StableReadings = 0;
   } else {

@@ -258,7 +258,7 @@ void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
   CaptionBar.setCaption(s.caption + "     (Searching...)");
   CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
-  CaptionBar.setTag(static_cast<int>(Screens.field("LOOKUP").asInteger()));
+  FScreen = static_cast<int>(Screens.field("LOOKUP").asInteger());
 }
 
 void TAttendance::writeRoster(const AttendanceScreen& s) {

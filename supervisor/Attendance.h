@@ -103,13 +103,14 @@ class TAttendance : public th::Form {
   int viewKind() const;
   bool loading() const { return FLoading; }
   th::SystemTime boardDate() const { return FBoardDate; }
+  int screenShown() const { return FScreen; }
   // The label pools of the board: index i of each forms row i.
   static constexpr int PoolSize = 200;
   std::array<th::Label*, PoolSize> BoardNameLabels{}, BoardActivityLabels{}, BoardPathLabels{}, BoardTimeLabels{},
       BoardFrameLabels{};
 
   // --- components
-  th::Label& CaptionBar = component<th::Label>("cxLabel1");  // its tag the screen on show
+  th::Label& CaptionBar = component<th::Label>("cxLabel1");
   th::Label& Legend = component<th::Label>("cxLabel2");      // legend or totals
   th::Panel& BoardPanel = component<th::Panel>("Panel1");    // team board
   th::Panel& SummaryHeadings = component<th::Panel>("Panel2");  // activity headings of the daily summary
@@ -197,6 +198,7 @@ class TAttendance : public th::Form {
   th::SystemTime FBoardDate{};
   bool FBoardKeyPressed = false;
   bool FLoading = false;
+  int FScreen = 0;                 // the LOOKUP of the screen on show
   std::string FBoardTeams = "-1";  // the layout program of the screen on show
   std::string FBoardCaption;       // and its caption
   uint64_t FShowings = 0;          // counts the form's showings

@@ -183,7 +183,7 @@ void TAttendance::stepScreen(bool next) {
   host.RunQuery("ERR-A32", Screens, RunType::Reopen);
   if (superseded(showing)) return;
   Roster.setLine(Roster_TeamList, "-1");
-  if (!Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
+  if (!Screens.locate({"LOOKUP"}, {th::db::Value(FScreen)})) return;
   if (next) {
     Screens.next();
     if (Screens.eof()) Screens.first();
@@ -235,7 +235,7 @@ void TAttendance::FormResize() {
   const RetryNotice notice(*this, showing);
   // Repainting the punch screen may have closed the connection, and the screen query with it.
   if (!Screens.active()) host.RunQuery("ERR-A32", Screens, RunType::Reopen);
-  if (superseded(showing) || !Screens.locate({"LOOKUP"}, {th::db::Value(CaptionBar.tag())})) return;
+  if (superseded(showing) || !Screens.locate({"LOOKUP"}, {th::db::Value(FScreen)})) return;
   const AttendanceScreen s = currentScreen();
   searchingCaption(s);
   writeRoster(s);

@@ -46,7 +46,7 @@ void TEmpDetail::FormCreate() {
       q->close();
       q->setDatabaseName(THMain->FQueryDatabaseName);
     }
-  Chart.setTag(kAllVarieties);
+  FSelectedPair = kAllVarieties;
   Punches.groupText = [this](const std::string& day, const std::vector<int>& rows) {
     double hours = 0;
     const int col = PunchRows.sourceColumn("WHOURS");
@@ -124,7 +124,7 @@ void TEmpDetail::SDQuery22CalcFields() {
 }
 
 void TEmpDetail::selectPair(int pair) {
-  const int was = Chart.tag();
+  const int was = FSelectedPair;
   th::Label& old = legendLabel(was);
   old.setBounds(old.left(), old.top(), 72, old.height());
   old.setFontStyle(0);
@@ -135,7 +135,7 @@ void TEmpDetail::selectPair(int pair) {
   Chart.setActive(lineIndex(was), false);
   Chart.setActive(barIndex(pair), true);
   Chart.setActive(lineIndex(pair), true);
-  Chart.setTag(pair);
+  FSelectedPair = pair;
   Chart.invalidate();
 }
 
@@ -151,8 +151,8 @@ void TEmpDetail::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   switch (key) {
     case th::vk::Multiply: Punches.moveFocus(3); return;
     case th::vk::Divide: Punches.moveFocus(-3); return;
-    case th::vk::Add: return selectPair(Chart.tag() % kAllVarieties + 1);
-    case th::vk::Subtract: return selectPair(Chart.tag() == 1 ? kAllVarieties : Chart.tag() - 1);
+    case th::vk::Add: return selectPair(FSelectedPair % kAllVarieties + 1);
+    case th::vk::Subtract: return selectPair(FSelectedPair == 1 ? kAllVarieties : FSelectedPair - 1);
     case th::vk::Back:
     case th::vk::Decimal:
     case th::vk::Escape:

@@ -34,7 +34,7 @@ class TEmpDetail : public th::Form {
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
   void SDQuery22CalcFields();
 
-  int selectedPair() const { return Chart.tag(); }
+  int selectedPair() const { return FSelectedPair; }
   // The pairs whose queries are open so far (the loader's progress).
   int loadedPairs() const { return FLoadedPairs; }
   th::Label& legendLabel(int pair) const;  // 1 to 9
@@ -69,6 +69,7 @@ class TEmpDetail : public th::Form {
   void returnToMenu();
 
   int FLoadedPairs = 0;
+  int FSelectedPair = kAllVarieties;  // the pair the chart shows, 1 to 9
   std::optional<std::string> FReturnCode;
 };
 

@@ -204,34 +204,32 @@ void TMap::OpenFromMenu(const MapOpening& o) {
   static const char* measures[] = {"Hours", "Cost", "Min/100pl", "$/m2", "$/1000pl", "Incentives+Quality Scores"};
   const std::string measure = o.metric >= 1 && o.metric <= 6 ? measures[o.metric - 1] : "";
   Title.setCaption("Activity Map: " + o.header.name + " - " + measure);
+  FWorker = std::max(0, o.worker);
+  FActivity = std::max(0, o.activity);
+  WorkerCaption.setCaption(FWorker > 0 ? std::to_string(FWorker) + " / " + o.workerName : "Worker not specified");
+  ActivityCaption.setCaption(FActivity > 0 ? std::to_string(FActivity) + " / " + o.activityName
+                                           : "Activity not specified");
+  // The variety averages cover the same selection as the path hours.
+  const std::string selection = o.header.phases ? "PHASE IN" : "GREENHOUSE IN";
   const std::string list = "(" + th::sql::list(o.header.list) + ")";
-  PathHours.setLine(PathHours_Selection, o.header.phases ? "PHASE IN" : "GREENHOUSE IN");
-  PathRows.setLine(PathRows_Selection, o.header.phases ? "AND PHASE IN" : "AND GREENHOUSE IN");
+  const std::string worker = th::sql::integer(FWorker);
+  const std::string activity = activityFilter();
+  PathHours.setLine(PathHours_Selection, selection);
   PathHours.setLine(PathHours_List, list);
+  PathHours.setLine(PathHours_Worker, worker);
+  PathHours.setLine(PathHours_Activity, activity);
+  VarietyAverages.setLine(VarietyAverages_Selection, selection);
+  VarietyAverages.setLine(VarietyAverages_List, list);
+  VarietyAverages.setLine(VarietyAverages_Worker, worker);
+  VarietyAverages.setLine(VarietyAverages_Activity, activity);
+  PathRows.setLine(PathRows_Selection, o.header.phases ? "AND PHASE IN" : "AND GREENHOUSE IN");
   PathRows.setLine(PathRows_List, list);
-  if (o.worker > 0) {
-    WorkerCaption.setCaption(std::to_string(o.worker) + " / " + o.workerName);
-    WorkerCaption.setTag(o.worker);
-  } else {
-    WorkerCaption.setCaption("Worker not specified");
-    WorkerCaption.setTag(0);
-  }
-  PathHours.setLine(PathHours_Worker, th::sql::integer(std::max(0, o.worker)));
-  if (o.activity > 0) {
-    ActivityCaption.setCaption(std::to_string(o.activity) + " / " + o.activityName);
-    ActivityCaption.setTag(o.activity);
-  } else {
-    ActivityCaption.setCaption("Activity not specified");
-    ActivityCaption.setTag(0);
-  }
-  PathHours.setLine(PathHours_Activity, activityFilter());
   EditPathHelp.setVisible(e.FMayCorrectPaths == 1);
   MapLoad();
 }
 
 std::string TMap::activityFilter() const {
-  const int a = ActivityCaption.tag();
-  return a != 0 ? "(KWX2.WORKDATA.ACTIVITY=" + th::sql::integer(a) + ")" : "(1=1)";
+  return FActivity != 0 ? "(KWX2.WORKDATA.ACTIVITY=" + th::sql::integer(FActivity) + ")" : "(1=1)";
 }
 
 // ---- the load
@@ -260,6 +258,8 @@ bool TMap::haveWeek() const { return Weeks.active() && !Weeks.eof(); }
 void TMap::writeDays(const std::string& from, const std::string& to) {
   PathHours.setLine(PathHours_From, from);
   PathHours.setLine(PathHours_To, to);
+  VarietyAverages.setLine(VarietyAverages_From, from);
+  VarietyAverages.setLine(VarietyAverages_To, to);
   PathPunches.setLine(PathPunches_From, from);
   PathPunches.setLine(PathPunches_To, to);
 }
@@ -281,17 +281,18 @@ bool locatePath(th::db::Query& q, const TMapElement& e) {
 }  // namespace
 
 void TMap::MapLoad() {
+  // The punch screen marks the help panel at a supervisor's login (it knows the map only as a form).
   if (HelpPanel.tag() == 1) {
     HelpPanel.setTag(0);
     startAtToday();
   }
-  PaintBox1.setTag(0);
+  FPainting = false;
   MapRows.close();
   MapRows.open();
   PathHours.close();
   PathHours.open();
   readElements();
-  PaintBox1.setTag(1);
+  FPainting = true;
   readVarietyAverages();
 
   if (isPath(SelectedElement)) {
@@ -382,13 +383,6 @@ void TMap::readPath(TMapElement& e) {
 
 // The variety averages of the same period and selection as the path hours.
 void TMap::readVarietyAverages() {
-  const auto& hours = PathHours.lines();
-  VarietyAverages.setLine(VarietyAverages_Worker, hours[PathHours_Worker]);
-  VarietyAverages.setLine(VarietyAverages_Activity, hours[PathHours_Activity]);
-  VarietyAverages.setLine(VarietyAverages_From, hours[PathHours_From]);
-  VarietyAverages.setLine(VarietyAverages_To, hours[PathHours_To]);
-  VarietyAverages.setLine(VarietyAverages_Selection, hours[PathHours_Selection]);
-  VarietyAverages.setLine(VarietyAverages_List, hours[PathHours_List]);
   VarietyAverages.setLine(VarietyAverages_Week,
                           haveWeek() ? th::sql::integer(Weeks.field("WEEKNO").asInteger()) : "0");
   VarietyAverages.setLine(VarietyAverages_FiscalYear,
@@ -468,7 +462,7 @@ void TMap::FormShow() {
   for (PlantCategories.first(); !PlantCategories.eof() && k < 7; PlantCategories.next(), ++k)
     CategoryNames[static_cast<size_t>(k)]->setCaption(PlantCategories.field("RESPONSE").asString());
   PlantCategories.close();
-  PaintBox1.setTag(1);
+  FPainting = true;
   repaintMap();
 }
 

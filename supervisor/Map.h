@@ -127,6 +127,9 @@ class TMap : public th::Form {
   th::SystemTime MapDate{};
   int SelectedElement = 0;
   int FLastPlantCategory = -1;
+  int FWorker = 0;         // the worker the map is opened for; 0: every worker
+  int FActivity = 0;       // the activity likewise
+  bool FPainting = false;  // the elements are read: the map may be drawn
   th::Bitmap32 FBuffer;
 
   // --- components

@@ -22,7 +22,7 @@ constexpr th::Rect kBuffer{0, 0, 1024, 560};  // the map's own pixels
 }  // namespace
 
 void TMap::MapPaint(th::Bitmap32& canvas) {
-  if (PaintBox1.tag() != 1) return;
+  if (!FPainting) return;
   if (FBuffer.empty())
     canvas.fillRect(kBuffer, th::clBlack);  // not drawn yet
   else
@@ -30,7 +30,7 @@ void TMap::MapPaint(th::Bitmap32& canvas) {
 }
 
 void TMap::repaintMap() {
-  if (PaintBox1.tag() != 1) return;
+  if (!FPainting) return;
   if (FBuffer.empty()) FBuffer.setSize(kBuffer.width(), kBuffer.height());
   FBuffer.clear(th::clBlack);
   for (int i = 0; i <= mapslot::LastElement; ++i) paintElement(FBuffer, MapElements[static_cast<size_t>(i)]);

@@ -73,7 +73,7 @@ void TTHMediaPlayer::FormCreate() {
   setKeyPreview(true);
   setBounds((th::screen().width - 1024) / 2, (th::screen().height - 768) / 2, 1024, 768);
   NoticeStrip.setVisible(true);
-  NoticeStrip.setTag(0);
+  FBusy = false;
   NoticeStrip.setBounds(0, StripDown, 1024, 768);
   NoticeTitle.setTop(676);
   NoticeNumber.setTop(697);
@@ -85,7 +85,7 @@ void TTHMediaPlayer::FormCreate() {
 void TTHMediaPlayer::FormShow() {
   NoticeStart.setEnabled(false);
   NoticeStep.setEnabled(false);
-  NoticeStrip.setTag(1);
+  FBusy = true;
   TEmployee* e = punchScreen();
   MediaFile.setLine(MediaFile_Number, th::sql::integer(e ? e->txtStatus.tag() : 0));
   // A media list that cannot be read leaves the notice empty; the screen stays usable.
@@ -156,7 +156,7 @@ void TTHMediaPlayer::Timer2Timer() {
       }
       // The file's type is read, but no type starts a player.
       if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
-      NoticeStrip.setTag(0);
+      FBusy = false;
       return;
   }
 }

@@ -22,8 +22,8 @@ class TTHMediaPlayer : public th::Form {
   void Timer1Timer();
   void Timer2Timer();
 
-  // True while the notice runs (the tag of NoticeStrip): keys are ignored.
-  bool busy() const { return NoticeStrip.tag() != 0; }
+  // True while the notice runs: keys are ignored.
+  bool busy() const { return FBusy; }
 
   // The notice's timing: the strip slides 5 pixels every 25 ms, stands 5 s, and the screen stays
   // busy 1 s after it has gone.
@@ -51,6 +51,7 @@ class TTHMediaPlayer : public th::Form {
   void returnToMenu();
   Notice FNotice = Notice::Start;
   bool FMediaRead = false;
+  bool FBusy = false;  // from the show until the notice's tail has passed
 };
 
 // The supervisor menu's training item: the menu has written its repaint, its "Playing" box and the

@@ -36,9 +36,10 @@ class Menu {
 
   // Every key in mode Supervisor.
   void keyDown(uint16_t& key, th::ShiftState shift);
-  // Paints the menu (or the terminal status screen) from the code; sets MenuValid and the tag of
-  // Panel1 (the reference y below the last row).
+  // Paints the menu (or the terminal status screen) from the code; sets MenuValid and rowsBottom().
   void DrawSuperElements();
+  // The reference y below the last row the menu painted: the command box stands there.
+  int rowsBottom() const { return rowsBottom_; }
   // Places label slot `number` (reference units; alignment 1 centred, 2 left, 3 right) and parks its
   // text label.
   void DrawSuperLabel(int number, const std::string& caption, int left, int top, int width, int height,
@@ -95,6 +96,7 @@ class Menu {
   // The digits a key may add, as the model gave them at the last paint of the menu; the status views
   // take those the "91" list offered.
   std::string offered_, statusViews_;
+  int rowsBottom_ = 0;
   th::db::Query& MenuItems;
   th::db::Query& WorkerLookup;
   th::db::Query& ActivityLookup;

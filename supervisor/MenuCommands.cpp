@@ -131,7 +131,7 @@ void Menu::commandBox(int x, const std::string& text, int dy, int textDx, int te
   th::Image& display = s_.BackImageDisplay;
   th::Bitmap32& bitmap = display.picture();
   const Scale sc = scale();
-  const int y = s_.Panel1.tag() + dy;
+  const int y = rowsBottom_ + dy;
   bitmap.fillRect(sc.rect(x, y, 820, y + 50), kMoneyGreen);
   th::Font font{.name = THMain->FClockFont, .size = itemFont(), .style = 0, .color = th::clWhite};
   th::textRect(bitmap, sc.inset(x, y, 820, y + 50), sc.x(x + textDx), sc.y(y - dy + textDy), text, font, th::clGreen);

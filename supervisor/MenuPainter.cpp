@@ -366,7 +366,7 @@ void Menu::paintMenu(const std::string& code) {
   offered_ = offeredDigits(code, items, found(ActivityLookup), maySeeCosts);
   if (code == "91") statusViews_ = offered_;
   s_.MenuValid.setCaption(offered_);
-  s_.Panel1.setTag(y);
+  rowsBottom_ = y;
 }
 
 }  // namespace supervisor

@@ -101,10 +101,11 @@ void TPathActivity::FormCreate() {
 void TPathActivity::OpenFromMenu(const HistoryOpening& o) {
   TEmployee& e = punch();
   ModeCaption.setCaption(o.pathMode ? "Path History" : "Worker History");
+  FPathMode = o.pathMode;
+  FSubject = o.number;
+  FGreenhouse = o.pathMode ? o.greenhouse : 0;
   SubjectNumber.setCaption(o.caption);
-  SubjectNumber.setTag(o.number);
   SubjectName.setCaption("");
-  PunchRows.setTag(o.pathMode ? o.greenhouse : 0);
   HelpNextPath.setVisible(o.pathMode);
   HelpPriorPath.setVisible(o.pathMode);
   writeSelector(o.selector);
@@ -169,10 +170,10 @@ void TPathActivity::focusedRecordChanged() {
 }
 
 void TPathActivity::stepPath(int delta) {
-  const int path = std::clamp(SubjectNumber.tag() + delta, kFirstPath, kLastPath);
-  SubjectNumber.setTag(path);
+  const int path = std::clamp(FSubject + delta, kFirstPath, kLastPath);
+  FSubject = path;
   SubjectNumber.setCaption(std::to_string(path));
-  writeSelector(pathSelector(path, PunchRows.tag()));
+  writeSelector(pathSelector(path, FGreenhouse));
   openQueries();
 }
 

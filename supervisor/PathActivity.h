@@ -49,10 +49,14 @@ class TPathActivity : public th::Form {
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
   void SDQuery1CalcFields();
 
-  bool pathMode() const { return ModeCaption.caption() == "Path History"; }
+  bool pathMode() const { return FPathMode; }
+
+  bool FPathMode = false;  // a path's history, not a worker's
+  int FSubject = 0;     // the path or the worker shown; a path steps from here
+  int FGreenhouse = 0;  // of the path shown; 0 in worker mode
 
   th::Label& ModeCaption = component<th::Label>("cxLabel1");
-  th::Label& SubjectNumber = component<th::Label>("cxLabel2");  // path or worker; its tag the path
+  th::Label& SubjectNumber = component<th::Label>("cxLabel2");  // path or worker
   th::Label& SubjectName = component<th::Label>("cxLabel3");    // variety or worker's name
   th::Chart& DailyChart = component<th::Chart>("DBChart1");
   th::Chart& WeeklyChart = component<th::Chart>("DBChart2");
@@ -60,7 +64,7 @@ class TPathActivity : public th::Form {
   th::Panel& HelpPanel = component<th::Panel>("HelpPanel");
   th::Label& HelpNextPath = component<th::Label>("cxLabel56");
   th::Label& HelpPriorPath = component<th::Label>("cxLabel58");
-  th::db::Query& PunchRows = component<th::db::Query>("SDQuery1");  // its tag the greenhouse
+  th::db::Query& PunchRows = component<th::db::Query>("SDQuery1");
   th::db::Query& DailyHours = component<th::db::Query>("SDQuery2");
   th::db::Query& WeeklyHours = component<th::db::Query>("SDQuery3");
 

@@ -13,9 +13,9 @@ using th::test::ScoopLineTerminal;
 namespace vk = th::vk;
 
 namespace {
-std::string who(th::Label& user) {
-  return user.caption() + (user.font().color == th::clWhite ? " (white, " : " (grey, ") + std::to_string(user.tag()) +
-         ")";
+std::string who(const TPack& p, th::Label& user, int role) {
+  return user.caption() + (user.font().color == th::clWhite ? " (white, " : " (grey, ") +
+         std::to_string(p.FOperators[static_cast<size_t>(role)]) + ")";
 }
 }  // namespace
 
@@ -37,11 +37,11 @@ TEST(ScoopLineOperators, EachRoleShowsTheWorkerWhoseLatestPunchTodayIsOnItsActiv
     t.openScoopLine();
     TPack& p = t.pack();
     EXPECT_TRUE(p.visible());
-    EXPECT_EQ(who(p.User1), "N.Petrova (white, 1041)");
-    EXPECT_EQ(who(p.User2), "C.Mendez (white, 1042)");
-    EXPECT_EQ(who(p.User3), "No Trimmer 2 (grey, 0)");
-    EXPECT_EQ(who(p.User4), "No Bagger (grey, 0)");
-    EXPECT_EQ(who(p.User5), "B.Walsh (white, 1044)");
+    EXPECT_EQ(who(p, p.User1, TPack::Scaler), "N.Petrova (white, 1041)");
+    EXPECT_EQ(who(p, p.User2, TPack::Trimmer1), "C.Mendez (white, 1042)");
+    EXPECT_EQ(who(p, p.User3, TPack::Trimmer2), "No Trimmer 2 (grey, 0)");
+    EXPECT_EQ(who(p, p.User4, TPack::Bagger), "No Bagger (grey, 0)");
+    EXPECT_EQ(who(p, p.User5, TPack::Closer), "B.Walsh (white, 1044)");
     EXPECT_FALSE(t.e().TimerInactivity.enabled());
   }
 }
@@ -85,12 +85,11 @@ TEST_F(ScoopLineScreen, EnterAndThreeDigitsChooseTheSkuWithItsTargets) {
   EXPECT_EQ(p.Variety.caption(), "42");
   t.typeKey(vk::numpad(1));
   EXPECT_EQ(p.Variety.caption(), "Snack cucumber 400 g");
-  EXPECT_EQ(p.Variety.tag(), 421);
+  EXPECT_EQ(p.FSku, 421);
   EXPECT_EQ(p.Targets.caption(), "400 - 420 / 10");
-  EXPECT_EQ(p.Targets.tag(), 421);
   EXPECT_EQ(p.Targets.font().color, th::clWhite);
   EXPECT_FALSE(p.Choices.visible());
-  EXPECT_EQ(p.Choices.tag(), TPack::ChoicesClosed);
+  EXPECT_EQ(p.FChoices, TPack::ChoicesClosed);
   EXPECT_FALSE(p.ChoicesInput.visible());
   t.snapshot("sku-421");
 }
@@ -131,7 +130,7 @@ TEST_F(ScoopLineScreen, AKeyPressedWhileThePanelSlidesInIsHandledAfterIt) {
   t.typeKey(vk::Return);
   t.pass(10);
   EXPECT_FALSE(p.Choices.visible());
-  EXPECT_EQ(p.Choices.tag(), TPack::ChoicesClosed);
+  EXPECT_EQ(p.FChoices, TPack::ChoicesClosed);
   EXPECT_FALSE(p.ChoicesInput.visible());
   EXPECT_EQ(p.Variety.caption(), "No SKU");
 }
@@ -166,13 +165,14 @@ TEST_F(ScoopLineScreen, ZeroCodesToggleTheTareOffsetOfTheirScale) {
   const std::vector<std::pair<std::string, th::Label*>> scales = {
       {"001", &p.Scale3}, {"002", &p.Scale4}, {"003", &p.Scale5}, {"004", &p.Scale1}, {"005", &p.Scale2}, {"006", &p.Scale6}};
   const std::vector<th::Label*> offsets = {&p.Offset3, &p.Offset4, &p.Offset5, &p.Offset1, &p.Offset2, &p.Offset6};
+  const int numbers[] = {3, 4, 5, 1, 2, 6};
   for (size_t i = 0; i < scales.size(); ++i) {
     scales[i].second->setCaption(std::to_string(500 + i));
     t.typeDigits(scales[i].first);
     th::Label& o = *offsets[i];
     EXPECT_TRUE(o.visible()) << scales[i].first;
     EXPECT_EQ(o.caption(), "Offset: " + std::to_string(500 + i));
-    EXPECT_EQ(o.tag(), static_cast<int>(500 + i));
+    EXPECT_EQ(p.tare(numbers[i]), static_cast<int>(500 + i));
     for (th::Label* other : offsets)
       if (other != &o) {
         EXPECT_FALSE(other->visible()) << scales[i].first;
@@ -180,7 +180,7 @@ TEST_F(ScoopLineScreen, ZeroCodesToggleTheTareOffsetOfTheirScale) {
     t.typeDigits(scales[i].first);
     EXPECT_FALSE(o.visible());
     EXPECT_EQ(o.caption(), "Offset: 0");
-    EXPECT_EQ(o.tag(), 0);
+    EXPECT_EQ(p.tare(numbers[i]), 0);
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(ScoopLineScreen, AReadingThatIsNoWholeNumberGivesAnOffsetOfZeroAndClosesT
     t.typeDigits("004");
     EXPECT_TRUE(p.Offset1.visible()) << reading;
     EXPECT_EQ(p.Offset1.caption(), std::string("Offset: ") + reading);
-    EXPECT_EQ(p.Offset1.tag(), 0);
+    EXPECT_EQ(p.tare(1), 0);
     EXPECT_FALSE(p.Choices.visible());
     t.typeDigits("004");
   }
@@ -203,7 +203,7 @@ TEST_F(ScoopLineScreen, ScoopNumbersWrapBetween54And1) {
   EXPECT_EQ(scoops(), "Scoop 53|Scoop 54|Scoop 1");
   t.typeKey(vk::Add);
   EXPECT_EQ(scoops(), "Scoop 54|Scoop 1|Scoop 2");
-  EXPECT_EQ(p.Scoop2.tag(), 1);
+  EXPECT_EQ(p.FScoops[1], 1);
 }
 
 TEST_F(ScoopLineScreen, TheTestFeedMakesUpReadingsUntilStoppedOrTheScreenHides) {
@@ -212,7 +212,7 @@ TEST_F(ScoopLineScreen, TheTestFeedMakesUpReadingsUntilStoppedOrTheScreenHides) 
   p.txtClock.click();
   EXPECT_TRUE(p.FeedCaption.visible());
   EXPECT_TRUE(std::regex_match(p.TestString.caption(), moving)) << p.TestString.caption();
-  EXPECT_EQ(p.txtClock.tag(), 1);
+  EXPECT_TRUE(p.FFeedRunning);
   t.pass(8 * 200);  // the host's Timer4 goes on every 200 ms: the ninth reading is at rest
   std::smatch m;
   const std::string s = p.TestString.caption();
@@ -230,7 +230,7 @@ TEST_F(ScoopLineScreen, TheTestFeedMakesUpReadingsUntilStoppedOrTheScreenHides) 
   EXPECT_FALSE(p.visible());
   EXPECT_FALSE(t.host().Timer4.enabled());
   EXPECT_EQ(p.TestString.caption(), "");
-  EXPECT_EQ(p.txtClock.tag(), 0);
+  EXPECT_FALSE(p.FFeedRunning);
   t.pass(1000);
   EXPECT_EQ(p.TestString.caption(), "");
 }
@@ -339,7 +339,7 @@ TEST_F(ScoopCalibration, TheKeyThatDismissesTheOverlayStaysWithIt) {
     EXPECT_FALSE(t.overlay().visible());
     EXPECT_FALSE(p.Choices.visible());
     EXPECT_EQ(p.Variety.caption(), sku);
-    EXPECT_EQ(p.Scoop1.tag(), 1);
+    EXPECT_EQ(p.FScoops[0], 1);
   }
 }
 

@@ -67,7 +67,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     EXPECT_EQ(s.Scale1d.caption(), c.deviation);
     EXPECT_EQ(s.LeftScaleState, c.state);
     EXPECT_EQ(s.PaintedLeftState, c.state);
-    EXPECT_EQ(s.Scale1.tag(), c.bytes[11] == 'M' ? 1 : 0);
+    EXPECT_EQ(s.LeftScaleMoving, c.bytes[11] == 'M');
   }
   // 14 bytes are still one message; 15 bytes up to the carriage return are dropped unread; a message without the unit shows where its "K" was.
   t.left("S    5.200KG  \r");

@@ -13,7 +13,7 @@ namespace {
 TEST(AttendanceKeys, ScreensStepBothWaysAndWrapOnlyOverAMinusOneScreen) {
   AttendanceTerminal t;
   t.openAnonymous();
-  auto screen = [&] { return t.a().CaptionBar.tag(); };
+  auto screen = [&] { return t.a().screenShown(); };
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     t.typeKey(th::vk::Right);
@@ -47,14 +47,14 @@ TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   t.e().FMayBrowseAttendance = 1;
   t.openFromMenu("13", akCertifications);
   t.typeKey(th::vk::Right);
-  EXPECT_EQ(t.a().CaptionBar.tag(), 2);
+  EXPECT_EQ(t.a().screenShown(), 2);
   EXPECT_TRUE(t.a().CertificationGrid.visible());
   EXPECT_EQ(t.a().CertificationGrid.top(), 32);
   EXPECT_EQ(t.a().CaptionBar.caption().substr(0, 9), "Crop care");
   // Without the right to cycle, the screen keys do nothing.
   t.e().FMayBrowseAttendance = 0;
   t.typeKey(th::vk::Right);
-  EXPECT_EQ(t.a().CaptionBar.tag(), 2);
+  EXPECT_EQ(t.a().screenShown(), 2);
 }
 
 TEST(AttendanceKeys, TheReturnShortensTheMenuCodeOrGoesBackToIdle) {
@@ -143,7 +143,7 @@ TEST(AttendanceKeys, AScreenKeyDuringALoadDoesNotStartAnother) {
   t.openAnonymous();
   t.pass(60000);
   EXPECT_TRUE(t.logHas("ERR-A32"));
-  EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // still the station's own screen, loaded once
+  EXPECT_EQ(t.a().screenShown(), 1);  // still the station's own screen, loaded once
   EXPECT_EQ(t.logCount("[ATTENDANCE] FormShow Started"), 1);
   EXPECT_EQ(t.logCount("[ATTENDANCE] Attendance Data Loading"), 0);
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
@@ -155,7 +155,7 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
   AttendanceTerminal t;
   t.e().FMayBrowseAttendance = 1;
   t.openFromMenu("11", akBoard);
-  ASSERT_EQ(t.a().CaptionBar.tag(), 1);
+  ASSERT_EQ(t.a().screenShown(), 1);
   // The caption bar as the countdown goes; at "3" the supervisor leaves and opens code 12.
   std::vector<std::string> countdown;
   th::Timer poke("Poke", &t.a());
@@ -178,7 +178,7 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
                                                  "ERR-01: Retrying Connection... 3"}));
   EXPECT_TRUE(t.a().visible());
   EXPECT_EQ(t.e().txtStatus.tag(), akBoardWithId);
-  EXPECT_EQ(t.a().CaptionBar.tag(), 1);  // the new opening's screen, not the step's
+  EXPECT_EQ(t.a().screenShown(), 1);  // the new opening's screen, not the step's
   EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Attendance: %' AND "

@@ -18,7 +18,7 @@ TEST(AttendanceOpen, SlashOpensTheStationsBoardWithoutASupervisor) {
   EXPECT_EQ(t.e().txtStatus.tag(), akBoard);
   EXPECT_EQ(t.e().TimerInactivity.interval(), 90000);
   EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
-  EXPECT_EQ(t.a().CaptionBar.tag(), 1);
+  EXPECT_EQ(t.a().screenShown(), 1);
   const auto rows = t.boardRows();
   ASSERT_EQ(rows.size(), 22u);
   EXPECT_EQ(rows[0], " Harvest A     10 / 10");
@@ -59,7 +59,7 @@ TEST(AttendanceOpen, TheAttendanceOptionDecidesWhetherAndHowTheBoardOpens) {
     EXPECT_EQ(t.a().HelpNext.caption(), "View Next Attendance Screen");
     EXPECT_FALSE(t.a().HelpScrollDown.visible());
     t.typeKey(th::vk::Right);
-    EXPECT_EQ(t.a().CaptionBar.tag(), c.cycle ? 2 : 1);
+    EXPECT_EQ(t.a().screenShown(), c.cycle ? 2 : 1);
   }
 }
 
@@ -118,7 +118,7 @@ TEST(AttendanceOpen, AShiftScreenReadsShiftsAndTheNextTeamScreenTeamsAgain) {
   // "-2,1,+2": two columns, the late shift starting the second.
   EXPECT_EQ(t.a().BoardNameLabels[0]->left(), 3);
   t.typeKey(th::vk::Right);  // wraps to screen 1, a team screen
-  EXPECT_EQ(t.a().CaptionBar.tag(), 1);
+  EXPECT_EQ(t.a().screenShown(), 1);
   EXPECT_NE(t.a().Roster.lines()[8].find("EMPLOYEETEAM_V_CURRENT.TEAM IN ("), std::string::npos);
 }
 

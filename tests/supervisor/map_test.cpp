@@ -204,11 +204,43 @@ TEST(MapOpen, NamedWorkerAndActivityAndOtherMeasures) {
   t.openMap("11", "110", "1001", '4');
   ASSERT_TRUE(t.m().visible());
   EXPECT_EQ(t.m().Title.caption(), "Activity Map: North Range - $/m2");
-  EXPECT_EQ(t.m().ActivityCaption.tag(), 110);
-  EXPECT_EQ(t.m().WorkerCaption.tag(), 1001);
+  EXPECT_EQ(t.m().FActivity, 110);
+  EXPECT_EQ(t.m().FWorker, 1001);
   EXPECT_EQ(t.m().PathHours.lines()[TMap::PathHours_Activity], "(KWX2.WORKDATA.ACTIVITY=110)");
   EXPECT_EQ(t.m().PathHours.lines()[TMap::PathHours_Worker], "1001");
   EXPECT_TRUE(t.logHas("/Activity Map: North Range - $/m2 - 110 - 1001/"));
+}
+
+// A variety's average is the mean hours of its paths worked in the period shown, over the activity the
+// map was opened for: with one path of the variety worked tomorrow, the average is that path's hours.
+TEST(MapLoad, VarietyAveragesFollowTheActivityAndTheDayShown) {
+  struct Case {
+    const char* activity;
+    double hours;
+  } cases[] = {{"0", 4.0}, {"110", 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.activity);
+    MapTerminal t;
+    t.openMap("11", c.activity, "1001");
+    ASSERT_TRUE(t.m().visible());
+    const TMapElement path = t.cursor();
+    ASSERT_EQ(path.Greenhouse, 1);
+    ASSERT_GT(path.Variety, 0);
+    t.addWork(1001, "2026-12-17 08:00:00", path.Phase, path.Path, 7200);
+    t.addWork(1002, "2026-12-17 08:00:00", path.Phase, path.Path, 3600);
+    t.addWork(1001, "2026-12-17 11:00:00", path.Phase, path.Path, 3600, 120);
+    const auto average = [&] {
+      return t.m().MapElements[static_cast<size_t>(mapslot::GreenhouseAverage + path.Variety)].Hours;
+    };
+    EXPECT_EQ(average(), 0) << "nothing of tomorrow's is shown today";
+    t.mapKeys("+");
+    ASSERT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-17 (Thu)");
+    EXPECT_DOUBLE_EQ(t.cursor().Hours, c.hours);
+    EXPECT_DOUBLE_EQ(average(), c.hours);
+    t.mapKeys("-");
+    EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-16 (Wed)");
+    EXPECT_EQ(average(), 0);
+  }
 }
 
 TEST(MapOpen, AMissingHeaderIsRefused) {

@@ -12,7 +12,7 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
     const char* keys;
     const char* code;
     const char* valid;
-    int tag;
+    int rowsBottom;  // where the command box stands
   } cases[] = {
       {"", "", "123456789", 519},
       {"1", "1", "123456", 427},
@@ -41,7 +41,7 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
     t.keys(c.keys);
     EXPECT_EQ(t.code(), c.code);
     EXPECT_EQ(t.valid(), c.valid);
-    EXPECT_EQ(t.e().Panel1.tag(), c.tag);
+    EXPECT_EQ(t.menu->rowsBottom(), c.rowsBottom);
     t.keys("E");
   }
   // Without cost rights the metrics of cost are not offered.
@@ -49,7 +49,7 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
   t.login();
   t.keys("6111101001");
   EXPECT_EQ(t.valid(), "136");
-  EXPECT_EQ(t.e().Panel1.tag(), 538);
+  EXPECT_EQ(t.menu->rowsBottom(), 538);
 }
 
 TEST(MenuPaint, ListsFillTheLabelSlotsAndParameterCodesArePaintedOnThePicture) {
@@ -87,7 +87,7 @@ TEST(MenuPaint, ListsFillTheLabelSlotsAndParameterCodesArePaintedOnThePicture) {
   // A command whose view is not on this terminal: logged, and its box drawn below the menu.
   t.keys("<<11");
   EXPECT_TRUE(t.logHas("[SUP] Menu Command [11] Attendance: Not Available On This Terminal"));
-  EXPECT_EQ(e.Panel1.tag(), 172);
+  EXPECT_EQ(t.menu->rowsBottom(), 172);
   EXPECT_EQ(picture.pixel(251, 172), th::argb(192, 220, 192));
   EXPECT_EQ(picture.pixel(810, 215), th::clGreen);
   t.snapshot("menu-tier1-with-command-box");

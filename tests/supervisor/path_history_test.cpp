@@ -22,8 +22,8 @@ TEST(PathHistory, APathOfTheTiersGreenhouseAndItsNeighbours) {
   ASSERT_TRUE(v.visible());
   EXPECT_TRUE(v.pathMode());
   EXPECT_EQ(v.SubjectNumber.caption(), "128");
-  EXPECT_EQ(v.SubjectNumber.tag(), 128);
-  EXPECT_EQ(v.PunchRows.tag(), 1);
+  EXPECT_EQ(v.FSubject, 128);
+  EXPECT_EQ(v.FGreenhouse, 1);
   EXPECT_EQ(v.PunchRows.lines()[TPathActivity::Selector], "((KWX2.WORKDATA.PATH=128) AND (KWX2.WORKDATA.GREENHOUSE=1))");
   EXPECT_TRUE(t.logHas("/Path History 1-128/"));
   EXPECT_TRUE(v.HelpNextPath.visible());
@@ -61,14 +61,14 @@ TEST(PathHistory, APathOfTheTiersGreenhouseAndItsNeighbours) {
   EXPECT_EQ(v.DailyHours.lines()[TPathActivity::Selector], v.PunchRows.lines()[TPathActivity::Selector]);
   EXPECT_TRUE(v.PunchRows.active());
   // The path stays between 10 and 850.
-  v.SubjectNumber.setTag(849);
+  v.FSubject = 849;
   t.typeKey(th::vk::numpad(6));
   t.typeKey(th::vk::numpad(6));
-  EXPECT_EQ(v.SubjectNumber.tag(), 850);
-  v.SubjectNumber.setTag(11);
+  EXPECT_EQ(v.FSubject, 850);
+  v.FSubject = 11;
   t.typeKey(th::vk::Left);
   t.typeKey(th::vk::numpad(4));
-  EXPECT_EQ(v.SubjectNumber.tag(), 10);
+  EXPECT_EQ(v.FSubject, 10);
   EXPECT_EQ(v.SubjectNumber.caption(), "10");
   t.typeKey(th::vk::Escape);
   EXPECT_FALSE(v.visible());
