@@ -234,6 +234,7 @@ void TEmployee::checklistRoute() {
   TTHMain& h = *THMain;
   h.LogEventQuiet("[ACT] <<< " + mode());
   ChooseChecklist.setCaption("");
+  entry.checklist.reset();
   ChooseChecklistText.setCaption(h.txt(Txt::Checklist));
   ChooseChecklistDescription.setCaption("");
 
@@ -268,6 +269,7 @@ void TEmployee::checklistRoute() {
   }
   lists.first();
   ChooseChecklist.setCaption(fieldText(lists, "SORTORDER"));
+  entry.checklist = fieldInt(lists, "SORTORDER", 0);
   ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
   const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {

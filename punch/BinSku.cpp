@@ -24,11 +24,10 @@ void setLineIfDifferent(th::db::Query& q, std::size_t index, const std::string& 
   if (q.lines().size() <= index || q.lines()[index] != text) q.setLine(index, text);
 }
 
-// SDQuery47 on the checklist chosen (its number is the caption of ChooseChecklist).
+// The worker's checklists on the one taken.
 th::db::Query& chosenChecklist(TEmployee& e) {
   th::db::Query& q = e.WorkerChecklists;
-  const std::string chosen = trimmed(e.ChooseChecklist);
-  if (q.active() && configNumber(chosen)) q.locate({"SORTORDER"}, {std::stoll(chosen)});
+  if (q.active() && e.entry.checklist) q.locate({"SORTORDER"}, {*e.entry.checklist});
   return q;
 }
 
@@ -114,6 +113,7 @@ void TEmployee::cancelBin() {
     ClearLabels(1);
     th::app().processMessages();
     clear(ChooseChecklist);
+    entry.checklist.reset();
     clear(ChooseChecklistDescription);
     ClockMode.setCaption(mode::ChooseChecklist);
     h.LogEventQuiet("[BIN] >>> " + mode());

@@ -108,9 +108,11 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     PlayBadTone();
     ChooseChecklistDescription.setCaption(h.txt(Txt::ChecklistNotFound));
     ChooseChecklist.setCaption("");
+    entry.checklist.reset();
     DrawChooseChecklistElements();
     return;
   }
+  entry.checklist = std::stoll(number);
   ChooseChecklistDescription.setCaption(lists.field("TEXTLANG").asString());
   ChooseChecklistDescription.setVisible(true);
   ChooseChecklistDescription.invalidate();
@@ -121,6 +123,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     // A checklist about a machine asks for the machine's number first.
     if (!prepareChecklistBins()) {
       ChooseChecklist.setCaption("");
+      entry.checklist.reset();
       DrawChooseChecklistElements();
       return;
     }
@@ -155,6 +158,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
       entry.bin.clear();
+      entry.checklist.reset();
       entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");

@@ -22,6 +22,7 @@ struct Entry {
   std::int64_t quantity = 0;
   std::string bin;               // the bin's digits as typed, empty when none was asked
   std::string sku;               // the SKU as shown, empty when none was asked
+  std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)
 
   void forgetPath() {
