@@ -152,7 +152,29 @@ void BM_FloorFullFrameFillAndCopy(benchmark::State& state) {
 }
 
 // The grading station from the idle screen's "*" on a terminal whose special features name it: the
-// station made, shown and drawn. Each iteration lets the station go again (outside the figure).
+// station made, shown and drawn; false when it did not open.
+bool openGradingStation(Views& v) {
+  v.e().ClockMode.setCaption(mode::Employee);
+  v.e().EmployeeNumber.setCaption("");
+  v.key(th::vk::Multiply);
+  v.frame();
+  return TOV != nullptr;
+}
+
+// Lets the station go again and starts the punch screen's timers it stopped.
+void closeGradingStation(Views& v) {
+  if (TOV) {
+    TOV->hide();
+    th::app().release(TOV);
+    TOV = nullptr;
+    th::app().processMessages();
+  }
+  for (th::Timer* t : {&v.e().TimerInactivity, &v.e().TimerSeconds, &v.e().TimerCheckin, &v.e().TimerScreenSaver})
+    t->setEnabled(true);
+}
+
+// The grading station opened from the idle screen; each iteration lets it go again (outside the
+// figure).
 void BM_ViewOpenGradingStation(benchmark::State& state) {
   Views& v = views();
   v.back();
@@ -161,24 +183,16 @@ void BM_ViewOpenGradingStation(benchmark::State& state) {
   THMain->SpecialFeaturesLabel.setCaption("Velmacot TOV");
   double cpu = 0;
   for (auto _ : state) {
-    v.e().ClockMode.setCaption(mode::Employee);
-    v.e().EmployeeNumber.setCaption("");
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuMs();
-    v.key(th::vk::Multiply);
-    v.frame();
+    const bool opened = openGradingStation(v);
     cpu += threadCpuMs() - cpuStart;
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (!TOV) {
+    if (!opened) {
       state.SkipWithError("the grading station did not open");
       break;
     }
-    TOV->hide();
-    th::app().release(TOV);
-    TOV = nullptr;
-    th::app().processMessages();
-    for (th::Timer* t : {&v.e().TimerInactivity, &v.e().TimerSeconds, &v.e().TimerCheckin, &v.e().TimerScreenSaver})
-      t->setEnabled(true);
+    closeGradingStation(v);
   }
   THMain->SpecialFeaturesLabel.setCaption(features);
   state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
@@ -228,18 +242,8 @@ void BM_ViewsResidentMemory(benchmark::State& state) {
       v.key(th::vk::Return);  // out of the menu, to the idle screen's "*"
       const std::string features = THMain->SpecialFeaturesLabel.caption();
       THMain->SpecialFeaturesLabel.setCaption("Velmacot TOV");
-      v.e().ClockMode.setCaption(mode::Employee);
-      v.e().EmployeeNumber.setCaption("");
-      v.key(th::vk::Multiply);
-      v.frame();
-      if (TOV) {
-        TOV->hide();
-        th::app().release(TOV);
-        TOV = nullptr;
-        th::app().processMessages();
-      }
-      for (th::Timer* t : {&v.e().TimerInactivity, &v.e().TimerSeconds, &v.e().TimerCheckin, &v.e().TimerScreenSaver})
-        t->setEnabled(true);
+      openGradingStation(v);
+      closeGradingStation(v);
       THMain->SpecialFeaturesLabel.setCaption(features);
       if (!v.toMenu()) {
         state.SkipWithError("the supervisor menu did not open again");
