@@ -23,9 +23,9 @@ class ChecklistTerminal : public PunchTerminal {
     th::db::Query& activities = p.ActivityList;
     host().RunQuery("ERR-TEST", activities, RunType::OpenFirst);
     activities.locate({"ACTIVITY"}, {180});
-    th::db::Query& lists = p.query(47);
-    lists.setLine(3, "    TEXTLANG1 TEXTLANG,");
-    lists.setLine(14, "0" + worker_);
+    th::db::Query& lists = p.WorkerChecklists;
+    lists.setLine(TEmployee::WorkerChecklists_Text, "    TEXTLANG1 TEXTLANG,");
+    lists.setLine(TEmployee::WorkerChecklists_Worker, "0" + worker_);
     host().RunQuery("ERR-TEST", lists, RunType::OpenFirst);
   }
   const std::string& worker() const { return worker_; }
