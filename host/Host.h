@@ -165,6 +165,7 @@ class TTHMain : public th::Form {
                        AccessLog_Version = 11, AccessLog_Number = 13;
   th::db::Query& SpecialFeatures = component<th::db::Query>("SDQuery12");
   th::db::Query& Logo = component<th::db::Query>("SDQuery13");
+  static constexpr int Logo_Number = 3;  // a worker's number reads his photograph, 4 the logo
   th::db::Query& ClockNameLookup = component<th::db::Query>("SDQuery14");
   th::db::Query& DefaultPhase = component<th::db::Query>("SDQuery15");
   static constexpr int DefaultPhase_Clock = 55;

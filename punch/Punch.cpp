@@ -39,10 +39,10 @@ struct PunchRecording {
   void showPunchStarted();
   void thankForPunch();
   void tellPunchNotHeld(Rows& rows);
-  std::string punchWorker();
+  std::int64_t punchWorker();
   Rows makePunchRows(std::int64_t worker);
   void holdPunchRow(Rows& rows, punch::HeldPunch h);
-  void lookUpPunchNames(const std::string& worker, std::int64_t activity);
+  void lookUpPunchNames(std::int64_t worker, std::int64_t activity);
   void showActivityDescription(std::int64_t activity);
   void holdTeamRows(Rows& rows);
   void recordPunchRow(Rows& rows, size_t i);
@@ -77,9 +77,9 @@ void TEmployee::ProcessPunch() { PunchRecording{*this}.run(); }
 
 void PunchRecording::run() {
   showPunchStarted();
-  const std::string worker = punchWorker();
+  const std::int64_t worker = punchWorker();
   // The punch, its answers taken before anything can close their queries, and its main-event text.
-  Rows rows = makePunchRows(std::stoll(worker));
+  Rows rows = makePunchRows(worker);
   if (!rows.team) {
     holdPunchRow(rows, punch::HeldPunch{rows.made, rows.answers, 0, rows.event, ""});
   } else {
@@ -154,9 +154,9 @@ void PunchRecording::showPunchStarted() {
   }
 }
 
-std::string PunchRecording::punchWorker() {
+std::int64_t PunchRecording::punchWorker() {
   if (e.entry.worker <= 0) throw std::runtime_error("ProcessPunch: no worker entered");
-  return "0" + th::sql::integer(e.entry.worker);
+  return e.entry.worker;
 }
 
 PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
@@ -190,8 +190,9 @@ void PunchRecording::holdPunchRow(Rows& rows, punch::HeldPunch h) {
   rows.entries.push_back(std::move(h));
 }
 
-void PunchRecording::lookUpPunchNames(const std::string& worker, std::int64_t activity) {
+void PunchRecording::lookUpPunchNames(std::int64_t w, std::int64_t activity) {
   TTHMain& host = *THMain;
+  const std::string worker = "0" + th::sql::integer(w);
   th::db::Query& workerName = e.WorkerName;
   th::db::Query& activityName = e.ActivityName;
   if (workerName.lines().at(TEmployee::WorkerName_Worker) != worker)

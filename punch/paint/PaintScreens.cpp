@@ -182,8 +182,8 @@ bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
     logQuiet("[DRW] Invalid Photo Worker#: " + worker);
     return false;
   }
-  th::db::Query& q = h.query(13);
-  q.setLine(3, worker);
+  th::db::Query& q = h.Logo;
+  q.setLine(TTHMain::Logo_Number, worker);
   h.RunQuery("ERR-WIMG", q, RunType::OpenFirst);
 
   std::string outcome = "[DRW] Photo Not Found";
