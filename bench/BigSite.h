@@ -1,8 +1,7 @@
 #pragma once
-// A site with 100 times the demo's workers and their history (every worker's rows again under 99 more
-// numbers, every path in 99 more earlier years), built once beside the benchmark terminal's demo
-// folder. useSite() points the terminal's own database at it or back at the demo site, so the real
-// views and steps read it through the names they always use.
+// A site with 100 times the demo's workers and their history, built once beside the benchmark
+// terminal's demo folder. useSite() points the terminal's own database at it or back at the demo
+// site, so the real views and steps read it through the names they always use.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,6 +31,11 @@ inline void multiply(th::db::Connection& c, const std::string& table,
         {}, false);
 }
 
+// Copy K of every worker is a worker of his own (number + K x 10000) in copy K of his team, and his
+// punches are in copy K of their greenhouse and phase (number + K x 100), each copy with its own rows
+// of the team, greenhouse, phase and path tables. A site grows by crews and houses: a team board, a
+// path's history or a daily summary of the demo's teams, paths and phases shows what it shows on the
+// demo site, while a statement that reads the whole site reads 100 times the rows.
 struct Site {
   std::string demoFolder, bigFolder;
   Site() {
@@ -41,13 +45,19 @@ struct Site {
     std::filesystem::copy(t.dbFolder, bigFolder);
     auto c = th::db::openSqlite(bigFolder, [] { return th::clock().now(); });
     c->begin();
-    const std::pair<std::string, std::string> worker{"EMPLOYEE", "EMPLOYEE + K * 10000"};
-    for (const char* table : {"KWX2.EMPLOYEE", "KWX2.EMPLOYEETEAM_V_CURRENT", "KWX2.EMPLOYEESHIFT_V_CURRENT",
-                              "KWX2.EMPLOYEEPAY_V_CURRENT", "KWX2.EMPLOYEEPAY", "KWX2.SKILL", "KWX2.WORKDATA",
-                              "KWX2.WORKDATA_CURRENT", "KWX2.CERTIFICATIONS", "KWX2.EMPLOYEECHECKLISTS", "KWX2.PREMIUM"})
+    const std::pair<std::string, std::string> worker{"EMPLOYEE", "EMPLOYEE + K * 10000"}, team{"TEAM", "TEAM + K * 100"},
+        greenhouse{"GREENHOUSE", "GREENHOUSE + K * 100"}, phase{"PHASE", "PHASE + K * 100"};
+    for (const char* table : {"KWX2.EMPLOYEE", "KWX2.EMPLOYEESHIFT_V_CURRENT", "KWX2.EMPLOYEEPAY_V_CURRENT",
+                              "KWX2.EMPLOYEEPAY", "KWX2.SKILL", "KWX2.CERTIFICATIONS", "KWX2.EMPLOYEECHECKLISTS",
+                              "KWX2.PREMIUM"})
       multiply(*c, table, {worker});
-    // Earlier years of every path (this year and last year go back two years per copy).
-    multiply(*c, "KWX2.PATHS", {{"FISCALYEAR", "FISCALYEAR - 2 * K"}});
+    multiply(*c, "KWX2.EMPLOYEETEAM_V_CURRENT", {worker, team});
+    for (const char* table : {"KWX2.WORKDATA", "KWX2.WORKDATA_CURRENT"})
+      multiply(*c, table, {worker, team, greenhouse, phase});
+    multiply(*c, "KWX2.TEAM", {team});
+    multiply(*c, "KWX2.GREENHOUSE", {greenhouse});
+    multiply(*c, "KWX2.PHASE", {phase});
+    multiply(*c, "KWX2.PATHS", {greenhouse, phase});
     c->commit();
     nlohmann::json j = th::SiteSettings::current()->json();
     j["databases"]["BIG"] = {{"driver", "sqlite"}, {"path", bigFolder}};

@@ -581,6 +581,8 @@ CREATE TABLE WORKDATA (
 );
 CREATE INDEX WORKDATA_EMPLOYEE ON WORKDATA (EMPLOYEE, STARTDATE, STARTING);
 CREATE INDEX WORKDATA_DATE ON WORKDATA (STARTDATE, PATH);
+-- One path's punches since a day (the path history), however many houses the site has.
+CREATE INDEX WORKDATA_PATH ON WORKDATA (GREENHOUSE, PATH, STARTDATE);
 
 -- The latest terminal punch of each worker: the same 44 columns, one row per worker.
 CREATE TABLE WORKDATA_CURRENT (
