@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
 
   THMain = new TTHMain(args);
   th::app().setMainForm(THMain);
+  // How long a key took to show the form it opened: a line of the kiosk's log in debug mode.
+  th::app().setFirstFrameHook([](const std::string& form, int64_t ms) {
+    if (THMain) THMain->LogEventDebug("[DRW] " + form + " First Frame: " + std::to_string(ms) + " ms After Key");
+  });
   if (THMain->insufficientParameters()) {
     th::app().run();
     return host::endRun();

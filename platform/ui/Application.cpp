@@ -43,12 +43,20 @@ void Application::postKey(uint16_t key, ShiftState shift) {
 void Application::keyDown(uint16_t key, ShiftState shift) {
   Form* f = activeForm();
   if (!f) return;
+  lastKeyMs_ = clock().monotonicMs();
+  keySeen_ = true;
   ++keyDepth_;
   struct Leave {
     int& d;
     ~Leave() { --d; }
   } leave{keyDepth_};
   dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
+}
+
+void Application::firstFrameShown(const Form& f) {
+  if (!firstFrameHook_ || !keySeen_) return;  // before any key: nothing opened it
+  // Heard outside the paint: the hook may log, and logging lets messages run.
+  post([hook = firstFrameHook_, name = f.name(), ms = clock().monotonicMs() - lastKeyMs_] { hook(name, ms); });
 }
 
 int Application::flushKeys() {
@@ -273,6 +281,7 @@ void Application::resetForTest() {
   }
   terminated_.store(false);
   hook_ = nullptr;
+  firstFrameHook_ = nullptr;
 }
 
 void Application::addForm(Form* f) {

@@ -98,6 +98,14 @@ class Application {
   // A key is being delivered (its handling may be waiting with messages running).
   bool handlingKey() const { return keyDepth_ > 0; }
 
+  // The window system tells when a form shown has reached the screen (its first frame since the
+  // show); the hook hears it at the next loop pass, with the form's name and the milliseconds since
+  // the last key began, so a program can log how long a key took to show what it opened (nothing is
+  // heard before the first key).
+  using FirstFrameHook = std::function<void(const std::string& form, int64_t msSinceKey)>;
+  void setFirstFrameHook(FirstFrameHook hook) { firstFrameHook_ = std::move(hook); }
+  void firstFrameShown(const Form& f);
+
   // Forms, front first among the visible ones.
   const std::vector<Form*>& forms() const { return forms_; }
   Form* activeForm() const;  // the front visible form, or nullptr
@@ -140,6 +148,9 @@ class Application {
   std::atomic<int64_t> lastActivity_{0};
   int depth_ = 0;
   int keyDepth_ = 0;
+  int64_t lastKeyMs_ = 0;
+  bool keySeen_ = false;
+  FirstFrameHook firstFrameHook_;
 
   struct Key {
     uint16_t key;

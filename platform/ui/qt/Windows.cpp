@@ -49,6 +49,7 @@ class FormWindow final : public QWindow {
   }
   // Paints at once, outside the event loop (a handler that lets no message run shows its progress).
   void paintNow() { paint(); }
+  void showing() { firstFrameDue_ = true; }
 
  protected:
   bool event(QEvent* e) override {
@@ -96,6 +97,10 @@ class FormWindow final : public QWindow {
     }
     store_.endPaint();
     store_.flush(all);
+    if (firstFrameDue_) {
+      firstFrameDue_ = false;
+      app().firstFrameShown(form_);
+    }
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -141,6 +146,7 @@ class FormWindow final : public QWindow {
   QBackingStore store_;
   Bitmap32 picture_;  // only where the window's pixels cannot be drawn into directly
   bool pending_ = false;  // a repaint was asked for and has not been drawn
+  bool firstFrameDue_ = false;  // shown, and not yet drawn since
 };
 
 class QtWindows final : public WindowSystem {
@@ -156,12 +162,10 @@ class QtWindows final : public WindowSystem {
     if (!owned) owned = std::make_unique<FormWindow>(f);
     // Not the map's slot: a paint during the show may hide the form and take its window out of it.
     FormWindow* w = owned.get();
+    w->showing();
     w->setTitle(QString::fromStdString(f.caption()));
-    const bool full = !options_.desktop && f.windowState() == WindowState::Maximized;
-    if (full) {
-      // Without a window manager (a kiosk's bare X server) nobody else sizes a full-screen window.
-      if (QScreen* sc = w->screen()) w->setGeometry(sc->geometry());
-      w->showFullScreen();
+    if (fullScreen(f)) {
+      showFullScreen(*w);
     } else {
       w->setFlag(Qt::FramelessWindowHint, !options_.desktop && f.borderStyle() == BorderStyle::None);
       w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
@@ -197,15 +201,17 @@ class QtWindows final : public WindowSystem {
     if (auto* w = find(f)) {
       if (w->title().toStdString() != f.caption()) w->setTitle(QString::fromStdString(f.caption()));
       coversChanged(f, false);
-      if (!w->isExposed()) return;
-      if (w->width() != f.width() || w->height() != f.height()) {
-        if (w->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized)) {
-          // The screen decides the size of a full-screen window.
-        } else {
+      // A view takes the punch screen's window state in its OnShow, after its window was made: a
+      // kiosk's view maximized there fills the screen as the punch screen does.
+      const bool isFull = (w->windowStates() & Qt::WindowFullScreen) != 0;
+      if (fullScreen(f) && !isFull) {
+        showFullScreen(*w);
+      } else if (w->width() != f.width() || w->height() != f.height()) {
+        // The screen decides the size of a full-screen window.
+        if (!(w->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized)))
           w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
-        }
       }
-      w->update();
+      if (w->isExposed()) w->update();
     }
   }
   void formRepaintNow(Form& f) override {
@@ -241,6 +247,12 @@ class QtWindows final : public WindowSystem {
       if (!above->visible() || !drawnOverOthers(*above)) continue;
       if (auto* w = find(*above); w && w->isExposed()) now ? w->paintNow() : w->update();
     }
+  }
+  bool fullScreen(const Form& f) const { return !options_.desktop && f.windowState() == WindowState::Maximized; }
+  static void showFullScreen(FormWindow& w) {
+    // Without a window manager (a kiosk's bare X server) nobody else sizes a full-screen window.
+    if (QScreen* sc = w.screen()) w.setGeometry(sc->geometry());
+    w.showFullScreen();
   }
   void letRetiredGo() {
     if (g_inWindowEvent == 0) retired_.clear();

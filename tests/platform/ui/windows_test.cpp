@@ -221,5 +221,65 @@ TEST(Windows, AFormHiddenWhileItsWindowPaintsLetsTheWindowGoAfterThePaint) {
   stopWindows();
 }
 
+// A view takes the punch screen's window state and bounds in its OnShow, after its window was made:
+// on a kiosk (no window manager) a view maximized there fills the screen, and keeps the screen's size.
+TEST(Windows, AFormMaximizedInItsOnShowFillsTheScreen) {
+  test::Terminal term;
+  startWindows(WindowOptions{});
+  Form view("V", json::parse(R"({"caption": "Window view maximized", "width": 300, "height": 200,
+      "OnShow": "FormShow"})"));
+  view.on("FormShow", [&] {
+    view.setWindowState(WindowState::Maximized);
+    view.setBounds(0, 0, screen().width, screen().height);
+  });
+  view.bindEvents();
+  view.show();
+  term.pass(50);
+  QWindow* w = windowOf(view);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->windowStates() & Qt::WindowFullScreen);
+  EXPECT_EQ(w->size(), QSize(screen().width, screen().height));
+  EXPECT_EQ(view.bounds(), Rect::xywh(0, 0, screen().width, screen().height));
+  view.hide();
+  stopWindows();
+}
+
+// A form shown is heard once it has reached the screen, with the time since the key that opened it;
+// its later repaints are not heard, a new show is.
+TEST(Windows, AFormsFirstFrameIsHeardOncePerShowWithTheTimeSinceTheKey) {
+  test::Terminal term;
+  startWindows(WindowOptions{true, 640, 480});
+  Form menu("M", json::parse(R"({"caption": "Window menu", "width": 200, "height": 100, "keyPreview": true,
+      "OnKeyDown": "FormKeyDown"})"));
+  Form view("V", json::parse(R"({"caption": "Window opened", "width": 200, "height": 100})"));
+  menu.on("FormKeyDown", KeyHandler([&](uint16_t&, ShiftState) {
+    app().sleep(30);  // the view's own work before it shows
+    view.show();
+  }));
+  menu.bindEvents();
+  std::vector<std::pair<std::string, int64_t>> heard;
+  app().setFirstFrameHook([&](const std::string& form, int64_t ms) { heard.emplace_back(form, ms); });
+  menu.show();
+  term.pass(50);
+  heard.clear();
+  app().keyDown(13);
+  term.pass(20);
+  EXPECT_EQ(heard, (std::vector<std::pair<std::string, int64_t>>{{"V", 30}}));
+  view.invalidate();
+  paintPendingWindows();
+  term.pass(20);
+  EXPECT_EQ(heard.size(), 1u);
+  view.hide();
+  term.pass(10);
+  view.show();
+  term.pass(20);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1].first, "V");
+  EXPECT_GE(heard[1].second, 30);
+  view.hide();
+  menu.hide();
+  stopWindows();
+}
+
 }  // namespace
 }  // namespace th
