@@ -247,7 +247,8 @@ BackdropCache::Key BackdropCache::keyOf(Backdrop mode, int W, int H, const Backd
   return key;
 }
 
-BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared) {
+BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared,
+                                          th::Bitmap32 spare) {
   const Key key = keyOf(mode, W, H, in);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
   if (it != entries_.end()) {
@@ -267,6 +268,7 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
     old = std::move(*last);
     entries_.erase(std::next(last).base());
   }
+  if (old.base.empty()) old.base = std::move(spare);
   Composer c(W, H, in.picture, std::move(old.base));
   modeBase(c, mode, in);
   Entry entry{key, c.take(), {}, prepared};
@@ -296,25 +298,33 @@ void BackdropCache::reserve(int W, int H) {
 }
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
-  // Let go of any kept picture the display shares first: the parts below are then drawn into the
-  // kept picture itself rather than into a copy, and the picture a new one replaces is reused.
-  // The menu and the status screen write on the display's picture: it has pixels of its own (those
-  // of the menu's paint before, when it had them), so no write of theirs copies the whole picture.
-  const bool writtenOver = mode == Backdrop::Super;
   th::Bitmap32 own = std::move(display);
-  if (writtenOver) own.allocate(W, H);  // a picture it only shared is let go here
-  else own = th::Bitmap32();
-  Entry& entry = kept(mode, W, H, in, false);
-  {
-    Composer over(entry.base);
-    for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);
-    workerParts(over, mode, W, H, in);
-  }
-  if (writtenOver) {
-    entry.base.drawMode = th::DrawMode::Opaque;
-    own.draw(th::Rect{0, 0, W, H}, th::Rect{0, 0, W, H}, entry.base);
-    display = std::move(own);
+  const auto atPaint = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.prepared; });
+  if (mode == Backdrop::Super) {
+    // The menu and the status screen write over the whole picture at every paint: their background
+    // is composed into the display's own pixels each time instead of being kept beside them, so the
+    // menu holds one full-screen picture, not two. The background composed at the paint before goes;
+    // its memory serves when the display has none of its own.
+    if (atPaint != entries_.end()) {
+      th::Bitmap32 spare = std::move(atPaint->base);
+      entries_.erase(atPaint);
+      if (own.width() != W || own.height() != H) own = std::move(spare);
+    }
+    Composer c(W, H, in.picture, std::move(own));
+    modeBase(c, mode, in);
+    workerParts(c, mode, W, H, in);
+    display = c.take();
   } else {
+    // The display's hold on a kept picture goes first: the parts below are then drawn into the kept
+    // picture itself rather than into a copy. After the menu, which keeps none, the menu's own
+    // pixels take the new background.
+    if (atPaint != entries_.end()) own = th::Bitmap32();
+    Entry& entry = kept(mode, W, H, in, false, std::move(own));
+    {
+      Composer over(entry.base);
+      for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);
+      workerParts(over, mode, W, H, in);
+    }
     display = entry.base;  // shares the pixels
   }
   display.drawMode = th::DrawMode::Opaque;

@@ -57,7 +57,8 @@ class BackdropCache {
  public:
   BackdropCache();
   ~BackdropCache();
-  // `display` comes back sharing the kept picture (whatever it held before is let go).
+  // `display` comes back sharing the kept picture (whatever it held before is let go), or, for the
+  // menu's backdrop, with pixels of its own composed afresh.
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
   // Composes and keeps the mode's background without showing it (beside the one composed at the
   // paint), so its first paint only draws the worker's parts.
@@ -71,7 +72,8 @@ class BackdropCache {
   struct Key;
   struct Entry;
   static Key keyOf(Backdrop mode, int W, int H, const BackdropInputs& in);
-  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared);
+  // `spare`: memory for a new background when none composed at a paint before is there to reuse.
+  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared, th::Bitmap32 spare = {});
   static constexpr size_t kPrepared = 4;
   std::vector<Entry> entries_;  // most recently used first
 };
