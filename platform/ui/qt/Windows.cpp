@@ -268,7 +268,9 @@ class QtWindows final : public WindowSystem {
   std::vector<std::unique_ptr<FormWindow>> retired_;  // hidden, deleted when no event of theirs runs
 };
 
-std::unique_ptr<QtWindows> g_windows;
+// Not a static object: a lost X display makes Xlib end the process with exit(), and windows deleted
+// by the static destructors then, after Qt's own thread storage is gone, crash the terminal.
+QtWindows* g_windows = nullptr;
 
 }  // namespace
 
@@ -282,20 +284,22 @@ void startWindows(const WindowOptions& options) {
     screen().height = s->geometry().height();
   }
   app().setWindowSystem(nullptr);
-  g_windows = std::make_unique<QtWindows>(options);
-  app().setWindowSystem(g_windows.get());
+  delete g_windows;
+  g_windows = new QtWindows(options);
+  app().setWindowSystem(g_windows);
   // Forms already showing get their windows now.
   for (Form* f : app().forms())
     if (f->visible()) g_windows->formShown(*f);
 }
 
 void paintPendingWindows() {
-  if (g_windows && app().windowSystem() == g_windows.get()) g_windows->paintPending();
+  if (g_windows && app().windowSystem() == g_windows) g_windows->paintPending();
 }
 
 void stopWindows() {
   app().setWindowSystem(nullptr);
-  g_windows.reset();
+  delete g_windows;
+  g_windows = nullptr;
 }
 
 }  // namespace th

@@ -244,6 +244,21 @@ TEST(Windows, AFormMaximizedInItsOnShowFillsTheScreen) {
   stopWindows();
 }
 
+// A lost X display makes Xlib end the process with exit(): the windows still standing then must not
+// crash the terminal on their way out (a crash is reported and looks like a fault of ours).
+TEST(WindowsDeathTest, AnExitWithWindowsStandingEndsWithItsOwnStatus) {
+  EXPECT_EXIT(
+      {
+        test::Terminal term;
+        startWindows(WindowOptions{});
+        Form* f = new Form("X", json::parse(R"({"caption": "Window at exit", "width": 200, "height": 100})"));
+        f->show();
+        term.pass(20);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
 // A form shown is heard once it has reached the screen, with the time since the key that opened it;
 // its later repaints are not heard, a new show is.
 TEST(Windows, AFormsFirstFrameIsHeardOncePerShowWithTheTimeSinceTheKey) {
