@@ -32,8 +32,8 @@ inline void multiply(th::db::Connection& c, const std::string& table,
 }
 
 // Copy K of every worker is a worker of his own (number + K x 10000) in copy K of his team, and his
-// punches are in copy K of their greenhouse and phase (number + K x 100), each copy with its own rows
-// of the team, greenhouse, phase and path tables. A site grows by crews and houses: a team board, a
+// punches are in copy K of their greenhouse and phase (number + K x 100) and of their terminal
+// (number + K x 1000), each copy with its own rows of the team, greenhouse, phase and path tables. A site grows by crews and houses: a team board, a
 // path's history or a daily summary of the demo's teams, paths and phases shows what it shows on the
 // demo site, while a statement that reads the whole site reads 100 times the rows.
 struct Site {
@@ -46,14 +46,15 @@ struct Site {
     auto c = th::db::openSqlite(bigFolder, [] { return th::clock().now(); });
     c->begin();
     const std::pair<std::string, std::string> worker{"EMPLOYEE", "EMPLOYEE + K * 10000"}, team{"TEAM", "TEAM + K * 100"},
-        greenhouse{"GREENHOUSE", "GREENHOUSE + K * 100"}, phase{"PHASE", "PHASE + K * 100"};
+        greenhouse{"GREENHOUSE", "GREENHOUSE + K * 100"}, phase{"PHASE", "PHASE + K * 100"},
+        station{"STATION", "STATION + K * 1000"};
     for (const char* table : {"KWX2.EMPLOYEE", "KWX2.EMPLOYEESHIFT_V_CURRENT", "KWX2.EMPLOYEEPAY_V_CURRENT",
                               "KWX2.EMPLOYEEPAY", "KWX2.SKILL", "KWX2.CERTIFICATIONS", "KWX2.EMPLOYEECHECKLISTS",
                               "KWX2.PREMIUM"})
       multiply(*c, table, {worker});
     multiply(*c, "KWX2.EMPLOYEETEAM_V_CURRENT", {worker, team});
     for (const char* table : {"KWX2.WORKDATA", "KWX2.WORKDATA_CURRENT"})
-      multiply(*c, table, {worker, team, greenhouse, phase});
+      multiply(*c, table, {worker, team, greenhouse, phase, station});
     multiply(*c, "KWX2.TEAM", {team});
     multiply(*c, "KWX2.GREENHOUSE", {greenhouse});
     multiply(*c, "KWX2.PHASE", {phase});

@@ -583,6 +583,8 @@ CREATE INDEX WORKDATA_EMPLOYEE ON WORKDATA (EMPLOYEE, STARTDATE, STARTING);
 CREATE INDEX WORKDATA_DATE ON WORKDATA (STARTDATE, PATH);
 -- One path's punches since a day (the path history), however many houses the site has.
 CREATE INDEX WORKDATA_PATH ON WORKDATA (GREENHOUSE, PATH, STARTDATE);
+-- Some phases' punches of a day or a few (the daily summary, the activity map), however many phases.
+CREATE INDEX WORKDATA_PHASE ON WORKDATA (PHASE, STARTDATE);
 
 -- The latest terminal punch of each worker: the same 44 columns, one row per worker.
 CREATE TABLE WORKDATA_CURRENT (
