@@ -44,7 +44,6 @@ void Application::keyDown(uint16_t key, ShiftState shift) {
   Form* f = activeForm();
   if (!f) return;
   lastKeyMs_ = clock().monotonicMs();
-  keySeen_ = true;
   ++keyDepth_;
   struct Leave {
     int& d;
@@ -54,9 +53,9 @@ void Application::keyDown(uint16_t key, ShiftState shift) {
 }
 
 void Application::firstFrameShown(const Form& f) {
-  if (!firstFrameHook_ || !keySeen_) return;  // before any key: nothing opened it
+  if (!firstFrameHook_ || !lastKeyMs_) return;  // before any key: nothing opened it
   // Heard outside the paint: the hook may log, and logging lets messages run.
-  post([hook = firstFrameHook_, name = f.name(), ms = clock().monotonicMs() - lastKeyMs_] { hook(name, ms); });
+  post([hook = firstFrameHook_, name = f.name(), ms = clock().monotonicMs() - *lastKeyMs_] { hook(name, ms); });
 }
 
 int Application::flushKeys() {

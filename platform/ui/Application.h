@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,7 @@ class Application {
   std::atomic<int64_t> lastActivity_{0};
   int depth_ = 0;
   int keyDepth_ = 0;
-  int64_t lastKeyMs_ = 0;
-  bool keySeen_ = false;
+  std::optional<int64_t> lastKeyMs_;  // none before the first key
   FirstFrameHook firstFrameHook_;
 
   struct Key {
