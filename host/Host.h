@@ -26,26 +26,23 @@ extern TTHMain* THMain;
 // form takes it before it goes, so it never disappears under such a caller.
 std::recursive_mutex& hostLifetime();
 extern th::Form* Employee;
-extern th::Form* Attendance;
-extern th::Form* SuperMenu;
-extern th::Form* PathActivity;
-extern th::Form* EmpDetail;
-extern th::Form* Map;
-extern th::Form* THMediaPlayer;
-extern th::Form* Pack;
-extern th::Form* ScaleStatus;
-extern th::Form* TOV;
 
-// The forms that stand in front of the punch screen, in the program's start order. Each sets its
-// slot when it is made and empties it when it goes; whatever shows, hides or stands in for them
-// goes through this one table.
+// The forms that stand in front of the punch screen. Each enters its row when it is made (a
+// supervisor view in its set-up), so the rows come in the program's start order and this layer
+// names none of them; it sets its slot then and empties it when it goes. Whatever shows, hides or
+// stands in for them goes through this one table.
 struct FrontForm {
   th::Form** slot;
-  const char* name;    // its design
+  std::string name;    // its design
   bool hiddenAtReset;  // the way back to idle hides it
   bool scoopLine;      // a screen of the scoop line, which gives way to the idle screen
 };
+// A row entered again under its name keeps its place and takes the slot given (a test's stand-in
+// gives way to the form itself).
+void enterFrontForm(const FrontForm& row);
 const std::vector<FrontForm>& frontForms();
+// The form in front of the punch screen made under that design name; nullptr for none.
+th::Form* frontForm(const std::string& name);
 
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {

@@ -24,25 +24,30 @@ std::recursive_mutex& hostLifetime() {
   return m;
 }
 th::Form* Employee = nullptr;
-th::Form* Attendance = nullptr;
-th::Form* SuperMenu = nullptr;
-th::Form* PathActivity = nullptr;
-th::Form* EmpDetail = nullptr;
-th::Form* Map = nullptr;
-th::Form* THMediaPlayer = nullptr;
-th::Form* Pack = nullptr;
-th::Form* ScaleStatus = nullptr;
-th::Form* TOV = nullptr;
 
-const std::vector<FrontForm>& frontForms() {
-  // The media player hides itself on its way back; the grading station ends the program.
-  static const std::vector<FrontForm> forms = {
-      {&Attendance, "Attendance", true, false},       {&SuperMenu, "SuperMenu", true, false},
-      {&PathActivity, "PathActivity", true, false},   {&EmpDetail, "EmpDetail", true, false},
-      {&Map, "Map", true, false},                     {&THMediaPlayer, "THMediaPlayer", false, false},
-      {&Pack, "Pack", true, true},                    {&ScaleStatus, "ScaleStatus", true, true},
-      {&TOV, "TOV", false, false}};
-  return forms;
+namespace {
+std::vector<FrontForm>& frontFormTable() {
+  static std::vector<FrontForm> rows;
+  return rows;
+}
+}  // namespace
+
+void enterFrontForm(const FrontForm& row) {
+  std::vector<FrontForm>& rows = frontFormTable();
+  for (FrontForm& r : rows)
+    if (r.name == row.name) {
+      r = row;
+      return;
+    }
+  rows.push_back(row);
+}
+
+const std::vector<FrontForm>& frontForms() { return frontFormTable(); }
+
+th::Form* frontForm(const std::string& name) {
+  for (const FrontForm& r : frontFormTable())
+    if (r.name == name) return *r.slot;
+  return nullptr;
 }
 PunchScreenLink PunchScreen;
 th::SystemTime StartTime{};

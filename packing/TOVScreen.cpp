@@ -78,6 +78,8 @@ const th::Bitmap32* punchPicture(const char* name) {
 
 }  // namespace
 
+th::Form* TOV = nullptr;
+
 th::Form* packing::makeGradingStation() {
   th::registerSerialPorts();
   th::db::registerComponents();
@@ -85,6 +87,9 @@ th::Form* packing::makeGradingStation() {
 }
 
 TTOV::TTOV() : Form("TOV") {
+  // The station ends the program rather than give way to the idle screen.
+  enterFrontForm({&TOV, name(), false, false});
+  TOV = this;
   on("FormCreate", [this] { FormCreate(); });
   on("FormShow", [this] { FormShow(); });
   on("FormResize", [this] { FormResize(); });

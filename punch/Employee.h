@@ -85,7 +85,7 @@ struct SupervisorLink {
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
 // linked). Empty: the station is not available on this build.
 struct PackingLink {
-  std::function<th::Form*()> createGradingStation;  // a new grading-station form for the global TOV
+  std::function<th::Form*()> createGradingStation;  // a new grading-station form, entered as "TOV"
   std::function<void()> showScoopLine;             // shows the scoop-line screen
 };
 

@@ -52,6 +52,8 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
   return rows;
 }
 
+th::Form* Attendance = nullptr;
+
 TAttendance* attendanceForm() { return supervisor::viewIn<TAttendance>(Attendance); }
 
 std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected) {

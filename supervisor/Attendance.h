@@ -74,6 +74,9 @@ BoardLayout layoutBoard(const std::vector<RosterRow>& roster, const std::string&
 std::string dayCellText(const std::string& text);
 std::string certificationCellText(const std::string& text);
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* Attendance;
+
 class TAttendance : public th::Form {
  public:
   TAttendance();

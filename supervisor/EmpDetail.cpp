@@ -18,6 +18,8 @@ constexpr const char* kWorkerQueries[] = {"SDQuery4",  "SDQuery10", "SDQuery11",
 
 }  // namespace
 
+th::Form* EmpDetail = nullptr;
+
 TEmpDetail* empDetailForm() { return supervisor::viewIn<TEmpDetail>(EmpDetail); }
 
 TEmpDetail::TEmpDetail() : Form("EmpDetail") {

@@ -34,6 +34,8 @@ bool mapCoordinate(const std::string& field, int& out) {
 
 }  // namespace
 
+th::Form* Map = nullptr;
+
 TMap* mapForm() { return supervisor::viewIn<TMap>(Map); }
 
 th::SystemTime mapDay(th::SystemTime t, int days) {

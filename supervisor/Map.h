@@ -103,6 +103,9 @@ struct MapOpening {
 // A colour number as stored ($00BBGGRR) as a colour of the platform.
 th::Argb colourFromNumber(std::int64_t n);
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* Map;
+
 class TMap : public th::Form {
  public:
   TMap();

@@ -56,11 +56,15 @@ bool OpenTrainingMedia(const std::string& code) {
   return true;
 }
 
+th::Form* THMediaPlayer = nullptr;
+
 TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
+  // It hides itself on its way back: the way back to idle leaves it be.
   supervisor::setUpView(*this, THMediaPlayer,
                         {{"FormDestroy", th::NotifyHandler([this] { FormDestroy(); })},
                          {"Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); })},
-                         {"Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); })}});
+                         {"Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); })}},
+                        supervisor::AtReset::Stays);
 }
 
 TTHMediaPlayer::~TTHMediaPlayer() {

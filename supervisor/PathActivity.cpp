@@ -81,6 +81,8 @@ std::string historyReturnCode(const std::string& code) {
   return code.substr(0, 2);
 }
 
+th::Form* PathActivity = nullptr;
+
 TPathActivity* pathActivityForm() { return supervisor::viewIn<TPathActivity>(PathActivity); }
 
 TPathActivity::TPathActivity() : Form("PathActivity") {

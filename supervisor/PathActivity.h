@@ -36,6 +36,9 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const superv
 // The menu code a return leaves: shorter than 5 loses its last character, else its first 2 stay.
 std::string historyReturnCode(const std::string& code);
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* PathActivity;
+
 class TPathActivity : public th::Form {
  public:
   TPathActivity();
