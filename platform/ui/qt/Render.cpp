@@ -378,121 +378,164 @@ class Renderer {
     }
   }
 
+  // Where a chart draws: the plot inside the value labels and the date labels, and the value scale.
+  struct ChartPlot {
+    QRect area;
+    double step = 1, maxV = 1;
+    int ticks = 0, labelW = 0, dateH = 0;
+    int yOf(double v) const { return area.bottom() - static_cast<int>(std::lround(v / maxV * area.height())); }
+  };
+  // The day scale: the days' smallest gap, each day in the middle of its share of the plot's width.
+  struct DayScale {
+    int first = 0, gap = 1, left = 0;
+    double perDay = 1;
+    int xOf(int day) const { return left + static_cast<int>(std::lround((day - first + gap / 2.0) * perDay)); }
+  };
+
   void chart(const Chart& ch, const Rect& r, const Rect& cl) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
     p.fillRect(qrect(r), qcolor(ch.color()));
-    const int m = ch.margin;
-    int top = r.top + m;
-    if (!ch.title.empty()) {
-      const QFont tf = qfont(ch.titleFont);
-      p.setFont(tf);
-      p.setPen(qcolor(ch.titleFont.color));
-      const int th = QFontMetrics(tf).height();
-      p.drawText(QRect(r.left, top, r.width(), th), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(ch.title));
-      top += th + 2;
-    }
+    const int top = chartTitle(p, ch, r);
     const QFont af = qfont(ch.axisFont);
     const QFontMetrics fm(af);
     p.setFont(af);
-    const double step = ch.valueStep > 0 ? ch.valueStep : 1;
-    const double maxV = ch.axisMaximum();
-    const int ticks = static_cast<int>(std::lround(maxV / step));
-    int labelW = 0;
-    for (int i = 0; i <= ticks; ++i)
-      labelW = std::max(labelW, fm.horizontalAdvance(QString::fromStdString(formatNumber(i * step, ch.valueFormat))));
     const std::vector<int> days = ch.axisDays();
-    int dateH = fm.height();
-    if (ch.labelsRotated) {
-      dateH = 0;
-      for (int d : days) dateH = std::max(dateH, fm.horizontalAdvance(QString::fromStdString(ch.dayLabel(d))));
-      dateH = std::max(dateH, fm.height());
-    }
-    const QRect plot(r.left + m + labelW + 6, top + fm.height() / 2 + ch.headroom,
-                     std::max(1, r.width() - 2 * m - labelW - 6 - fm.height() / 2),
-                     std::max(1, r.bottom - m - dateH - 4 - (top + fm.height() / 2 + ch.headroom)));
-    auto yOf = [&](double v) { return plot.bottom() - static_cast<int>(std::lround(v / maxV * plot.height())); };
-
-    // Value axis: every step, labels where they do not run into each other.
-    p.setPen(qcolor(ch.valueLabelColor));
-    const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, plot.height() / std::max(1.0, maxV / step)))));
-    for (int i = 0; i <= ticks; i += every) {
-      const int y = yOf(i * step);
-      p.drawText(QRect(r.left + m, y - fm.height() / 2, labelW, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                 QString::fromStdString(formatNumber(i * step, ch.valueFormat)));
-    }
-
+    const ChartPlot plot = chartPlot(ch, r, top, fm, days);
+    valueAxis(p, ch, r, fm, plot);
     if (!days.empty()) {
-      int gap = 0;
-      for (size_t i = 1; i < days.size(); ++i) gap = gap ? std::min(gap, days[i] - days[i - 1]) : days[i] - days[i - 1];
-      if (gap <= 0) gap = 1;
-      const double span = days.back() - days.front() + gap;
-      const double perDay = plot.width() / span;
-      auto xOf = [&](int day) { return plot.left() + static_cast<int>(std::lround((day - days.front() + gap / 2.0) * perDay)); };
+      const DayScale xs = dayScale(days, plot.area);
       // Bars and lines in list order, later ones over earlier ones.
-      for (const ChartSeries& s : ch.series()) {
-        if (!s.active) continue;
-        const std::vector<ChartPoint> pts = ch.points(s);
-        if (s.kind == SeriesKind::Bar) {
-          const int w = std::max(1, static_cast<int>(gap * perDay * s.barWidthPercent / 100.0));
-          for (const ChartPoint& pt : pts) {
-            const int y = yOf(pt.y);
-            if (y >= plot.bottom()) continue;
-            const QRect bar(xOf(pt.day) - w / 2, y, w, plot.bottom() - y);
-            const QColor base = qcolor(s.color);
-            if (s.gradient == BarGradient::None) {
-              p.fillRect(bar, base);
-            } else {
-              QLinearGradient lg(bar.topLeft(), bar.bottomLeft());
-              const bool down = s.gradient == BarGradient::TopToBottom;
-              lg.setColorAt(0, down ? base.lighter(180) : base);
-              lg.setColorAt(1, down ? base : base.lighter(180));
-              p.fillRect(bar, lg);
-            }
-            if (s.outline) {  // the bar's edge pixels, as fills (see cell())
-              const QColor black(0, 0, 0);
-              p.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), black);
-              p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), black);
-              p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), black);
-              p.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), black);
-            }
-          }
-        } else if (!pts.empty()) {
-          p.save();
-          p.setRenderHint(QPainter::Antialiasing);
-          p.setPen(QPen(qcolor(s.color), s.lineWidth));
-          QPolygon line;
-          for (const ChartPoint& pt : pts) line << QPoint(xOf(pt.day), yOf(pt.y));
-          if (pts.size() == 1) line << QPoint(xOf(pts.front().day), yOf(pts.front().y));
-          if (s.function == SeriesFunction::Average) line = QPolygon({QPoint(plot.left(), line.first().y()), QPoint(plot.right(), line.first().y())});
-          p.drawPolyline(line);
-          p.restore();
-        }
-      }
-      // Date labels below the axis, upwards when rotated, thinned where they would touch.
-      p.setPen(qcolor(ch.axisFont.color));
-      int lastX = -100000, lastDay = -100000;
-      for (int d : days) {
-        const int x = xOf(d);
-        if (x - lastX < fm.height() + 1 || (ch.dayStep > 0 && d - lastDay < ch.dayStep)) continue;
-        lastX = x;
-        lastDay = d;
-        const QString text = QString::fromStdString(ch.dayLabel(d));
-        if (ch.labelsRotated) {
-          p.save();
-          p.translate(x - fm.height() / 2, plot.bottom() + 4);
-          p.rotate(90);
-          p.translate(0, -fm.height());
-          p.drawText(QRect(0, 0, dateH, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-          p.restore();
-        } else {
-          p.drawText(QRect(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
-        }
-      }
+      for (const ChartSeries& s : ch.series())
+        if (s.active) chartSeries(p, ch, s, plot, xs);
+      dateLabels(p, ch, fm, plot, xs, days);
     }
     p.setPen(QPen(qcolor(ch.axisColor), ch.axisWidth));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    p.drawLine(plot.area.bottomLeft(), plot.area.bottomRight());
+    p.drawLine(plot.area.bottomLeft(), plot.area.topLeft());
+  }
+
+  // The title above the plot: the top of what comes below it.
+  int chartTitle(QPainter& p, const Chart& ch, const Rect& r) {
+    int top = r.top + ch.margin;
+    if (ch.title.empty()) return top;
+    const QFont tf = qfont(ch.titleFont);
+    p.setFont(tf);
+    p.setPen(qcolor(ch.titleFont.color));
+    const int h = QFontMetrics(tf).height();
+    p.drawText(QRect(r.left, top, r.width(), h), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(ch.title));
+    return top + h + 2;
+  }
+
+  ChartPlot chartPlot(const Chart& ch, const Rect& r, int top, const QFontMetrics& fm, const std::vector<int>& days) {
+    ChartPlot c;
+    const int m = ch.margin;
+    c.step = ch.valueStep > 0 ? ch.valueStep : 1;
+    c.maxV = ch.axisMaximum();
+    c.ticks = static_cast<int>(std::lround(c.maxV / c.step));
+    for (int i = 0; i <= c.ticks; ++i)
+      c.labelW = std::max(c.labelW, fm.horizontalAdvance(QString::fromStdString(formatNumber(i * c.step, ch.valueFormat))));
+    c.dateH = fm.height();
+    if (ch.labelsRotated) {
+      c.dateH = 0;
+      for (int d : days) c.dateH = std::max(c.dateH, fm.horizontalAdvance(QString::fromStdString(ch.dayLabel(d))));
+      c.dateH = std::max(c.dateH, fm.height());
+    }
+    c.area = QRect(r.left + m + c.labelW + 6, top + fm.height() / 2 + ch.headroom,
+                   std::max(1, r.width() - 2 * m - c.labelW - 6 - fm.height() / 2),
+                   std::max(1, r.bottom - m - c.dateH - 4 - (top + fm.height() / 2 + ch.headroom)));
+    return c;
+  }
+
+  // Value axis: every step, labels where they do not run into each other.
+  void valueAxis(QPainter& p, const Chart& ch, const Rect& r, const QFontMetrics& fm, const ChartPlot& c) {
+    p.setPen(qcolor(ch.valueLabelColor));
+    const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, c.area.height() / std::max(1.0, c.maxV / c.step)))));
+    for (int i = 0; i <= c.ticks; i += every) {
+      const int y = c.yOf(i * c.step);
+      p.drawText(QRect(r.left + ch.margin, y - fm.height() / 2, c.labelW, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::fromStdString(formatNumber(i * c.step, ch.valueFormat)));
+    }
+  }
+
+  static DayScale dayScale(const std::vector<int>& days, const QRect& area) {
+    DayScale xs;
+    int gap = 0;
+    for (size_t i = 1; i < days.size(); ++i) gap = gap ? std::min(gap, days[i] - days[i - 1]) : days[i] - days[i - 1];
+    if (gap <= 0) gap = 1;
+    const double span = days.back() - days.front() + gap;
+    xs.first = days.front();
+    xs.gap = gap;
+    xs.left = area.left();
+    xs.perDay = area.width() / span;
+    return xs;
+  }
+
+  void chartSeries(QPainter& p, const Chart& ch, const ChartSeries& s, const ChartPlot& c, const DayScale& xs) {
+    const std::vector<ChartPoint> pts = ch.points(s);
+    const QRect& plot = c.area;
+    if (s.kind == SeriesKind::Bar) {
+      const int w = std::max(1, static_cast<int>(xs.gap * xs.perDay * s.barWidthPercent / 100.0));
+      for (const ChartPoint& pt : pts) {
+        const int y = c.yOf(pt.y);
+        if (y >= plot.bottom()) continue;
+        chartBar(p, s, QRect(xs.xOf(pt.day) - w / 2, y, w, plot.bottom() - y));
+      }
+    } else if (!pts.empty()) {
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(qcolor(s.color), s.lineWidth));
+      QPolygon line;
+      for (const ChartPoint& pt : pts) line << QPoint(xs.xOf(pt.day), c.yOf(pt.y));
+      if (pts.size() == 1) line << QPoint(xs.xOf(pts.front().day), c.yOf(pts.front().y));
+      if (s.function == SeriesFunction::Average) line = QPolygon({QPoint(plot.left(), line.first().y()), QPoint(plot.right(), line.first().y())});
+      p.drawPolyline(line);
+      p.restore();
+    }
+  }
+
+  static void chartBar(QPainter& p, const ChartSeries& s, const QRect& bar) {
+    const QColor base = qcolor(s.color);
+    if (s.gradient == BarGradient::None) {
+      p.fillRect(bar, base);
+    } else {
+      QLinearGradient lg(bar.topLeft(), bar.bottomLeft());
+      const bool down = s.gradient == BarGradient::TopToBottom;
+      lg.setColorAt(0, down ? base.lighter(180) : base);
+      lg.setColorAt(1, down ? base : base.lighter(180));
+      p.fillRect(bar, lg);
+    }
+    if (s.outline) {  // the bar's edge pixels, as fills (see cell())
+      const QColor black(0, 0, 0);
+      p.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), black);
+      p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), black);
+      p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), black);
+      p.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), black);
+    }
+  }
+
+  // Date labels below the axis, upwards when rotated, thinned where they would touch.
+  void dateLabels(QPainter& p, const Chart& ch, const QFontMetrics& fm, const ChartPlot& c, const DayScale& xs,
+                  const std::vector<int>& days) {
+    p.setPen(qcolor(ch.axisFont.color));
+    int lastX = -100000, lastDay = -100000;
+    for (int d : days) {
+      const int x = xs.xOf(d);
+      if (x - lastX < fm.height() + 1 || (ch.dayStep > 0 && d - lastDay < ch.dayStep)) continue;
+      lastX = x;
+      lastDay = d;
+      const QString text = QString::fromStdString(ch.dayLabel(d));
+      if (ch.labelsRotated) {
+        p.save();
+        p.translate(x - fm.height() / 2, c.area.bottom() + 4);
+        p.rotate(90);
+        p.translate(0, -fm.height());
+        p.drawText(QRect(0, 0, c.dateH, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.restore();
+      } else {
+        p.drawText(QRect(x - 40, c.area.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+      }
+    }
   }
 
   Bitmap32& target_;
