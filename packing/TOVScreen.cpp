@@ -10,7 +10,6 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
-#include "punch/paint/PaintTiles.h"
 
 using packing::groupedNumber;
 
@@ -213,7 +212,7 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
   const th::Rect boxSrc = fromScales && rightScale ? th::Rect{0, 0, 511, 511} : th::Rect{0, 0, 823, 399};
   const th::Rect panelSrc = fromScales ? th::Rect{0, 0, 512, 512} : th::Rect{0, 0, 823, 399};
   auto tile = [&](const th::Bitmap32* t, const th::Rect& to, const th::Rect& from) {
-    if (t) out.draw(to, punch::squareTileRect(*t, from), *t);
+    if (t) out.draw(to, th::squareTileRect(*t, from), *t);
   };
   auto byState = [&](int state) { return state == 1 ? red : state == 2 ? green : blue; };
   tile(green, {8, 8, 1016, 136}, bandSrc);
