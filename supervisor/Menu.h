@@ -109,7 +109,6 @@ class Menu {
   // The phase summary ("2xx") and the path and worker histories ("3x", "4x").
   void openSplitSummary(const MenuCommand& cmd);
   void openHistory(const MenuCommand& cmd, History history);
-  void openWorkerDetail(const MenuCommand& cmd);
   bool codeOpensWorkerDetail(const std::string& code);
   void validate(const std::string& code, bool workerDetail);
   void showHelp();

@@ -52,7 +52,15 @@ const std::vector<MenuRow>& Menu::rows() {
          c.activity(6);
          return c.runsFrom(c.tier2());
        },
-       [](Menu& m, M& cmd) { m.openWorkerDetail(cmd); }},
+       [](Menu& m, M& cmd) {
+         TEmpDetail* view = empDetailForm();
+         if (!view) return m.notAvailable(cmd);
+         m.logAccess("Worker Detail: #" + cmd.args.workerDigits + " / " + cmd.args.activityDigits);
+         m.DrawSuperElements();
+         m.commandBox(cmd.command->boxX, "Processing");
+         // The view plays the good tone as it fills; its return keys go back to the item.
+         view->OpenFor(cmd.args.worker, cmd.args.activity, itemCode(cmd.item.lookup));
+       }},
       {"WorkerHistory",  // "42" and a worker
        [](C& c) {
          if (c.first != '4' || c.n != 6 || c.code[1] != '2') return false;
@@ -193,16 +201,6 @@ void Menu::openHistory(const MenuCommand& cmd, History history) {
   else commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   view->OpenFromMenu(*opening);
-}
-
-void Menu::openWorkerDetail(const MenuCommand& cmd) {
-  TEmpDetail* view = empDetailForm();
-  if (!view) return notAvailable(cmd);
-  logAccess("Worker Detail: #" + cmd.args.workerDigits + " / " + cmd.args.activityDigits);
-  DrawSuperElements();
-  commandBox(cmd.command->boxX, "Processing");
-  // The view plays the good tone as it fills; its return keys go back to the item.
-  view->OpenFor(cmd.args.worker, cmd.args.activity, itemCode(cmd.item.lookup));
 }
 
 void Menu::notAvailable(const MenuCommand& cmd) {
