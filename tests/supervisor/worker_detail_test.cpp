@@ -118,17 +118,48 @@ TEST(WorkerDetail, KeysKeepTheViewOpenAndTheListMovesByThree) {
   DetailTerminal t;
   t.open();
   TEmpDetail& d = t.d();
+  // The list's data rows, in the order shown; the day rows between them are no records.
+  std::vector<int> records;
+  for (int i = 0; i < static_cast<int>(d.Punches.rows().size()); ++i)
+    if (d.Punches.rows()[static_cast<size_t>(i)].data()) records.push_back(i);
+  ASSERT_GE(records.size(), 5u);
+  ASSERT_GT(records[3], records[0] + 3) << "a day row should stand among the first four records";
   const int interval = t.e().TimerInactivity.interval();
   t.pass(interval - 1000);
-  t.typeKey(th::vk::Multiply);
-  EXPECT_EQ(d.Punches.focusedRow(), 3);
+  t.typeKey(th::vk::Multiply);  // from the first record, which the first day's row stands for
+  EXPECT_EQ(d.Punches.focusedRow(), records[3]);
   t.pass(interval - 1000);
   EXPECT_TRUE(d.visible());
+  t.typeKey(th::vk::Multiply);
+  EXPECT_EQ(d.Punches.focusedRow(), records[std::min<size_t>(6, records.size() - 1)]);
   t.typeKey(th::vk::Divide);
   t.typeKey(th::vk::Divide);
-  EXPECT_EQ(d.Punches.focusedRow(), 0);
+  t.typeKey(th::vk::Divide);
+  EXPECT_EQ(d.Punches.focusedRow(), records[0]);  // stops at the first record
   t.pass(interval + 1000);
   EXPECT_FALSE(d.visible());
+}
+
+// The view takes no key for itself: the NumLock-off arrows, page and home/end keys move the list.
+TEST(WorkerDetail, EveryKeyAlsoReachesThePunchList) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  const int last = static_cast<int>(d.Punches.rows().size()) - 1;
+  ASSERT_GT(last, d.Punches.visibleRowCount());
+  struct Step {
+    uint16_t key;
+    int row;
+  };
+  const int page = d.Punches.visibleRowCount();
+  for (const Step& s : {Step{th::vk::Down, 1}, Step{th::vk::Down, 2}, Step{th::vk::Up, 1}, Step{th::vk::Next, 1 + page},
+                        Step{th::vk::Prior, 1}, Step{th::vk::End, last}, Step{th::vk::Home, 0}}) {
+    t.typeKey(s.key);
+    EXPECT_EQ(d.Punches.focusedRow(), s.row) << s.key;
+  }
+  t.typeKey(th::vk::End);
+  EXPECT_GT(d.Punches.topRow(), 0);  // the list scrolled with its focus
+  EXPECT_TRUE(d.visible());
 }
 
 TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {
