@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "supervisor/EmpDetail.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
@@ -160,6 +162,37 @@ TEST(WorkerDetail, EveryKeyAlsoReachesThePunchList) {
   t.typeKey(th::vk::End);
   EXPECT_GT(d.Punches.topRow(), 0);  // the list scrolled with its focus
   EXPECT_TRUE(d.visible());
+}
+
+// A variety name wider than its legend label is written whole, not centred and cut at both ends:
+// the label's edge columns show only its own colour. The selected pair's wider bold label fits too.
+TEST(WorkerDetail, LongVarietyNamesShowWholeInTheLegend) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  t.pass(1000);  // every pair loaded: the names are white
+  auto check = [&](int pair) {
+    th::Label& l = d.legendLabel(pair);
+    SCOPED_TRACE(l.caption());
+    const th::Bitmap32 b = th::renderForm(d);
+    const th::Rect r = l.formRect();
+    int text = 0, atEdges = 0;
+    for (int y = r.top; y < r.top + 24; ++y)  // the next label lies over its last rows
+      for (int x = r.left; x < r.right; ++x) {
+        const bool ink = b.pixel(x, y) != l.color();
+        text += ink;
+        atEdges += ink && (x < r.left + 2 || x >= r.right - 2);
+      }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(atEdges, 0);
+    EXPECT_GE(l.font().size, 7) << "still readable";
+  };
+  ASSERT_EQ(d.legendLabel(1).caption(), "Beefsteak tomato");
+  check(1);
+  t.typeKey(th::vk::Add);  // variety 1 selected: 80 wide and bold
+  ASSERT_EQ(d.selectedPair(), 1);
+  check(1);
+  check(TEmpDetail::kAllVarieties);
 }
 
 TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {
