@@ -187,19 +187,27 @@ TEST_F(TrainingMedia, AMissingOrUnreadableMediaRowShowsEmptyValuesAndTheScreenSt
   EXPECT_EQ(t.e().mode(), mode::Employee);
 }
 
-}  // namespace
+// The whole road: the supervisor's number, her password and the item's three digits.
+class TrainingMediaFromTheMenu : public ::testing::Test {
+ protected:
+  TrainingMediaFromTheMenu() : t({"101", "DEMO", "DESKTOP"}, [this] { t.adopt(new TTHMediaPlayer()); }) {
+    supervisor::attachMenu(t.e());
+    th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
+    t.start();
+  }
+  void logIn() {
+    t.typeDigits("1100");
+    t.typeDigits("4321");
+    ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+  }
+  PunchTerminal t;
+};
 
 // A refused item plays the bad tone alone: no good tone before it.
-TEST(TrainingMediaFromTheMenu, ARefusedItemPlaysOnlyTheBadTone) {
-  PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&t] { t.adopt(new TTHMediaPlayer()); });
-  supervisor::attachMenu(t.e());
-  th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
-  t.start();
+TEST_F(TrainingMediaFromTheMenu, ARefusedItemPlaysOnlyTheBadTone) {
   t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (101, 713, 0, 'No number;abc')");
   t.sql("INSERT INTO VANTRELL.MODULEACCESS (MODULE, USERNAME, SUBMODULE) VALUES (-10, 'MGARCIA', 713)");
-  t.typeDigits("1100");
-  t.typeDigits("4321");
-  ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+  logIn();
   t.typeDigits("71");
   const size_t before = t.played().size();
   t.typeDigits("3");
@@ -210,17 +218,13 @@ TEST(TrainingMediaFromTheMenu, ARefusedItemPlaysOnlyTheBadTone) {
   EXPECT_EQ(tones, (std::vector<std::string>{"BadTone.wav"}));
 }
 
-// The whole road: the supervisor's number, her password and the item's three digits.
-TEST(TrainingMediaFromTheMenu, TheItemsDigitsOpenTheNoticeWithThePlayingBox) {
-  PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&t] { t.adopt(new TTHMediaPlayer()); });
-  supervisor::attachMenu(t.e());
-  th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
-  t.start();
-  t.typeDigits("1100");
-  t.typeDigits("4321");
-  ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+TEST_F(TrainingMediaFromTheMenu, TheItemsDigitsOpenTheNoticeWithThePlayingBox) {
+  logIn();
   t.typeDigits("711");
   EXPECT_EQ(&t.front(), THMediaPlayer);
   EXPECT_EQ(t.e().txtStatus.tag(), 7);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Training: Forklift safety;007'"), "1");
+  EXPECT_EQ(t.played().back(), "GoodTone.wav");
 }
+
+}  // namespace

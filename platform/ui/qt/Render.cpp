@@ -291,6 +291,19 @@ class Renderer {
     Look background;
     std::vector<int> widths;
     int hh, rh, footerH;
+    // Calls `fn(column, box)` for each shown column, its box from `top`, `height` high; returns
+    // where the last column ends.
+    template <class Fn>
+    int eachColumn(int top, int height, Fn&& fn) const {
+      const auto& cols = g.columns();
+      int x = r.left;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (!widths[i]) continue;
+        fn(cols[i], QRect(x, top, widths[i], height));
+        x += widths[i];
+      }
+      return x;
+    }
   };
 
   void grid(const Grid& g, const Rect& r, const Rect& cl) {
@@ -307,22 +320,15 @@ class Renderer {
 
   // The column headers; returns where the last column ends.
   int gridHeader(QPainter& p, const GridFrame& f) {
-    const auto& cols = f.g.columns();
-    int x = f.r.left;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int w = f.widths[i];
-      if (!w) continue;
-      const GridColumn& c = cols[i];
-      const QRect box(x, f.r.top, w, f.hh);
-      x += w;
+    return f.eachColumn(f.r.top, f.hh, [&](const GridColumn& c, const QRect& box) {
       if (c.separator) {
         p.fillRect(box, qcolor(f.background.back));
-        continue;
+        return;
       }
       const Look l = look(f.g, c.headerStyle, f.g.headerStyle, clBtnFace, clBlack);
       if (!c.rotated) {
         cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, frame());
-        continue;
+        return;
       }
       // Read upwards: the caption starts at the bottom left of the header.
       cell(p, box, l, "", 0, frame());
@@ -335,8 +341,7 @@ class Renderer {
       p.drawText(QRect(0, 0, box.height() - 8, box.width() - 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                  QString::fromStdString(c.caption));
       p.restore();
-    }
-    return x;
+    });
   }
 
   void gridRows(QPainter& p, const GridFrame& f, int right) {
@@ -363,51 +368,36 @@ class Renderer {
   // The cells of a data row, or of a group's footer row.
   void rowCells(QPainter& p, const GridFrame& f, int row, int y, bool footerRow, const Edges& edges) {
     const Grid& g = f.g;
-    const auto& cols = g.columns();
     const bool focused = row == g.focusedRow();
     std::optional<Argb> brush;
     if (!footerRow && !focused && g.rowBrush) brush = g.rowBrush(g, row);
-    int x = f.r.left;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int w = f.widths[i];
-      if (!w) continue;
-      const GridColumn& c = cols[i];
-      const QRect box(x, y, w, f.rh);
-      x += w;
+    f.eachColumn(y, f.rh, [&](const GridColumn& c, const QRect& box) {
       if (footerRow) {
         Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
         if (focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
         if (c.separator) l = f.background;
         cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
-        continue;
+        return;
       }
       if (c.separator) {
         p.fillRect(box, qcolor(f.background.back));
-        continue;
+        return;
       }
       Look l = focused ? look(g, g.selectionStyle, "", clNavy, clWhite) : look(g, c.style, g.contentStyle, clWhite, clBlack);
       if (brush) l.back = *brush;
       cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, edges);
-    }
+    });
   }
 
   void gridFooter(QPainter& p, const GridFrame& f) {
-    const auto& cols = f.g.columns();
-    int x = f.r.left;
-    const int y = f.r.bottom - f.footerH;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int w = f.widths[i];
-      if (!w) continue;
-      const GridColumn& c = cols[i];
-      const QRect box(x, y, w, f.footerH);
-      x += w;
+    f.eachColumn(f.r.bottom - f.footerH, f.footerH, [&](const GridColumn& c, const QRect& box) {
       if (c.separator) {
         p.fillRect(box, qcolor(f.background.back));
-        continue;
+        return;
       }
       const Look l = look(f.g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, f.g.footerStyle, clBtnFace, clBlack);
       cell(p, box, l, f.g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
-    }
+    });
   }
 
   // The bar at the grid's right edge: arrow buttons at both ends, and a thumb as long as the share of
