@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Render.h"
 #include "tests/supervisor/ViewsTerminal.h"
 
@@ -170,6 +171,20 @@ TEST(PathHistory, TheFirstPunchsVarietyAndTheChartsLabels) {
     EXPECT_GT(white, 5);
     EXPECT_EQ(yellow, 0);
   }
+}
+
+// While the help shows, a key only hides it: the list's arrows do not move it then.
+TEST(PathHistory, AKeyOnTheHelpOnlyHidesIt) {
+  ViewsTerminal t;
+  t.open("31128");
+  TPathActivity& v = t.history();
+  t.typeKey(th::vk::Multiply);
+  ASSERT_TRUE(v.HelpPanel.visible());
+  t.typeKey(th::vk::Down);
+  EXPECT_FALSE(v.HelpPanel.visible());
+  EXPECT_EQ(v.Punches.focusedRow(), 0);
+  t.typeKey(th::vk::Down);
+  EXPECT_EQ(v.Punches.focusedRow(), 1);
 }
 
 // The punches are parted by green lines across the rows, with no line down between the columns;
