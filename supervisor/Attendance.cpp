@@ -249,8 +249,10 @@ void TAttendance::Timer1Timer() {
   FormShow2();
 }
 
+// The screen query's current row: after a step to the last row the query stands at its end, still
+// on that row.
 AttendanceScreen TAttendance::currentScreen() const {
-  return parseAttendanceScreen(Screens.active() && !Screens.eof() ? Screens.field("RESPONSE").asString() : "");
+  return parseAttendanceScreen(Screens.active() && Screens.recordCount() > 0 ? Screens.field("RESPONSE").asString() : "");
 }
 
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {

@@ -211,6 +211,7 @@ class TMap : public th::Form {
   void openWeeks();
   void dayCaption();
   void weekCaption();
+  void noWeekRows();
   void openCorrection();
   void correctionKey(uint16_t key, th::ShiftState shift);
   void applyCorrection(int newPath);

@@ -113,28 +113,36 @@ void TMap::weekCaption() {
   PeriodCaption.setColor(th::clNavy);
 }
 
+// A week view or a week step with no week row to show: the key is refused, said once in the log.
+void TMap::noWeekRows() {
+  THMain->LogEventQuiet("[MAP] No Week Rows: KWX2.PERIOD Has No Week Begun");
+  punch().PlayBadTone();
+}
+
 void TMap::toggleView() {
   openWeeks();
   if (weekView()) {
     if (haveWeek()) MapDate = Weeks.field("STARTDATE").asDateTime();
     dayCaption();
   } else {
+    if (!haveWeek()) return noWeekRows();
     weekCaption();
   }
   reloadPeriod();
 }
 
+// The days step on without a week row; only the weeks need them.
 void TMap::nextPeriod() {
   openWeeks();
-  if (!haveWeek()) return;
+  if (weekView() && !haveWeek()) return noWeekRows();
   // The week rows run newest first: the next newer week is the prior row.
-  const bool newest = Weeks.recNo() == 0;
+  const bool newest = !haveWeek() || Weeks.recNo() == 0;
   if (weekView()) {
     if (!newest) Weeks.prior();
     MapDate = Weeks.field("STARTING").asDateTime();
     weekCaption();
   } else {
-    if (mapDay(MapDate, 1) > Weeks.field("ENDDATE").asDateTime() && !newest) Weeks.prior();
+    if (!newest && mapDay(MapDate, 1) > Weeks.field("ENDDATE").asDateTime()) Weeks.prior();
     MapDate = mapDay(MapDate, 1);
     dayCaption();
   }
@@ -143,15 +151,15 @@ void TMap::nextPeriod() {
 
 void TMap::priorPeriod() {
   openWeeks();
-  if (!haveWeek()) return;
-  const bool oldest = Weeks.recNo() == Weeks.recordCount() - 1;
+  if (weekView() && !haveWeek()) return noWeekRows();
+  const bool oldest = !haveWeek() || Weeks.recNo() == Weeks.recordCount() - 1;
   if (weekView()) {
     if (oldest) return;
     Weeks.next();
     MapDate = Weeks.field("STARTING").asDateTime();
     weekCaption();
   } else {
-    if (mapDay(MapDate, -1) < Weeks.field("STARTDATE").asDateTime() && !oldest) Weeks.next();
+    if (!oldest && mapDay(MapDate, -1) < Weeks.field("STARTDATE").asDateTime()) Weeks.next();
     MapDate = mapDay(MapDate, -1);
     dayCaption();
   }

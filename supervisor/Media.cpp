@@ -42,6 +42,7 @@ bool OpenTrainingMedia(const std::string& code) {
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
   tail = tail.size() >= 3 ? tail.substr(tail.size() - 3) : "";
   if (!th::sql::isDigits(tail, 3)) return refuse("no media number in \"" + response + "\"");
+  e.PlayGoodTone();
 
   const auto now = th::clock().now();
   host.LogAccess(e.MenuUser.caption(), "Training: " + response,

@@ -168,8 +168,7 @@ void Menu::openTraining(const MenuCommand& cmd) {
   if (!THMediaPlayer) return notAvailable(cmd);
   DrawSuperElements();
   commandBox(276, "Playing");
-  s_.PlayGoodTone();
-  OpenTrainingMedia(cmd.code);
+  OpenTrainingMedia(cmd.code);  // its good tone once the item is found good
 }
 
 void Menu::openSplitSummary(const MenuCommand& cmd) {

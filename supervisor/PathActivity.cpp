@@ -190,9 +190,8 @@ void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
   supervisor::restartInactivity(e);
   const uint16_t k = key;
   const supervisor::ViewKey common = supervisor::commonViewKey(k, HelpPanel, width(), height());
-  if (common == supervisor::ViewKey::HelpHidden) return;
   key = 0;  // the grid moves only as this handler says
-  if (common == supervisor::ViewKey::HelpShown) return;
+  if (common == supervisor::ViewKey::HelpHidden || common == supervisor::ViewKey::HelpShown) return;
   if (common == supervisor::ViewKey::Back) return returnToMenu();
   // The views take a keypad digit whatever shift is held.
   switch (keypadDigit(k, 0)) {

@@ -256,15 +256,25 @@ class Renderer {
     return a == VAlign::Top ? Qt::AlignTop : a == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
   }
 
-  void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, bool lines) {
+  // Which edges of a cell get a one-pixel line, and its colour.
+  struct Edges {
+    bool right = false, bottom = false;
+    QColor color;
+  };
+  // The header's and footer's frames, whatever lines the rows have.
+  static Edges frame() { return Edges{true, true, QColor(128, 128, 128)}; }
+  static Edges rowLines(const Grid& g) {
+    using L = Grid::Lines;
+    return Edges{g.lines == L::Both || g.lines == L::Vertical, g.lines == L::Both || g.lines == L::Horizontal,
+                 qcolor(g.lineColor)};
+  }
+
+  void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, const Edges& edges) {
     p.fillRect(box, qcolor(l.back));
-    if (lines) {
-      // The cell's right and bottom lines as one-pixel fills: drawn as lines, a tall one becomes a
-      // span per row, which Qt hands to its thread pool in parts, at a cost of its own per cell.
-      const QColor line(128, 128, 128);
-      p.fillRect(QRect(box.right(), box.top(), 1, box.height()), line);
-      p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), line);
-    }
+    // The lines as one-pixel fills: drawn as lines, a tall one becomes a span per row, which Qt hands
+    // to its thread pool in parts, at a cost of its own per cell.
+    if (edges.right) p.fillRect(QRect(box.right(), box.top(), 1, box.height()), edges.color);
+    if (edges.bottom) p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), edges.color);
     if (s.empty()) return;
     const QFont font = qfont(l.font);
     p.setFont(font);
@@ -273,36 +283,57 @@ class Renderer {
     p.drawText(room, flags, QString::fromStdString(shownPart(s, rect(room), QFontMetrics(font), flags)));
   }
 
+  // What every step of a grid's drawing shares.
+  struct GridFrame {
+    const Grid& g;
+    const Rect& r;
+    const Rect& cl;
+    Look background;
+    std::vector<int> widths;
+    int hh, rh, footerH;
+    // Calls `fn(column, box)` for each shown column, its box from `top`, `height` high; returns
+    // where the last column ends.
+    template <class Fn>
+    int eachColumn(int top, int height, Fn&& fn) const {
+      const auto& cols = g.columns();
+      int x = r.left;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (!widths[i]) continue;
+        fn(cols[i], QRect(x, top, widths[i], height));
+        x += widths[i];
+      }
+      return x;
+    }
+  };
+
   void grid(const Grid& g, const Rect& r, const Rect& cl) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
-    const Look background = look(g, g.backgroundStyle, "", g.color(), g.color());
-    p.fillRect(qrect(r), qcolor(background.back));
-    const std::vector<int> widths = g.columnWidths();
-    const auto& cols = g.columns();
-    const int hh = g.headerHeight(), rh = g.rowHeight();
-    const int footerH = g.footer() ? rh + 2 : 0;
+    GridFrame f{g, r, cl, look(g, g.backgroundStyle, "", g.color(), g.color()), g.columnWidths(), g.headerHeight(),
+                g.rowHeight(), g.footer() ? g.rowHeight() + 2 : 0};
+    p.fillRect(qrect(r), qcolor(f.background.back));
+    const int right = gridHeader(p, f);
+    gridRows(p, f, right);
+    if (f.footerH) gridFooter(p, f);
+    if (g.scrollBarShown()) scrollBar(p, f);
+  }
 
-    int x = r.left;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int w = widths[i];
-      if (!w) continue;
-      const GridColumn& c = cols[i];
-      const QRect box(x, r.top, w, hh);
-      x += w;
+  // The column headers; returns where the last column ends.
+  int gridHeader(QPainter& p, const GridFrame& f) {
+    return f.eachColumn(f.r.top, f.hh, [&](const GridColumn& c, const QRect& box) {
       if (c.separator) {
-        p.fillRect(box, qcolor(background.back));
-        continue;
+        p.fillRect(box, qcolor(f.background.back));
+        return;
       }
-      const Look l = look(g, c.headerStyle, g.headerStyle, clBtnFace, clBlack);
+      const Look l = look(f.g, c.headerStyle, f.g.headerStyle, clBtnFace, clBlack);
       if (!c.rotated) {
-        cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, true);
-        continue;
+        cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, frame());
+        return;
       }
       // Read upwards: the caption starts at the bottom left of the header.
-      cell(p, box, l, "", 0, true);
+      cell(p, box, l, "", 0, frame());
       p.save();
-      p.setClipRect(box.adjusted(1, 4, -1, -4).intersected(qrect(cl)));
+      p.setClipRect(box.adjusted(1, 4, -1, -4).intersected(qrect(f.cl)));
       p.translate(box.left() + 1, box.bottom() - 4);
       p.rotate(-90);
       p.setFont(qfont(l.font));
@@ -310,72 +341,94 @@ class Renderer {
       p.drawText(QRect(0, 0, box.height() - 8, box.width() - 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                  QString::fromStdString(c.caption));
       p.restore();
-    }
+    });
+  }
 
+  void gridRows(QPainter& p, const GridFrame& f, int right) {
+    const Grid& g = f.g;
     const auto& rows = g.rows();
     const int focused = g.focusedRow();
-    int y = r.top + hh;
-    const int bottom = r.bottom - footerH;
-    for (int row = g.topRow(); row < static_cast<int>(rows.size()) && y < bottom; ++row, y += rh) {
-      if (rows[static_cast<size_t>(row)].group) {
+    const Edges edges = rowLines(g);
+    int y = f.r.top + f.hh;
+    const int bottom = f.r.bottom - f.footerH;
+    for (int row = g.topRow(); row < static_cast<int>(rows.size()) && y < bottom; ++row, y += f.rh) {
+      const Grid::Row& at = rows[static_cast<size_t>(row)];
+      if (at.group) {
         Look l = look(g, g.groupStyle, "", clBtnFace, clBlack);
         if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
-        cell(p, QRect(r.left, y, std::max(x - r.left, 1), rh), l, rows[static_cast<size_t>(row)].groupText,
-             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, true);
-        continue;
-      }
-      if (rows[static_cast<size_t>(row)].footer) {
-        int fx = r.left;
-        for (size_t i = 0; i < cols.size(); ++i) {
-          const int w = widths[i];
-          if (!w) continue;
-          const GridColumn& c = cols[i];
-          const QRect box(fx, y, w, rh);
-          fx += w;
-          Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
-          if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
-          if (c.separator) l = background;
-          cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
-        }
-        continue;
-      }
-      std::optional<Argb> brush;
-      if (row != focused && g.rowBrush) brush = g.rowBrush(g, row);
-      int cx = r.left;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        const int w = widths[i];
-        if (!w) continue;
-        const GridColumn& c = cols[i];
-        const QRect box(cx, y, w, rh);
-        cx += w;
-        if (c.separator) {
-          p.fillRect(box, qcolor(background.back));
-          continue;
-        }
-        Look l = row == focused ? look(g, g.selectionStyle, "", clNavy, clWhite)
-                                : look(g, c.style, g.contentStyle, clWhite, clBlack);
-        if (brush) l.back = *brush;
-        cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, true);
+        // A group row is one cell across the columns: no line runs through it.
+        cell(p, QRect(f.r.left, y, std::max(right - f.r.left, 1), f.rh), l, at.groupText,
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, edges);
+      } else {
+        rowCells(p, f, row, y, at.footer, edges);
       }
     }
+  }
 
-    if (footerH) {
-      int fx = r.left;
-      const int fy = r.bottom - footerH;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        const int w = widths[i];
-        if (!w) continue;
-        const GridColumn& c = cols[i];
-        const QRect box(fx, fy, w, footerH);
-        fx += w;
-        if (c.separator) {
-          p.fillRect(box, qcolor(background.back));
-          continue;
-        }
-        const Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
-        cell(p, box, l, g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
+  // The cells of a data row, or of a group's footer row.
+  void rowCells(QPainter& p, const GridFrame& f, int row, int y, bool footerRow, const Edges& edges) {
+    const Grid& g = f.g;
+    const bool focused = row == g.focusedRow();
+    std::optional<Argb> brush;
+    if (!footerRow && !focused && g.rowBrush) brush = g.rowBrush(g, row);
+    f.eachColumn(y, f.rh, [&](const GridColumn& c, const QRect& box) {
+      if (footerRow) {
+        Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
+        if (focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
+        if (c.separator) l = f.background;
+        cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
+        return;
       }
-    }
+      if (c.separator) {
+        p.fillRect(box, qcolor(f.background.back));
+        return;
+      }
+      Look l = focused ? look(g, g.selectionStyle, "", clNavy, clWhite) : look(g, c.style, g.contentStyle, clWhite, clBlack);
+      if (brush) l.back = *brush;
+      cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, edges);
+    });
+  }
+
+  void gridFooter(QPainter& p, const GridFrame& f) {
+    f.eachColumn(f.r.bottom - f.footerH, f.footerH, [&](const GridColumn& c, const QRect& box) {
+      if (c.separator) {
+        p.fillRect(box, qcolor(f.background.back));
+        return;
+      }
+      const Look l = look(f.g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, f.g.footerStyle, clBtnFace, clBlack);
+      cell(p, box, l, f.g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
+    });
+  }
+
+  // The bar at the grid's right edge: arrow buttons at both ends, and a thumb as long as the share of
+  // the rows in view, standing where the first row in view stands among them all.
+  void scrollBar(QPainter& p, const GridFrame& f) {
+    const int w = Grid::ScrollBarWidth;
+    const QRect bar(f.r.right - w, f.r.top, w, f.r.height());
+    const QColor track(240, 240, 240), face(205, 205, 205), edge(160, 160, 160), arrow(96, 96, 96);
+    p.fillRect(bar, track);
+    p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), edge);
+    const int button = std::min(w, bar.height() / 2);
+    const auto arrowIn = [&](int top, bool up) {
+      p.fillRect(QRect(bar.left() + 1, top, w - 1, button), face);
+      const int cx = bar.left() + w / 2, cy = top + button / 2;
+      QPolygon glyph;
+      if (up) glyph << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 2);
+      else glyph << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(arrow);
+      p.drawPolygon(glyph);
+    };
+    arrowIn(bar.top(), true);
+    arrowIn(bar.bottom() + 1 - button, false);
+    const int trackTop = bar.top() + button + 1, trackLen = bar.height() - 2 * button - 2;
+    const int total = static_cast<int>(f.g.rows().size()), shown = f.g.visibleRowCount();
+    if (trackLen <= 0 || total <= shown) return;
+    const int thumb = std::max(8, trackLen * shown / total);
+    const int at = trackTop + (trackLen - thumb) * f.g.topRow() / std::max(1, total - shown);
+    p.fillRect(QRect(bar.left() + 2, at, w - 3, thumb), face);
+    p.fillRect(QRect(bar.left() + 2, at, w - 3, 1), edge);
+    p.fillRect(QRect(bar.left() + 2, at + thumb - 1, w - 3, 1), edge);
   }
 
   // Where a chart draws: the plot inside the value labels and the date labels, and the value scale.
