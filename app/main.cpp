@@ -29,7 +29,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   th::sys::settleMallocForLongRun();
   host::setCommandLine(args);
-  if (th::instanceAlreadyRunning("KWX2Clock")) return 0;
+  std::string lockProblem;
+  switch (th::lockInstance("KWX2Clock", lockProblem)) {
+    case th::InstanceLock::HeldByAnother: return 0;
+    case th::InstanceLock::Unavailable: return host::refuseStart(lockProblem);
+    case th::InstanceLock::Taken: break;
+  }
   host::registerCrashReporting();
   th::db::registerComponents();
   forms::registerDesigns();

@@ -69,6 +69,14 @@ int endRun() {
 
 void setExitStatus(int status) { g_exitStatus = status; }
 
+int refuseStart(const std::string& reason) {
+  std::fprintf(stderr, "tallyhorn: %s\n", reason.c_str());
+  const auto now = th::clock().now();
+  appendLine(mainLogPath(g_args.size() > 1 ? g_args[1] : "", now),
+             th::formatTime("yyyy-mm-dd hh:nn:ss", now) + "  START REFUSED: " + reason);
+  return 1;
+}
+
 }  // namespace host
 
 void endProgram(int exitCode) {

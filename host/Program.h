@@ -35,4 +35,8 @@ void registerCrashReporting();
 int endRun();
 void setExitStatus(int status);  // endProgram's
 
+// A start that cannot go on before any form exists (the instance lock cannot be opened): the reason
+// goes to standard error and the main-event log; returns the exit status that says it failed.
+int refuseStart(const std::string& reason);
+
 }  // namespace host

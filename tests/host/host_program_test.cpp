@@ -38,13 +38,48 @@ TEST(Program, SecondCopyEndsSilentlyAndACopyAfterTheFirstRuns) {
   std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
   setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
 
-  ASSERT_FALSE(th::instanceAlreadyRunning("KWX2Clock"));  // this process plays the first copy
+  std::string why;
+  ASSERT_EQ(th::lockInstance("KWX2Clock", why), th::InstanceLock::Taken);  // this process plays the first copy
   EXPECT_EQ(runProgram(root, {"101"}), 0);
   EXPECT_FALSE(std::filesystem::exists(root + "/Tallyhorn")) << "the second copy wrote a log";
 
   th::releaseInstance();  // the first copy ends
   EXPECT_EQ(runProgram(root, {"101"}), 0);  // too few parameters: it runs, says so and ends
   EXPECT_TRUE(std::filesystem::exists(root + "/Tallyhorn/Logs"));
+  std::filesystem::remove_all(root);
+}
+
+// A lock that cannot be opened is a fault, not another copy: it is said on standard error and in the
+// log, and the status tells systemd the start failed.
+TEST(Program, ALockThatCannotBeOpenedEndsTheStartWithAReason) {
+  std::string root = std::filesystem::temp_directory_path() / ("th-nolock-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root + "/run/KWX2Clock.lock");  // a folder in the lock's place
+  std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
+  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(TALLYWORKS_PATH, TALLYWORKS_PATH, "101", "DEMO", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(said.find("cannot open the instance lock " + root + "/run/KWX2Clock.lock"), std::string::npos) << said;
+  std::stringstream logs;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(root + "/Tallyhorn/Logs"))
+    if (f.is_regular_file()) logs << std::ifstream(f.path()).rdbuf();
+  EXPECT_NE(logs.str().find("START REFUSED: cannot open the instance lock"), std::string::npos) << logs.str();
   std::filesystem::remove_all(root);
 }
 
