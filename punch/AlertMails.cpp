@@ -171,7 +171,7 @@ void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   const std::string server = th::text::trim(text(AlertRelay, "RESPONSE"));
 
   th::mail::Relay& relay = th::mail::relay();
-  relay.setLogHook(alertDelivered);
+  relay.setLogHook("alerts", alertDelivered);
   const auto send = [&](const std::string& address, bool workerAlert) {
     th::mail::Message m = alertMail(sender, p, address, workerAlert);
     m.dnsServer = server;

@@ -123,6 +123,11 @@ class CrashReporterTest : public ::testing::Test {
     SiteSettings::install(j);
   }
 
+  // The relay's site mail server on loopback.
+  static nlohmann::json mailServer(int port) {
+    return {{"mail", {{"server", "127.0.0.1"}, {"serverPort", port}, {"connectTimeoutMs", 2000}}}};
+  }
+
   std::string raise(const std::string& message, const std::string& where = "TTHMain.FormKeyDown") {
     return reporter_->report(std::make_exception_ptr(std::runtime_error(message)), where);
   }
@@ -154,10 +159,10 @@ TEST_F(CrashReporterTest, ReportReachesMailAndTrackerWithTextLogsAndScreenshot) 
   sink::Smtp smtp;
   sink::Http http;
   install({{"sender", "tallyhorn@plant.example"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}}},
            {"tracker", {{"url", http.url()}, {"token", "tracker-token-0042"}}},
            {"routing", {{"default", "support@example.com"},
-                        {"rows", {{{"fragment", "PEL"}, {"to", "pelta@example.com"}}}}}}});
+                        {"rows", {{{"fragment", "PEL"}, {"to", "pelta@example.com"}}}}}}},
+          mailServer(smtp.port()));
   reporter_->setNotifyHook([](CrashReport& r) {
     r.smtpFrom = "\"Tallyhorn-PELTA\" <tallyhorn@plant.example>";
     r.smtpTo = crashRoute("pelta").to;
@@ -298,9 +303,7 @@ TEST_F(CrashReporterTest, AutoTerminationCountsErrorsWithinTenMinutes) {
 // The report that ends the program is stored and delivered before the end.
 TEST_F(CrashReporterTest, LastReportIsDeliveredBeforeTheProgramEnds) {
   sink::Smtp smtp;
-  install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}}},
-           {"routing", {{"default", "support@example.com"}}}});
+  install({{"sender", "t@example.com"}, {"routing", {{"default", "support@example.com"}}}}, mailServer(smtp.port()));
   size_t mailsAtEnd = 99, storedAtEnd = 99;
   reporter_->setTerminateAction([&] {
     mailsAtEnd = smtp.mails().size();
@@ -413,11 +416,14 @@ TEST_F(CrashReporterTest, HookDecidesWhatIsFiledAndItsFailureDoesNotLoseTheRepor
 TEST_F(CrashReporterTest, SecretsNeverReachReportLogOrTracker) {
   sink::Smtp smtp;
   sink::Http http;
+  nlohmann::json extra = mailServer(smtp.port());
+  extra["mail"]["user"] = "clock";
+  extra["mail"]["password"] = "MailPass#77";
+  extra["credentials"] = {{{"key", "*"}, {"user", "clock"}, {"password", "db2Secret9"}}};
   install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}, {"user", "clock"}, {"password", "MailPass#77"}}},
            {"tracker", {{"url", http.url()}, {"token", "TokenABCD1234"}}},
            {"routing", {{"default", "support@example.com"}}}},
-          {{"credentials", {{{"key", "*"}, {"user", "clock"}, {"password", "db2Secret9"}}}}});
+          extra);
   reporter_->addSecret("Supervisor4711");
   std::ofstream(daily_, std::ios::app) << "connect DSN=PELTA;UID=clock;PWD=db2Secret9\n";
   reporter_->setNotifyHook([](CrashReport& r) { r.smtpSubject = "subject with TokenABCD1234"; });
@@ -433,20 +439,22 @@ TEST_F(CrashReporterTest, SecretsNeverReachReportLogOrTracker) {
     EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
   // Credentials are never offered to a server without TLS: the plain sink gets no mail.
   EXPECT_TRUE(smtp.mails().empty());
-  EXPECT_NE(allLogs().find("not delivered: mail to 127.0.0.1"), std::string::npos);
+  EXPECT_NE(allLogs().find(": mail to support@example.com held for another try"), std::string::npos) << allLogs();
 }
 
 TEST_F(CrashReporterTest, UnreachableServersAreLoggedNotThrown) {
   int closedPort;
   { sink::Http gone; closedPort = gone.port(); }
   install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", closedPort}}},
            {"tracker", {{"url", "http://127.0.0.1:" + std::to_string(closedPort) + "/x"}}},
            {"routing", {{"default", "support@example.com"}}},
-           {"folder", "C:\\Reports\\Here"}});
+           {"folder", "C:\\Reports\\Here"}},
+          mailServer(closedPort));
   std::string id = raise("Test Exception Generated.");
   ASSERT_TRUE(reporter_->flush(10000));
-  EXPECT_NE(allLogs().find("report " + id + " not delivered: mail to 127.0.0.1"), std::string::npos);
+  EXPECT_NE(allLogs().find("report " + id + ": mail to support@example.com held for another try in 1 min"),
+            std::string::npos)
+      << allLogs();
   EXPECT_NE(allLogs().find("report " + id + " not delivered: tracker"), std::string::npos);
   ASSERT_EQ(reporter_->storedReports().size(), 1u);
   EXPECT_EQ(fs::path(reporter_->storedReports()[0]).parent_path(), root_ / "Reports/Here");

@@ -160,7 +160,7 @@ TEST_F(RelayTest, DeliversToTheExchangerTheNamedDnsServerGives) {
   ASSERT_TRUE(sink.ok());
   Reports reports;
   SmtpRelay relay(quick(sink.port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
   Message m = alert(dns_->server(), {"foreman@plant.example"});
   ASSERT_TRUE(relay.send(m));
   ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
@@ -195,7 +195,7 @@ TEST_F(RelayTest, TriesExchangersInOrderOfPreference) {
   ASSERT_TRUE(main->ok() && backup.ok());
   Reports reports;
   SmtpRelay relay(quick(main->port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
 
   ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@pref.example"})));
   ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
@@ -266,7 +266,7 @@ TEST_F(RelayTest, AMailServerThatNeverAnswersHoldsUpNothing) {
   o.connectTimeoutMs = 300;
   o.totalTimeoutMs = 800;
   SmtpRelay relay(o);
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
 
   ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
   EXPECT_TRUE(reports.all().empty()) << "send() waited for the delivery";
@@ -282,7 +282,7 @@ TEST_F(RelayTest, AMailServerThatNeverAnswersHoldsUpNothing) {
     slow.connectTimeoutMs = 30000;
     slow.totalTimeoutMs = 60000;
     SmtpRelay stuck(slow);
-    stuck.setLogHook(reports.hook());
+    stuck.setLogHook("test", reports.hook());
     // The first relay's connection is still waiting at the server; the stuck one's is the next.
     for (pollfd waiting{silent.fd(), POLLIN, 0}; ::poll(&waiting, 1, 0) > 0;) {
       const int c = ::accept4(silent.fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -307,7 +307,7 @@ TEST_F(RelayTest, HeaderInjectionIsRefused) {
   loopback::SmtpSink sink;
   Reports reports;
   SmtpRelay relay(quick(sink.port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
   Message m = alert(dns_->server(), {"boss@plant.example\r\nBcc: spy@evil.example", "spy@evil.example>, x",
                                      "foreman@plant.example", "FOREMAN@plant.example"});
   m.subject = "KWX2/Worker Alert for Jo\r\nBcc: spy@evil.example\r\n\r\n<b>fake body</b>";
