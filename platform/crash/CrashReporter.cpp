@@ -203,7 +203,7 @@ struct CrashReporter::Impl {
   std::string relayOwner() const { return "crash reports " + std::to_string(reinterpret_cast<uintptr_t>(this)); }
   void followMail(const std::vector<std::string>& secrets) {
     mail::relay().setLogHook(relayOwner(), [this, secrets](const mail::Report& r) {
-      if (r.message.tag.rfind("Report ", 0) == 0 && !r.delivered)
+      if (r.message.tag.rfind("Report ", 0) == 0)
         say("report " + r.message.tag.substr(7) + ": " + r.text(), secrets);
     });
   }

@@ -84,7 +84,7 @@ struct RelayOptions {
   // system's authorities plus `caFile` (PEM: the site's own authority or the server's own certificate).
   bool verifyTls = true;
   std::string caFile;
-  std::string heloName;  // the name after EHLO; "" is the machine's full name
+  std::string heloName;  // the name after EHLO; "" is machineFullName()
   // The site's mail server, for messages without a DNS server (crash reports). With a user, TLS is
   // required and the login is given.
   std::string server;
@@ -99,7 +99,9 @@ struct RelayOptions {
   static RelayOptions fromSettings();
 };
 
-// The machine's full name (the canonical name of its host name), else its host name.
+// The name the relay gives after EHLO by default: the machine's full name (its host name when that has
+// a domain, else the canonical name of it), else the address literal of its first network address
+// ("[192.0.2.7]"), else its host name.
 std::string machineFullName();
 
 class SmtpRelay : public Relay {
@@ -130,6 +132,7 @@ class SmtpRelay : public Relay {
   std::vector<std::shared_ptr<Held>> held_;
   std::string loaded_;  // the spool folder read
   bool busy_ = false, stop_ = false;
+  bool looked_ = false;  // the thread has read the spool and looked for due copies once
   std::atomic<bool> cancel_{false};  // cuts a transfer short
   std::vector<std::pair<std::string, LogHook>> hooks_;
   std::mutex hookM_;

@@ -1,3 +1,6 @@
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <strings.h>
 #include <unistd.h>
@@ -186,8 +189,10 @@ struct SmtpRelay::Held {
 
 std::string machineFullName() {
   char name[256] = {0};
-  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
-  std::string full = name;
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) std::strcpy(name, "localhost");
+  const std::string host = name;
+  if (host.find('.') != std::string::npos && isHostName(host)) return host;
+  std::string full;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_flags = AI_CANONNAME;
@@ -197,7 +202,20 @@ std::string machineFullName() {
       full = res->ai_canonname;
     ::freeaddrinfo(res);
   }
-  return full;
+  if (!full.empty()) return full;
+  // No domain name at all: the address literal a mail server accepts in its place.
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) == 0) {
+    for (ifaddrs* i = list; i && full.empty(); i = i->ifa_next) {
+      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP))
+        continue;
+      char ip[INET_ADDRSTRLEN] = {0};
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, ip, sizeof ip);
+      full = std::string("[") + ip + "]";
+    }
+    ::freeifaddrs(list);
+  }
+  return full.empty() ? host : full;
 }
 
 RelayOptions RelayOptions::fromSettings() {
@@ -331,12 +349,12 @@ bool SmtpRelay::anyDue() const {
 bool SmtpRelay::waitIdle(std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> l(m_);
-  while (busy_ || anyDue()) {
+  while (!looked_ || busy_ || anyDue()) {
     // Due copies may become due without a signal (the clock moved): look again now and then.
     if (cv_.wait_until(l, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
             std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= until)
-      return !busy_ && !anyDue();
+      return looked_ && !busy_ && !anyDue();
   }
   return true;
 }
@@ -378,6 +396,7 @@ void SmtpRelay::run() {
     std::shared_ptr<Held> h;
     {
       std::unique_lock<std::mutex> l(m_);
+      looked_ = true;
       const int64_t now = epochMs(th::clock().now());
       for (const auto& k : held_)
         if (k->dueMs <= now && (!h || k->dueMs < h->dueMs)) h = k;
@@ -457,7 +476,8 @@ void SmtpRelay::attempt(Held& h, const RelayOptions& o, Report& r, bool& final) 
       return;
     }
     if (attempts++ == kMaxAttempts) return;
-    r.exchanger = t.host + " (" + (t.ip.empty() ? t.host : t.ip) + ":" + std::to_string(t.port) + ")";
+    const std::string port = std::to_string(t.port);
+    r.exchanger = t.ip.empty() ? t.host + ":" + port : t.host + " (" + t.ip + ":" + port + ")";
     Attempt a = smtp(o, t, h.message.from, h.recipient, h.text, cancel_);
     r.delivered = a.delivered;
     r.detail = a.detail;

@@ -4,11 +4,13 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/Clock.h"
 #include "tests/platform/mail/Loopback.h"
 
 using namespace th::mail;
@@ -343,6 +345,118 @@ TEST_F(RelayTest, HeaderInjectionIsRefused) {
   ASSERT_EQ(r.size(), 5u);
   EXPECT_NE(r[3].detail.find("not a sender address"), std::string::npos);
   EXPECT_NE(r[4].detail.find("not a DNS server address"), std::string::npos);
+}
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own under the scratch folder.
+std::string scratch(const std::string& name) {
+  fs::path p = fs::path(::testing::TempDir()) / ("th-relay-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p.string();
+}
+
+size_t filesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& f : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// A site's own mail server: STARTTLS with a certificate of the site's making, required before MAIL,
+// and a full name after EHLO. The relay trusts the certificate by its CA file and gives by default
+// the machine's full name (or its address literal, on a machine without one).
+TEST_F(RelayTest, ReachesAServerThatRequiresTlsWithTheSiteCertificateAndAFullName) {
+  const std::string dir = scratch("tls");
+  loopback::SiteCertificate cert(dir);
+  loopback::SmtpSink sink({cert.certFile, cert.keyFile, true, true, 0});
+  ASSERT_TRUE(sink.ok());
+  Reports reports;
+  RelayOptions o = quick(sink.port());
+  o.caFile = cert.certFile;
+  SmtpRelay relay(o);
+  relay.setLogHook("test", reports.hook());
+  ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
+  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+  auto r = reports.all();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  auto mails = sink.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_TRUE(mails[0].tls);
+  EXPECT_EQ(mails[0].helo, machineFullName());
+  EXPECT_TRUE(mails[0].helo.find('.') != std::string::npos || mails[0].helo.rfind('[', 0) == 0) << mails[0].helo;
+
+  // Without the site's certificate the server is not trusted: nothing goes in clear instead, and the
+  // copy waits for another try.
+  SmtpRelay untrusting(quick(sink.port()));
+  untrusting.setLogHook("test", reports.hook());
+  ASSERT_TRUE(untrusting.send(alert(dns_->server(), {"foreman@plant.example"})));
+  ASSERT_TRUE(untrusting.waitIdle(std::chrono::seconds(20)));
+  r = reports.all();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_FALSE(r[1].delivered);
+  EXPECT_TRUE(r[1].held) << r[1].text();
+  EXPECT_EQ(sink.mails().size(), 1u);
+  fs::remove_all(dir);
+}
+
+// 4xx is "later": the copy waits on the disk, survives the terminal's restart and is sent once at
+// its next try; 5xx is the end, and nothing of it is left on the disk.
+TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) {
+  th::VirtualClock clock(th::fromLocal(th::LocalTime{2026, 12, 16, 7, 30, 0, 0, 0}));
+  th::setClock(&clock);
+  const std::string spool = scratch("spool");
+  loopback::SmtpSink sink({"", "", false, true, 1});
+  ASSERT_TRUE(sink.ok());
+  Reports reports;
+  RelayOptions o = quick(sink.port());
+  o.spoolFolder = spool;
+  o.heloName = "kiosk101.plant.example";
+  {
+    SmtpRelay relay(o);
+    relay.setLogHook("test", reports.hook());
+    ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
+    ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+    auto r = reports.all();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].held);
+    EXPECT_NE(r[0].text().find("mail to foreman@plant.example held for another try in 1 min: "), std::string::npos)
+        << r[0].text();
+    EXPECT_NE(r[0].detail.find("450"), std::string::npos) << r[0].detail;
+    EXPECT_EQ(filesIn(spool), 1u);
+  }  // the terminal ends
+  reports.list.clear();
+  SmtpRelay restarted(o);
+  restarted.setLogHook("test", reports.hook());
+  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(5)));
+  EXPECT_TRUE(sink.mails().empty()) << "tried again before its time";
+  clock.advance(61 * 1000);
+  restarted.wake();
+  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(20)));
+  auto r = reports.all();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  EXPECT_EQ(sink.mails().size(), 1u);
+  EXPECT_EQ(filesIn(spool), 0u);
+  EXPECT_EQ(sink.replies(), (std::vector<std::string>{"220", "250", "250", "450", "221", "220", "250", "250", "250",
+                                                      "354", "250", "221"}));
+
+  // A bare name after EHLO is refused for good (504): reported, not kept.
+  RelayOptions bare = o;
+  bare.heloName = "vm";
+  SmtpRelay refused(bare);
+  refused.setLogHook("test", reports.hook());
+  ASSERT_TRUE(refused.send(alert(dns_->server(), {"foreman@plant.example"})));
+  ASSERT_TRUE(refused.waitIdle(std::chrono::seconds(20)));
+  r = reports.all();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_FALSE(r[1].delivered);
+  EXPECT_FALSE(r[1].held) << r[1].text();
+  EXPECT_NE(r[1].detail.find("504"), std::string::npos) << r[1].detail;
+  EXPECT_EQ(filesIn(spool), 0u);
+  th::setClock(nullptr);
+  fs::remove_all(spool);
 }
 
 TEST(MailAddress, OnlyBareAddressesPass) {
