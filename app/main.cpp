@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   THMain->catchStopSignals();
   THMain->show();
   th::crashReporter().startHangWatchdog();
+  host::keepTheServiceManagerInformed();
   th::app().run();
   return host::endRun();
 }

@@ -1,5 +1,7 @@
 #include "host/Program.h"
 
+#include <climits>
+#include <memory>
 #include <mutex>
 
 #include "host/Host.h"
@@ -7,6 +9,7 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/sys/Service.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Windows.h"
@@ -58,6 +61,26 @@ void registerCrashReporting() {
   });
   th::app().setExceptionHook([](std::exception_ptr e, const std::string& where) { th::crashReporter().report(e, where); });
   reporter.setActivitySource([] { return th::app().lastLoopActivityMs(); });
+}
+
+void keepTheServiceManagerInformed() {
+  // A third of the watchdog time: one late pass never counts as a hang.
+  const int64_t every = th::sys::serviceWatchdogMs() / 3;
+  auto ready = std::make_shared<bool>(false);
+  auto last = std::make_shared<int64_t>(INT64_MIN / 2);
+  th::app().addPoller([every, ready, last] {
+    // Ready once the punch screen has taken over and its own start-up has run to its end.
+    if (!*ready && THMain && THMain->FClockState == "NORMAL" && th::app().loopDepth() <= 1) {
+      *ready = true;
+      th::sys::notifyServiceReady();
+    }
+    const int64_t now = th::clock().monotonicMs();
+    if (every > 0 && now - *last >= every) {
+      *last = now;
+      th::sys::notifyServiceAlive();
+    }
+    return false;
+  });
 }
 
 int endRun() {
