@@ -64,15 +64,15 @@ set(TALLYHORN_MAINTAINER "Tallyhorn maintainers <tallyhorn@tallyhorn.example>" C
     "The package's Maintainer field: who answers for the package at the site that builds it")
 set(CPACK_PACKAGE_CONTACT "${TALLYHORN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shop-floor attendance and production terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "shop-floor attendance and production terminal
- Tallyhorn runs one kiosk terminal of a greenhouse or packing operation:
- workers identify by badge, number or fingerprint, walk a short keypad
- dialogue and have their punches recorded in the operation's central
- database (IBM DB2 through ODBC, or an embedded SQLite database). Every
- punch is kept on the terminal's disk until the database has it.
- .
- The package holds the terminal program tallyworks, its systemd unit and
- system user, the demo site maker th-mkdemo and th-fingersample.")
+# The synopsis is the summary above; this is the extended description (CPack indents it).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tallyhorn runs one kiosk terminal of a greenhouse or packing operation:
+workers identify by badge, number or fingerprint, walk a short keypad
+dialogue and have their punches recorded in the operation's central
+database (IBM DB2 through ODBC, or an embedded SQLite database). Every
+punch is kept on the terminal's disk until the database has it.
+
+The package holds the terminal program tallyworks, its systemd unit and
+system user, the demo site maker th-mkdemo and th-fingersample.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs' symbol tables for crash reports are their exported (dynamic) ones, which stay.

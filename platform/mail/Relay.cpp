@@ -420,20 +420,24 @@ void SmtpRelay::run() {
       h->dueMs = epochMs(th::clock().now()) + int64_t(r.retryMinutes) * 60000;
       if (!h->save()) h->file.clear();
     }
+    bool ending;
     {
       std::lock_guard<std::mutex> g(m_);
       if (final) std::erase(held_, h);
       h->busy = busy_ = false;
+      ending = stop_;
     }
-    report(r);
+    // A copy cut short by the program's end waits on the disk for the next run, without a word: the
+    // hooks' owners may be gone by now.
+    if (!ending || final || h->file.empty()) report(r);
     cv_.notify_all();
   }
-  // Copies never tried in this run stay where they are; they are named once.
+  // Copies kept in memory only, never tried, are lost with the relay: they are named once.
   std::vector<std::shared_ptr<Held>> left;
   {
     std::lock_guard<std::mutex> g(m_);
     for (const auto& h : held_)
-      if (h->tries == 0) left.push_back(h);
+      if (h->tries == 0 && h->file.empty()) left.push_back(h);
   }
   for (const auto& h : left) {
     Report r{h->message, h->recipient, false, "", "the relay stopped"};

@@ -133,11 +133,6 @@ TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStat
     up = dailyLogs(root).find("[EMP] Preparing Tallyhorn") != std::string::npos;
     if (!up && !ended) usleep(100000);
   }
-  if (!ended) {
-    kill(pid, up ? SIGTERM : SIGKILL);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  }
-  EXPECT_TRUE(up) << "the terminal did not come up";
   // What the service manager heard, up to 30 s of the program's own pace.
   std::string heard;
   for (int i = 0; i < 300 && up && !ended && (heard.find("READY=1") == std::string::npos ||
@@ -152,6 +147,11 @@ TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStat
   close(sock);
   EXPECT_NE(heard.find("READY=1"), std::string::npos) << heard;
   EXPECT_NE(heard.find("WATCHDOG=1", heard.find("READY=1")), std::string::npos) << heard;
+  if (!ended) {
+    kill(pid, up ? SIGTERM : SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  EXPECT_TRUE(up) << "the terminal did not come up";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(dailyLogs(root).find("Signal SIGTERM to Close Tallyhorn"), std::string::npos);

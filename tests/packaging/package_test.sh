@@ -33,7 +33,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 
 # Debian's conventions: lintian errors only where the overrides give a reason, Debian's hardening.
 command -v lintian >/dev/null || fail "lintian missing (scripts/deps installs it)"
-lintian --info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
 grep -E '^E: ' "$scratch/lintian.log" && { cat "$scratch/lintian.log"; fail "lintian errors"; }
 grep -E 'hardening-no-' "$scratch/lintian.log" && fail "built without Debian's hardening flags"
 overrides="$(dirname "$0")/../../packaging/lintian-overrides"
