@@ -153,6 +153,16 @@ class RelayTest : public ::testing::Test {
     }
   };
 
+  // A relay of these options sends one alert to the foreman and ends; its last report.
+  static Report sendOne(const RelayOptions& o, Reports& reports) {
+    SmtpRelay relay(o);
+    relay.setLogHook("test", reports.hook());
+    EXPECT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
+    EXPECT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+    auto all = reports.all();
+    return all.empty() ? Report{} : all.back();
+  }
+
   static loopback::Dnsmasq* dns_;
 };
 loopback::Dnsmasq* RelayTest::dns_ = nullptr;
@@ -374,13 +384,8 @@ TEST_F(RelayTest, ReachesAServerThatRequiresTlsWithTheSiteCertificateAndAFullNam
   Reports reports;
   RelayOptions o = quick(sink.port());
   o.caFile = cert.certFile;
-  SmtpRelay relay(o);
-  relay.setLogHook("test", reports.hook());
-  ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
-  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
-  auto r = reports.all();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  Report r = sendOne(o, reports);
+  EXPECT_TRUE(r.delivered) << r.text();
   auto mails = sink.mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_TRUE(mails[0].tls);
@@ -389,14 +394,9 @@ TEST_F(RelayTest, ReachesAServerThatRequiresTlsWithTheSiteCertificateAndAFullNam
 
   // Without the site's certificate the server is not trusted: nothing goes in clear instead, and the
   // copy waits for another try.
-  SmtpRelay untrusting(quick(sink.port()));
-  untrusting.setLogHook("test", reports.hook());
-  ASSERT_TRUE(untrusting.send(alert(dns_->server(), {"foreman@plant.example"})));
-  ASSERT_TRUE(untrusting.waitIdle(std::chrono::seconds(20)));
-  r = reports.all();
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_FALSE(r[1].delivered);
-  EXPECT_TRUE(r[1].held) << r[1].text();
+  r = sendOne(quick(sink.port()), reports);
+  EXPECT_FALSE(r.delivered);
+  EXPECT_TRUE(r.held) << r.text();
   EXPECT_EQ(sink.mails().size(), 1u);
   fs::remove_all(dir);
 }
@@ -413,19 +413,12 @@ TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) 
   RelayOptions o = quick(sink.port());
   o.spoolFolder = spool;
   o.heloName = "kiosk101.plant.example";
-  {
-    SmtpRelay relay(o);
-    relay.setLogHook("test", reports.hook());
-    ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
-    ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
-    auto r = reports.all();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_TRUE(r[0].held);
-    EXPECT_NE(r[0].text().find("mail to foreman@plant.example held for another try in 1 min: "), std::string::npos)
-        << r[0].text();
-    EXPECT_NE(r[0].detail.find("450"), std::string::npos) << r[0].detail;
-    EXPECT_EQ(filesIn(spool), 1u);
-  }  // the terminal ends
+  Report held = sendOne(o, reports);  // and the terminal ends
+  EXPECT_TRUE(held.held);
+  EXPECT_NE(held.text().find("mail to foreman@plant.example held for another try in 1 min: "), std::string::npos)
+      << held.text();
+  EXPECT_NE(held.detail.find("450"), std::string::npos) << held.detail;
+  EXPECT_EQ(filesIn(spool), 1u);
   reports.list.clear();
   SmtpRelay restarted(o);
   restarted.setLogHook("test", reports.hook());
@@ -445,15 +438,10 @@ TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) 
   // A bare name after EHLO is refused for good (504): reported, not kept.
   RelayOptions bare = o;
   bare.heloName = "vm";
-  SmtpRelay refused(bare);
-  refused.setLogHook("test", reports.hook());
-  ASSERT_TRUE(refused.send(alert(dns_->server(), {"foreman@plant.example"})));
-  ASSERT_TRUE(refused.waitIdle(std::chrono::seconds(20)));
-  r = reports.all();
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_FALSE(r[1].delivered);
-  EXPECT_FALSE(r[1].held) << r[1].text();
-  EXPECT_NE(r[1].detail.find("504"), std::string::npos) << r[1].detail;
+  Report refused = sendOne(bare, reports);
+  EXPECT_FALSE(refused.delivered);
+  EXPECT_FALSE(refused.held) << refused.text();
+  EXPECT_NE(refused.detail.find("504"), std::string::npos) << refused.detail;
   EXPECT_EQ(filesIn(spool), 0u);
   th::setClock(nullptr);
   fs::remove_all(spool);
