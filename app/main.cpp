@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   }
   auto* punch = new TEmployee();
   Employee = punch;
+  // The relay starts with the program: mail a former run left on the disk goes out now.
+  TEmployee::FollowAlertMails();
   supervisor::attachMenu(*punch);
   new TAttendance();
   new TSuperMenu();

@@ -201,10 +201,19 @@ struct CrashReporter::Impl {
 
   // The relay's word on this reporter's mails (their tag is "Report <id>").
   std::string relayOwner() const { return "crash reports " + std::to_string(reinterpret_cast<uintptr_t>(this)); }
-  void followMail(const std::vector<std::string>& secrets) {
-    mail::relay().setLogHook(relayOwner(), [this, secrets](const mail::Report& r) {
-      if (r.message.tag.rfind("Report ", 0) == 0)
-        say("report " + r.message.tag.substr(7) + ": " + r.text(), secrets);
+  void followMail() {
+    mail::relay().setLogHook(relayOwner(), [this](const mail::Report& r) {
+      if (r.message.tag.rfind("Report ", 0) != 0) return;
+      std::vector<std::string> secrets;
+      try {
+        secrets = CrashSettings::current().secrets;
+      } catch (...) {
+      }
+      {
+        std::lock_guard<std::mutex> g(m);
+        secrets.insert(secrets.end(), extraSecrets.begin(), extraSecrets.end());
+      }
+      say("report " + r.message.tag.substr(7) + ": " + r.text(), secrets);
     });
   }
 
@@ -306,6 +315,8 @@ struct CrashReporter::Impl {
 
 CrashReporter::CrashReporter() : d_(std::make_unique<Impl>()) {
   d_->sender = std::thread([this] { d_->sendLoop(); });
+  // Also the mails of reports a former run left waiting on the disk.
+  d_->followMail();
 }
 
 CrashReporter::~CrashReporter() {
@@ -487,7 +498,7 @@ void CrashReporter::Impl::queueForSending(const Filing& f, const CrashReport& r,
   job.tempZip = zip.tempPath;
   job.settings = f.settings;
   job.secrets = secrets;
-  followMail(secrets);
+  followMail();  // on the relay in use now (a test may have installed its own)
   {
     std::lock_guard<std::mutex> g(m);
     queue.push_back(std::move(job));

@@ -63,9 +63,10 @@ class Relay {
   // Queues the message and returns at once. False when it was refused outright (no valid sender, no
   // valid recipient, no usable DNS server); a refused recipient among valid ones is reported and left out.
   virtual bool send(const Message& m) = 0;
-  // Every hook (one per owner; a new one replaces the owner's last) is called with every outcome of
-  // every recipient: on the relay's thread for deliveries, on the caller's for refusals. Hooks pick
-  // their own messages by tag. Keep them short and thread-safe (post to the GUI thread for more).
+  // Every hook (one per owner; a new one replaces the owner's last, none takes it away) is called
+  // with every outcome of every recipient: on the relay's thread for deliveries, on the caller's for
+  // refusals, never after its owner took it away. Hooks pick their own messages by tag. Keep them
+  // short and thread-safe (post to the GUI thread for more), and never set a hook from one.
   virtual void setLogHook(const std::string& owner, LogHook hook) = 0;
   // Blocks until nothing is due or being delivered, at most `limit`; false when time ran out.
   virtual bool waitIdle(std::chrono::milliseconds limit) = 0;

@@ -274,12 +274,9 @@ void SmtpRelay::setLogHook(const std::string& owner, LogHook hook) {
 }
 
 void SmtpRelay::report(const Report& r) {
-  std::vector<LogHook> hooks;
-  {
-    std::lock_guard<std::mutex> g(hookM_);
-    for (const auto& [owner, hook] : hooks_) hooks.push_back(hook);
-  }
-  for (const auto& hook : hooks) {
+  // Called under the lock, so an owner that takes its hook away is never called after.
+  std::lock_guard<std::mutex> g(hookM_);
+  for (const auto& [owner, hook] : hooks_) {
     try {
       hook(r);
     } catch (...) {
