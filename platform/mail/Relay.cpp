@@ -408,7 +408,8 @@ void SmtpRelay::run() {
     bool final = false;
     attempt(*h, o, r, final);
     if (final) {
-      if (!h->file.empty()) std::filesystem::remove(h->file);
+      std::error_code ec;
+      if (!h->file.empty()) std::filesystem::remove(h->file, ec);
     } else {
       h->tries += 1;
       const auto& steps = o.retryMinutes;
