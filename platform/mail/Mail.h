@@ -115,8 +115,8 @@ class SmtpRelay : public Relay {
   bool send(const Message& m) override;
   void setLogHook(const std::string& owner, LogHook hook) override;
   bool waitIdle(std::chrono::milliseconds limit) override;
-  // Looks again now for copies that are due (a test that moved the virtual clock calls it).
-  void wake();
+  // Tries every held copy now rather than at its time (tests: the retry waits in real time).
+  void retryHeldNow();
 
  private:
   struct Held;

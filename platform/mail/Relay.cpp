@@ -140,8 +140,11 @@ constexpr const char* kCutShort = "aborted: the relay stopped";
 
 std::atomic<Relay*> g_relay{nullptr};
 
-int64_t epochMs(th::SystemTime t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+// The retries wait for other machines in the world's time, not the program's clock (a test's virtual
+// clock may go while the relay's thread reads it): held copies are tried early by retryHeldNow().
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -152,7 +155,7 @@ struct SmtpRelay::Held {
   Message message;  // without bodies
   std::string recipient, text, file;
   int tries = 0;
-  int64_t dueMs = 0;  // wall time of th::clock()
+  int64_t dueMs = 0;  // wall time (epoch ms) of the next try
   bool busy = false;
 
   nlohmann::json json() const {
@@ -316,7 +319,7 @@ bool SmtpRelay::send(const Message& m) {
     h->message = message;
     h->recipient = recipients[i];
     h->text = text;
-    h->dueMs = epochMs(th::clock().now());
+    h->dueMs = nowMs();
     if (!o.spoolFolder.empty()) {
       try {
         th::makeFoldersDurably(o.spoolFolder);
@@ -336,10 +339,16 @@ bool SmtpRelay::send(const Message& m) {
   return true;
 }
 
-void SmtpRelay::wake() { cv_.notify_all(); }
+void SmtpRelay::retryHeldNow() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& h : held_) h->dueMs = std::min(h->dueMs, nowMs());
+  }
+  cv_.notify_all();
+}
 
 bool SmtpRelay::anyDue() const {
-  const int64_t now = epochMs(th::clock().now());
+  const int64_t now = nowMs();
   return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h->busy || h->dueMs <= now; });
 }
 
@@ -394,7 +403,7 @@ void SmtpRelay::run() {
     {
       std::unique_lock<std::mutex> l(m_);
       looked_ = true;
-      const int64_t now = epochMs(th::clock().now());
+      const int64_t now = nowMs();
       for (const auto& k : held_)
         if (k->dueMs <= now && (!h || k->dueMs < h->dueMs)) h = k;
       if (!h) {
@@ -415,7 +424,7 @@ void SmtpRelay::run() {
       const auto& steps = o.retryMinutes;
       r.held = true;
       r.retryMinutes = steps.empty() ? 60 : steps[std::min<size_t>(size_t(h->tries - 1), steps.size() - 1)];
-      h->dueMs = epochMs(th::clock().now()) + int64_t(r.retryMinutes) * 60000;
+      h->dueMs = nowMs() + int64_t(r.retryMinutes) * 60000;
       if (!h->save()) h->file.clear();
     }
     bool ending;
