@@ -64,7 +64,7 @@ void registerCrashReporting() {
 }
 
 void keepTheServiceManagerInformed() {
-  // A third of the watchdog time: one late pass never counts as a hang.
+  // Every third of the watchdog time, so that one slow pass is not taken for a hang.
   const int64_t every = th::sys::serviceWatchdogMs() / 3;
   auto ready = std::make_shared<bool>(false);
   auto last = std::make_shared<int64_t>(INT64_MIN / 2);
