@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/Host.h"
+#include "platform/crash/CrashSettings.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/FileVersion.h"
@@ -128,6 +129,7 @@ void TTHMain::FormCreate() {
 void TTHMain::startLogs() {
   // 1. initial values
   FVersion = "7.15";
+  th::setCrashProgramVersion(FVersion);
   FReleaseDate = "2020-Nov-27";
   FVantrellVersion = "0000";
   setKeyPreview(true);
