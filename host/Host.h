@@ -57,8 +57,14 @@ struct PunchScreenLink {
 extern PunchScreenLink PunchScreen;
 
 // A view in front of the punch screen shows the query runner's countdown while it sets this: the
-// runner calls it with 5 down to 1 as it counts before a retry.
+// runner calls it with 5 down to 1 as it counts before a retry, and with 0 once the statement has
+// run after a retry (the view puts back what the countdown covered).
 extern std::function<void(int left)> FrontRetryNotice;
+// A view that loads sets this to tell the runner it has been left: asked after every second of a
+// retry's wait with the message-loop depth the call began at (so a call that other handlers make
+// inside the view's wait is never taken for the view's own), true gives the call up at once
+// (th::WaitGivenUp).
+extern std::function<bool(int depth)> FrontLoadLeft;
 
 // Start-up moment (StartTime), for the elapsed times of the start-up memo.
 extern th::SystemTime StartTime;
@@ -217,6 +223,7 @@ class TTHMain : public th::Form {
   void MainTimerTimer();
   // One numbered stage of the start-up (nothing for a number without a stage).
   void runStage(int step);
+  void runStageSteps(int step);
   // After the last stage: the start-up time, then the punch screen.
   void finishStartup();
   // The scoop-line screen's test feed (set by that screen) and the trim and closer readings it makes up.

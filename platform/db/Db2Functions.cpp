@@ -22,7 +22,11 @@ std::string textOf(sqlite3_value* v) {
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : "";
 }
 
-void fail(sqlite3_context* c, const std::string& m) { sqlite3_result_error(c, m.c_str(), -1); }
+// A DB2 function given a value it cannot take: the statement is refused, as DB2 refuses it.
+void fail(sqlite3_context* c, const std::string& m) {
+  sqlite3_result_error(c, m.c_str(), -1);
+  sqlite3_result_error_code(c, SQLITE_MISMATCH);
+}
 
 void resultText(sqlite3_context* c, const std::string& s) {
   sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);

@@ -1,0 +1,130 @@
+// What may run inside a wait, on the host's side: an end asked for while the start-up retries its
+// connection ends the program at once and quietly; a statement the database refuses for itself is
+// not retried as an outage; a configuration row that cannot be read is a warning; a warning never
+// counts towards the program's end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "platform/ui/Keys.h"
+#include "tests/host/stages_fixture.h"
+
+using stages_test::StageHost;
+
+namespace {
+
+// Lines of the daily log after the first one holding `text` that say anything.
+std::vector<std::string> saidAfter(const std::vector<std::string>& log, const std::string& text) {
+  std::vector<std::string> after;
+  bool seen = false;
+  for (const auto& l : log) {
+    if (seen && l.find_first_not_of(" \t\r") != std::string::npos && l.find("] ") != l.size() - 2) {
+      // A line is its time stamp and its text: keep those with a text.
+      const size_t end = l.find("] ");
+      const std::string said = end == std::string::npos ? l : l.substr(end + 2);
+      if (!said.empty()) after.push_back(l);
+    }
+    if (l.find(text) != std::string::npos) seen = true;
+  }
+  return after;
+}
+
+// Runs `act` once, `ms` into the message loop (a key typed, a signal arriving, while a wait runs).
+struct At {
+  th::Form form{"ActsLater", nlohmann::json::object()};
+  th::Timer timer{"ActTimer", &form};
+  At(int ms, std::function<void()> act) {
+    timer.setInterval(ms);
+    timer.onTimer = [this, act] {
+      timer.setEnabled(false);
+      act();
+    };
+    timer.setEnabled(true);
+  }
+};
+
+}  // namespace
+
+TEST(PlannedEnd, AnEndAskedForWhileTheStartUpRetriesItsConnectionEndsAtOnce) {
+  enum class How { ShiftQ, Escape, Sigterm };
+  for (How how : {How::ShiftQ, How::Escape, How::Sigterm}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    StageHost s(th::test::HostOptions{});
+    s.h().catchStopSignals();
+    s.t.breakDatabase();
+    // 30 s in: the first try has failed and its countdown is running.
+    At during(30000, [how] {
+      if (how == How::ShiftQ) th::app().keyDown('Q', th::ssShift);
+      if (how == How::Escape) th::app().keyDown(th::VK_ESCAPE);
+      if (how == How::Sigterm) ::raise(SIGTERM);
+    });
+    s.h().show();
+    const int64_t before = s.t.clock().monotonicMs();
+    s.t.pass(600000);
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_LT(s.t.clock().monotonicMs() - before, 60000) << "the end came at once";
+    EXPECT_TRUE(s.t.logHas("Tallyhorn Stopped"));
+    EXPECT_EQ(s.t.logCount("NETWORK-FAILED-A: Retrying Connection.  Attempt #"), 1);
+    EXPECT_FALSE(s.t.logHas("Excessive Failures"));
+    EXPECT_FALSE(s.t.logHas("Connection Unavailable"));
+    EXPECT_TRUE(s.t.reports().empty());
+    EXPECT_FALSE(s.t.terminationRequested());
+    EXPECT_EQ(saidAfter(s.t.dailyLog(), "Tallyhorn Stopped"), std::vector<std::string>{});
+  }
+}
+
+TEST(RunQuery, AStatementTheDatabaseRefusesFailsAtOnceWithItsError) {
+  th::test::HostTerminal t;
+  TTHMain& h = t.host();
+  th::db::Query& q = h.SpecialFeatures;
+  const std::vector<std::string> designed = q.lines();
+  q.setLines({"SELECT INTEGER('12x') N FROM SYSIBM.SYSDUMMY1"});
+  const int64_t before = t.clock().monotonicMs();
+  try {
+    h.RunQuery("ERR-S05", q, RunType::OpenFirst);
+    ADD_FAILURE() << "a refused statement returned";
+  } catch (const th::db::DbError& e) {
+    EXPECT_EQ(e.kind(), th::db::DbError::Kind::Refused);
+    EXPECT_NE(std::string(e.what()).find("ERR-S05: "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("not a valid number"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(t.clock().monotonicMs() - before, 0) << "no countdown";
+  EXPECT_FALSE(t.logHas("Retrying Connection in... 5"));
+  EXPECT_TRUE(t.logHas("ERR-S05: Statement Refused: "));
+  q.setLines(designed);
+}
+
+// A non-number in the terminal's default-phase row: the start-up warns and the terminal starts.
+TEST(StartUp, ADefaultPhaseRowHoldingANonNumberIsAWarningAndTheTerminalStarts) {
+  StageHost s(th::test::HostOptions{});
+  s.t.sql("UPDATE VANTRELL.LUTS SET RESPONSE='1x2' WHERE GROUPTYPE=34 AND LOOKUP=101");
+  ASSERT_EQ(s.t.value("SELECT COUNT(*) FROM VANTRELL.LUTS WHERE GROUPTYPE=34 AND LOOKUP=101"), "1");
+  s.h().show();
+  s.t.pass(120000);
+  EXPECT_FALSE(th::app().terminated());
+  EXPECT_TRUE(s.t.logHas("TallyHorn Startup Complete: "));
+  EXPECT_TRUE(Employee->visible());
+  EXPECT_FALSE(s.t.logHas("ERR-S08: Retrying Connection in... 5"));
+  EXPECT_TRUE(s.t.logHas("...Configuration Not Readable: ERR-S08: "));
+  ASSERT_TRUE(s.t.waitForReports(1));
+  EXPECT_EQ(s.t.reports()[0].message.rfind("STARTUP: Configuration NOT READABLE: ERR-S08: ", 0), 0u)
+      << s.t.reports()[0].message;
+  EXPECT_FALSE(s.t.terminationRequested());
+}
+
+// A warning found after the start-up (the week is looked up when the punch screen first shows) is
+// reported like one found during it: never one of the errors that end the program.
+TEST(Warnings, AWarningAfterTheStartUpNeverCountsTowardsTheEnd) {
+  th::test::HostTerminal t;
+  int resets = 0;
+  PunchScreen.resetTallyhorn = [&] { ++resets; };
+  t.host().FClockState = "NORMAL";
+  t.host().ExceptionWarning("No Week", "NORMAL: Current Week Name is NOT CONFIGURED");
+  ASSERT_TRUE(t.waitForReports(1));
+  EXPECT_FALSE(t.reports()[0].countsTowardsEnd);
+  // Two more errors within ten minutes would end it when the warning counted.
+  th::app().post([] { throw std::runtime_error("Test Exception Generated."); });
+  t.pass(1);
+  EXPECT_FALSE(t.terminationRequested());
+  EXPECT_EQ(resets, 1) << "only the error resets the screen";
+}
