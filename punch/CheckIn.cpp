@@ -352,9 +352,7 @@ void TEmployee::TimerCheckinTimer() {
   h.ClockDatabase.disconnect();
   // A worker may have begun a dialogue while the check-in waited for the database: the screen is
   // then his, and the check-in neither paints nor resets over it.
-  const bool workerBegan =
-      th::app().handlingKey() ||
-      (idleAtStart && (mode() != mode::Employee || txtStatus.caption() != h.txt(Txt::SystemNormalBoxed)));
+  const bool workerBegan = idleAtStart && (mode() != mode::Employee || !EmployeeNumber.caption().empty());
   if (!workerBegan) {
     txtStatus.setCaption(h.txt(Txt::SystemNormal));
     txtStatus.invalidate();

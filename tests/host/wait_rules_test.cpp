@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <regex>
+
 #include "platform/ui/Keys.h"
 #include "tests/host/stages_fixture.h"
 
@@ -13,17 +15,15 @@ using stages_test::StageHost;
 
 namespace {
 
-// Lines of the daily log after the first one holding `text` that say anything.
+// Lines of the daily log after the first one holding `text` that say anything (a line is its
+// number, its time stamp and its text).
 std::vector<std::string> saidAfter(const std::vector<std::string>& log, const std::string& text) {
+  static const std::regex line(R"(^\[[^\]]*\]\s+\S+\s*(.*)$)");
   std::vector<std::string> after;
   bool seen = false;
   for (const auto& l : log) {
-    if (seen && l.find_first_not_of(" \t\r") != std::string::npos && l.find("] ") != l.size() - 2) {
-      // A line is its time stamp and its text: keep those with a text.
-      const size_t end = l.find("] ");
-      const std::string said = end == std::string::npos ? l : l.substr(end + 2);
-      if (!said.empty()) after.push_back(l);
-    }
+    std::smatch m;
+    if (seen && !(std::regex_match(l, m, line) && m[1].str().empty())) after.push_back(l);
     if (l.find(text) != std::string::npos) seen = true;
   }
   return after;
@@ -55,7 +55,7 @@ TEST(PlannedEnd, AnEndAskedForWhileTheStartUpRetriesItsConnectionEndsAtOnce) {
     // 30 s in: the first try has failed and its countdown is running.
     At during(30000, [how] {
       if (how == How::ShiftQ) th::app().keyDown('Q', th::ssShift);
-      if (how == How::Escape) th::app().keyDown(th::VK_ESCAPE);
+      if (how == How::Escape) th::app().keyDown(th::vk::Escape);
       if (how == How::Sigterm) ::raise(SIGTERM);
     });
     s.h().show();
