@@ -1,7 +1,6 @@
 // What may run inside a wait, on the host's side: an end asked for while the start-up retries its
 // connection ends the program at once and quietly; a statement the database refuses for itself is
-// not retried as an outage; a configuration row that cannot be read is a warning; a warning never
-// counts towards the program's end.
+// not retried as an outage; a configuration row that cannot be read is a warning.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -110,21 +109,4 @@ TEST(StartUp, ADefaultPhaseRowHoldingANonNumberIsAWarningAndTheTerminalStarts) {
   EXPECT_EQ(s.t.reports()[0].message.rfind("STARTUP: Configuration NOT READABLE: ERR-S08: ", 0), 0u)
       << s.t.reports()[0].message;
   EXPECT_FALSE(s.t.terminationRequested());
-}
-
-// A warning found after the start-up (the week is looked up when the punch screen first shows) is
-// reported like one found during it: never one of the errors that end the program.
-TEST(Warnings, AWarningAfterTheStartUpNeverCountsTowardsTheEnd) {
-  th::test::HostTerminal t;
-  int resets = 0;
-  PunchScreen.resetTallyhorn = [&] { ++resets; };
-  t.host().FClockState = "NORMAL";
-  t.host().ExceptionWarning("No Week", "NORMAL: Current Week Name is NOT CONFIGURED");
-  ASSERT_TRUE(t.waitForReports(1));
-  EXPECT_FALSE(t.reports()[0].countsTowardsEnd);
-  // Two more errors within ten minutes would end it when the warning counted.
-  th::app().post([] { throw std::runtime_error("Test Exception Generated."); });
-  t.pass(1);
-  EXPECT_FALSE(t.terminationRequested());
-  EXPECT_EQ(resets, 1) << "only the error resets the screen";
 }

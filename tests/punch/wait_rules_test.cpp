@@ -162,6 +162,8 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
 // No week row: the first show warns; one error after it is one error, not the end.
 TEST(Warnings, NoWeekIsAWarningThatNeverCountsTowardsTheEnd) {
   PunchTerminal t;
+  // The errors of earlier tests in this process are out of the window that counts.
+  t.pass(3600000);
   t.sql("DELETE FROM KWX2.PERIOD");
   t.start();
   ASSERT_TRUE(t.waitForReports(1));
