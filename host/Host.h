@@ -82,6 +82,10 @@ class TTHMain : public th::Form {
   void LogMainEvents(const std::string& text);
 
   // --- database
+  // Runs the query as runType says, retrying an outage with the countdown and ending the program
+  // after ten failures ("Excessive Failures: " + errorTxt). A statement the database refuses for
+  // itself fails at once (a DbError of kind Refused naming errorTxt); once the end is asked for, or
+  // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).

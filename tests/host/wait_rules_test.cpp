@@ -5,44 +5,11 @@
 
 #include <signal.h>
 
-#include <regex>
-
 #include "platform/ui/Keys.h"
 #include "tests/host/stages_fixture.h"
 
 using stages_test::StageHost;
-
-namespace {
-
-// Lines of the daily log after the first one holding `text` that say anything (a line is its
-// number, its time stamp and its text).
-std::vector<std::string> saidAfter(const std::vector<std::string>& log, const std::string& text) {
-  static const std::regex line(R"(^\[[^\]]*\]\s+\S+\s*(.*)$)");
-  std::vector<std::string> after;
-  bool seen = false;
-  for (const auto& l : log) {
-    std::smatch m;
-    if (seen && !(std::regex_match(l, m, line) && m[1].str().empty())) after.push_back(l);
-    if (l.find(text) != std::string::npos) seen = true;
-  }
-  return after;
-}
-
-// Runs `act` once, `ms` into the message loop (a key typed, a signal arriving, while a wait runs).
-struct At {
-  th::Form form{"ActsLater", nlohmann::json::object()};
-  th::Timer timer{"ActTimer", &form};
-  At(int ms, std::function<void()> act) {
-    timer.setInterval(ms);
-    timer.onTimer = [this, act] {
-      timer.setEnabled(false);
-      act();
-    };
-    timer.setEnabled(true);
-  }
-};
-
-}  // namespace
+using th::test::Later;
 
 TEST(PlannedEnd, AnEndAskedForWhileTheStartUpRetriesItsConnectionEndsAtOnce) {
   enum class How { ShiftQ, Escape, Sigterm };
@@ -52,7 +19,7 @@ TEST(PlannedEnd, AnEndAskedForWhileTheStartUpRetriesItsConnectionEndsAtOnce) {
     s.h().catchStopSignals();
     s.t.breakDatabase();
     // 30 s in: the first try has failed and its countdown is running.
-    At during(30000, [how] {
+    Later during(30000, [how] {
       if (how == How::ShiftQ) th::app().keyDown('Q', th::ssShift);
       if (how == How::Escape) th::app().keyDown(th::vk::Escape);
       if (how == How::Sigterm) ::raise(SIGTERM);
@@ -68,7 +35,7 @@ TEST(PlannedEnd, AnEndAskedForWhileTheStartUpRetriesItsConnectionEndsAtOnce) {
     EXPECT_FALSE(s.t.logHas("Connection Unavailable"));
     EXPECT_TRUE(s.t.reports().empty());
     EXPECT_FALSE(s.t.terminationRequested());
-    EXPECT_EQ(saidAfter(s.t.dailyLog(), "Tallyhorn Stopped"), std::vector<std::string>{});
+    EXPECT_EQ(s.t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
   }
 }
 

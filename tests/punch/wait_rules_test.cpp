@@ -5,42 +5,12 @@
 // first show is a warning.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "platform/ui/Keys.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/support/host/FailingDriver.h"
 
 namespace th::test {
 namespace {
-
-// Lines of the daily log after the first one holding `text` that say anything (a line is its
-// number, its time stamp and its text).
-std::vector<std::string> saidAfter(const std::vector<std::string>& log, const std::string& text) {
-  static const std::regex line(R"(^\[[^\]]*\]\s+\S+\s*(.*)$)");
-  std::vector<std::string> after;
-  bool seen = false;
-  for (const auto& l : log) {
-    std::smatch m;
-    if (seen && !(std::regex_match(l, m, line) && m[1].str().empty())) after.push_back(l);
-    if (l.find(text) != std::string::npos) seen = true;
-  }
-  return after;
-}
-
-// Runs `act` once, `ms` into the message loop (a key typed while a wait runs).
-struct At {
-  th::Form form{"ActsLater", nlohmann::json::object()};
-  th::Timer timer{"ActTimer", &form};
-  At(int ms, std::function<void()> act) {
-    timer.setInterval(ms);
-    timer.onTimer = [this, act] {
-      timer.setEnabled(false);
-      act();
-    };
-    timer.setEnabled(true);
-  }
-};
 
 // The check-in's rows so far.
 std::string checkInRows(PunchTerminal& t) { return t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG"); }
@@ -64,7 +34,7 @@ TEST(PlannedEnd, ShiftQWhileACheckInWaitsForTheDatabaseEndsAtOnceWritingNothingM
     else
       db.failAll();
     startCheckIn(t);
-    At quit(30000, [] { th::app().keyDown(th::vk::letter('Q'), th::ssShift); });
+    Later quit(30000, [] { th::app().keyDown(th::vk::letter('Q'), th::ssShift); });
     const int64_t before = t.clock().monotonicMs();
     t.pass(600000);
     db.heal();
@@ -74,7 +44,7 @@ TEST(PlannedEnd, ShiftQWhileACheckInWaitsForTheDatabaseEndsAtOnceWritingNothingM
     EXPECT_FALSE(t.logHas("Excessive Failures"));
     EXPECT_TRUE(t.reports().empty());
     EXPECT_FALSE(t.terminationRequested());
-    EXPECT_EQ(saidAfter(t.dailyLog(), "Tallyhorn Stopped"), std::vector<std::string>{});
+    EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
   }
 }
 
@@ -94,7 +64,7 @@ TEST(PlannedEnd, TheDailyRestartWhileACheckInWaitsEndsOnceAndQuietly) {
   EXPECT_FALSE(t.logHas("Excessive Failures"));
   EXPECT_TRUE(t.reports().empty());
   EXPECT_FALSE(t.terminationRequested());
-  EXPECT_EQ(saidAfter(t.dailyLog(), "Initiating Quick Restart at 13:00"), std::vector<std::string>{});
+  EXPECT_EQ(t.logSaidAfter("Initiating Quick Restart at 13:00"), std::vector<std::string>{});
 }
 
 TEST(PlannedEnd, ARestartFallingInsideTheThankYouWaitIsAskedOnceAndEndsAtOnce) {
@@ -126,7 +96,7 @@ TEST(WorkerKeys, AKeyTypedWhileTheIdentificationRetriesNeverResetsIt) {
   t.start();
   TEmployee& e = t.e();
   db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 2, "database is locked");
-  At typed(1000, [] { th::app().keyDown(th::vk::digit(5)); });
+  Later typed(1000, [] { th::app().keyDown(th::vk::digit(5)); });
   t.typeDigits("1001");
   t.pass(60000);
   EXPECT_EQ(db.failures(), 2);
@@ -146,7 +116,7 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
   db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 1, "database is locked");
   startCheckIn(t);
   std::string dialogue;
-  At typed(2000, [&] {
+  Later typed(2000, [&] {
     t.typeDigits("1001");
     dialogue = e.mode();
   });

@@ -5,7 +5,6 @@
 
 #include "host/Host.h"
 #include "platform/ui/Keys.h"
-#include "platform/ui/Timer.h"
 #include "tests/supervisor/AttendanceTerminal.h"
 #include "tests/support/host/FailingDriver.h"
 
@@ -15,20 +14,19 @@ namespace {
 // The daily summary's activities, which read KWX2.ACTIVITY by the work rows.
 const char* const kDayActivities = "FROM KWX2.WORKDATA LEFT OUTER JOIN KWX2.ACTIVITY on";
 
+// The supervisor leaves the view and opens code 11, the board.
+void backToTheBoard(AttendanceTerminal& t) {
+  t.typeKey(th::vk::Back);
+  t.e().MenuChoice.setCaption("11");
+  t.a().OpenFromMenu(akBoard);
+}
+
 TEST(ViewWait, AViewLeftWhileItsLoadRetriesGivesWayToTheBoardOpenedAfterIt) {
   FailingDriver db;
   AttendanceTerminal t;
   db.failWhen(kDayActivities, 0, "database is locked");
   // Ten seconds into the daily summary's retry the supervisor goes back and opens code 11.
-  th::Timer back("Back", &t.a());
-  back.setInterval(10000);
-  back.onTimer = [&] {
-    back.setEnabled(false);
-    t.typeKey(th::vk::Back);
-    t.e().MenuChoice.setCaption("11");
-    t.a().OpenFromMenu(akBoard);
-  };
-  back.setEnabled(true);
+  const Later back(10000, [&t] { backToTheBoard(t); });
   t.openFromMenu("511", akDailySummary, "Harvest;X13");
   t.pass(12000);
   ASSERT_EQ(t.e().txtStatus.tag(), akBoard);
@@ -59,15 +57,7 @@ TEST(ViewWait, AGridLeftWhileItsLoadRetriesIsNeverShown) {
     FailingDriver db;
     AttendanceTerminal t;
     db.failWhen(c.fragment, 0, "database is locked");
-    th::Timer back("Back", &t.a());
-    back.setInterval(10000);
-    back.onTimer = [&] {
-      back.setEnabled(false);
-      t.typeKey(th::vk::Back);
-      t.e().MenuChoice.setCaption("11");
-      t.a().OpenFromMenu(akBoard);
-    };
-    back.setEnabled(true);
+    const Later back(10000, [&t] { backToTheBoard(t); });
     t.openFromMenu(c.code, c.kind);
     t.pass(12000);
     db.heal();
