@@ -245,6 +245,11 @@ void Application::wait(int64_t ms) {
 
 void Application::waitOrGiveUp(int64_t ms) {
   giveUpIfEnding();
+  ++givingUpDepth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{givingUpDepth_};
   wait(ms);
   giveUpIfEnding();
 }

@@ -82,6 +82,8 @@ class Application {
   void waitOrGiveUp(int64_t ms);
   // Throws WaitGivenUp once the end is asked for.
   void giveUpIfEnding() const;
+  // Some handler now waits in waitOrGiveUp: an end asked for now costs it nothing it holds.
+  bool inWaitThatGivesUp() const { return givingUpDepth_ > 0; }
   // Blocks for ms milliseconds; no message runs.
   void sleep(int64_t ms);
   // Runs messages until terminate().
@@ -163,6 +165,7 @@ class Application {
   std::atomic<int64_t> lastActivity_{0};
   int depth_ = 0;
   int keyDepth_ = 0;
+  int givingUpDepth_ = 0;
   std::optional<int64_t> lastKeyMs_;  // none before the first key
   FirstFrameHook firstFrameHook_;
 

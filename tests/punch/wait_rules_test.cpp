@@ -5,6 +5,8 @@
 // first show is a warning.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "platform/ui/Keys.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/support/host/FailingDriver.h"
@@ -46,6 +48,27 @@ TEST(PlannedEnd, ShiftQWhileACheckInWaitsForTheDatabaseEndsAtOnceWritingNothingM
     EXPECT_FALSE(t.terminationRequested());
     EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
   }
+}
+
+// A shutdown while a worker's own statement waits to retry an outage: his key gives its wait up.
+TEST(PlannedEnd, ASignalWhileAWorkersStatementRetriesEndsAtOnce) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.start();
+  t.host().catchStopSignals();
+  db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 0, "database is locked");
+  const int64_t before = t.clock().monotonicMs();
+  Later signal(5000, [] { ::raise(SIGTERM); });
+  t.typeDigits("1001");
+  t.pass(600000);
+  db.heal();
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_LT(t.clock().monotonicMs() - before, 30000) << "the end came at once";
+  EXPECT_TRUE(t.logHas("Signal SIGTERM to Close Tallyhorn"));
+  EXPECT_FALSE(t.logHas("Excessive Failures"));
+  EXPECT_TRUE(t.reports().empty());
+  EXPECT_FALSE(t.terminationRequested());
+  EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
 }
 
 TEST(PlannedEnd, TheDailyRestartWhileACheckInWaitsEndsOnceAndQuietly) {
