@@ -100,6 +100,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
       LogEventQuiet("");
       if (refusedForItself(e)) {
         LogEvent(errorTxt + ": Statement Refused: " + e.what());
+        if (failures > 0 && FrontRetryNotice) FrontRetryNotice(0);
         if (inactivity && timerWasOn) inactivity->setEnabled(true);
         throw th::db::DbError(errorTxt + ": " + e.what(), th::db::DbError::Kind::Refused);
       }
