@@ -263,11 +263,11 @@ class SqliteConnection final : public Connection {
       const char* tail = nullptr;
       if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
         fail(sqlite3_errmsg(db_));
-      if (!st) throw DbError("embedded database: empty statement");
+      if (!st) throw DbError("embedded database: empty statement", DbError::Kind::Refused);
       for (const char* t = tail; t && *t; ++t)
         if (!std::isspace(static_cast<unsigned char>(*t)) && *t != ';') {
           sqlite3_finalize(st);
-          throw DbError("embedded database: more than one statement in one query");
+          throw DbError("embedded database: more than one statement in one query", DbError::Kind::Refused);
         }
       if (cacheable) keep(cacheKey, st);
     }
