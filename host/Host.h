@@ -54,8 +54,14 @@ struct PunchScreenLink {
 extern PunchScreenLink PunchScreen;
 
 // A view in front of the punch screen shows the query runner's countdown while it sets this: the
-// runner calls it with 5 down to 1 as it counts before a retry.
+// runner calls it with 5 down to 1 as it counts before a retry, and with 0 once the statement has
+// run after a retry (the view puts back what the countdown covered).
 extern std::function<void(int left)> FrontRetryNotice;
+// A view that loads sets this to tell the runner it has been left: asked after every second of a
+// retry's wait with the message-loop depth the call began at (so a call that other handlers make
+// inside the view's wait is never taken for the view's own), true gives the call up at once
+// (th::WaitGivenUp).
+extern std::function<bool(int depth)> FrontLoadLeft;
 
 // Start-up moment (StartTime), for the elapsed times of the start-up memo.
 extern th::SystemTime StartTime;
@@ -73,6 +79,10 @@ class TTHMain : public th::Form {
   void LogMainEvents(const std::string& text);
 
   // --- database
+  // Runs the query as runType says, retrying an outage with the countdown and ending the program
+  // after ten failures ("Excessive Failures: " + errorTxt). A statement the database refuses for
+  // itself fails at once (a DbError of kind Refused naming errorTxt); once the end is asked for, or
+  // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
@@ -214,6 +224,7 @@ class TTHMain : public th::Form {
   void MainTimerTimer();
   // One numbered stage of the start-up (nothing for a number without a stage).
   void runStage(int step);
+  void runStageSteps(int step);
   // After the last stage: the start-up time, then the punch screen.
   void finishStartup();
   // The scoop-line screen's test feed (set by that screen) and the trim and closer readings it makes up.

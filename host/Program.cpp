@@ -103,6 +103,9 @@ int refuseStart(const std::string& reason) {
 }  // namespace host
 
 void endProgram(int exitCode) {
+  // The end is asked for once: a later ask (a restart falling inside the wait of the first) keeps
+  // the status of the first.
+  if (th::app().terminated()) return;
   host::setExitStatus(exitCode);
   th::app().terminate();
 }

@@ -366,8 +366,10 @@ void TTHMain::catchStopSignals() {
   auto timer = std::make_unique<th::Timer>("TimerStopSignal", this);
   timer->setInterval(kStopSignalPollMs);
   timer->onTimer = [this] {
-    // A punch waits with messages running: it ends first, and the signal is taken up afterwards.
-    if (closing_ || th::app().handlingKey()) return;
+    // A punch waits with messages running: it ends first, and the signal is taken up afterwards;
+    // a key whose statement waits to retry an outage gives its wait up (what it records stays in
+    // the journal).
+    if (closing_ || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
     if (const int signo = th::takeStopSignal()) {
       LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
       close();

@@ -215,6 +215,14 @@ class TMap : public th::Form {
   void openCorrection();
   void correctionKey(uint16_t key, th::ShiftState shift);
   void applyCorrection(int newPath);
+  // The punch the correction panel names, as it was when the panel opened: the grid may be read
+  // again while the panel shows (the help panel hidden reloads the period), and its focus move.
+  struct CorrectedPunch {
+    th::GridValue started;
+    std::int64_t oldPath = 0, activity = 0, worker = 0;
+    int greenhouse = 0, phase = 0;
+  };
+  std::optional<CorrectedPunch> FCorrecting;
   void returnToMenu();
   void showPathInfo(const TMapElement& e);
   void paintElement(th::Bitmap32& b, const TMapElement& e);

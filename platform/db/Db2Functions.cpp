@@ -23,12 +23,14 @@ std::string textOf(sqlite3_value* v) {
 }
 
 // The message is appended piece by piece rather than summed from a temporary: GCC 12 takes the move of
-// a short temporary string for a copy past its buffer (-Warray-bounds, a false positive).
+// a short temporary string for a copy past its buffer (-Warray-bounds, a false positive). A DB2
+// function given a value it cannot take refuses the statement, as DB2 refuses it.
 template <class... Pieces>
 void fail(sqlite3_context* c, const Pieces&... pieces) {
   std::string m;
   (m.append(pieces), ...);
   sqlite3_result_error(c, m.c_str(), -1);
+  sqlite3_result_error_code(c, SQLITE_MISMATCH);
 }
 
 void resultText(sqlite3_context* c, const std::string& s) {

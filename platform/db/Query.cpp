@@ -119,7 +119,7 @@ std::int64_t Field::asInteger() const {
     if (parseNumber(v.text(), d)) return std::llround(d);
   }
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not an integer");
+                "' is not an integer", DbError::Kind::Refused);
 }
 
 double Field::asFloat() const {
@@ -132,7 +132,7 @@ double Field::asFloat() const {
     if (parseNumber(v.text(), d)) return d;
   }
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not a number");
+                "' is not a number", DbError::Kind::Refused);
 }
 
 namespace {
@@ -153,7 +153,7 @@ SystemTime Field::asDateTime() const {
   if (v.isNull()) return zeroDate();
   if (auto t = timeOf(v, type())) return *t;
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not a date or time");
+                "' is not a date or time", DbError::Kind::Refused);
 }
 
 Blob Field::asBlob() const {
@@ -218,7 +218,7 @@ void Query::open() {
   try {
     rs = db.connection().run(text, {}, true);
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what(), e.kind());
   }
   std::vector<Col> cols;
   for (auto& c : rs.columns) {
@@ -351,7 +351,7 @@ std::int64_t Query::execute() {
   try {
     return db.connection().run(text, {}, false).rowsAffected;
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what(), e.kind());
   }
 }
 
@@ -587,7 +587,7 @@ void Query::post() {
   try {
     n = database().connection().run(upd, params, false).rowsAffected;
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": post failed: " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": post failed: " + e.what(), e.kind());
   }
   if (n != 1)
     throw DbError("query " + name() + ": post matched " + std::to_string(n) + " rows of " + table +

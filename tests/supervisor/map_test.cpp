@@ -480,6 +480,25 @@ TEST_F(Correction, ChangesTheFocusedPunchOnly) {
   EXPECT_EQ(t.badTones(), 0);
 }
 
+// The help panel shown and hidden over the correction panel reads the period again and puts the
+// focus back on the first row: the correction still acts on the punch its panel names.
+TEST_F(Correction, ThePunchThePanelNamesIsTheOneCorrectedAfterTheGridIsReadAgain) {
+  work("2026-12-13");
+  openOn(3);
+  t.mapKeys("33");  // the earliest punch, 07:00
+  t.mapKeys("E");
+  ASSERT_TRUE(t.m().CorrectionPanel.visible());
+  ASSERT_EQ(t.m().CorrectionOldPath.caption(), "111");
+  t.mapKeys("*8");  // the help panel, hidden again by its next key
+  EXPECT_TRUE(t.m().CorrectionPanel.visible());
+  t.mapKeys("127");
+  EXPECT_EQ(paths(), (std::vector<std::vector<std::string>>{{"1", "07:00:00", "127", "MGARCIA"},
+                                                            {"1", "09:00:00", "111", "PROCESS"},
+                                                            {"1", "11:00:00", "112", "PROCESS"},
+                                                            {"2", "08:00:00", "111", "PROCESS"}}));
+  EXPECT_TRUE(t.logHas("[MAP] Path Corrected: Worker 2001 Punch 2026-12-13 07:00:00 Activity 110 Path 111 -> 127 By MGARCIA"));
+}
+
 TEST_F(Correction, PathNumbersOutOfRangeAreRefused) {
   work("2026-12-15");
   struct Case {

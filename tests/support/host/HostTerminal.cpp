@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "db/demo/DemoSite.h"
@@ -221,6 +222,19 @@ int HostTerminal::logCount(const std::string& fragment) const {
   for (const auto& l : dailyLog())
     if (l.find(fragment) != std::string::npos) ++n;
   return n;
+}
+
+std::vector<std::string> HostTerminal::logSaidAfter(const std::string& fragment) const {
+  // A line is its numbers, its time stamp and its text.
+  static const std::regex line(R"(^\[[^\]]*\]\s+\S+\s*(.*)$)");
+  std::vector<std::string> after;
+  bool seen = false;
+  for (const auto& l : dailyLog()) {
+    std::smatch m;
+    if (seen && !(std::regex_match(l, m, line) && m[1].str().empty())) after.push_back(l);
+    if (l.find(fragment) != std::string::npos) seen = true;
+  }
+  return after;
 }
 
 void HostTerminal::breakDatabase(int attempts) {

@@ -59,6 +59,9 @@ class HostTerminal : public Terminal {
   std::vector<std::string> mainLog() const;
   bool logHas(const std::string& fragment) const;
   int logCount(const std::string& fragment) const;
+  // The daily log's lines after the first one holding `fragment` that say anything (not the blank
+  // lines): what the program wrote after, say, "Tallyhorn Stopped".
+  std::vector<std::string> logSaidAfter(const std::string& fragment) const;
 
   // Every connection attempt fails from now on (the connection is dropped at once) until
   // repairDatabase(), or after `attempts` failed attempts when attempts > 0.
