@@ -41,7 +41,7 @@ struct MenuRow {
 // A complete code handed to its command: what the menu has read and checked before the call.
 struct MenuCommand {
   const MenuRow* command = nullptr;
-  std::string code{};  // the trimmed MenuChoice, as it stays while the view is open
+  std::string code{};  // the code typed (MenuChoice shows it), as it stays while the view is open
   std::string back{};  // the code a refusal leaves
   MenuItem item{};     // the command's row of SDQuery28; has a parameter when the command needs one
   CodeArguments args{};
