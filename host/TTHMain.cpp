@@ -86,7 +86,7 @@ namespace {
 constexpr int kStopSignalPollMs = 200;
 }  // namespace
 
-TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
+TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), FArgs(std::move(args)) {
   {
     std::lock_guard<std::recursive_mutex> g(hostLifetime());
     THMain = this;
@@ -108,8 +108,8 @@ TTHMain::~TTHMain() {
 }
 
 std::string TTHMain::param(int n) const {
-  if (n < 0 || n >= static_cast<int>(args_.size())) return "";
-  return args_[static_cast<size_t>(n)];
+  if (n < 0 || n >= static_cast<int>(FArgs.size())) return "";
+  return FArgs[static_cast<size_t>(n)];
 }
 
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
@@ -192,7 +192,7 @@ bool TTHMain::checkParameters() {
   const bool numbered = th::sql::isDigits(FClockNumber) ||
                         (FClockNumber.compare(0, 2, "TH") == 0 && th::sql::isDigits(FClockNumber.substr(2)));
   if (tooFew || !numbered) {
-    insufficient_ = true;
+    FInsufficientParameters = true;
     LogEvent("");
     LogEvent(tooFew ? "FATAL ERROR: Insufficient parameters to start Tallyhorn"
                     : "FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits");
@@ -369,7 +369,7 @@ void TTHMain::catchStopSignals() {
     // A punch waits with messages running: it ends first, and the signal is taken up afterwards;
     // a key whose statement waits to retry an outage gives its wait up (what it records stays in
     // the journal).
-    if (closing_ || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
+    if (FClosing || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
     if (const int signo = th::takeStopSignal()) {
       LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
       close();
@@ -392,8 +392,8 @@ void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 }
 
 void TTHMain::FormClose(th::CloseAction& action) {
-  if (closing_) return;
-  closing_ = true;
+  if (FClosing) return;
+  FClosing = true;
   LogEvent(txt(Txt::TallyhornStopped));
   LogEventQuiet("");
   WriteSqlAdvice();
@@ -432,7 +432,7 @@ std::string traceEncode(const std::string& s) {
 }  // namespace
 
 void TTHMain::startSqlTrace() {
-  traceActive_ = true;
+  FSqlTraceActive = true;
   const std::string path = tracePath();
   const std::string program = programFileName();
   // Each run's trace stands alone: the workload written at the close is that of this run.
@@ -452,10 +452,10 @@ void TTHMain::startSqlTrace() {
 }
 
 void TTHMain::WriteSqlAdvice() {
-  if (!traceActive_) return;
+  if (!FSqlTraceActive) return;
   LogEvent("Generating Advice");
   th::db::setTraceHook(nullptr);
-  traceActive_ = false;
+  FSqlTraceActive = false;
   std::ifstream in(tracePath());
   std::ofstream out(th::mapPath("C:\\Tallyhorn.ADV"));
   out << "--#SET FREQUENCY 100\n";

@@ -80,6 +80,7 @@ struct SupervisorLink {
   std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
   std::function<void()> draw;                                         // DrawSuperElements
   std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
+  std::function<void()> fieldsCleared;        // ClearFields: the menu forgets its code with MenuChoice
 };
 
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
