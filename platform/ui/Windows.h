@@ -1,6 +1,8 @@
 #pragma once
 // Real windows for the forms (Qt inside). Without startWindows() the program runs headless: forms
 // still render, take keys and run their timers.
+#include <string>
+
 namespace th {
 
 struct WindowOptions {
@@ -9,6 +11,9 @@ struct WindowOptions {
   bool desktop = false;
   int desktopWidth = 1024;
   int desktopHeight = 768;
+  // The program's title, which the window system shows for the program (beside each window's own
+  // caption, and as its window class); empty keeps Qt's.
+  std::string applicationTitle;
 };
 
 // Creates the Qt application when none exists (the platform from QT_QPA_PLATFORM; offscreen when

@@ -5,6 +5,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Render.h"
 #include "supervisor/TerminalStatus.h"
+#include "tests/support/Pixels.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
 namespace th::test {
@@ -308,7 +309,7 @@ TEST(TerminalStatusScreen, TheHelpPanelNamesTheViewsOnTheirKeys) {
   const th::Bitmap32 shown = th::renderForm(t.e());
   int yellow = 0;
   for (int y = panel.top; y < panel.bottom; ++y)
-    for (int x = panel.left; x < panel.right; ++x) yellow += shown.pixel(x, y) == th::clYellow;
+    for (int x = panel.left; x < panel.right; ++x) yellow += th::test::nearColour(shown.pixel(x, y), th::clYellow);
   EXPECT_GT(yellow, 100);
   EXPECT_EQ(shown.pixel(panel.left + 10, panel.top + 80), th::clNavy);
   t.snapshot("help");

@@ -62,6 +62,32 @@ TEST(Windows, KeysCloseAndTimersGoThroughTheLoop) {
   stopWindows();
 }
 
+// A desktop window is never laid out below its form's least size, stands centred on the screen when
+// its form says so, and carries the program's title beside its own caption.
+TEST(Windows, LeastSizeCentringAndTheProgramsTitle) {
+  test::Terminal term;
+  WindowOptions options{true, 640, 480};
+  options.applicationTitle = "Tallyhorn";
+  startWindows(options);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Tallyhorn");
+  Form f("L", json::parse(R"({"caption": "Window least", "width": 400, "height": 300, "minWidth": 320,
+      "minHeight": 240, "position": "screenCenter", "borderStyle": "single"})"));
+  f.show();
+  term.pass(50);
+  QWindow* w = windowOf(f);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->minimumSize(), QSize(320, 240));
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_EQ(w->position(), QPoint(screen.left() + (screen.width() - 400) / 2, screen.top() + (screen.height() - 300) / 2));
+  f.setBounds(0, 0, 200, 100);  // as a window made smaller asks
+  EXPECT_EQ(f.width(), 320);
+  EXPECT_EQ(f.height(), 240);
+  f.setBounds(0, 0, 500, 350);
+  EXPECT_EQ(f.width(), 500);
+  f.hide();
+  stopWindows();
+}
+
 // The window shows the form's own pixels, drawn into the window's pixels every frame: a panel over
 // the form, then the panel's new colour once it changed.
 TEST(Windows, TheWindowShowsTheFormsPixels) {
