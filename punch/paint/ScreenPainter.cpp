@@ -197,9 +197,9 @@ void ScreenPainter::centreSKU(int W, int H, th::Argb colour) {
             H);
 }
 
-void ScreenPainter::entryRow(const char* numberLabel, const char* descriptionLabel, int W, int H) {
+void ScreenPainter::entryRow(const char* numberLabel, const char* descriptionLabel, long double top_, int W, int H) {
   const std::string& face = host().FClockFont;
-  const int top = frac(0.25L, H), height = frac(0.09L, H);
+  const int top = frac(top_, H), height = frac(0.09L, H);
   th::Label& n = label(numberLabel);
   n.setWordWrap(false);
   lay(n, frac(0.18L, W), top, frac(0.16L, W), height,
@@ -212,12 +212,13 @@ void ScreenPainter::entryRow(const char* numberLabel, const char* descriptionLab
 
 void ScreenPainter::DrawElement_Center_Partial(int W, int H) {
   logDebug("[DRW] ...DrawElement_Center_Partial");
-  entryRow("Partial", "PartialDescription", W, H);
+  entryRow("Partial", "PartialDescription", 0.25L, W, H);  // the third header row
 }
 
 void ScreenPainter::DrawElement_Center_Quantity(int W, int H) {
   logDebug("[DRW] ...DrawElement_Center_Quantity");
-  entryRow("Quantity", "QuantityDescription", W, H);
+  // The quantity screen's header has two rows: the quantity heads its list box, over the paths.
+  entryRow("Quantity", "QuantityDescription", 0.27L, W, H);
 }
 
 void ScreenPainter::DrawElement_Center_Checklist(int W, int H) {

@@ -182,10 +182,10 @@ bool inside(const th::Rect& inner, const th::Rect& outer) {
 
 }  // namespace
 
-// The part of the path and the quantity stand in the third header row at every panel size, their
-// digits in its number cell and their texts in its description cell, in the fonts of the header
-// numbers and descriptions; no path of a list lies under them.
-TEST(DialogPartial, ThePartAndTheQuantityAreLaidOutInTheThirdHeaderRowAtEverySize) {
+// The part of the path stands in the third header row at every panel size, its digit in the number
+// cell and its text in the description cell; the quantity heads the list box of its screen; both
+// in the fonts of the header numbers and descriptions, and no path of a list lies under them.
+TEST(DialogPartial, ThePartAndTheQuantityAreLaidOutByThePainterAtEverySize) {
   for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
     DialogTerminal t;
@@ -213,11 +213,11 @@ TEST(DialogPartial, ThePartAndTheQuantityAreLaidOutInTheThirdHeaderRowAtEverySiz
     t.type("01");
     th::Bitmap32 shown = th::renderForm(e);
     EXPECT_EQ(e.Quantity.font().size, punch::scaleFont(6, H));
-    EXPECT_EQ(e.Quantity.top(), punch::frac(0.25L, H));
     const th::Rect digits = whiteIn(shown, e.Quantity.bounds());
     EXPECT_FALSE(digits.width() == 0) << "the quantity typed shows";
-    EXPECT_TRUE(inside(digits, numberCell));
-    noSlotOver(numberCell);
+    const th::Rect listBox = punch::refRect({45, 200, 979, 622}, W, H);
+    EXPECT_TRUE(inside(digits, th::Rect{numberCell.left, listBox.top, numberCell.right, listBox.bottom}));
+    noSlotOver(e.Quantity.bounds());
 
     e.ResetTallyhorn();
     t.enterActivity(1001);
