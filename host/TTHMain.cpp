@@ -18,6 +18,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/Windows.h"
 
 TTHMain* THMain = nullptr;
 
@@ -201,6 +202,8 @@ bool TTHMain::checkParameters() {
         "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)";
     std::fprintf(stderr, "%s\n", message.c_str());
     th::showMessage(caption(), message, [this] { close(); });
+    // Without a display nobody can dismiss it: the program ends at once, as it says on stderr.
+    if (th::windowsUnseen()) th::app().post([this] { close(); });
     return false;
   }
   return true;

@@ -21,6 +21,9 @@ struct WindowOptions {
 void startWindows(const WindowOptions& options = {});
 // Closes every window and unhooks them (the forms stay).
 void stopWindows();
+// True when the windows are drawn where nobody sees them (Qt's offscreen platform: a terminal
+// started without a display): nothing shown there waits for a person.
+bool windowsUnseen();
 // Draws now every window whose form asked for a repaint (Application::sleep does, as its wait runs
 // no messages and the scheduled repaint would come only after it).
 void paintPendingWindows();

@@ -227,7 +227,8 @@ TEST(CheckIn, TheNextBellShowsOnlyOnTheIdleScreen) {
   EXPECT_EQ(e.BuzzerTime.caption(), "07:02:00 Yard");
   EXPECT_FALSE(e.BuzzerTime.visible());
   c->setMode(mode::Employee);
-  e.DrawMainElements();
+  e.DrawMainElements();  // back to idle: the line shows again
+  EXPECT_TRUE(e.BuzzerTime.visible());
   c->pass(60'000);  // 07:02:00 on the idle screen
   EXPECT_EQ(e.BuzzerTime.caption(), "07:03:00 Last");
   EXPECT_TRUE(e.BuzzerTime.visible());

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLinearGradient>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -36,6 +37,11 @@ QFont qfont(const Font& f) {
   q.setUnderline(f.style & fsUnderline);
   q.setStrikeOut(f.style & fsStrikeOut);
   q.setHintingPreference(QFont::PreferFullHinting);
+  // A face without a bold of its own (Tahoma's from fonts-wine) is emboldened by Qt, but only in the
+  // glyphs it caches: above 64 pixels it draws outlines, thin. Such text takes the packaged face
+  // that has a real bold.
+  if (q.bold() && q.pixelSize() > 64 && !QFontInfo(q).styleName().contains(QStringLiteral("Bold"), Qt::CaseInsensitive))
+    q.setFamily(QStringLiteral("DejaVu Sans"));
   return q;
 }
 

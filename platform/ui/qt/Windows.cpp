@@ -306,6 +306,10 @@ void startWindows(const WindowOptions& options) {
     if (f->visible()) g_windows->formShown(*f);
 }
 
+bool windowsUnseen() {
+  return g_windows && app().windowSystem() == g_windows && QGuiApplication::platformName() == QStringLiteral("offscreen");
+}
+
 void paintPendingWindows() {
   if (g_windows && app().windowSystem() == g_windows) g_windows->paintPending();
 }
