@@ -10,7 +10,7 @@
 namespace th {
 
 namespace {
-constexpr int kWidth = 420, kButtonHeight = 28, kLineHeight = 16, kMargin = 16;
+constexpr int kWidth = 420, kButtonHeight = 28, kLineHeight = 13, kMargin = 16;
 }  // namespace
 
 Form& showMessage(const std::string& caption, const std::string& text, std::function<void()> dismissed) {

@@ -242,3 +242,26 @@ TEST(PaintOnThePunchScreen, TheTerminalsNameStandsWholeInTheFooter) {
     EXPECT_LT(right, box.right - 2) << "the name runs to the box's edge: cut";
   }
 }
+
+// A checklist name of two lines stands whole in its band, not cut through its second line.
+TEST(PaintOnThePunchScreen, AChecklistNameOfTwoLinesStandsWhole) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  punch::ScreenPainter p(e, e.entry);
+  for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    e.setBounds(0, 0, W, H);
+    e.ChecklistName.setCaption("Forklift pre-use check, counterbalance and reach trucks of the packhouse    2/3");
+    p.DrawElement_Center_Checklist(W, H);
+    e.ChecklistName.setVisible(true);
+    const th::Bitmap32 shown = th::renderForm(e);
+    const th::Rect box = e.ChecklistName.bounds();
+    int top = box.bottom, bottom = -1;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        if (th::test::nearColour(shown.pixel(x, y), th::clWhite, 60)) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(bottom, 0);
+    EXPECT_LT(bottom, box.bottom - 1) << "the second line runs out of the band: cut";
+    EXPECT_GT(bottom - top, box.height() / 2) << "two lines";
+  }
+}
