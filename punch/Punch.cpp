@@ -1,9 +1,9 @@
 // Recording a punch: the punch is made once as a value and written to the punch journal before the
 // worker is thanked or the database is asked anything; then its row of KWX2.WORKDATA (whose lookups
 // the database evaluates inside the insert) and the worker's row of KWX2.WORKDATA_CURRENT go in as
-// one transaction, a row for every member of a team punch; the thank-you wait and the return to
-// idle. A row the database will not take, even after a reconnect, stays in the journal and is never
-// reported as recorded.
+// one transaction, a row for every member of a team punch, the thank-you painted once the first
+// row is in; the thank-you wait and the return to idle. A row the database will not take, even
+// after a reconnect, stays in the journal and is never reported as recorded.
 #include <algorithm>
 #include <vector>
 
@@ -108,10 +108,14 @@ void PunchRecording::run() {
     // Not held on the terminal: the worker hears it before anything could sound like thanks, and is
     // thanked only once the database has taken it.
     tellPunchNotHeld(rows);
-  } else {
-    thankForPunch();
   }
-  for (size_t i = 0; i < rows.entries.size(); ++i) recordPunchRow(rows, i);
+  // Held on the terminal's disk, the punch may be thanked for at once; its own row goes in first,
+  // so it does not wait for the thank-you's paint (a team's other rows follow the thank-you).
+  const bool thankAfterFirstRow = !rows.entries.empty() && !rows.toldNotHeld;
+  for (size_t i = 0; i < rows.entries.size(); ++i) {
+    recordPunchRow(rows, i);
+    if (i == 0 && thankAfterFirstRow) thankForPunch();
+  }
   if (rows.toldNotHeld && rows.lost.empty() && !rows.entries.empty()) thankForPunch();
   // The database took a row: what it refused earlier can follow.
   if (rows.anyRecorded) e.ReplayPunchJournal();

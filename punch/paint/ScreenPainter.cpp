@@ -71,9 +71,9 @@ void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
 }
 
 void ScreenPainter::prepareBackgrounds() {
-  // Only the thank-you screen's: it is painted between a punch's last digit and its insert. Every
-  // other screen composes its background at its paint into the picture the screen before it used.
-  backdrops_.prepare(Backdrop::ThankYou, panelWidth(), panelHeight(), backdropInputs(Backdrop::ThankYou, nullptr));
+  // None is composed ahead: every screen, the thank-you one too (painted once the punch's row is
+  // in), composes its background at its paint into the picture the screen before it used, so the
+  // kiosk holds one full-screen background. Only that picture's memory is got now.
   backdrops_.reserve(panelWidth(), panelHeight());
 }
 

@@ -99,9 +99,7 @@ class ScreenPainter {
   // The background of a mode with this screen's inputs (the site picture, tiles, logo, speed
   // rating), without touching the display; the photograph only for the thank-you screen.
   th::Bitmap32 composeBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
-  // Composes ahead, at the panel's size now, the thank-you screen's background, which every punch
-  // paints before its row is stored, so that its first paint costs what a later one does; and gets
-  // the memory the first background composed at a paint goes into.
+  // Gets, at the panel's size now, the memory the first background composed at a paint goes into.
   void prepareBackgrounds();
 
  private:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/db/Database.h"
 #include "platform/sys/DurableFile.h"
 #include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
@@ -60,8 +61,7 @@ struct Held {
   }
 };
 
-// A sound double that does something when the success tone plays: the moment between the thank-you
-// screen and the insert.
+// A sound double that does something when the success tone plays: the moment the worker is thanked.
 struct SoundHook : th::sys::RecordingSound {
   std::function<void()> onSuccess;
   bool playAsync(const std::string& path) override {
@@ -290,14 +290,18 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
 TEST(PunchJournal, ADatabaseLostDuringTheInsertHoldsThePunchUntilItIsBack) {
   Held h;
   PunchTerminal& t = h.t;
-  SoundHook sound;
-  th::sys::setSound(&sound);
-  // The connection is gone when the row is written, and the reconnect fails too.
-  sound.onSuccess = [&] { t.breakDatabase(2); };
+  // The database is gone from the row on, also for the reconnect, and back by the thank-you's
+  // photograph.
+  h.db.failFrom("INSERT INTO KWX2.WORKDATA (");
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("open ", 0) == 0 && event.find("FROM VANTRELL.LOGOS") != std::string::npos) h.db.heal();
+  });
   t.typeDigits("2001");
-  th::sys::setSound(&t.sound);
+  th::db::setTraceHook(nullptr);
 
-  EXPECT_EQ(t.failedConnects(), 2);
+  EXPECT_TRUE(t.logHas("[PUN] Reconnecting to Record the Punch Again"));
+  EXPECT_TRUE(t.logHas("[PUN] Punch Failed Again: "));
+  EXPECT_EQ(t.played(), (std::vector<std::string>{"GoodTone.wav", "Success.wav"})) << "held: thanked all the same";
   EXPECT_EQ(h.rowsOf2001(), "0");
   EXPECT_EQ(h.currentStart(), "");
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001 / A#0170"));
@@ -340,7 +344,7 @@ TEST(PunchJournal, TheProgramEndingAtAnyStepOfAPunchLeavesItStoredExactlyOnce) {
   };
   const Case cases[] = {
       {"journal written, before the lookups", [](FailingDriver& d) { d.killAt(kWorkerLookup); }},
-      {"thanked, before the insert", [](FailingDriver& d) { d.killAt("INSERT INTO KWX2.WORKDATA ("); }},
+      {"looked up, before the insert", [](FailingDriver& d) { d.killAt("INSERT INTO KWX2.WORKDATA ("); }},
       {"committed, before the journal lets go", [](FailingDriver& d) { d.killAfterNextCommit(); }},
       {"journal let go, before the alerts", [](FailingDriver& d) { d.killAt("WHERE grouptype=32 and lookup=1"); }},
   };
@@ -485,6 +489,52 @@ TEST(PunchJournal, StartingMustBeExactlyATime) {
   EXPECT_TRUE(punch::parseStarting("2026-12-16 07:30:00", at));
 }
 
+// The worker is thanked only once his punch is held: its line is on the terminal's disk before the
+// database is asked for the row, and the row goes in before the thank-you is painted (it does not
+// wait for the paint), so by the thank-you the row and the current row are committed.
+TEST(PunchJournal, TheThankYouComesAfterTheLineIsOnTheDiskAndTheRowIsCommitted) {
+  Held h;
+  PunchTerminal& t = h.t;
+  std::vector<std::string> atInsert;
+  bool thanked = false, insertedBeforeThanks = false;
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("execute ", 0) != 0 || event.find("INSERT INTO KWX2.WORKDATA (") == std::string::npos) return;
+    atInsert = fileLines(h.journal);
+    insertedBeforeThanks = !thanked;
+  });
+  SoundHook sound;
+  th::sys::setSound(&sound);
+  std::string rowsAtThanks, currentAtThanks, titleAtThanks;
+  std::vector<std::string> journalAtThanks{"not thanked"};
+  sound.onSuccess = [&] {
+    thanked = true;
+    rowsAtThanks = h.rowsOf2001();
+    currentAtThanks = h.currentStart();
+    journalAtThanks = fileLines(h.journal);
+    titleAtThanks = t.e().PasswordText.caption();
+  };
+  t.typeDigits("2001");
+  th::sys::setSound(&t.sound);
+  th::db::setTraceHook(nullptr);
+
+  ASSERT_EQ(atInsert.size(), 1u) << "the line is on the disk when the row is written";
+  EXPECT_NE(atInsert[0].find("\"worker\":2001"), std::string::npos) << atInsert[0];
+  EXPECT_TRUE(insertedBeforeThanks);
+  EXPECT_TRUE(thanked);
+  EXPECT_EQ(rowsAtThanks, "1");
+  EXPECT_EQ(currentAtThanks, "2026-12-16 07:30:00");
+  EXPECT_TRUE(journalAtThanks.empty()) << "the committed row has let its line go";
+  EXPECT_EQ(titleAtThanks, "Thank You");
+  const auto log = t.dailyLog();
+  const auto at = [&](const std::string& text) {
+    return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+           log.begin();
+  };
+  EXPECT_LT(at("[PUN] Inserted Current Record"), at("[DRW] DrawThankYoulements Started"));
+  EXPECT_LT(at("[DRW] DrawThankYoulements Finished"), static_cast<long>(log.size()));
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+}
+
 // The moment a punch keeps is the whole second its text names: a line an earlier build wrote reads
 // and writes back byte for byte and replays into its row, and a punch made part-way through a second
 // is journaled, recorded and taken out of the journal by that second.
@@ -505,16 +555,17 @@ TEST(PunchJournal, APunchsMomentIsTheWholeSecondItsTextNames) {
   EXPECT_TRUE(fileLines(h.journal).empty());
 
   t.pass(750);  // the clock part-way through a second
-  SoundHook sound;
-  th::sys::setSound(&sound);
-  std::vector<std::string> whileThanked;
-  sound.onSuccess = [&] { whileThanked = fileLines(h.journal); };
+  std::vector<std::string> atInsert;
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("execute ", 0) == 0 && event.find("INSERT INTO KWX2.WORKDATA (") != std::string::npos)
+      atInsert = fileLines(h.journal);
+  });
   t.typeDigits("2001");
-  th::sys::setSound(&t.sound);
-  ASSERT_EQ(whileThanked.size(), 1u);
+  th::db::setTraceHook(nullptr);
+  ASSERT_EQ(atInsert.size(), 1u);
   const std::string starting = h.currentStart();
   ASSERT_EQ(starting.size(), 19u) << starting;
-  EXPECT_NE(whileThanked[0].find("\"starting\":\"" + starting + "\""), std::string::npos) << whileThanked[0];
+  EXPECT_NE(atInsert[0].find("\"starting\":\"" + starting + "\""), std::string::npos) << atInsert[0];
   EXPECT_EQ(h.rowsOf2001(), "1");
   EXPECT_TRUE(fileLines(h.journal).empty());
   // It left the journal as it was recorded, not at a replay after it (the earlier line's replay only).
