@@ -173,11 +173,15 @@ class TTOV : public th::Form {
   void copyPunchScreenFrame();
   void spin(th::Label& spinner, int& position);
   void writeCheckInRows();
-  // The journal's cases written oldest first until one fails; justWeighed is the case the scale
-  // just completed (reported as held, not as replayed, when it fails).
+  // The journals' cases written oldest first; justWeighed is the case the scale just completed
+  // (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);
+  // One held case: written, counted as refused or set aside, taken out; false when the rest must wait.
+  bool writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live);
+  enum class CaseOutcome { Recorded, AlreadyIn, Refused, Held };
+  CaseOutcome writeCase(const packing::GradedCase& c, bool live, std::string& why);
   void fillCaseRow(const packing::GradedCase& c);
-  void executeCaseRow();
+  static constexpr int kCaseBusyMs = 200;  // a moment's wait for another program's write lock
 
   // What the station grades with; the labels are rendered from these, never read back.
   packing::GradedSku FSku;

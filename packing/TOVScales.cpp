@@ -15,7 +15,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
-#include "punch/PunchJournal.h"
+#include "platform/sys/Journal.h"
 
 using packing::groupedNumber;
 
@@ -24,7 +24,6 @@ namespace {
 constexpr int kLongestMessage = 14;
 constexpr int kInvalidSpinnerHold = -10;
 constexpr int kPulseTurnMs = 25;
-constexpr int kCaseBusyMs = 200;
 
 const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
 
@@ -200,7 +199,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.sku = sku.number;
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
-  graded.at = punch::startingText(now);
+  graded.at = th::startingText(now);
   graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FCasesInSecond = 0);
   FLastCaseSecond = graded.at;
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
@@ -210,7 +209,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   bool held = false;
   if (valid) {
     try {
-      packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
+      packing::CaseJournal::ofThisTerminal(host.FDatabaseName).append(graded);
       held = true;
     } catch (const std::exception& e) {
       host.LogEventQuiet(std::string("[TOV] Case Not Held: ") + e.what());
@@ -222,7 +221,8 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   if (held) writeHeldCases(&graded);
   else if (valid) storeUnheld(graded);
 
-  LastCaseTime = now;
+  // The next case's interval runs from here: after this one's pulse and row.
+  LastCaseTime = th::clock().now();
   CaseArmed = 0;
   IdleTicks = 0;
   IdleCountdown.setCaption("Count");
@@ -270,15 +270,12 @@ bool TTOV::caseValues(packing::GradedCase& graded, double weight, const packing:
 
 void TTOV::storeUnheld(const packing::GradedCase& graded) {
   TTHMain& host = *THMain;
-  try {
-    fillCaseRow(graded);
-    executeCaseRow();
-  } catch (const std::exception& e) {
-    host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-    host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
-    host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
-    host.LogEventQuiet("[TOV] CASE NOT RECORDED, NOT HELD");
-  }
+  std::string why;
+  if (writeCase(graded, true, why) == CaseOutcome::Recorded) return;
+  host.LogEventQuiet("[TOV] Case Not Recorded: " + why);
+  host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
+  host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
+  host.LogEventQuiet("[TOV] CASE NOT RECORDED, NOT HELD");
 }
 
 void TTOV::sendToController(const std::string& command) {
@@ -347,7 +344,7 @@ void TTOV::runConveyor(bool forCase) {
 void TTOV::fillCaseRow(const packing::GradedCase& c) {
   requirePlainValues(c);
   th::SystemTime at;
-  if (!punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
+  if (!th::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
   CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(at) + ")");
   CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
   CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
@@ -358,11 +355,4 @@ void TTOV::fillCaseRow(const packing::GradedCase& c) {
   CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
   CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
   CaseRow.setLine(CaseRow_Target, "0" + c.target);
-}
-
-// While another program holds the database's write lock, a case waits a moment for it, not the
-// connection's whole busy time: it stays in the journal and the station goes on weighing.
-void TTOV::executeCaseRow() {
-  const th::db::BusyWaitLimit briefly(kCaseBusyMs);
-  CaseRow.execute();
 }
