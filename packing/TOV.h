@@ -77,7 +77,7 @@ class TTOV : public th::Form {
   int PaintedLeftState = 0, PaintedRightState = 0;  // the pair the background was composed with
   bool LeftScaleMoving = false, RightScaleMoving = false;  // the last valid reading was in motion
   int CaseArmed = 1;                                // the pan was seen empty since the last case
-  int StableReadings = 0;                           // at-rest messages in a row; -1 while the conveyor runs
+  int StableReadings = 0;                           // at-rest messages in a row, not counted while the conveyor runs
   std::array<int, 5> IntervalRing{};                // last five accepted intervals (ms), oldest first
   std::array<double, 5> WeightRing{};               // their weights (kg)
   th::SystemTime LastCaseTime{};
@@ -154,7 +154,11 @@ class TTOV : public th::Form {
   void storeUnheld(const packing::GradedCase& graded);
   // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
   void runConveyor(bool forCase);
-  void blinkFor(int lengthMs, bool both);
+  // "!0SODD" once, when the conveyor runs.
+  void stopConveyor();
+  // A check-in tick that fell inside a pulse, run once the pulse (and its case's row) is done.
+  void runDueCheckIn();
+  void pulseFor(int lengthMs, bool blink, bool both);
   void sendToController(const std::string& command);
   void exitStation();
   void stepSku(bool forward);
@@ -195,7 +199,10 @@ class TTOV : public th::Form {
   // Spinner positions 0 to 7; negative while the position of "K" of an invalid message stays.
   int FLeftSpinner = 0, FRightSpinner = 0;
 
-  bool FPulsing = false;
+  bool FPulsing = false;          // a pulse is under way (its wait lets messages run)
+  bool FConveyorRunning = false;  // the controller was told to run and not yet to stop
+  bool FCheckingIn = false;       // the check-in is writing its rows (its retries let messages run)
+  bool FCheckInDue = false;       // a tick came during a pulse
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
   std::string FLastCaseSecond;
   std::int64_t FCasesInSecond = 0;

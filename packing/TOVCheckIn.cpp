@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kIdleTicksToExit = 7;
+// Short enough that a case completed meanwhile is still pulsed at once.
+constexpr int kCheckInBusyMs = 60;
 
 std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 
@@ -106,8 +108,26 @@ punch::CheckInColumns machineColumns(TTHMain& host, TEmployee& punch, const Chec
 
 }  // namespace
 
+void TTOV::runDueCheckIn() {
+  if (!FCheckInDue || FPulsing) return;
+  FCheckInDue = false;
+  TimerCheckinTimer();
+}
+
 void TTOV::TimerCheckinTimer() {
   TTHMain& host = *THMain;
+  // A tick inside a pulse waits for its end (the belt is timed, the case's row comes first); one
+  // inside the check-in's own retries is the same check-in.
+  if (FCheckingIn) return;
+  if (FPulsing) {
+    FCheckInDue = true;
+    return;
+  }
+  struct CheckingIn {
+    bool& flag;
+    explicit CheckingIn(bool& f) : flag(f) { flag = true; }
+    ~CheckingIn() { flag = false; }
+  } checkingIn(FCheckingIn);
   TimerCheckin.setEnabled(false);
   TimerCheckin.setInterval(FCheckInIntervalMs);
   TimerCheckin.setEnabled(true);
@@ -284,5 +304,8 @@ void TTOV::writeCheckInRows() {
   if (!networkColumns(host, network)) return;
   punch::setCheckInColumns(*punch, network);
   punch::setCheckInColumns(*punch, machineColumns(host, *punch, trace));
+  // Another program's write lock is waited for only a moment a try: between the tries the scales
+  // are read and cases pulsed and journaled as at any other time.
+  const th::db::BusyWaitLimit briefly(kCheckInBusyMs);
   punch::writeCheckInRow(*punch, {host.clockSql()});
 }

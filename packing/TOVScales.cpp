@@ -173,10 +173,11 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
 void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
   if (CaseArmed == 0 && (m.negative || weight <= FSku.weightThreshold)) CaseArmed = 1;
   setMoving(Scale2, RightScaleMoving, m.moving);
+  if (FPulsing) return;  // readings while the conveyor runs do not count
   if (m.moving) {
-    if (StableReadings != -1) StableReadings = 0;
+    StableReadings = 0;
   } else {
-    if (StableReadings != -1) ++StableReadings;
+    ++StableReadings;
     if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
   }
 }
@@ -231,6 +232,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   Counter.invalidate();
   if (FCaseCount % 10 == 0) readStatistics(true, false);
   else if (FCaseCount % 10 == 5) readStatistics(false, false);
+  runDueCheckIn();
 }
 
 // An accepted interval joins the last five; once there are five, the current rates are theirs.
@@ -290,13 +292,15 @@ void TTOV::sendToController(const std::string& command) {
   }
 }
 
-// Lets messages run in turns of 25 ms until the turns add up to more than the length, the labels
-// blinking meanwhile.
-void TTOV::blinkFor(int lengthMs, bool both) {
-  for (int waited = 0; waited <= lengthMs; waited += kPulseTurnMs) {
-    th::app().processMessages();
-    th::app().sleep(kPulseTurnMs);
+// The pulse is timed by the clock: the messages let run meanwhile do not lengthen it. The manual
+// run blinks its labels at every turn.
+void TTOV::pulseFor(int lengthMs, bool blink, bool both) {
+  th::Clock& clock = th::clock();
+  const int64_t end = clock.monotonicMs() + lengthMs;
+  for (int64_t now = clock.monotonicMs(); now < end; now = clock.monotonicMs()) {
+    th::app().wait(std::min<int64_t>(end - now, kPulseTurnMs));
     if (th::app().terminated()) return;
+    if (!blink) continue;
     if (both) setUnderline(Conveyor, !(Conveyor.font().style & th::fsUnderline));
     setUnderline(Conveyor2, !(Conveyor2.font().style & th::fsUnderline));
   }
@@ -310,9 +314,12 @@ void TTOV::runConveyor(bool forCase) {
   }
   std::unique_lock<std::recursive_mutex> lock(ConveyorLock, std::defer_lock);
   if (forCase) lock.lock();
+  // However the pulse ends (its time, the program ending, a failure thrown through the wait), a
+  // conveyor that runs is stopped.
   struct PulseState {
     TTOV& s;
     ~PulseState() {
+      s.stopConveyor();
       s.FPulsing = false;
       s.StableReadings = 0;
       setUnderline(s.Conveyor, false);
@@ -320,23 +327,30 @@ void TTOV::runConveyor(bool forCase) {
     }
   } clearAfter{*this};
   FPulsing = true;
-  StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
 
   const int first = FFirstPulseMs, second = FSecondPulseMs;
   if (first > 0) {
     setUnderline(Conveyor, true);
     setUnderline(Conveyor2, true);
+    FConveyorRunning = true;
     sendToController(packing::ConveyorFirstPulse);
-    blinkFor(first, true);
+    pulseFor(first, !forCase, true);
     setUnderline(Conveyor, false);
   }
-  if (second > 0 && FPulsing) {
+  const bool stoppedMeanwhile = first > 0 && !FConveyorRunning;  // the station's exit
+  if (second > 0 && !stoppedMeanwhile && !th::app().terminated()) {
     setUnderline(Conveyor2, true);
+    FConveyorRunning = true;
     sendToController(packing::ConveyorSecondPulse);
-    blinkFor(second, false);
+    pulseFor(second, !forCase, false);
     setUnderline(Conveyor2, false);
   }
-  if (first + second > 0 && FPulsing && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+}
+
+void TTOV::stopConveyor() {
+  if (!FConveyorRunning) return;
+  FConveyorRunning = false;
+  sendToController(packing::ConveyorEnd);
 }
 
 // The case row from its values, with the moment it was weighed where the database's clock would

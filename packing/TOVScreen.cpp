@@ -373,9 +373,13 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
       return;
     case Return: case Equals: case Separator: case LineFeed:
       runConveyor(false);
+      runDueCheckIn();
       return;
     default:
-      if (key == numpad(6) && (shift & th::ssAlt)) runConveyor(false);
+      if (key == numpad(6) && (shift & th::ssAlt)) {
+        runConveyor(false);
+        runDueCheckIn();
+      }
       return;
   }
 }
@@ -390,7 +394,7 @@ void TTOV::showPulseLengths() {
 void TTOV::exitStation() {
   TimerCheckin.setEnabled(false);
   // Never leave the conveyor running: a pulse under way is ended first.
-  if (FPulsing) sendToController(packing::ConveyorEnd);
+  stopConveyor();
   for (th::SerialPort* port : {&ConveyorPort, &LeftScalePort, &RightScalePort}) port->close();
   if (THMain) THMain->LogEventQuiet("[TOV] Grading Station Ended");
   endProgram(0);
@@ -400,6 +404,7 @@ void TTOV::exitStation() {
 void TTOV::FormClose(th::CloseAction& action) { action = th::CloseAction::Free; }
 
 void TTOV::FormDestroy() {
+  stopConveyor();
   if (TOV == this) TOV = nullptr;
 }
 

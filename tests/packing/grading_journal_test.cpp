@@ -378,6 +378,67 @@ TEST(GradingJournal, TheNextCasesIntervalRunsFromTheEndOfThePulseAndTheRow) {
   EXPECT_NEAR(std::stoll(rows[1][7]), fromEndOfFirst, 30);
 }
 
+// Plays one case as a scale streams it (messages 25 ms apart); returns the virtual time of its third
+// at-rest message.
+int64_t streamCase(GradingTerminal& t, double kg) {
+  int64_t third = 0;
+  for (const auto& m : caseMessages(kg)) {
+    t.rightScale.send(m);
+    third = th::clock().monotonicMs();
+    t.pass(25);
+  }
+  return third;
+}
+
+// Each case's "!0SOCC", at or after `from`: how long after `at` it came (-1: none).
+int64_t pulseAfter(GradingTerminal& t, int64_t at, size_t& seen) {
+  const auto& c = t.conveyor();
+  for (; seen < c.size(); ++seen)
+    if (c[seen].first == "!0SOCC") return c[seen++].second - at;
+  return -1;
+}
+
+TEST(GradingJournal, WhileTheDatabaseIsLockedTheCheckInNeverStopsTheStationWeighing) {
+  GradingTerminal t("1");
+  t.open();
+  WriteLock lock(t.dbFolder() + "/kwx2.db");
+  size_t seen = 0;
+  int n = 0;
+  for (int64_t end = th::clock().monotonicMs() + 180000; th::clock().monotonicMs() < end; ++n) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    const int64_t third = streamCase(t, 5.1 + n / 100.0);
+    t.pass(5000);
+    EXPECT_LE(pulseAfter(t, third, seen), 100);
+    t.pass(5000);
+  }
+  EXPECT_EQ(journalLines().size(), static_cast<size_t>(n));
+  lock.release();
+  t.pass(70000);
+  EXPECT_EQ(t.cases().size(), static_cast<size_t>(n));
+  EXPECT_TRUE(journalLines().empty());
+}
+
+TEST(GradingJournal, ACheckInTickInsideAPulseWaitsForThePulsesEnd) {
+  GradingTerminal t("1");
+  TTOV& s = t.open();
+  for (int i = 0; i < 170; ++i) t.typeKey(th::vk::Add);  // 10,000 ms
+  ASSERT_EQ(s.Conveyor.caption(), "10000");
+  WriteLock lock(t.dbFolder() + "/kwx2.db");
+  t.pass(55000);  // the check-in tick comes 5 s into the pulse
+  t.weighCase(5.1);
+  t.pass(12000);
+  lock.release();
+  t.pass(60000);
+  EXPECT_EQ(t.cases().size(), 1u);
+  const auto& c = t.conveyor();
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_EQ(c[0].first, "!0SOCC");
+  EXPECT_EQ(c[1].first, "!0SODD");
+  // The fixture sees "!0SODD" at the next loop pass: after the case's own moment's try at the
+  // locked database.
+  EXPECT_LE(c[1].second - c[0].second, 10000 + 250);
+}
+
 TEST(GradingJournal, AfterDownAtTheLastSkuCasesAreGradedAgainstTheSkuShown) {
   GradingTerminal t;
   TTOV& s = t.open();

@@ -2,6 +2,9 @@
 // placed on the right scale (played through a pseudo-terminal), the conveyor's controller, the rows
 // of kwx2.grading, the figures, the keys and the check-in.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
 
 #include "platform/ui/Keys.h"
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "packing/CaseJournal.h"
+#include "host/Host.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
 #include "punch/PunchJournal.h"
@@ -388,6 +392,38 @@ TEST(GradingStation, AnExitDuringThePulseStopsTheConveyorFirst) {
   EXPECT_EQ(t.cases().size(), 1u);  // the case on the belt is still recorded
   EXPECT_TRUE(th::app().terminated());
   EXPECT_EQ(TOV, nullptr);
+}
+
+TEST(GradingStation, HoweverTheProgramEndsDuringThePulseTheConveyorIsStoppedFirst) {
+  struct Case {
+    const char* how;
+    std::function<void(GradingTerminal&)> end;
+  } cases[] = {
+      {"a planned end (the daily restart)", [](GradingTerminal&) { endProgram(0); }},
+      {"SIGTERM", [](GradingTerminal& t) {
+         t.host().catchStopSignals();
+         raise(SIGTERM);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.open();
+    t.pass(3000);
+    bool ended = false;
+    const int watch = th::app().addPoller([&] {
+      if (!ended && t.conveyor().size() == 1) {
+        ended = true;
+        c.end(t);
+      }
+      return false;
+    });
+    t.weighCase(5.1);
+    t.pass(3000);
+    th::app().removePoller(watch);
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_EQ(t.conveyorBytes(), "!0SOCC!0SODD");
+  }
 }
 
 TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
