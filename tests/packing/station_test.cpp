@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <set>
 
 #include "platform/ui/Keys.h"
 #include <filesystem>
@@ -392,6 +393,47 @@ TEST(GradingStation, AnExitDuringThePulseStopsTheConveyorFirst) {
   EXPECT_EQ(t.cases().size(), 1u);  // the case on the belt is still recorded
   EXPECT_TRUE(th::app().terminated());
   EXPECT_EQ(TOV, nullptr);
+}
+
+// On a loaded machine each pass of the loop takes its time: 10 ms of the virtual clock here.
+struct SlowPasses {
+  int id;
+  SlowPasses()
+      : id(th::app().addPoller([] {
+          th::clock().sleepUntil(th::clock().monotonicMs() + 10);
+          return false;
+        })) {}
+  ~SlowPasses() { th::app().removePoller(id); }
+};
+
+TEST(GradingStation, ThePulseIsTimedByTheClockAndOnlyTheManualRunBlinks) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(3000);
+  std::set<bool> underlinedInCasePulse, underlinedInManualRun;
+  bool manual = false;
+  const int watch = th::app().addPoller([&] {
+    if (!s.pulseRunning()) return false;
+    (manual ? underlinedInManualRun : underlinedInCasePulse).insert((s.Conveyor.font().style & th::fsUnderline) != 0);
+    return false;
+  });
+  {
+    SlowPasses slow;
+    t.weighCase(5.1);
+    t.pass(2000);
+  }
+  ASSERT_EQ(t.conveyor().size(), 2u);
+  const int64_t pulse = t.conveyor()[1].second - t.conveyor()[0].second;
+  EXPECT_GE(pulse, 1500);
+  EXPECT_LE(pulse, 1550);
+  EXPECT_EQ(underlinedInCasePulse, (std::set<bool>{true}));  // underlined throughout, no blinking
+
+  manual = true;
+  t.typeKey(th::vk::Return);
+  th::app().removePoller(watch);
+  ASSERT_EQ(t.conveyor().size(), 4u);
+  EXPECT_EQ(underlinedInManualRun, (std::set<bool>{true, false}));
+  EXPECT_FALSE(s.Conveyor.font().style & th::fsUnderline);
 }
 
 TEST(GradingStation, HoweverTheProgramEndsDuringThePulseTheConveyorIsStoppedFirst) {
