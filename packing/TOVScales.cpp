@@ -86,20 +86,19 @@ void TTOV::scaleMessage(bool right, int count) {
   }
   pending += port.read(count);
   for (size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos;) {
-    const std::string text = pending.substr(0, end + 1);
+    std::string text = pending.substr(0, end + 1);
     pending.erase(0, end + 1);
     if (text.size() == 1) continue;  // the line feed of a carriage return and line feed
-    if (text.size() > kLongestMessage) {
-      th::app().processMessages();
+    // Line noise ran into the message: dropped up to the message's start, and the message counts.
+    if (text.size() > kLongestMessage) text = packing::messageAfterNoise(text);
+    if (text.empty()) {
       spin(spinner, position);
       continue;
     }
     handleMessage(right, text);
   }
-  if (pending.size() > kLongestMessage) {
-    pending.clear();  // no scale's message: dropped
-    spin(spinner, position);
-  }
+  // Noise without an end: no more is kept than the start of a message could be.
+  if (pending.size() >= kLongestMessage) pending.erase(0, pending.size() - (kLongestMessage - 1));
 }
 
 void TTOV::handleMessage(bool right, const std::string& text) {

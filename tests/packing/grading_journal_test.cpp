@@ -439,6 +439,58 @@ TEST(GradingJournal, ACheckInTickInsideAPulseWaitsForThePulsesEnd) {
   EXPECT_LE(c[1].second - c[0].second, 10000 + 250);
 }
 
+TEST(GradingJournal, AScaleStreamingEvery10msHasEachCaseGradedAsItsThirdAtRestMessageComes) {
+  GradingTerminal t;
+  t.open();
+  size_t seen = 0;
+  const auto stream = [&](const std::string& m, int n) {
+    for (int i = 0; i < n; ++i) {
+      t.rightScale.send(m);
+      t.pass(10);
+    }
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const double kg = 5.1 + i / 100.0;
+    stream(GradingTerminal::message(-0.01, false), 100);
+    stream(GradingTerminal::message(kg, true), 50);
+    stream(GradingTerminal::message(kg, false), 2);
+    const int64_t third = th::clock().monotonicMs();
+    stream(GradingTerminal::message(kg, false), 300);  // on the pan for three seconds
+    EXPECT_EQ(t.cases().size(), static_cast<size_t>(i + 1));
+    const int64_t after = pulseAfter(t, third, seen);
+    EXPECT_GE(after, 0);
+    EXPECT_LE(after, 100);
+  }
+}
+
+TEST(GradingJournal, LineNoiseBeforeAMessageCostsNoMessageAndGradesNoCaseEarly) {
+  const std::string noise = "#@!~%^&*()_+=$";  // 14 bytes, no end
+  const std::string moving = GradingTerminal::message(5.1, true), atRest = GradingTerminal::message(5.1, false);
+  struct Case {
+    const char* how;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {"with the moving message", {noise + moving, atRest}},
+      {"alone before it", {noise, moving, atRest}},
+      {"in pieces across it", {noise.substr(0, 9), noise.substr(9) + moving.substr(0, 4), moving.substr(4), atRest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.open();
+    t.pass(3000);
+    for (int i = 0; i < 3; ++i) t.right(GradingTerminal::message(0.2, false));  // the empty pan, at rest
+    for (const std::string& r : c.reads) t.right(r);
+    EXPECT_TRUE(t.cases().empty());
+    EXPECT_EQ(t.conveyorBytes(), "");
+    t.right(atRest);
+    EXPECT_TRUE(t.cases().empty());
+    t.right(atRest);  // the third at rest after the moving message
+    EXPECT_EQ(t.cases().size(), 1u);
+  }
+}
+
 TEST(GradingJournal, AfterDownAtTheLastSkuCasesAreGradedAgainstTheSkuShown) {
   GradingTerminal t;
   TTOV& s = t.open();

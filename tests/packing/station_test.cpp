@@ -74,9 +74,14 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     EXPECT_EQ(s.PaintedLeftState, c.state);
     EXPECT_EQ(s.LeftScaleMoving, c.bytes[11] == 'M');
   }
-  // 14 bytes are still one message; 15 bytes up to the carriage return are dropped unread; a message without the unit shows where its "K" was.
+  // 14 bytes are still one message; before a longer one's last message is noise, dropped; a
+  // message without the unit shows where its "K" was.
   t.left("S    5.200KG  \r");
-  EXPECT_EQ(s.Scale1.caption(), "ERROR");
+  EXPECT_EQ(s.Scale1.caption(), "5.200");
+  t.left("#~%&S   5.250KG \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.250");
+  t.left("#~%&S   5.300 G \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.250");
   // A message that arrives in two pieces is handed on whole.
   t.leftScale.send("S   5.0");
   t.pass(5);
@@ -157,7 +162,7 @@ TEST(GradingStation, CasesNameTheWorkerReadAtTheLastSkuKey) {
 TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
   GradingTerminal t;
   TTOV& s = t.open();
-  t.pass(7880);  // ten seconds since the station opened when the sixth message (20 ms each) is in
+  t.pass(7900);  // ten seconds since the station opened when the sixth message (20 ms apart) comes
   t.right(GradingTerminal::message(-0.01, false));  // armed
   t.right(GradingTerminal::message(5.1, true));
   t.right(GradingTerminal::message(5.1, true));
