@@ -92,6 +92,7 @@ TTOV::TTOV() : Form("TOV") {
   on("FormClose", th::CloseHandler([this](th::CloseAction& a) { FormClose(a); }));
   on("FormDestroy", [this] { FormDestroy(); });
   on("TimerCheckinTimer", [this] { TimerCheckinTimer(); });
+  on("Scale1Click", [this] { Scale1Click(); });
   LeftScalePort.onRxChar = [this](int count) { ComPort2RxChar(count); };
   RightScalePort.onRxChar = [this](int count) { ComPort3RxChar(count); };
   bindEvents();

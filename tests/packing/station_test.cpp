@@ -473,6 +473,18 @@ TEST(GradingStation, HoweverTheProgramEndsDuringThePulseTheConveyorIsStoppedFirs
   }
 }
 
+TEST(GradingStation, AClickOnTheLeftWeightStartsTheDemonstrationFeed) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(3000);
+  s.Scale1.click();
+  EXPECT_EQ(s.Scale1.caption(), "7.900");
+  EXPECT_EQ(s.Scale2.caption(), "6.900");
+  EXPECT_TRUE(s.RightScaleMoving);
+  EXPECT_TRUE(t.cases().empty());  // the demonstration never records a case
+  EXPECT_EQ(t.conveyorBytes(), "");
+}
+
 TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   GradingTerminal t("1");
   t.open();
