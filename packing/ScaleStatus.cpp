@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/sys/Clock.h"
 #include "platform/ui/Keys.h"
 
 TScaleStatus* scaleStatus() { return dynamic_cast<TScaleStatus*>(ScaleStatus); }
@@ -49,13 +50,19 @@ void TScaleStatus::FormKeyDown(uint16_t& key, th::ShiftState) {
 }
 
 // In the key handler itself, as the overlay always did; the fade-in stops first so that it cannot
-// bring the hidden overlay back to full opacity behind the user's back.
+// bring the hidden overlay back to full opacity behind the user's back. The steps keep to the clock:
+// where painting the blended screen takes longer than a step (a large kiosk screen), the steps it
+// overran are left out rather than the fade drawn out.
 void TScaleStatus::fadeOut() {
   FadeIn.setEnabled(false);
-  while (alphaBlendValue() > 0) {
-    setAlphaBlendValue(std::max(alphaBlendValue() - FadeStep, 0));
+  th::Clock& clock = th::clock();
+  const int64_t start = clock.monotonicMs();
+  const int from = alphaBlendValue();
+  for (int64_t steps = 1; alphaBlendValue() > 0; ++steps) {
+    steps = std::max(steps, (clock.monotonicMs() - start) / FadeStepMs + 1);
+    setAlphaBlendValue(static_cast<int>(std::max<int64_t>(from - FadeStep * steps, 0)));
     repaint();  // no message runs while the fade sleeps: each step is painted here
-    th::app().sleep(FadeStepMs);
+    clock.sleepUntil(start + steps * FadeStepMs);
   }
   hide();
 }

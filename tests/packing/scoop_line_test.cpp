@@ -310,6 +310,27 @@ TEST_F(ScoopCalibration, AnyOtherKeyFadesOutAndHides) {
   EXPECT_FALSE(p.Choices.visible());  // the key was the overlay's
 }
 
+// However long a step takes to paint, the fade-out keeps its time: 15 steps of 25 ms from full
+// opacity, 8 from half.
+TEST_F(ScoopCalibration, TheFadeOutTakesItsTimeWhenPaintingIsSlow) {
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "from half" : "from full");
+    openOverlay();
+    TScaleStatus& o = t.overlay();
+    t.pass(20 * 25);
+    if (half) t.typeKey(vk::Divide);
+    t.opacity.paintMs = 60;
+    const int64_t before = th::clock().monotonicMs();
+    t.typeKey(vk::digit(4));
+    const int64_t took = th::clock().monotonicMs() - before;
+    t.opacity.paintMs = 0;
+    EXPECT_FALSE(o.visible());
+    EXPECT_EQ(o.alphaBlendValue(), 0);
+    EXPECT_GE(took, half ? 8 * 25 : 15 * 25);
+    EXPECT_LE(took, (half ? 8 * 25 : 15 * 25) + 60);
+  }
+}
+
 TEST_F(ScoopCalibration, AKeyDuringTheFadeInEndsItSoTheNextShowingFadesInAgain) {
   openOverlay();
   TScaleStatus& o = t.overlay();
