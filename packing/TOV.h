@@ -73,8 +73,11 @@ class TTOV : public th::Form {
   static bool IsFloat(const std::string& text);
 
   // --- state of the scales and the case recording
-  int LeftScaleState = 0, RightScaleState = 0;      // 0 below or negative, 1 above, 2 within the limits
-  int PaintedLeftState = 0, PaintedRightState = 0;  // the pair the background was composed with
+  // A scale's weight against the limits (the background's blue, red and green panel).
+  enum class ScaleState { BelowOrNegative = 0, Above = 1, Within = 2 };
+  ScaleState LeftScaleState = ScaleState::BelowOrNegative, RightScaleState = ScaleState::BelowOrNegative;
+  // The pair the background was composed with.
+  ScaleState PaintedLeftState = ScaleState::BelowOrNegative, PaintedRightState = ScaleState::BelowOrNegative;
   bool LeftScaleMoving = false, RightScaleMoving = false;  // the last valid reading was in motion
   int CaseArmed = 1;                                // the pan was seen empty since the last case
   int StableReadings = 0;                           // at-rest messages in a row, not counted while the conveyor runs
@@ -177,6 +180,8 @@ class TTOV : public th::Form {
   void copyPunchScreenFrame();
   void spin(th::Label& spinner, int& position);
   void writeCheckInRows();
+  // The check-in names the cases still held and those set aside as refused.
+  void reportHeldCases();
   // The journals' cases written oldest first; justWeighed is the case the scale just completed
   // (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);

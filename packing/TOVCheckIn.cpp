@@ -169,6 +169,7 @@ void TTOV::TimerCheckinTimer() {
     return;
   }
   if (!FRecording) writeHeldCases(nullptr);  // a case on the belt is written when its pulse ends
+  reportHeldCases();
   writeCheckInRows();
 }
 
@@ -289,6 +290,17 @@ TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::
     return CaseOutcome::Refused;
   }
   return in ? CaseOutcome::AlreadyIn : CaseOutcome::Recorded;
+}
+
+void TTOV::reportHeldCases() {
+  TTHMain& host = *THMain;
+  for (const packing::CaseJournal& journal : packing::CaseJournal::allOfThisTerminal(host.FDatabaseName)) {
+    if (const size_t held = th::journalLines(journal.path()).size())
+      host.LogEventQuiet("[TOV] Cases Held on the Terminal: " + std::to_string(held) + " (" + journal.path() + ")");
+    if (const size_t aside = th::journalLines(journal.rejected().path()).size())
+      host.LogEventQuiet("[TOV] Cases Set Aside as Refused: " + std::to_string(aside) + " (" +
+                         journal.rejected().path() + ")");
+  }
 }
 
 void TTOV::writeCheckInRows() {

@@ -143,7 +143,7 @@ std::string TTOV::demonstrationMessage(bool right, int count) {
 // 1 above, 2 within). Returns the weight, 0 for a negative one.
 double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
   th::Label& deviation = right ? Scale2d : Scale1d;
-  int& state = right ? RightScaleState : LeftScaleState;
+  ScaleState& state = right ? RightScaleState : LeftScaleState;
   double weight = 0;
   if (!m.negative) {
     const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
@@ -151,17 +151,17 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
     const double lower = FLowerLimit, upper = FUpperLimit;
     if (weight < lower) {
       deviation.setCaption("- " + groupedNumber(lower - weight, 3));
-      state = 0;
+      state = ScaleState::BelowOrNegative;
     } else if (weight > upper) {
       deviation.setCaption("+ " + groupedNumber(weight - upper, 3));
-      state = 1;
+      state = ScaleState::Above;
     } else {
       deviation.setCaption("Ok     ");
-      state = 2;
+      state = ScaleState::Within;
     }
   } else {
     deviation.setCaption("");
-    state = 0;
+    state = ScaleState::BelowOrNegative;
   }
   deviation.invalidate();
   return weight;
@@ -177,7 +177,7 @@ void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
     StableReadings = 0;
   } else {
     ++StableReadings;
-    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
+    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == ScaleState::Within) recordCase(m.weightText, weight);
   }
 }
 

@@ -158,7 +158,7 @@ void TTOV::FormShow() {
   layOut();
   invalidate();
 
-  LeftScaleState = RightScaleState = PaintedLeftState = PaintedRightState = 0;
+  LeftScaleState = RightScaleState = PaintedLeftState = PaintedRightState = ScaleState::BelowOrNegative;
   IntervalRing.fill(0);
   WeightRing.fill(0);
   LastCaseTime = th::clock().now();
@@ -211,10 +211,12 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
   auto tile = [&](const th::Bitmap32* t, const th::Rect& to, const th::Rect& from) {
     if (t) out.draw(to, punch::squareTileRect(*t, from), *t);
   };
-  auto byState = [&](int state) { return state == 1 ? red : state == 2 ? green : blue; };
+  auto byState = [&](ScaleState state) {
+    return state == ScaleState::Above ? red : state == ScaleState::Within ? green : blue;
+  };
   tile(green, {8, 8, 1016, 136}, bandSrc);
-  tile(byState(fromScales ? PaintedLeftState : 0), {8, 144, 508, 380}, panelSrc);
-  tile(byState(fromScales ? PaintedRightState : 0), {516, 144, 1016, 380}, panelSrc);
+  tile(byState(fromScales ? PaintedLeftState : ScaleState::BelowOrNegative), {8, 144, 508, 380}, panelSrc);
+  tile(byState(fromScales ? PaintedRightState : ScaleState::BelowOrNegative), {516, 144, 1016, 380}, panelSrc);
   tile(green, {8, 388, 1016, 572}, bandSrc);
   for (const th::Rect& r : {th::Rect{8, 578, 338, 760}, th::Rect{346, 578, 678, 760}, th::Rect{686, 578, 1016, 760}})
     tile(blue, r, boxSrc);

@@ -294,6 +294,7 @@ TEST(GradingJournal, ARefusedCaseLetsTheCasesBehindItThroughAndIsSetAsideOnlyAft
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_NE(aside[0].find("CHECK constraint failed"), std::string::npos) << aside[0];
   EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE      ]  SKU 4011 5.100"), 1);
+  EXPECT_TRUE(t.logHas("[TOV] Cases Set Aside as Refused: 1"));
   EXPECT_EQ(weights(), (std::vector<std::string>{"5.2", "5.3"}));
 
   // Put back by the operator once the database is mended: written at the next check-in.

@@ -70,8 +70,8 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     t.left(c.bytes);
     EXPECT_EQ(s.Scale1.caption(), c.weight);
     EXPECT_EQ(s.Scale1d.caption(), c.deviation);
-    EXPECT_EQ(s.LeftScaleState, c.state);
-    EXPECT_EQ(s.PaintedLeftState, c.state);
+    EXPECT_EQ(static_cast<int>(s.LeftScaleState), c.state);
+    EXPECT_EQ(static_cast<int>(s.PaintedLeftState), c.state);
     EXPECT_EQ(s.LeftScaleMoving, c.bytes[11] == 'M');
   }
   // 14 bytes are still one message; before a longer one's last message is noise, dropped; a
@@ -91,7 +91,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
   EXPECT_EQ(s.ProgressLeft.caption(), "6");
   // The background follows the states: a red right panel over a weight above the limit.
   t.right(GradingTerminal::message(5.5, false));
-  EXPECT_EQ(s.PaintedRightState, 1);
+  EXPECT_EQ(static_cast<int>(s.PaintedRightState), 1);
 }
 
 // The limits a weight is rated against are the SKU's as its labels show them: three decimals,
@@ -127,7 +127,7 @@ TEST(GradingStation, WeightsAreRatedAgainstTheLimitsAsShown) {
       SCOPED_TRACE(w.kg);
       t.left(GradingTerminal::message(w.kg, false));
       EXPECT_EQ(s.Scale1d.caption(), w.deviation);
-      EXPECT_EQ(s.LeftScaleState, w.state);
+      EXPECT_EQ(static_cast<int>(s.LeftScaleState), w.state);
     }
   }
 }
