@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "packing/ScaleMessage.h"
+#include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/Journal.h"
@@ -30,10 +32,19 @@ bool isPlainDecimal(const std::string& s) {
   return whole >= 1 && whole <= 12 && (!point || (fraction >= 1 && fraction <= 6));
 }
 
+CaseTexts caseTexts(const GradedCase& c) {
+  CaseTexts t{th::sql::number(c.weight, 3), shortestDecimal(c.minimum), shortestDecimal(c.maximum),
+              shortestDecimal(c.target), th::startingText(c.at)};
+  for (const std::string* d : {&t.weight, &t.minimum, &t.maximum, &t.target})
+    if (!isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
+  return t;
+}
+
 std::string toLine(const GradedCase& c) {
+  const CaseTexts t = caseTexts(c);
   json j{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
-         {"elapsed", c.elapsed}, {"weight", c.weight},   {"minimum", c.minimum}, {"maximum", c.maximum},
-         {"target", c.target},   {"at", c.at},           {"index", c.index},     {"event", c.event}};
+         {"elapsed", c.elapsed}, {"weight", t.weight},   {"minimum", t.minimum}, {"maximum", t.maximum},
+         {"target", t.target},   {"at", t.at},           {"index", c.index},     {"event", c.event}};
   if (c.refused > 0) {
     j["refused"] = c.refused;
     j["firstRefused"] = c.firstRefused;
@@ -86,11 +97,9 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   for (auto [key, out] : {std::pair{"weight", &c.weight}, {"minimum", &c.minimum}, {"maximum", &c.maximum},
                           {"target", &c.target}}) {
     if (!j[key].is_string() || !isPlainDecimal(j[key].get<std::string>())) return fail(std::string("bad ") + key);
-    *out = j[key].get<std::string>();
+    *out = parseDecimal(j[key].get<std::string>()).value_or(0);
   }
-  th::SystemTime at;
-  if (!j["at"].is_string() || !th::parseStarting(j["at"].get<std::string>(), at)) return fail("bad time");
-  c.at = j["at"].get<std::string>();
+  if (!j["at"].is_string() || !th::parseStarting(j["at"].get<std::string>(), c.at)) return fail("bad time");
   if (!j["event"].is_string() || j["event"].get<std::string>().size() > 200) return fail("bad event text");
   c.event = j["event"].get<std::string>();
   for (unsigned char ch : c.event)

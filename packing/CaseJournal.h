@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/Clock.h"
+
 namespace packing {
 
 struct GradedCase {
@@ -15,9 +17,10 @@ struct GradedCase {
   std::int64_t sku = 0;
   std::int64_t activity = 0;
   std::int64_t elapsed = 0;  // ms since the case before
-  // Decimals as the row writes them ("5.120", "4.9", ...): digits, at most one point.
-  std::string weight, minimum, maximum, target;
-  std::string at;     // local "yyyy-mm-dd hh:nn:ss": the moment it was weighed
+  double weight = 0;                // kg, as rated
+  double minimum = 0, maximum = 0;  // the accept limits in grams
+  double target = 0;
+  th::SystemTime at{};              // the moment it was weighed, whole seconds
   // Its place among the station's cases of that second (0 for the first): with the scale and the
   // moment, what tells it from every other row. The station writes its cases oldest first, so the
   // case is in the database when more rows of that scale and second are there than its index.
@@ -29,6 +32,14 @@ struct GradedCase {
   std::string firstRefused;
   std::string reason;  // set-aside journal only: why the database refused it
 };
+
+// The case's values as its row and its journal line write them: the weight with three decimals,
+// the limits and the target as their shortest decimals, the moment "yyyy-mm-dd hh:nn:ss". Throws
+// std::invalid_argument for a value no plain decimal holds.
+struct CaseTexts {
+  std::string weight, minimum, maximum, target, at;
+};
+CaseTexts caseTexts(const GradedCase& c);
 
 // The same case: scale, moment and index.
 bool sameCase(const GradedCase& a, const GradedCase& b);

@@ -209,7 +209,7 @@ class TTOV : public th::Form {
   bool FCheckingIn = false;       // the check-in is writing its rows (its retries let messages run)
   bool FCheckInDue = false;       // a tick came during a pulse
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
-  std::string FLastCaseSecond;
+  th::SystemTime FLastCaseSecond{};
   std::int64_t FCasesInSecond = 0;
   std::string FLeftPending, FRightPending;  // a scale's bytes after its last carriage return
 };

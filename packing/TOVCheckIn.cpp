@@ -246,7 +246,7 @@ bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, 
       aside.reason = why;
       journal.rejected().append(aside);
       journal.remove(c);
-      host.LogMainEvents("[CASE SET ASIDE      ]  " + c.event + " / " + c.at + " / " + why);
+      host.LogMainEvents("[CASE SET ASIDE      ]  " + c.event + " / " + th::startingText(c.at) + " / " + why);
       host.LogEventQuiet("[TOV] Case Refused Since " + c.firstRefused + " Moved to " + journal.rejected().path());
       return true;
     }
@@ -267,13 +267,11 @@ TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::
   bool in = false;
   try {
     fillCaseRow(c);
-    th::SystemTime at;
-    if (!th::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
     th::db::Query q("GradingJournalQuery");
     q.setDatabaseName(host.FDatabaseName);
     CaseRow.database().transaction([&] {
       if (!live) {
-        q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(at) +
+        q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(c.at) +
                     ") AND scalenum = " + th::sql::integer(c.scale)});
         q.open();
         in = !q.eof() && q.field(0).asInteger() > c.index;

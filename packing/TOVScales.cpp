@@ -41,12 +41,6 @@ void setUnderline(th::Label& l, bool on) {
   l.invalidate();
 }
 
-// The decimals a row writes as they are: nothing but a plain number may stand there.
-void requirePlainValues(const packing::GradedCase& c) {
-  for (const std::string* d : {&c.weight, &c.minimum, &c.maximum, &c.target})
-    if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
-}
-
 }  // namespace
 
 bool TTOV::IsFloat(const std::string& text) { return packing::parseDecimal(text).has_value(); }
@@ -199,9 +193,8 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.sku = sku.number;
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
-  graded.at = th::startingText(now);
-  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FCasesInSecond = 0);
-  FLastCaseSecond = graded.at;
+  graded.at = th::wholeSecond(now);
+  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FLastCaseSecond = graded.at, FCasesInSecond = 0);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
   // The case is on the terminal's disk before it leaves on the belt: whatever ends the program from
   // here on, the next start writes it.
@@ -255,12 +248,12 @@ void TTOV::countInterval(long long interval, double weight, const packing::Grade
 
 // The row's values, each a plain decimal the literal helpers check again when the row is filled.
 bool TTOV::caseValues(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
+  graded.weight = weight;
+  graded.minimum = sku.minAccept * 1000;
+  graded.maximum = sku.maxAccept * 1000;
+  graded.target = sku.targetWeight;
   try {
-    graded.weight = th::sql::number(weight, 3);
-    graded.minimum = packing::shortestDecimal(sku.minAccept * 1000);
-    graded.maximum = packing::shortestDecimal(sku.maxAccept * 1000);
-    graded.target = packing::shortestDecimal(sku.targetWeight);
-    requirePlainValues(graded);
+    packing::caseTexts(graded);
     return true;
   } catch (const std::exception& e) {
     THMain->LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
@@ -355,17 +348,15 @@ void TTOV::stopConveyor() {
 // The case row from its values, with the moment it was weighed where the database's clock would
 // stand: at once or later, the row says when the case was graded, and the journal finds it by it.
 void TTOV::fillCaseRow(const packing::GradedCase& c) {
-  requirePlainValues(c);
-  th::SystemTime at;
-  if (!th::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
-  CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(at) + ")");
+  const packing::CaseTexts t = packing::caseTexts(c);
+  CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(c.at) + ")");
   CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
   CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
   CaseRow.setLine(CaseRow_Sku, th::sql::integer(c.sku));
-  CaseRow.setLine(CaseRow_Weight, c.weight);
-  CaseRow.setLine(CaseRow_Minimum, "0" + c.minimum);
-  CaseRow.setLine(CaseRow_Maximum, "0" + c.maximum);
+  CaseRow.setLine(CaseRow_Weight, t.weight);
+  CaseRow.setLine(CaseRow_Minimum, "0" + t.minimum);
+  CaseRow.setLine(CaseRow_Maximum, "0" + t.maximum);
   CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
   CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
-  CaseRow.setLine(CaseRow_Target, "0" + c.target);
+  CaseRow.setLine(CaseRow_Target, "0" + t.target);
 }

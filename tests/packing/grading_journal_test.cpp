@@ -330,11 +330,11 @@ TEST(GradingJournal, TwoStationsOnOneRootEachWriteTheirOwnCasesOnce) {
   theirs.worker = 1033;
   theirs.scale = 103;
   theirs.sku = 4011;
-  theirs.weight = "5.400";
-  theirs.minimum = "5000";
-  theirs.maximum = "5400";
-  theirs.target = "5.1";
-  theirs.at = th::formatTime("yyyy-mm-dd hh:nn:ss", th::clock().now());
+  theirs.weight = 5.4;
+  theirs.minimum = 5000;
+  theirs.maximum = 5400;
+  theirs.target = 5.1;
+  theirs.at = std::chrono::floor<std::chrono::seconds>(th::clock().now());
   theirs.event = "SKU 4011 5.400";
   OtherStation other(packing::toLine(theirs));
   t.open();

@@ -17,7 +17,7 @@
 #include "host/Host.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
-#include "punch/PunchJournal.h"
+#include "platform/sys/Journal.h"
 #include "tests/packing/GradingTerminal.h"
 
 namespace th::test {
@@ -491,7 +491,7 @@ TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   t.pass(3000);
   t.sql("ALTER TABLE KWX2.GRADING RENAME TO GRADING_AWAY");
   t.weighCase(5.1);
-  const std::string weighed = punch::startingText(th::clock().now());
+  const std::string weighed = th::startingText(th::clock().now());
   EXPECT_TRUE(t.logHas("[TOV] Case Not Recorded"));
   EXPECT_TRUE(mainLogHas(t, "[CASE HELD           ]  SKU 4011 5.100"));
   t.sql("ALTER TABLE KWX2.GRADING_AWAY RENAME TO GRADING");
@@ -510,15 +510,16 @@ TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
   c.worker = 1032;
   c.scale = 102;
   c.sku = 4011;
-  c.weight = "5.100";
-  c.minimum = c.maximum = c.target = "5";
-  c.at = "2026-12-16 07:00:00";
+  c.weight = 5.1;
+  c.minimum = c.maximum = c.target = 5;
+  ASSERT_TRUE(th::parseStarting("2026-12-16 07:00:00", c.at));
   c.event = "SKU 4011 5.100";
   nlohmann::json withStatement = nlohmann::json::parse(packing::toLine(c));
   withStatement["sql"] = "UPDATE KWX2.EMPLOYEE SET LASTNAME = 'X'";
-  c.weight = "5.1; DELETE FROM KWX2.GRADING";
+  nlohmann::json withText = nlohmann::json::parse(packing::toLine(c));
+  withText["weight"] = "5.1; DELETE FROM KWX2.GRADING";
   std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
-  std::ofstream(journal, std::ios::app) << withStatement.dump() << "\n" << packing::toLine(c) << "\n";
+  std::ofstream(journal, std::ios::app) << withStatement.dump() << "\n" << withText.dump() << "\n";
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.EMPLOYEE WHERE LASTNAME = 'X'"), "0");
   EXPECT_TRUE(t.cases().empty());
