@@ -19,6 +19,7 @@
 #include "packing/CaseJournal.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
+#include "platform/sys/Journal.h"
 #include "platform/ui/Keys.h"
 #include "tests/packing/GradingTerminal.h"
 
@@ -28,16 +29,8 @@ namespace {
 const char* kRefuseCases =
     "CREATE TRIGGER KWX2.REFUSE_CASE BEFORE INSERT ON GRADING BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
 
-std::vector<std::string> linesOf(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
-
 // The first station's journal of the root.
-std::vector<std::string> journalLines() { return linesOf(packing::CaseJournal::forDatabase("DEMO").path()); }
+std::vector<std::string> journalLines() { return th::journalLines(packing::CaseJournal::forDatabase("DEMO").path()); }
 
 // A file beside the journals.
 std::string journalFolderFile(const std::string& name) {
@@ -290,7 +283,7 @@ TEST(GradingJournal, ARefusedCaseLetsTheCasesBehindItThroughAndIsSetAsideOnlyAft
 
   t.pass(30 * 60 * 1000);
   EXPECT_TRUE(journalLines().empty());
-  const auto aside = linesOf(rejected.path());
+  const auto aside = th::journalLines(rejected.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_NE(aside[0].find("CHECK constraint failed"), std::string::npos) << aside[0];
   EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE      ]  SKU 4011 5.100"), 1);
@@ -344,21 +337,21 @@ TEST(GradingJournal, TwoStationsOnOneRootEachWriteTheirOwnCasesOnce) {
   t.weighCase(5.1);  // held in this station's own journal
   const std::string theirJournal = packing::CaseJournal::forDatabase("DEMO").path();
   const std::string ours = journalFolderFile("Grading-DEMO.2.jsonl");
-  EXPECT_EQ(linesOf(ours).size(), 1u);
-  EXPECT_EQ(linesOf(theirJournal).size(), 1u);
+  EXPECT_EQ(th::journalLines(ours).size(), 1u);
+  EXPECT_EQ(th::journalLines(theirJournal).size(), 1u);
 
   t.sql("DROP TRIGGER KWX2.REFUSE_CASE");
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 102"), "1");
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 103"), "0");  // the other's to write
-  EXPECT_EQ(linesOf(theirJournal).size(), 1u);
-  EXPECT_TRUE(linesOf(ours).empty());
+  EXPECT_EQ(th::journalLines(theirJournal).size(), 1u);
+  EXPECT_TRUE(th::journalLines(ours).empty());
   EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.400"), 0);
 
   other.end();  // the other station has ended: its held case is taken over and written once
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 103"), "1");
-  EXPECT_TRUE(linesOf(theirJournal).empty());
+  EXPECT_TRUE(th::journalLines(theirJournal).empty());
   EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.400"), 1);
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "2");
