@@ -29,7 +29,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   th::sys::settleMallocForLongRun();
   host::setCommandLine(args);
-  if (th::instanceAlreadyRunning("KWX2Clock")) return 0;
+  std::string lockProblem;
+  switch (th::lockInstance("KWX2Clock", lockProblem)) {
+    case th::InstanceLock::HeldByAnother: return 0;
+    case th::InstanceLock::Unavailable: return host::refuseStart(lockProblem);
+    case th::InstanceLock::Taken: break;
+  }
   host::registerCrashReporting();
   th::db::registerComponents();
   forms::registerDesigns();
@@ -52,6 +57,8 @@ int main(int argc, char** argv) {
   }
   auto* punch = new TEmployee();
   Employee = punch;
+  // The relay starts with the program: mail a former run left on the disk goes out now.
+  TEmployee::FollowAlertMails();
   supervisor::attachMenu(*punch);
   new TAttendance();
   new TSuperMenu();
@@ -67,6 +74,7 @@ int main(int argc, char** argv) {
   THMain->catchStopSignals();
   THMain->show();
   th::crashReporter().startHangWatchdog();
+  host::keepTheServiceManagerInformed();
   th::app().run();
   return host::endRun();
 }

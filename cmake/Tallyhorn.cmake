@@ -1,9 +1,37 @@
+# th_headers(<target> <PUBLIC|PRIVATE> [<folder>]): the headers of one folder (the current one unless
+# named) on the target's include path, spelt from the top of the tree ("punch/Employee.h"). The folder
+# is linked into an include root of its own (build/include/<folder>/<folder>), so a library's sources
+# see its own folder and those of the libraries it links, nothing else: an include from a lower folder
+# to a higher one, or to a sibling, does not build.
+function(th_headers target scope)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(dir ${CMAKE_SOURCE_DIR}/${ARGV2})
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REPLACE "/" "_" key ${rel})
+  set(root ${CMAKE_BINARY_DIR}/include/${key})
+  set(link ${root}/${rel})
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+    if(NOT current STREQUAL dir)
+      file(REMOVE ${link})
+    endif()
+  endif()
+  if(NOT IS_SYMLINK ${link})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # th_library(<target> DEPS <libs...>): one library of the sources in the current folder.
 function(th_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  th_headers(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
@@ -12,6 +40,7 @@ function(th_test name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
+  th_headers(${name} PRIVATE tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/ui/qt/fonts.conf"

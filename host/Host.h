@@ -26,26 +26,23 @@ extern TTHMain* THMain;
 // form takes it before it goes, so it never disappears under such a caller.
 std::recursive_mutex& hostLifetime();
 extern th::Form* Employee;
-extern th::Form* Attendance;
-extern th::Form* SuperMenu;
-extern th::Form* PathActivity;
-extern th::Form* EmpDetail;
-extern th::Form* Map;
-extern th::Form* THMediaPlayer;
-extern th::Form* Pack;
-extern th::Form* ScaleStatus;
-extern th::Form* TOV;
 
-// The forms that stand in front of the punch screen, in the program's start order. Each sets its
-// slot when it is made and empties it when it goes; whatever shows, hides or stands in for them
-// goes through this one table.
+// The forms that stand in front of the punch screen. Each enters its row when it is made (a
+// supervisor view in its set-up), so the rows come in the program's start order and this layer
+// names none of them; it sets its slot then and empties it when it goes. Whatever shows, hides or
+// stands in for them goes through this one table.
 struct FrontForm {
   th::Form** slot;
-  const char* name;    // its design
+  std::string name;    // its design
   bool hiddenAtReset;  // the way back to idle hides it
   bool scoopLine;      // a screen of the scoop line, which gives way to the idle screen
 };
+// A row entered again under its name keeps its place and takes the slot given (a test's stand-in
+// gives way to the form itself).
+void enterFrontForm(const FrontForm& row);
 const std::vector<FrontForm>& frontForms();
+// The form in front of the punch screen made under that design name; nullptr for none.
+th::Form* frontForm(const std::string& name);
 
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {
@@ -57,8 +54,14 @@ struct PunchScreenLink {
 extern PunchScreenLink PunchScreen;
 
 // A view in front of the punch screen shows the query runner's countdown while it sets this: the
-// runner calls it with 5 down to 1 as it counts before a retry.
+// runner calls it with 5 down to 1 as it counts before a retry, and with 0 once the statement has
+// run after a retry (the view puts back what the countdown covered).
 extern std::function<void(int left)> FrontRetryNotice;
+// A view that loads sets this to tell the runner it has been left: asked after every second of a
+// retry's wait with the message-loop depth the call began at (so a call that other handlers make
+// inside the view's wait is never taken for the view's own), true gives the call up at once
+// (th::WaitGivenUp).
+extern std::function<bool(int depth)> FrontLoadLeft;
 
 // Start-up moment (StartTime), for the elapsed times of the start-up memo.
 extern th::SystemTime StartTime;
@@ -76,6 +79,10 @@ class TTHMain : public th::Form {
   void LogMainEvents(const std::string& text);
 
   // --- database
+  // Runs the query as runType says, retrying an outage with the countdown and ending the program
+  // after ten failures ("Excessive Failures: " + errorTxt). A statement the database refuses for
+  // itself fails at once (a DbError of kind Refused naming errorTxt); once the end is asked for, or
+  // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
@@ -217,6 +224,7 @@ class TTHMain : public th::Form {
   void MainTimerTimer();
   // One numbered stage of the start-up (nothing for a number without a stage).
   void runStage(int step);
+  void runStageSteps(int step);
   // After the last stage: the start-up time, then the punch screen.
   void finishStartup();
   // The scoop-line screen's test feed (set by that screen) and the trim and closer readings it makes up.

@@ -1,5 +1,7 @@
 #include "host/Program.h"
 
+#include <climits>
+#include <memory>
 #include <mutex>
 
 #include "host/Host.h"
@@ -7,6 +9,7 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/sys/Service.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Windows.h"
@@ -60,6 +63,26 @@ void registerCrashReporting() {
   reporter.setActivitySource([] { return th::app().lastLoopActivityMs(); });
 }
 
+void keepTheServiceManagerInformed() {
+  // Every third of the watchdog time, so that one slow pass is not taken for a hang.
+  const int64_t every = th::sys::serviceWatchdogMs() / 3;
+  auto ready = std::make_shared<bool>(false);
+  auto last = std::make_shared<int64_t>(INT64_MIN / 2);
+  th::app().addPoller([every, ready, last] {
+    // Ready once the punch screen has taken over and its own start-up has run to its end.
+    if (!*ready && THMain && THMain->FClockState == "NORMAL" && th::app().loopDepth() <= 1) {
+      *ready = true;
+      th::sys::notifyServiceReady();
+    }
+    const int64_t now = th::clock().monotonicMs();
+    if (every > 0 && now - *last >= every) {
+      *last = now;
+      th::sys::notifyServiceAlive();
+    }
+    return false;
+  });
+}
+
 int endRun() {
   th::crashReporter().stopHangWatchdog();
   th::stopWindows();
@@ -69,9 +92,20 @@ int endRun() {
 
 void setExitStatus(int status) { g_exitStatus = status; }
 
+int refuseStart(const std::string& reason) {
+  std::fprintf(stderr, "tallyhorn: %s\n", reason.c_str());
+  const auto now = th::clock().now();
+  appendLine(mainLogPath(g_args.size() > 1 ? g_args[1] : "", now),
+             th::formatTime("yyyy-mm-dd hh:nn:ss", now) + "  START REFUSED: " + reason);
+  return 1;
+}
+
 }  // namespace host
 
 void endProgram(int exitCode) {
+  // The end is asked for once: a later ask (a restart falling inside the wait of the first) keeps
+  // the status of the first.
+  if (th::app().terminated()) return;
   host::setExitStatus(exitCode);
   th::app().terminate();
 }

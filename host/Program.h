@@ -29,10 +29,18 @@ th::Form* makeStandInForm(const std::string& name);
 // dispatch point and the hang watchdog.
 void registerCrashReporting();
 
+// Under systemd (Type=notify): "ready" once the punch screen shows, then "alive" from the GUI
+// thread's loop while it runs, so a terminal whose GUI thread stops is ended and started again.
+void keepTheServiceManagerInformed();
+
 // The end of a run, however the message loop was ended: the watchdog stops, every window goes while
 // Qt is still whole (never in the static clean-up after main), the single-instance lock is released.
 // Returns the exit status endProgram was given, 0 when the loop ended otherwise.
 int endRun();
 void setExitStatus(int status);  // endProgram's
+
+// A start that cannot go on before any form exists (the instance lock cannot be opened): the reason
+// goes to standard error and the main-event log; returns the exit status that says it failed.
+int refuseStart(const std::string& reason);
 
 }  // namespace host

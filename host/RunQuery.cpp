@@ -18,9 +18,40 @@ std::string className(const std::exception& e) {
 }  // namespace
 
 std::function<void(int left)> FrontRetryNotice;
+std::function<bool(int depth)> FrontLoadLeft;
+
+namespace {
+// A failure of the statement itself (a value of the wrong type, a constraint, a construct the
+// database rejects): trying again meets the same refusal, so it is no outage to wait out.
+bool refusedForItself(const std::exception& e) {
+  if (const auto* db = dynamic_cast<const th::db::DbError*>(&e)) return db->kind() == th::db::DbError::Kind::Refused;
+  return dynamic_cast<const th::sql::BadLiteral*>(&e) != nullptr;
+}
+
+// The inactivity timer is held for the whole call: a key typed meanwhile restarts it, yet the reset
+// it leads to can only come once the call is over, never inside a wait that goes on using the screen.
+struct HeldTimer {
+  th::Timer* t;
+  explicit HeldTimer(th::Timer* timer) : t(timer) {
+    if (t) t->hold();
+  }
+  ~HeldTimer() {
+    if (t && PunchScreen.inactivityTimer == t) t->unhold();
+  }
+};
+}  // namespace
 
 void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
+  // After the end is asked for no statement runs: nothing is written after "Tallyhorn Stopped".
+  th::app().giveUpIfEnding();
+  const int depth = th::app().loopDepth();
+  // Between the tries: the end gives the call up, and so does the view that made it once it is left.
+  const auto waitASecond = [depth] {
+    th::app().waitOrGiveUp(1000);
+    if (FrontLoadLeft && FrontLoadLeft(depth)) throw th::WaitGivenUp{"the view was left"};
+  };
   th::Timer* inactivity = PunchScreen.inactivityTimer;
+  const HeldTimer held(inactivity);
   const bool timerWasOn = inactivity && inactivity->enabled();
   if (inactivity) inactivity->setEnabled(false);
 
@@ -58,6 +89,7 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
       th::db::runQuery(query, runType);
       done = true;
     } catch (const std::exception& e) {
+      th::app().giveUpIfEnding();
       const std::string cls = className(e);
       LogEvent(errorTxt + ": " + txt(Txt::ConnectionUnsuccessful) + ": " + cls);
       LogEventQuiet(cls);
@@ -66,14 +98,20 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
       LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
       LogEventQuiet(query.sql());
       LogEventQuiet("");
+      if (refusedForItself(e)) {
+        LogEvent(errorTxt + ": Statement Refused: " + e.what());
+        if (failures > 0 && FrontRetryNotice) FrontRetryNotice(0);
+        if (inactivity && timerWasOn) inactivity->setEnabled(true);
+        throw th::db::DbError(errorTxt + ": " + e.what(), th::db::DbError::Kind::Refused);
+      }
       for (int left = 5; left >= 1; --left) {
         LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionIn5 + (5 - left)));
         if (FrontRetryNotice) FrontRetryNotice(left);
-        for (int i = 0; i < 4; ++i) th::app().wait(1000);
+        for (int i = 0; i < 4; ++i) waitASecond();
       }
       ++failures;
       LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionAttempt) + " " + std::to_string(failures) + "/10.");
-      for (int i = 0; i < 2; ++i) th::app().wait(1000);
+      for (int i = 0; i < 2; ++i) waitASecond();
       if (failures == 2) {
         LogEvent("");
         LogEvent(">>>");
@@ -94,6 +132,8 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
     LogEventQuiet("");
     LogEvent(txt(Txt::ConnectionReEstablished));
     LogEventQuiet("");
+    // The countdown a view showed gives way to what it showed before.
+    if (FrontRetryNotice) FrontRetryNotice(0);
     th::app().sleep(3000);
   }
   if (inactivity && timerWasOn) inactivity->setEnabled(true);

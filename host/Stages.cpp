@@ -24,6 +24,19 @@ void openClockLookup(TTHMain& h, th::db::Query& q, const std::string& errorTag) 
 
 void TTHMain::runStage(int step) {
   using namespace host;
+  try {
+    runStageSteps(step);
+  } catch (const th::db::DbError& e) {
+    if (e.kind() != th::db::DbError::Kind::Refused) throw;
+    // A configuration row the database refuses to read is configuration the terminal lacks: said
+    // and reported as a warning, and the start-up goes on without it.
+    LogEvent(std::string("...Configuration Not Readable: ") + e.what());
+    ExceptionWarning("Unreadable", FClockState + ": Configuration NOT READABLE: " + e.what());
+  }
+}
+
+void TTHMain::runStageSteps(int step) {
+  using namespace host;
   switch (step) {
     case 110: soundStage(*this, "Audio\\Effects\\BadTone.wav"); break;
     case 120: stageBuiltInTexts(*this); break;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/Host.h"
+#include "platform/crash/CrashSettings.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Desktop.h"
 #include "platform/sys/FileVersion.h"
@@ -24,25 +25,30 @@ std::recursive_mutex& hostLifetime() {
   return m;
 }
 th::Form* Employee = nullptr;
-th::Form* Attendance = nullptr;
-th::Form* SuperMenu = nullptr;
-th::Form* PathActivity = nullptr;
-th::Form* EmpDetail = nullptr;
-th::Form* Map = nullptr;
-th::Form* THMediaPlayer = nullptr;
-th::Form* Pack = nullptr;
-th::Form* ScaleStatus = nullptr;
-th::Form* TOV = nullptr;
 
-const std::vector<FrontForm>& frontForms() {
-  // The media player hides itself on its way back; the grading station ends the program.
-  static const std::vector<FrontForm> forms = {
-      {&Attendance, "Attendance", true, false},       {&SuperMenu, "SuperMenu", true, false},
-      {&PathActivity, "PathActivity", true, false},   {&EmpDetail, "EmpDetail", true, false},
-      {&Map, "Map", true, false},                     {&THMediaPlayer, "THMediaPlayer", false, false},
-      {&Pack, "Pack", true, true},                    {&ScaleStatus, "ScaleStatus", true, true},
-      {&TOV, "TOV", false, false}};
-  return forms;
+namespace {
+std::vector<FrontForm>& frontFormTable() {
+  static std::vector<FrontForm> rows;
+  return rows;
+}
+}  // namespace
+
+void enterFrontForm(const FrontForm& row) {
+  std::vector<FrontForm>& rows = frontFormTable();
+  for (FrontForm& r : rows)
+    if (r.name == row.name) {
+      r = row;
+      return;
+    }
+  rows.push_back(row);
+}
+
+const std::vector<FrontForm>& frontForms() { return frontFormTable(); }
+
+th::Form* frontForm(const std::string& name) {
+  for (const FrontForm& r : frontFormTable())
+    if (r.name == name) return *r.slot;
+  return nullptr;
 }
 PunchScreenLink PunchScreen;
 th::SystemTime StartTime{};
@@ -123,6 +129,7 @@ void TTHMain::FormCreate() {
 void TTHMain::startLogs() {
   // 1. initial values
   FVersion = "7.15";
+  th::setCrashProgramVersion(FVersion);
   FReleaseDate = "2020-Nov-27";
   FVantrellVersion = "0000";
   setKeyPreview(true);
@@ -359,8 +366,10 @@ void TTHMain::catchStopSignals() {
   auto timer = std::make_unique<th::Timer>("TimerStopSignal", this);
   timer->setInterval(kStopSignalPollMs);
   timer->onTimer = [this] {
-    // A punch waits with messages running: it ends first, and the signal is taken up afterwards.
-    if (closing_ || th::app().handlingKey()) return;
+    // A punch waits with messages running: it ends first, and the signal is taken up afterwards;
+    // a key whose statement waits to retry an outage gives its wait up (what it records stays in
+    // the journal).
+    if (closing_ || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
     if (const int signo = th::takeStopSignal()) {
       LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
       close();

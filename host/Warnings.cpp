@@ -2,6 +2,7 @@
 // address, named after the terminal, and either ends the program or puts the punch screen back to idle.
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "host/Host.h"
@@ -17,6 +18,16 @@ std::thread::id g_guiThread;
 std::mutex g_filedLock;
 std::condition_variable g_filedCv;
 long long g_filed = 0;
+// Texts of the warnings being filed: the hook tells a warning from a fault by them.
+std::multiset<std::string> g_warnings;
+
+bool takeWarning(const std::string& text) {
+  std::lock_guard<std::mutex> g(g_filedLock);
+  auto it = g_warnings.find(text);
+  if (it == g_warnings.end()) return false;
+  g_warnings.erase(it);
+  return true;
+}
 }  // namespace
 
 void TTHMain::ExceptionWarning(const std::string& title, const std::string& text) {
@@ -25,6 +36,7 @@ void TTHMain::ExceptionWarning(const std::string& title, const std::string& text
   {
     std::lock_guard<std::mutex> g(g_filedLock);
     before = g_filed;
+    g_warnings.insert(text);
   }
   th::startReportingThread(title, [text] { throw std::runtime_error(text); });
   for (int i = 0; i < 10; ++i) th::app().wait(500);
@@ -89,6 +101,7 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
                   r.message + "\r\r";
 
   const std::string& m = r.message;
+  const bool warning = takeWarning(m);
   if (m.compare(0, 18, "Excessive Failures") == 0) {
     r.autoCrashNumber = 1;
     if (host) {
@@ -114,6 +127,14 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
     r.countsTowardsEnd = false;
     if (host) {
       host->LogEventQuiet("INIT EXCEPTION HANDLING COMPLETE");
+      host->LogEventQuiet("");
+    }
+  } else if (warning) {
+    // A warning names configuration that is missing, whenever it is found: it changes nothing on
+    // the screen and never counts towards the program's end.
+    r.countsTowardsEnd = false;
+    if (host) {
+      host->LogEventQuiet("WARNING EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
   } else {

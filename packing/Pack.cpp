@@ -28,6 +28,8 @@ std::string decimalText(double v) {
 bool mirrored(int line) { return line == 27 || line == 29; }
 }  // namespace
 
+th::Form* Pack = nullptr;
+
 TPack* packScreen() { return dynamic_cast<TPack*>(Pack); }
 
 void ShowScoopLine() {
@@ -36,6 +38,7 @@ void ShowScoopLine() {
 }
 
 TPack::TPack() : th::Form("Pack") {
+  enterFrontForm({&Pack, name(), true, true});
   Pack = this;
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));

@@ -8,9 +8,12 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Keys.h"
 
+th::Form* ScaleStatus = nullptr;
+
 TScaleStatus* scaleStatus() { return dynamic_cast<TScaleStatus*>(ScaleStatus); }
 
 TScaleStatus::TScaleStatus() : th::Form("ScaleStatus") {
+  enterFrontForm({&ScaleStatus, name(), true, true});
   ScaleStatus = this;
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));
   on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));

@@ -48,6 +48,9 @@ th::Form* makeGradingStation();
 
 }  // namespace packing
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* TOV;
+
 class TTOV : public th::Form {
  public:
   TTOV();

@@ -10,7 +10,6 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
-#include "punch/paint/PaintTiles.h"
 
 using packing::groupedNumber;
 
@@ -78,6 +77,8 @@ const th::Bitmap32* punchPicture(const char* name) {
 
 }  // namespace
 
+th::Form* TOV = nullptr;
+
 th::Form* packing::makeGradingStation() {
   th::registerSerialPorts();
   th::db::registerComponents();
@@ -85,6 +86,9 @@ th::Form* packing::makeGradingStation() {
 }
 
 TTOV::TTOV() : Form("TOV") {
+  // The station ends the program rather than give way to the idle screen.
+  enterFrontForm({&TOV, name(), false, false});
+  TOV = this;
   on("FormCreate", [this] { FormCreate(); });
   on("FormShow", [this] { FormShow(); });
   on("FormResize", [this] { FormResize(); });
@@ -209,7 +213,7 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
   const th::Rect boxSrc = fromScales && rightScale ? th::Rect{0, 0, 511, 511} : th::Rect{0, 0, 823, 399};
   const th::Rect panelSrc = fromScales ? th::Rect{0, 0, 512, 512} : th::Rect{0, 0, 823, 399};
   auto tile = [&](const th::Bitmap32* t, const th::Rect& to, const th::Rect& from) {
-    if (t) out.draw(to, punch::squareTileRect(*t, from), *t);
+    if (t) out.draw(to, th::squareTileRect(*t, from), *t);
   };
   auto byState = [&](ScaleState state) {
     return state == ScaleState::Above ? red : state == ScaleState::Within ? green : blue;

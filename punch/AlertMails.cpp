@@ -154,6 +154,8 @@ th::mail::Message alertMail(const AlertSender& from, const AlertPunch& p, const 
 
 }  // namespace
 
+void TEmployee::FollowAlertMails() { th::mail::relay().setLogHook("alerts", alertDelivered); }
+
 void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   TTHMain& h = *THMain;
   openAlertLookUps(*this, punch);
@@ -170,8 +172,8 @@ void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   p.terminal = txtTallyworks.caption();
   const std::string server = th::text::trim(text(AlertRelay, "RESPONSE"));
 
+  FollowAlertMails();
   th::mail::Relay& relay = th::mail::relay();
-  relay.setLogHook(alertDelivered);
   const auto send = [&](const std::string& address, bool workerAlert) {
     th::mail::Message m = alertMail(sender, p, address, workerAlert);
     m.dnsServer = server;

@@ -329,6 +329,7 @@ void TEmployee::TimerCheckinTimer() {
     rearm.ms = kPostponeMs;
     return;
   }
+  const bool idleAtStart = mode() == mode::Employee;
   txtStatus.setCaption(h.txt(Txt::SystemNormalBoxed));
   txtStatus.invalidate();
   log(h.txt(Txt::SystemNormalBoxed));
@@ -349,8 +350,13 @@ void TEmployee::TimerCheckinTimer() {
   refreshIdleSummary(*this, log);
 
   h.ClockDatabase.disconnect();
-  txtStatus.setCaption(h.txt(Txt::SystemNormal));
-  txtStatus.invalidate();
+  // A worker may have begun a dialogue while the check-in waited for the database: the screen is
+  // then his, and the check-in neither paints nor resets over it.
+  const bool workerBegan = idleAtStart && (mode() != mode::Employee || !EmployeeNumber.caption().empty());
+  if (!workerBegan) {
+    txtStatus.setCaption(h.txt(Txt::SystemNormal));
+    txtStatus.invalidate();
+  }
   log(h.txt(Txt::SystemNormal));
   h.FLastCheckIn = th::clock().now();
   h.LogEventQuiet(separator());
@@ -358,7 +364,9 @@ void TEmployee::TimerCheckinTimer() {
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
   checkingIn_ = false;  // done: the reset below may ask again, and hears that none is due
-  if (FCheckInPostponements == 0) {
+  if (workerBegan) {
+    FCheckInPostponements = 0;
+  } else if (FCheckInPostponements == 0) {
     DrawMainElements();
   } else {
     FCheckInPostponements = 0;

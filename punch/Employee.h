@@ -85,7 +85,7 @@ struct SupervisorLink {
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
 // linked). Empty: the station is not available on this build.
 struct PackingLink {
-  std::function<th::Form*()> createGradingStation;  // a new grading-station form for the global TOV
+  std::function<th::Form*()> createGradingStation;  // a new grading-station form, entered as "TOV"
   std::function<void()> showScoopLine;             // shows the scoop-line screen
 };
 
@@ -153,6 +153,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // The follow-ups of a recorded punch row (checklist answers, then alert e-mails) and, after the
   // last row, the launch of the production program.
   void SendPunchAlerts(const punch::Punch& punch);
+  // The alerts' delivery reports go to the access and daily logs, also those of alerts a former run
+  // left waiting on the disk (the program calls it once the punch screen exists).
+  static void FollowAlertMails();
   void LaunchProductionProgram();
 
   // --- check-in and the seconds timer

@@ -213,7 +213,7 @@ void TEmployee::openPackingStation() {
     Packing.showScoopLine();
     return;
   }
-  if (features == "Velmacot TOV" && (TOV || Packing.createGradingStation)) {
+  if (features == "Velmacot TOV" && (frontForm("TOV") || Packing.createGradingStation)) {
     host.LogMainEvents("[PACKING TOV         ]");
     for (th::Timer* t : {&TimerInactivity, &TimerSeconds, &TimerCheckin, &TimerScreenSaver}) t->setEnabled(false);
     host.RunQuery("ERR-M10", WorkerRow, RunType::Connect);
@@ -228,9 +228,10 @@ void TEmployee::openPackingStation() {
     EmployeeNumber.invalidate();
     host.LogAccess("CLOCK", features, secondsSinceStart());
     // The station takes the terminal over for the rest of the run; the punch screen's timers stay off.
-    if (!TOV) TOV = Packing.createGradingStation();
-    TOV->show();
-    TOV->bringToFront();
+    th::Form* station = frontForm("TOV");
+    if (!station) station = Packing.createGradingStation();
+    station->show();
+    station->bringToFront();
     return;
   }
   host.LogEvent(host.txt(Txt::ExtraFeaturesNotAvailable));

@@ -65,8 +65,8 @@ void openSupervisorMenu(TEmployee& e) {
   }
   e.MenuChoice.setCaption("");
   // The activity map's next load starts from today.
-  if (Map)
-    if (auto* help = dynamic_cast<th::Control*>(Map->findComponent("HelpPanel"))) help->setTag(1);
+  if (th::Form* map = frontForm("Map"))
+    if (auto* help = dynamic_cast<th::Control*>(map->findComponent("HelpPanel"))) help->setTag(1);
   e.ClockMode.setCaption(mode::Supervisor);
   e.ClockMode.invalidate();
   host.LogEventQuiet("[SUP] >>> " + e.mode());

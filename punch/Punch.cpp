@@ -367,6 +367,8 @@ void PunchRecording::endPunch() {
 
   for (int waited = 0; waited < 3000; waited += 100) {
     th::app().processMessages();
+    // An end asked for meanwhile (a restart's time, Shift+Q) comes at once, not after the thanks.
+    th::app().giveUpIfEnding();
     th::app().sleep(100);
   }
   host.LogEventQuiet("[PUN] Punch Processing Complete");

@@ -52,6 +52,8 @@ std::vector<RosterRow> rosterRows(th::db::Query& q, th::SystemTime now) {
   return rows;
 }
 
+th::Form* Attendance = nullptr;
+
 TAttendance* attendanceForm() { return supervisor::viewIn<TAttendance>(Attendance); }
 
 std::vector<std::int64_t> dailySummaryPhases(const std::string& response, std::vector<std::string>* rejected) {
@@ -85,15 +87,28 @@ TAttendance::~TAttendance() {
 
 TEmployee& TAttendance::punch() const { return punchScreenFor("attendance board"); }
 
-TAttendance::RetryNotice::RetryNotice(TAttendance& a, uint64_t showing) : was(FrontRetryNotice) {
-  FrontRetryNotice = [&a, showing](int left) {
+TAttendance::RetryNotice::RetryNotice(TAttendance& a, uint64_t showing)
+    : was(FrontRetryNotice), wasLeft(FrontLoadLeft) {
+  FrontRetryNotice = [&a, showing, covered = covered](int left) {
     if (a.superseded(showing)) return;
-    a.CaptionBar.setCaption("ERR-01: Retrying Connection... " + std::to_string(left));
+    if (left == 0) {
+      if (*covered) a.CaptionBar.setCaption(**covered);
+      covered->reset();
+    } else {
+      if (!*covered) *covered = a.CaptionBar.caption();
+      a.CaptionBar.setCaption("ERR-01: Retrying Connection... " + std::to_string(left));
+    }
     a.CaptionBar.invalidate();
+  };
+  FrontLoadLeft = [&a, showing, depth = th::app().loopDepth()](int callDepth) {
+    return callDepth == depth && a.superseded(showing);
   };
 }
 
-TAttendance::RetryNotice::~RetryNotice() { FrontRetryNotice = was; }
+TAttendance::RetryNotice::~RetryNotice() {
+  FrontRetryNotice = was;
+  FrontLoadLeft = wasLeft;
+}
 
 int TAttendance::viewKind() const { return punch().txtStatus.tag(); }
 
@@ -247,8 +262,10 @@ void TAttendance::Timer1Timer() {
   FormShow2();
 }
 
+// The screen query's current row: after a step to the last row the query stands at its end, still
+// on that row.
 AttendanceScreen TAttendance::currentScreen() const {
-  return parseAttendanceScreen(Screens.active() && !Screens.eof() ? Screens.field("RESPONSE").asString() : "");
+  return parseAttendanceScreen(Screens.active() && Screens.recordCount() > 0 ? Screens.field("RESPONSE").asString() : "");
 }
 
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
@@ -382,6 +399,8 @@ void TAttendance::loadBoard(const AttendanceScreen& s) {
 
 void TAttendance::loadCertifications(const AttendanceScreen& s) {
   TTHMain& host = *THMain;
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   searchingCaption(s);
   Legend.setCaption(
       "Y = Certification Is Current         N = Certification Has Lapsed         E = Certification Expires Within "
@@ -389,9 +408,12 @@ void TAttendance::loadCertifications(const AttendanceScreen& s) {
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
   host.RunQuery("ERR-A34.2", Roster, RunType::OpenFirst);
+  if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   host.RunQuery("ERR-A35", CertificationStates, RunType::OpenFirst);
+  if (superseded(showing)) return;
   host.RunQuery("ERR-A36", CertificationNames, RunType::OpenFirst);
+  if (superseded(showing)) return;
   for (CertificationNames.first(); !CertificationNames.eof(); CertificationNames.next()) {
     const auto n = CertificationNames.field("SORTORDER").asInteger();
     if (n >= 1 && n <= 50)
@@ -404,15 +426,19 @@ void TAttendance::loadCertifications(const AttendanceScreen& s) {
 
 void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
   TTHMain& host = *THMain;
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   searchingCaption(s);
   Legend.setCaption("Y = Non-Tracked Worker Present");
   writeRoster(s);
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loading");
   host.RunQuery("ERR-A34.3", Roster, RunType::OpenFirst);
+  if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   // Read afresh on every load: the day columns count back from today.
   DailyHours.close();
   host.RunQuery("ERR-A38", DailyHours, RunType::OpenFirst);
+  if (superseded(showing)) return;
   const th::SystemTime now = th::clock().now();
   FBoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
   for (int k = 1; k <= 35; ++k)
@@ -427,9 +453,13 @@ void TAttendance::loadDailySummary() {
   FBoardDate = th::clock().now();
   Legend.setCaption("");
   Legend.setVisible(false);
+  const uint64_t showing = FShowings;
+  const RetryNotice notice(*this, showing);
   host.RunQuery("ERR-A40", DayActivities, RunType::OpenFirst);
+  if (superseded(showing)) return;
   fillDailySummary();
   host.RunQuery("ERR-A41", DayWorkers, RunType::OpenFirst);
+  if (superseded(showing)) return;
   showGrid(DailySummaryGrid, 59, 89);
   SummaryHeadings.setVisible(true);
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,9 @@ BoardLayout layoutBoard(const std::vector<RosterRow>& roster, const std::string&
 // The text a day cell of the 35-day grid shows for its "0.00" text; a certification cell for its value.
 std::string dayCellText(const std::string& text);
 std::string certificationCellText(const std::string& text);
+
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* Attendance;
 
 class TAttendance : public th::Form {
  public:
@@ -188,9 +193,12 @@ class TAttendance : public th::Form {
   // A step that waited for the database is void when the form was hidden or shown again meanwhile.
   bool superseded(uint64_t showing) const { return !visible() || FShowings != showing; }
   // While a load of this showing waits for the database, the runner's countdown stands in the
-  // caption bar.
+  // caption bar, and what it covered comes back once the statement has run; a load whose showing is
+  // over gives its wait up.
   struct RetryNotice {
     std::function<void(int)> was;
+    std::function<bool(int)> wasLeft;
+    std::shared_ptr<std::optional<std::string>> covered = std::make_shared<std::optional<std::string>>();
     RetryNotice(TAttendance& a, uint64_t showing);
     ~RetryNotice();
   };

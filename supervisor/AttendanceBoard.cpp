@@ -74,130 +74,156 @@ std::string teamListSql(const std::string& teams, std::vector<std::string>* reje
   return out.empty() ? "-1" : out;
 }
 
-BoardLayout layoutBoard(const std::vector<RosterRow>& roster, const std::string& teams, int kind, int panelWidth,
-                        int clientHeight) {
-  BoardLayout b;
-  int x = 2, y = 30;
-  const int maxY = clientHeight - 58;
-  long long team = -1;
-  int heading = -1;  // row of the heading being counted
-  int teamTotal = 0, teamPresent = 0;
-  bool notCounted = false, done = false;
-  std::string list = teams + ",-1";
+namespace {
 
-  int columns = 4;
-  if (list.size() >= 3 && list[0] == '-' && list[1] >= '1' && list[1] <= '6' && list[2] == ',') columns = list[1] - '0';
-  b.colW = std::max((panelWidth - 8) / columns, 256);
-  b.m = (b.colW - 105) / 5;
+// The walk of a team board: the teams in the list's order, each a heading and its workers' rows, the
+// columns filled top to bottom.
+class BoardWalk {
+ public:
+  BoardWalk(const std::vector<RosterRow>& roster, const std::string& teams, int kind, int panelWidth,
+            int clientHeight)
+      : roster_(roster), n_(roster.size()), kind_(kind), maxY_(clientHeight - 58), list_(teams + ",-1") {
+    int columns = 4;
+    if (list_.size() >= 3 && list_[0] == '-' && list_[1] >= '1' && list_[1] <= '6' && list_[2] == ',')
+      columns = list_[1] - '0';
+    b_.colW = std::max((panelWidth - 8) / columns, 256);
+    b_.m = (b_.colW - 105) / 5;
+  }
 
-  auto finishHeading = [&] {
-    if (heading < 0) return;
-    BoardRow& h = b.rows[static_cast<size_t>(heading)];
-    if (kind == akAbsentees)
-      h.name += "     " + std::to_string(teamTotal - teamPresent) + " Away";
-    else
-      h.name += "     " + std::to_string(teamPresent) + " / " + std::to_string(teamTotal);
-  };
-
-  size_t cur = 0;
-  const size_t n = roster.size();
-  while (!done) {
-    const bool sameTeam = cur < n && roster[cur].team == team;
-    if (!sameTeam) {
-      team = -1;
-      bool found = false;
-      while ((cur >= n || roster[cur].team != team) && !list.empty()) {
-        const std::string element = list.substr(0, list.find(','));
-        long long number = 0;
-        size_t at = n;
-        if (elementNumber(element, number))
-          for (size_t r = 0; r < n; ++r)
-            if (roster[r].team == number) {
-              at = r;
-              break;
-            }
-        if (at < n) {
-          cur = at;
-          found = true;
-          notCounted = element.find('.') != std::string::npos;
-          team = number;
-          if (element.find('+') != std::string::npos) y = 9999;
-          if (y != 30) y += 15;
-          if (y >= maxY - 90) {
-            y = 30;
-            x += b.colW;
-          }
-        } else {
-          list = dropFirst(list);
-          if (list == "-1") {
-            list.clear();
-            done = true;
-          }
-        }
-      }
-      if (found && !done) {
-        list = dropFirst(list);
-        if (list == "-1") list.clear();
-        finishHeading();
-        BoardRow h;
-        h.heading = true;
-        h.x = x;
-        h.y = y;
-        h.name = " " + roster[cur].teamName;
-        h.back = th::clMaroon;
-        heading = static_cast<int>(b.rows.size());
-        b.rows.push_back(h);
-        teamTotal = teamPresent = 0;
-        y += 18;
-      }
+  BoardLayout run() {
+    while (!done_) {
+      const bool sameTeam = cur_ < n_ && roster_[cur_].team == team_;
+      if (!sameTeam) nextTeam();
+      if (!done_ && cur_ < n_) addWorker();
+      else if (!done_) done_ = list_.empty();
     }
-    if (!done && cur < n) {
-      const RosterRow& r = roster[cur];
-      ++teamTotal;
-      if (!notCounted) ++b.expected;
-      BoardRow w;
-      w.x = x;
-      w.y = y;
-      w.name = r.fullName;
-      w.activity = r.name == "Not Present" ? " " : " " + r.name;
-      w.path = pathText(r);
-      w.time = " " + r.startText;
-      if (r.startText.empty() || r.startText == "00:00") w.time = " -";
-      if (!r.started) {
-        w.back = th::clBlack;
-        if (r.onLeave) {
-          w.leave = true;
-          w.activity = r.leaveReason;
+    finishHeading();
+    const double ratio = b_.expected == 0 ? 0.0 : b_.present * 100.0 / b_.expected;
+    b_.totals = "Total Workers Expected: " + std::to_string(b_.expected) +
+                "     Total Workers Present: " + std::to_string(b_.present) +
+                "     Total Workers Absent: " + std::to_string(b_.expected - b_.present) +
+                "     Attendance Ratio: " + th::formatNumber(ratio, "#,##0.0") + " %";
+    return b_;
+  }
+
+ private:
+  // The list's next team that has rows in the roster, and its heading; the list's elements of no
+  // team with rows go by, and the end of the list ends the walk.
+  void nextTeam() {
+    team_ = -1;
+    bool found = false;
+    while ((cur_ >= n_ || roster_[cur_].team != team_) && !list_.empty()) {
+      const std::string element = list_.substr(0, list_.find(','));
+      long long number = 0;
+      size_t at = n_;
+      if (elementNumber(element, number))
+        for (size_t r = 0; r < n_; ++r)
+          if (roster_[r].team == number) {
+            at = r;
+            break;
+          }
+      if (at < n_) {
+        cur_ = at;
+        found = true;
+        notCounted_ = element.find('.') != std::string::npos;
+        team_ = number;
+        if (element.find('+') != std::string::npos) y_ = 9999;
+        if (y_ != 30) y_ += 15;
+        if (y_ >= maxY_ - 90) {
+          y_ = 30;
+          x_ += b_.colW;
         }
       } else {
-        ++teamPresent;
-        if (!notCounted) ++b.present;
-        w.back = (w.activity == " Punch Out" || w.activity == " Out Punch") ? DarkNavy : Purple;
+        list_ = dropFirst(list_);
+        if (list_ == "-1") {
+          list_.clear();
+          done_ = true;
+        }
       }
-      // Absentees only: a present worker's row is hidden and the next row takes its place.
-      w.hidden = kind == akAbsentees && r.started;
-      b.rows.push_back(w);
-      if (kind != akAbsentees || !r.started) y += 16;
-      if (y > maxY) {
-        y = 30;
-        x += b.colW;
-      }
-      ++cur;
-      if (static_cast<int>(b.rows.size()) >= TAttendance::PoolSize - 1 ||
-          (list.empty() && (cur >= n || roster[cur].team != team)))
-        done = true;
-    } else if (!done) {
-      done = list.empty();
     }
+    if (!found || done_) return;
+    list_ = dropFirst(list_);
+    if (list_ == "-1") list_.clear();
+    finishHeading();
+    BoardRow h;
+    h.heading = true;
+    h.x = x_;
+    h.y = y_;
+    h.name = " " + roster_[cur_].teamName;
+    h.back = th::clMaroon;
+    heading_ = static_cast<int>(b_.rows.size());
+    b_.rows.push_back(h);
+    teamTotal_ = teamPresent_ = 0;
+    y_ += 18;
   }
-  finishHeading();
 
-  const double ratio = b.expected == 0 ? 0.0 : b.present * 100.0 / b.expected;
-  b.totals = "Total Workers Expected: " + std::to_string(b.expected) +
-             "     Total Workers Present: " + std::to_string(b.present) +
-             "     Total Workers Absent: " + std::to_string(b.expected - b.present) +
-             "     Attendance Ratio: " + th::formatNumber(ratio, "#,##0.0") + " %";
-  return b;
+  // The row of the worker at the cursor; the walk ends at the pool's size or the list's last team.
+  void addWorker() {
+    const RosterRow& r = roster_[cur_];
+    ++teamTotal_;
+    if (!notCounted_) ++b_.expected;
+    BoardRow w;
+    w.x = x_;
+    w.y = y_;
+    w.name = r.fullName;
+    w.activity = r.name == "Not Present" ? " " : " " + r.name;
+    w.path = pathText(r);
+    w.time = " " + r.startText;
+    if (r.startText.empty() || r.startText == "00:00") w.time = " -";
+    if (!r.started) {
+      w.back = th::clBlack;
+      if (r.onLeave) {
+        w.leave = true;
+        w.activity = r.leaveReason;
+      }
+    } else {
+      ++teamPresent_;
+      if (!notCounted_) ++b_.present;
+      w.back = (w.activity == " Punch Out" || w.activity == " Out Punch") ? DarkNavy : Purple;
+    }
+    // Absentees only: a present worker's row is hidden and the next row takes its place.
+    w.hidden = kind_ == akAbsentees && r.started;
+    b_.rows.push_back(w);
+    if (kind_ != akAbsentees || !r.started) y_ += 16;
+    if (y_ > maxY_) {
+      y_ = 30;
+      x_ += b_.colW;
+    }
+    ++cur_;
+    if (static_cast<int>(b_.rows.size()) >= TAttendance::PoolSize - 1 ||
+        (list_.empty() && (cur_ >= n_ || roster_[cur_].team != team_)))
+      done_ = true;
+  }
+
+  // The heading being counted takes its team's figures.
+  void finishHeading() {
+    if (heading_ < 0) return;
+    BoardRow& h = b_.rows[static_cast<size_t>(heading_)];
+    if (kind_ == akAbsentees)
+      h.name += "     " + std::to_string(teamTotal_ - teamPresent_) + " Away";
+    else
+      h.name += "     " + std::to_string(teamPresent_) + " / " + std::to_string(teamTotal_);
+  }
+
+  const std::vector<RosterRow>& roster_;
+  const size_t n_;
+  const int kind_;
+  const int maxY_;
+  std::string list_;
+  BoardLayout b_;
+  int x_ = 2, y_ = 30;
+  long long team_ = -1;
+  int heading_ = -1;  // row of the heading being counted
+  int teamTotal_ = 0, teamPresent_ = 0;
+  bool notCounted_ = false, done_ = false;
+  size_t cur_ = 0;
+};
+
+}  // namespace
+
+BoardLayout layoutBoard(const std::vector<RosterRow>& roster, const std::string& teams, int kind, int panelWidth,
+                        int clientHeight) {
+  return BoardWalk(roster, teams, kind, panelWidth, clientHeight).run();
 }
 
 std::string certificationCellText(const std::string& text) {

@@ -211,7 +211,7 @@ void TAttendance::stepScreen(bool next) {
       break;
     case akCertifications:
       showGrid(CertificationGrid, 32, 62);
-      datedCaption(s.caption, FBoardDate);
+      CaptionBar.setCaption(s.caption);  // as the view opens: the states are today's, no day of its own
       break;
     case akFourWeeks:
       showGrid(FourWeeksGrid, 32, 62);

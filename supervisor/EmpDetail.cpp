@@ -6,6 +6,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "punch/Employee.h"
 #include "supervisor/ViewSupport.h"
 
@@ -16,7 +17,20 @@ constexpr const char* kSiteQueries[] = {"SDQuery1", "SDQuery2", "SDQuery3", "SDQ
 constexpr const char* kWorkerQueries[] = {"SDQuery4",  "SDQuery10", "SDQuery11", "SDQuery12",
                                           "SDQuery13", "SDQuery14", "SDQuery15", "SDQuery16"};
 
+// The legend's type, and the least it is made to show a long variety name whole.
+constexpr int LegendPoints = 10, LeastLegendPoints = 6;
+
+// A name wider than its label is written smaller rather than cut on both sides.
+void fitLegend(th::Label& l) {
+  th::Font f = l.font();
+  f.size = LegendPoints;
+  while (f.size > LeastLegendPoints && th::textWidth(l.caption(), f) > l.width() - 4) --f.size;
+  l.setFontSize(f.size);
+}
+
 }  // namespace
+
+th::Form* EmpDetail = nullptr;
 
 TEmpDetail* empDetailForm() { return supervisor::viewIn<TEmpDetail>(EmpDetail); }
 
@@ -84,12 +98,15 @@ void TEmpDetail::OpenFor(int worker, int activity, std::optional<std::string> re
       if (kVarieties[i] == v) legendLabel(static_cast<int>(i) + 1).setCaption(th::text::trim(VarietyNames.field("LONGNAME").asString()));
   }
   for (int p = 1; p <= 8; ++p) legendLabel(p).setFontColor(th::clBlack);
+  for (int p = 1; p <= kAllVarieties; ++p) fitLegend(legendLabel(p));
   show();
 }
 
 void TEmpDetail::FormShow() {
   TEmployee& e = punch();
   supervisor::showOverPunchScreen(*this, e);
+  // Every key reaches the punch list as well (its arrows, page and home/end keys move it).
+  setActiveControl(&Punches);
   for (th::db::Query* q : {&AllSite, &AllWorker, &Weeks, &WorkerRow, &ActivityRow, &PunchRows}) q->open();
   WorkerNumber.setCaption(WorkerRow.eof() ? "" : std::to_string(WorkerRow.field("EMPLOYEE").asInteger()));
   WorkerName.setCaption(WorkerRow.eof() ? " "
@@ -131,6 +148,8 @@ void TEmpDetail::selectPair(int pair) {
   th::Label& now = legendLabel(pair);
   now.setBounds(now.left(), now.top(), 80, now.height());
   now.setFontStyle(th::fsBold);
+  fitLegend(old);
+  fitLegend(now);
   Chart.setActive(barIndex(was), false);
   Chart.setActive(lineIndex(was), false);
   Chart.setActive(barIndex(pair), true);
@@ -146,11 +165,12 @@ void TEmpDetail::returnToMenu() {
                            FReturnCode ? *FReturnCode : code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
 }
 
+// The handler takes no key for itself: each goes on to the punch list.
 void TEmpDetail::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   supervisor::restartInactivity(punch());
   switch (key) {
-    case th::vk::Multiply: Punches.moveFocus(3); return;
-    case th::vk::Divide: Punches.moveFocus(-3); return;
+    case th::vk::Multiply: Punches.moveFocusRecords(3); return;
+    case th::vk::Divide: Punches.moveFocusRecords(-3); return;
     case th::vk::Add: return selectPair(FSelectedPair % kAllVarieties + 1);
     case th::vk::Subtract: return selectPair(FSelectedPair == 1 ? kAllVarieties : FSelectedPair - 1);
     case th::vk::Back:

@@ -15,6 +15,9 @@
 
 class TEmployee;
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* EmpDetail;
+
 class TEmpDetail : public th::Form {
  public:
   // The chart's pairs: 1 to 8 the varieties below in this order, 9 all varieties.

@@ -34,6 +34,8 @@ bool mapCoordinate(const std::string& field, int& out) {
 
 }  // namespace
 
+th::Form* Map = nullptr;
+
 TMap* mapForm() { return supervisor::viewIn<TMap>(Map); }
 
 th::SystemTime mapDay(th::SystemTime t, int days) {
@@ -45,10 +47,12 @@ th::SystemTime mapDay(th::SystemTime t, int days) {
 
 std::string mapNumber(double v, int decimals) {
   if (v != 0 && std::isfinite(v)) {
+    // Five significant digits, where they are fewer than the decimals ask for: 1234.56 is 1234.6.
     const int digits = static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1;
-    if (digits > 5) {
-      const double unit = std::pow(10.0, digits - 5);
-      v = std::round(v / unit) * unit;
+    if (digits + decimals > 5) {
+      const int shift = 5 - digits;
+      v = shift >= 0 ? std::round(v * std::pow(10.0, shift)) / std::pow(10.0, shift)
+                     : std::round(v / std::pow(10.0, -shift)) * std::pow(10.0, -shift);
     }
   }
   return th::formatNumber(v, decimals > 0 ? "###,##0." + std::string(static_cast<size_t>(decimals), '0') : "###,##0");

@@ -103,6 +103,9 @@ struct MapOpening {
 // A colour number as stored ($00BBGGRR) as a colour of the platform.
 th::Argb colourFromNumber(std::int64_t n);
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* Map;
+
 class TMap : public th::Form {
  public:
   TMap();
@@ -208,9 +211,18 @@ class TMap : public th::Form {
   void openWeeks();
   void dayCaption();
   void weekCaption();
+  void noWeekRows();
   void openCorrection();
   void correctionKey(uint16_t key, th::ShiftState shift);
   void applyCorrection(int newPath);
+  // The punch the correction panel names, as it was when the panel opened: the grid may be read
+  // again while the panel shows (the help panel hidden reloads the period), and its focus move.
+  struct CorrectedPunch {
+    th::GridValue started;
+    std::int64_t oldPath = 0, activity = 0, worker = 0;
+    int greenhouse = 0, phase = 0;
+  };
+  std::optional<CorrectedPunch> FCorrecting;
   void returnToMenu();
   void showPathInfo(const TMapElement& e);
   void paintElement(th::Bitmap32& b, const TMapElement& e);

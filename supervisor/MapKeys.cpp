@@ -113,28 +113,36 @@ void TMap::weekCaption() {
   PeriodCaption.setColor(th::clNavy);
 }
 
+// A week view or a week step with no week row to show: the key is refused, said once in the log.
+void TMap::noWeekRows() {
+  THMain->LogEventQuiet("[MAP] No Week Rows: KWX2.PERIOD Has No Week Begun");
+  punch().PlayBadTone();
+}
+
 void TMap::toggleView() {
   openWeeks();
   if (weekView()) {
     if (haveWeek()) MapDate = Weeks.field("STARTDATE").asDateTime();
     dayCaption();
   } else {
+    if (!haveWeek()) return noWeekRows();
     weekCaption();
   }
   reloadPeriod();
 }
 
+// The days step on without a week row; only the weeks need them.
 void TMap::nextPeriod() {
   openWeeks();
-  if (!haveWeek()) return;
+  if (weekView() && !haveWeek()) return noWeekRows();
   // The week rows run newest first: the next newer week is the prior row.
-  const bool newest = Weeks.recNo() == 0;
+  const bool newest = !haveWeek() || Weeks.recNo() == 0;
   if (weekView()) {
     if (!newest) Weeks.prior();
     MapDate = Weeks.field("STARTING").asDateTime();
     weekCaption();
   } else {
-    if (mapDay(MapDate, 1) > Weeks.field("ENDDATE").asDateTime() && !newest) Weeks.prior();
+    if (!newest && mapDay(MapDate, 1) > Weeks.field("ENDDATE").asDateTime()) Weeks.prior();
     MapDate = mapDay(MapDate, 1);
     dayCaption();
   }
@@ -143,15 +151,15 @@ void TMap::nextPeriod() {
 
 void TMap::priorPeriod() {
   openWeeks();
-  if (!haveWeek()) return;
-  const bool oldest = Weeks.recNo() == Weeks.recordCount() - 1;
+  if (weekView() && !haveWeek()) return noWeekRows();
+  const bool oldest = !haveWeek() || Weeks.recNo() == Weeks.recordCount() - 1;
   if (weekView()) {
     if (oldest) return;
     Weeks.next();
     MapDate = Weeks.field("STARTING").asDateTime();
     weekCaption();
   } else {
-    if (mapDay(MapDate, -1) < Weeks.field("STARTDATE").asDateTime() && !oldest) Weeks.next();
+    if (!oldest && mapDay(MapDate, -1) < Weeks.field("STARTDATE").asDateTime()) Weeks.next();
     MapDate = mapDay(MapDate, -1);
     dayCaption();
   }
@@ -186,8 +194,15 @@ void TMap::openCorrection() {
     e.PlayBadTone();
     return;
   }
+  const TMapElement& at = MapElements[static_cast<size_t>(SelectedElement)];
+  FCorrecting = CorrectedPunch{started,
+                               static_cast<std::int64_t>(Punches.value(f, "PATH").number()),
+                               static_cast<std::int64_t>(Punches.value(f, "ACTIVITY").number()),
+                               static_cast<std::int64_t>(Punches.value(f, "EMPLOYEE").number()),
+                               at.Greenhouse,
+                               at.Phase};
   char old[16];
-  std::snprintf(old, sizeof old, "%03lld", static_cast<long long>(Punches.value(f, "PATH").number()));
+  std::snprintf(old, sizeof old, "%03lld", static_cast<long long>(FCorrecting->oldPath));
   CorrectionOldPath.setCaption(old);
   CorrectionNewPath.setCaption("");
   CorrectionWorker.setCaption(th::text::trim(Punches.value(f, "FIRSTNAME").text) + " " +
@@ -201,6 +216,7 @@ void TMap::correctionKey(uint16_t key, th::ShiftState shift) {
   if (isKey(key, {th::vk::Back, th::vk::Decimal, th::vk::Delete})) {
     CorrectionNewPath.setCaption("");
     CorrectionPanel.setVisible(false);
+    FCorrecting.reset();
     return;
   }
   const int digit = keypadDigit(key, shift);
@@ -222,12 +238,11 @@ void TMap::correctionKey(uint16_t key, th::ShiftState shift) {
 
 void TMap::applyCorrection(int newPath) {
   TEmployee& e = punch();
-  const int f = Punches.focusedRow();
-  const TMapElement& at = MapElements[static_cast<size_t>(SelectedElement)];
-  const th::GridValue started = Punches.value(f, "STARTING");
-  const auto oldPath = static_cast<std::int64_t>(Punches.value(f, "PATH").number());
-  const auto activity = static_cast<std::int64_t>(Punches.value(f, "ACTIVITY").number());
-  const auto worker = static_cast<std::int64_t>(Punches.value(f, "EMPLOYEE").number());
+  if (!FCorrecting) return;
+  const CorrectedPunch corrected = *FCorrecting;
+  FCorrecting.reset();
+  const th::GridValue& started = corrected.started;
+  const std::int64_t oldPath = corrected.oldPath, activity = corrected.activity, worker = corrected.worker;
   const std::string account = th::text::trim(e.MenuUser.caption());
   CorrectPath.setLine(CorrectPath_NewPath, th::sql::integer(newPath));
   CorrectPath.setLine(CorrectPath_Modifier, th::sql::text(account));
@@ -235,11 +250,11 @@ void TMap::applyCorrection(int newPath) {
   CorrectPath.setLine(CorrectPath_Activity, th::sql::integer(activity));
   CorrectPath.setLine(CorrectPath_Worker, th::sql::integer(worker));
   CorrectPath.setLine(CorrectPath_Day, th::sql::date(started.time));
-  CorrectPath.setLine(CorrectPath_Greenhouse, th::sql::integer(at.Greenhouse));
+  CorrectPath.setLine(CorrectPath_Greenhouse, th::sql::integer(corrected.greenhouse));
   // The punch as it was read: a fraction of a second (CURRENT TIMESTAMP, office edits) is part of it.
   CorrectPath.setLine(CorrectPath_Starting,
                       started.text.empty() ? th::sql::timestamp(started.time) : th::sql::text(started.text));
-  CorrectPath.setLine(CorrectPath_Phase, th::sql::integer(at.Phase));
+  CorrectPath.setLine(CorrectPath_Phase, th::sql::integer(corrected.phase));
   const std::string what = "Worker " + std::to_string(worker) + " Punch " + th::formatTime("yyyy-mm-dd hh:nn:ss", started.time) +
                            " Activity " + std::to_string(activity) + " Path " + std::to_string(oldPath) + " -> " +
                            std::to_string(newPath) + " By " + account;

@@ -42,6 +42,7 @@ bool OpenTrainingMedia(const std::string& code) {
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
   tail = tail.size() >= 3 ? tail.substr(tail.size() - 3) : "";
   if (!th::sql::isDigits(tail, 3)) return refuse("no media number in \"" + response + "\"");
+  e.PlayGoodTone();
 
   const auto now = th::clock().now();
   host.LogAccess(e.MenuUser.caption(), "Training: " + response,
@@ -56,11 +57,15 @@ bool OpenTrainingMedia(const std::string& code) {
   return true;
 }
 
+th::Form* THMediaPlayer = nullptr;
+
 TTHMediaPlayer::TTHMediaPlayer() : th::Form("THMediaPlayer") {
+  // It hides itself on its way back: the way back to idle leaves it be.
   supervisor::setUpView(*this, THMediaPlayer,
                         {{"FormDestroy", th::NotifyHandler([this] { FormDestroy(); })},
                          {"Timer1Timer", th::NotifyHandler([this] { Timer1Timer(); })},
-                         {"Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); })}});
+                         {"Timer2Timer", th::NotifyHandler([this] { Timer2Timer(); })}},
+                        supervisor::AtReset::Stays);
 }
 
 TTHMediaPlayer::~TTHMediaPlayer() {

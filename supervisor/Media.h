@@ -10,6 +10,9 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* THMediaPlayer;
+
 class TTHMediaPlayer : public th::Form {
  public:
   TTHMediaPlayer();

@@ -6,9 +6,10 @@
 //
 //   supervisor::Menu& menu = supervisor::attachMenu(*punchScreen());  // once, after the screen exists
 //
-// A view plugs in with one line in Menu::run (MenuCommands.cpp): its case calls the view's opener with
-// the menu and the command; the opener does its own shared steps (logAccess, DrawSuperElements,
-// commandBox, good tone) in the order its screen asks, then shows its form.
+// A view plugs in with one row in Menu::rows() (MenuCommands.cpp): the codes its command takes, its
+// name, where its command box starts and its opener; the opener does its own shared steps
+// (logAccess, DrawSuperElements, commandBox, good tone) in the order its screen asks, then shows its
+// form.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,9 +21,26 @@
 
 namespace supervisor {
 
+class Menu;
+struct MenuCommand;
+
+// What a command reads before it runs: its own menu item read afresh (one that must carry parameters
+// after ";" is refused without them), or nothing but the code.
+enum class Reads { Item, ItemWithParameters, Code };
+
+// One command of the menu, written once. The rows are read in order and the first whose test takes
+// the code runs (a row's test reads what it needs from the code: CodeReading).
+struct MenuRow {
+  const char* name;  // as the log names it
+  bool (*takes)(CodeReading& code);
+  void (*open)(Menu& menu, const MenuCommand& cmd);
+  int boxX = 276;  // where its command box starts (reference x)
+  Reads reads = Reads::Item;
+};
+
 // A complete code handed to its command: what the menu has read and checked before the call.
 struct MenuCommand {
-  Command command = Command::None;
+  const MenuRow* command = nullptr;
   std::string code;  // the trimmed MenuChoice, as it stays while the view is open
   std::string back;  // the code a refusal leaves
   MenuItem item;     // the command's row of SDQuery28; has a parameter when the command needs one
@@ -60,35 +78,39 @@ class Menu {
   Scale scale() const;
   int itemFont() const;
 
+  // A command whose view this terminal does not have yet: logged, its box shown.
+  void notAvailable(const MenuCommand& cmd);
+  // Logged and the bad tone; the code then is `keep`.
+  void refuse(const std::string& why, const std::string& code, const std::string& keep);
+
   // The terminal status screen's painter (for a "91" code of four digits), when linked.
   std::function<void()> paintStatusScreen;
 
+  // The menu's commands, in the order they are tried; the last takes every code.
+  static const std::vector<MenuRow>& rows();
+
  private:
-  // The dispatch of a complete, checked code: one case per command, each one call.
-  void run(const MenuCommand& cmd);
   // The steps of keyDown.
   bool keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& code);
-  bool answeredWithoutItem(const MenuCommand& cmd);
   void runFromItem(MenuCommand cmd, int64_t lookup);
+  // The answers from the code alone: a code not complete (or too long), another status view.
+  void repaint(const MenuCommand& cmd);
+  void switchStatusView(const MenuCommand& cmd);
   void openAttendance(const MenuCommand& cmd);
   void openDailySummary(const MenuCommand& cmd);
   void openTraining(const MenuCommand& cmd);
   // The commands on the terminal itself (TerminalCommands.cpp).
   void openStatusScreen(const MenuCommand& cmd);
   void quickRestart(const MenuCommand& cmd);
-  void powerCommand(const MenuCommand& cmd);  // PC restart or shutdown
+  void powerCommand(bool reboot);  // PC restart or shutdown
   void switchDebugPanel(const MenuCommand& cmd);
   void startTeamPunch(const MenuCommand& cmd);
   void openActivityMap(const MenuCommand& cmd);  // Map.cpp
   // The phase summary ("2xx") and the path and worker histories ("3x", "4x").
   void openSplitSummary(const MenuCommand& cmd);
-  void openHistory(const MenuCommand& cmd);
-  void openWorkerDetail(const MenuCommand& cmd);
-  // A command whose view this terminal does not have yet: logged, its box shown.
-  void notAvailable(const MenuCommand& cmd);
+  void openHistory(const MenuCommand& cmd, History history);
   bool codeOpensWorkerDetail(const std::string& code);
   void validate(const std::string& code, bool workerDetail);
-  void refuse(const std::string& why, const std::string& code, const std::string& keep);
   void showHelp();
   void paintMenu(const std::string& code);
 
@@ -106,6 +128,13 @@ class Menu {
 constexpr int MenuItems_Worker = 10;
 constexpr int WorkerLookup_Worker = 3;
 constexpr int ActivityLookup_Activity = 3;
+
+// The first row that takes the code, and what it read from it.
+struct CodeRoute {
+  const MenuRow* row;
+  CodeReading reading;
+};
+CodeRoute readCode(const std::string& code, const Lookups& found);
 
 // Hangs the menu on the punch screen (its keys in mode Supervisor and DrawSuperElements); the
 // screen keeps it as long as it lives.

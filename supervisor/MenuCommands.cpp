@@ -12,27 +12,126 @@
 
 namespace supervisor {
 
-void Menu::run(const MenuCommand& cmd) {
-  // One case per command; a view plugs in by replacing its notAvailable(cmd) with its opener.
-  switch (cmd.command) {
-    case Command::Attendance: return openAttendance(cmd);
-    case Command::SplitSummary: return openSplitSummary(cmd);
-    case Command::PathHistory: return openHistory(cmd);
-    case Command::OwnHistory: return openHistory(cmd);
-    case Command::WorkerHistory: return openHistory(cmd);
-    case Command::DivisionHistory: return openHistory(cmd);
-    case Command::WorkerDetail: return openWorkerDetail(cmd);
-    case Command::DailySummary: return openDailySummary(cmd);
-    case Command::ActivityMap: return openActivityMap(cmd);
-    case Command::TrainingMedia: return openTraining(cmd);
-    case Command::TeamPunch: return startTeamPunch(cmd);
-    case Command::StatusScreen: return openStatusScreen(cmd);
-    case Command::QuickRestart: return quickRestart(cmd);
-    case Command::SystemRestart: return powerCommand(cmd);
-    case Command::Shutdown: return powerCommand(cmd);
-    case Command::DebugPanel: return switchDebugPanel(cmd);
-    default: return;
-  }
+const std::vector<MenuRow>& Menu::rows() {
+  using C = CodeReading;
+  using M = const MenuCommand;
+  static const std::vector<MenuRow> rows = {
+      {"Attendance",  // "11" to "16"
+       [](C& c) {
+         if (c.n != 2 || c.first != '1' || c.code[1] < '1' || c.code[1] > '6') return false;
+         c.args.board = c.code[1] - '0';
+         return c.runsFrom(c.code + "0");
+       },
+       [](Menu& m, M& cmd) { m.openAttendance(cmd); }, 251},
+      {"SplitSummary", [](C& c) { return c.first == '2' && c.n == 3 && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.openSplitSummary(cmd); }, 276, Reads::ItemWithParameters},
+      {"PathHistory",  // "3x" and a path
+       [](C& c) {
+         if (c.first != '3' || c.n != 5) return false;
+         c.args.pathDigits = c.code.substr(2, 3);
+         c.args.path = std::stoi(c.args.pathDigits);
+         return c.runsFrom(c.tier2());
+       },
+       [](Menu& m, M& cmd) { m.openHistory(cmd, History::Path); }},
+      {"OwnHistory", [](C& c) { return c.is("41") && c.runsFrom(c.tier2()); },
+       [](Menu& m, M& cmd) { m.openHistory(cmd, History::Own); }},
+      {"RefuseWorker", [](C& c) { return c.first == '4' && c.n == 6 && !c.found.workerFound && c.backTo(2); },
+       [](Menu& m, M& cmd) { m.refuse("Worker Not Found", cmd.code, cmd.back); }, 276, Reads::Code},
+      // A "4x" item ending in ";D": a worker, then an activity.
+      {"RepaintOnly", [](C& c) { return c.first == '4' && c.found.workerDetail && c.n >= 6 && c.n < 9; },
+       [](Menu& m, M& cmd) { m.repaint(cmd); }, 276, Reads::Code},
+      {"None", [](C& c) { return c.first == '4' && c.found.workerDetail && c.n > 9; },
+       [](Menu& m, M& cmd) { m.repaint(cmd); }, 276, Reads::Code},
+      {"RefuseActivity",
+       [](C& c) { return c.first == '4' && c.found.workerDetail && c.n == 9 && !c.found.activityFound && c.backTo(6); },
+       [](Menu& m, M& cmd) { m.refuse("Activity Not Found", cmd.code, cmd.back); }, 276, Reads::Code},
+      {"WorkerDetail",
+       [](C& c) {
+         if (c.first != '4' || !c.found.workerDetail || c.n != 9) return false;
+         c.worker(2);
+         c.activity(6);
+         return c.runsFrom(c.tier2());
+       },
+       [](Menu& m, M& cmd) {
+         TEmpDetail* view = empDetailForm();
+         if (!view) return m.notAvailable(cmd);
+         m.logAccess("Worker Detail: #" + cmd.args.workerDigits + " / " + cmd.args.activityDigits);
+         m.DrawSuperElements();
+         m.commandBox(cmd.command->boxX, "Processing");
+         // The view plays the good tone as it fills; its return keys go back to the item.
+         view->OpenFor(cmd.args.worker, cmd.args.activity, itemCode(cmd.item.lookup));
+       }},
+      {"WorkerHistory",  // "42" and a worker
+       [](C& c) {
+         if (c.first != '4' || c.n != 6 || c.code[1] != '2') return false;
+         c.worker(2);
+         return c.runsFrom(c.tier2());
+       },
+       [](Menu& m, M& cmd) { m.openHistory(cmd, History::Worker); }},
+      {"DivisionHistory",  // another "4x" and a worker
+       [](C& c) {
+         if (c.first != '4' || c.n != 6) return false;
+         c.worker(2);
+         return c.runsFrom(c.tier2());
+       },
+       [](Menu& m, M& cmd) { m.openHistory(cmd, History::Division); }},
+      {"DailySummary", [](C& c) { return c.first == '5' && c.n == 3 && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.openDailySummary(cmd); }},
+      // "6xx", an activity, a worker and a metric; "000" every activity, "0000" every worker.
+      {"RefuseActivity",
+       [](C& c) { return c.first == '6' && c.n == 6 && !c.found.activityFound && !c.endsWith("000") && c.backTo(3); },
+       [](Menu& m, M& cmd) { m.refuse("Activity Not Found", cmd.code, cmd.back); }, 276, Reads::Code},
+      {"RefuseWorker",
+       [](C& c) { return c.first == '6' && c.n == 10 && !c.found.workerFound && !c.endsWith("0000") && c.backTo(6); },
+       [](Menu& m, M& cmd) { m.refuse("Worker Not Found", cmd.code, cmd.back); }, 276, Reads::Code},
+      {"RepaintOnly", [](C& c) { return c.first == '6' && c.n >= 3 && c.n <= 10; },
+       [](Menu& m, M& cmd) { m.repaint(cmd); }, 276, Reads::Code},
+      {"ActivityMap",
+       [](C& c) {
+         if (c.first != '6' || c.n < 11) return false;
+         c.activity(3);
+         c.worker(6);
+         c.args.metric = c.code[10] - '0';
+         return c.runsFrom(c.three());
+       },
+       [](Menu& m, M& cmd) { m.openActivityMap(cmd); }, 276, Reads::ItemWithParameters},
+      {"TrainingMedia", [](C& c) { return c.first == '7' && c.n == 3 && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.openTraining(cmd); }},
+      {"TeamPunch", [](C& c) { return c.first == '8' && c.n == 3 && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.startTeamPunch(cmd); }, 276, Reads::ItemWithParameters},
+      {"SwitchStatusView",  // "91d0" and another view digit
+       [](C& c) {
+         if (!c.startsWith("91") || c.n != 5 || c.code[4] < '1' || c.code[4] > '9') return false;
+         c.args.view = c.code[4];
+         return true;
+       },
+       [](Menu& m, M& cmd) { m.switchStatusView(cmd); }, 276, Reads::Code},
+      {"StatusScreen",  // "91d"
+       [](C& c) {
+         if (!c.startsWith("91") || c.n != 3) return false;
+         c.args.view = c.code[2];
+         return c.runsFrom(c.three());
+       },
+       [](Menu& m, M& cmd) { m.openStatusScreen(cmd); }},
+      {"QuickRestart", [](C& c) { return c.is("921") && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.quickRestart(cmd); }},
+      {"SystemRestart", [](C& c) { return c.is("922") && c.runsFrom(c.three()); },
+       [](Menu& m, M&) { m.powerCommand(true); }},
+      {"Shutdown", [](C& c) { return c.is("923") && c.runsFrom(c.three()); },
+       [](Menu& m, M&) { m.powerCommand(false); }},
+      {"DebugPanel", [](C& c) { return c.is("961") && c.runsFrom(c.three()); },
+       [](Menu& m, M& cmd) { m.switchDebugPanel(cmd); }},
+      // No row took the code: it is repainted (refused when 12 digits or more).
+      {"None", [](C&) { return true; }, [](Menu& m, M& cmd) { m.repaint(cmd); }, 276, Reads::Code}};
+  return rows;
+}
+
+CodeRoute readCode(const std::string& code, const Lookups& found) {
+  CodeReading reading(code, found);
+  const std::vector<MenuRow>& rows = Menu::rows();
+  for (const MenuRow& row : rows)
+    if (row.takes(reading)) return {&row, reading};
+  return {&rows.back(), reading};
 }
 
 void Menu::openAttendance(const MenuCommand& cmd) {
@@ -48,7 +147,7 @@ void Menu::openAttendance(const MenuCommand& cmd) {
   const Board& b = boards[cmd.args.board - 1];
   logAccess(b.action);
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Processing");
+  commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   attendanceForm()->OpenFromMenu(b.kind);
 }
@@ -60,7 +159,7 @@ void Menu::openDailySummary(const MenuCommand& cmd) {
   // Without ";" the item has no caption: all of it is the phase list.
   logAccess("Daily Summary: " + (cmd.item.text.parameter ? cmd.item.text.caption : std::string()));
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Processing");
+  commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   attendanceForm()->OpenFromMenu(akDailySummary, cmd.item.response);
 }
@@ -69,8 +168,7 @@ void Menu::openTraining(const MenuCommand& cmd) {
   if (!THMediaPlayer) return notAvailable(cmd);
   DrawSuperElements();
   commandBox(276, "Playing");
-  s_.PlayGoodTone();
-  OpenTrainingMedia(cmd.code);
+  OpenTrainingMedia(cmd.code);  // its good tone once the item is found good
 }
 
 void Menu::openSplitSummary(const MenuCommand& cmd) {
@@ -81,44 +179,34 @@ void Menu::openSplitSummary(const MenuCommand& cmd) {
   // rather than summed under a new title with the old column.
   const std::optional<SplitChoice> split = parseSplit(cmd.item.response);
   if (!split) return refuse("Split Not Defined", cmd.code, cmd.back);
-  commandBox(commandBoxX(cmd.command), split->kind->processing);
+  commandBox(cmd.command->boxX, split->kind->processing);
   view->PrepareSplit(*split);
   logAccess(view->Title.caption());
   s_.PlayGoodTone();
   view->OpenFromMenu();
 }
 
-void Menu::openHistory(const MenuCommand& cmd) {
+void Menu::openHistory(const MenuCommand& cmd, History history) {
   TPathActivity* view = pathActivityForm();
   if (!view) return notAvailable(cmd);
   // The greenhouse and the division come from the tier item's text: one that does not end in two
   // digits is refused rather than handed to the statement.
   const std::optional<HistoryOpening> opening =
-      historyOpening(cmd.command, cmd.args, cmd.item, static_cast<int>(menuWorker()));
+      historyOpening(history, cmd.args, cmd.item, static_cast<int>(menuWorker()));
   if (!opening) return refuse("History Item Not Usable", cmd.code, cmd.back);
   logAccess(opening->action);
   DrawSuperElements();
-  if (cmd.command == Command::OwnHistory) commandBox(250, "Processing", 10, 12, 16);
-  else commandBox(commandBoxX(cmd.command), "Processing");
+  if (history == History::Own) commandBox(250, "Processing", 10, 12, 16);
+  else commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   view->OpenFromMenu(*opening);
 }
 
-void Menu::openWorkerDetail(const MenuCommand& cmd) {
-  TEmpDetail* view = empDetailForm();
-  if (!view) return notAvailable(cmd);
-  logAccess("Worker Detail: #" + cmd.args.workerDigits + " / " + cmd.args.activityDigits);
-  DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Processing");
-  // The view plays the good tone as it fills; its return keys go back to the item.
-  view->OpenFor(cmd.args.worker, cmd.args.activity, itemCode(cmd.item.lookup));
-}
-
 void Menu::notAvailable(const MenuCommand& cmd) {
-  THMain->LogEventQuiet("[SUP] Menu Command [" + cmd.code + "] " + commandName(cmd.command) +
+  THMain->LogEventQuiet("[SUP] Menu Command [" + cmd.code + "] " + cmd.command->name +
                         ": Not Available On This Terminal");
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Not Available");
+  commandBox(cmd.command->boxX, "Not Available");
 }
 
 void Menu::logAccess(const std::string& action) { supervisor::logAccess(s_, action); }

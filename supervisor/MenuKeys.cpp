@@ -62,9 +62,10 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
   const CodeRoute route = readCode(next, {.workerFound = found(WorkerLookup),
                                           .activityFound = found(ActivityLookup),
                                           .workerDetail = detail});
-  const MenuCommand cmd{.command = route.command, .code = next, .back = route.back, .item = {}, .args = route.args};
-  if (answeredWithoutItem(cmd)) return;
-  runFromItem(cmd, route.item);
+  const MenuCommand cmd{
+      .command = route.row, .code = next, .back = route.reading.back, .item = {}, .args = route.reading.args};
+  if (route.row->reads == Reads::Code) return route.row->open(*this, cmd);
+  runFromItem(cmd, route.reading.item);
 }
 
 // The help panel, the ways out and the step back, which the typed code does not decide: true when
@@ -99,33 +100,18 @@ bool Menu::keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& 
   return false;
 }
 
-// The routes that need no menu item: an incomplete code, a refused worker or activity, another
-// status view. True when the route was one of them.
-bool Menu::answeredWithoutItem(const MenuCommand& cmd) {
-  switch (cmd.command) {
-    case Command::None:
-      if (cmd.code.size() >= kMaxCode) {
-        s_.PlayBadTone();
-        s_.MenuChoice.setCaption("");
-      }
-      DrawSuperElements();
-      return true;
-    case Command::RepaintOnly:
-      DrawSuperElements();
-      return true;
-    case Command::RefuseWorker:
-      refuse("Worker Not Found", cmd.code, cmd.back);
-      return true;
-    case Command::RefuseActivity:
-      refuse("Activity Not Found", cmd.code, cmd.back);
-      return true;
-    case Command::SwitchStatusView:
-      s_.MenuChoice.setCaption(std::string("91") + cmd.args.view + "0");
-      DrawSuperElements();
-      return true;
-    default:
-      return false;
+// A code not complete is painted again; one of 12 digits or more that no command took is refused.
+void Menu::repaint(const MenuCommand& cmd) {
+  if (cmd.code.size() >= kMaxCode) {
+    s_.PlayBadTone();
+    s_.MenuChoice.setCaption("");
   }
+  DrawSuperElements();
+}
+
+void Menu::switchStatusView(const MenuCommand& cmd) {
+  s_.MenuChoice.setCaption(std::string("91") + cmd.args.view + "0");
+  DrawSuperElements();
 }
 
 // The command runs from its own item, read afresh; a code whose item is gone, or whose item lacks
@@ -136,12 +122,12 @@ void Menu::runFromItem(MenuCommand cmd, int64_t lookup) {
     refuse("Menu Item Not Found", cmd.code, cmd.back);
     return;
   }
-  if (needsParameter(cmd.command) && th::text::trim(item->text.parameter.value_or("")).empty()) {
+  if (cmd.command->reads == Reads::ItemWithParameters && th::text::trim(item->text.parameter.value_or("")).empty()) {
     refuse("Menu Item Has No Parameters", cmd.code, cmd.back);
     return;
   }
   cmd.item = *item;
-  run(cmd);
+  cmd.command->open(*this, cmd);
 }
 
 // Whether the code's worker-histories item opens the worker detail, read afresh as every item is.

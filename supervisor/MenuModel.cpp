@@ -65,33 +65,6 @@ std::string extendCode(const std::string& code, char digit) {
   return c;
 }
 
-const char* commandName(Command c) {
-  switch (c) {
-    case Command::None: return "None";
-    case Command::Attendance: return "Attendance";
-    case Command::SplitSummary: return "SplitSummary";
-    case Command::PathHistory: return "PathHistory";
-    case Command::OwnHistory: return "OwnHistory";
-    case Command::WorkerHistory: return "WorkerHistory";
-    case Command::DivisionHistory: return "DivisionHistory";
-    case Command::WorkerDetail: return "WorkerDetail";
-    case Command::DailySummary: return "DailySummary";
-    case Command::RefuseWorker: return "RefuseWorker";
-    case Command::RefuseActivity: return "RefuseActivity";
-    case Command::RepaintOnly: return "RepaintOnly";
-    case Command::ActivityMap: return "ActivityMap";
-    case Command::TrainingMedia: return "TrainingMedia";
-    case Command::TeamPunch: return "TeamPunch";
-    case Command::SwitchStatusView: return "SwitchStatusView";
-    case Command::StatusScreen: return "StatusScreen";
-    case Command::QuickRestart: return "QuickRestart";
-    case Command::SystemRestart: return "SystemRestart";
-    case Command::Shutdown: return "Shutdown";
-    case Command::DebugPanel: return "DebugPanel";
-  }
-  return "?";
-}
-
 CodeLookup lookupOf(const std::string& code, bool workerDetail) {
   const size_t n = code.size();
   if (n == 0) return {};
@@ -100,96 +73,31 @@ CodeLookup lookupOf(const std::string& code, bool workerDetail) {
   return {};
 }
 
-CodeRoute readCode(const std::string& code, const Lookups& found) {
-  CodeRoute r;
-  const size_t n = code.size();
-  if (n == 0) return r;
-  r.back = code.substr(0, n - 1);
-  CodeArguments& a = r.args;
-  // The command with the digits of its item.
-  const auto to = [&r](Command c, const std::string& item = "") {
-    r.command = c;
-    r.item = item.empty() ? -1 : std::stoll(item);
-    return r;
-  };
-  const auto worker = [&](size_t at) {
-    a.workerDigits = code.substr(at, 4);
-    a.worker = std::stoi(a.workerDigits);
-  };
-  const auto activity = [&](size_t at) {
-    a.activityDigits = code.substr(at, 3);
-    a.activity = std::stoi(a.activityDigits);
-  };
-  const char first = code[0];
-  const std::string tier2 = code.substr(0, 2) + "0", three = code.substr(0, 3);
-  if (n == 2 && first == '1' && code[1] >= '1' && code[1] <= '6') {
-    a.board = code[1] - '0';
-    return to(Command::Attendance, code + "0");
-  }
-  if (first == '2' && n == 3) return to(Command::SplitSummary, three);
-  if (first == '3' && n == 5) {
-    a.pathDigits = code.substr(2, 3);
-    a.path = std::stoi(a.pathDigits);
-    return to(Command::PathHistory, tier2);
-  }
-  if (code == "41") return to(Command::OwnHistory, tier2);
-  if (first == '4' && n == 6 && !found.workerFound) {
-    r.back = code.substr(0, 2);
-    return to(Command::RefuseWorker);
-  }
-  if (first == '4' && found.workerDetail && n >= 6) {
-    if (n < 9) return to(Command::RepaintOnly);
-    if (n > 9) return to(Command::None);
-    if (!found.activityFound) {
-      r.back = code.substr(0, 6);
-      return to(Command::RefuseActivity);
-    }
-    worker(2);
-    activity(6);
-    return to(Command::WorkerDetail, tier2);
-  }
-  if (first == '4' && n == 6) {
-    worker(2);
-    return to(code[1] == '2' ? Command::WorkerHistory : Command::DivisionHistory, tier2);
-  }
-  if (first == '5' && n == 3) return to(Command::DailySummary, three);
-  if (first == '6' && n == 6 && !found.activityFound && !endsWith(code, "000")) {
-    r.back = three;
-    return to(Command::RefuseActivity);
-  }
-  if (first == '6' && n == 10 && !found.workerFound && !endsWith(code, "0000")) {
-    r.back = code.substr(0, 6);
-    return to(Command::RefuseWorker);
-  }
-  if (first == '6' && n >= 3 && n <= 10) return to(Command::RepaintOnly);
-  if (first == '6' && n >= 11) {
-    activity(3);
-    worker(6);
-    a.metric = code[10] - '0';
-    return to(Command::ActivityMap, three);
-  }
-  if (first == '7' && n == 3) return to(Command::TrainingMedia, three);
-  if (first == '8' && n == 3) return to(Command::TeamPunch, three);
-  if (beginsWith(code, "91") && n == 5 && code[4] >= '1' && code[4] <= '9') {
-    a.view = code[4];
-    return to(Command::SwitchStatusView, code.substr(0, 2) + code[4]);
-  }
-  if (beginsWith(code, "91") && n == 3) {
-    a.view = code[2];
-    return to(Command::StatusScreen, three);
-  }
-  if (code == "921") return to(Command::QuickRestart, three);
-  if (code == "922") return to(Command::SystemRestart, three);
-  if (code == "923") return to(Command::Shutdown, three);
-  if (code == "961") return to(Command::DebugPanel, three);
-  return to(Command::None);
+CodeReading::CodeReading(const std::string& c, const Lookups& f)
+    : code(c), found(f), n(c.size()), first(c.empty() ? '\0' : c[0]), back(c.empty() ? c : c.substr(0, c.size() - 1)) {}
+
+bool CodeReading::startsWith(const std::string& head) const { return beginsWith(code, head); }
+bool CodeReading::endsWith(const std::string& tail) const { return supervisor::endsWith(code, tail); }
+
+bool CodeReading::runsFrom(const std::string& digits) {
+  item = std::stoll(digits);
+  return true;
 }
 
-bool needsParameter(Command c) {
-  return c == Command::SplitSummary || c == Command::ActivityMap || c == Command::TeamPunch;
+bool CodeReading::backTo(size_t length) {
+  back = code.substr(0, length);
+  return true;
 }
 
-int commandBoxX(Command c) { return c == Command::Attendance ? 251 : 276; }
+void CodeReading::worker(size_t at) {
+  args.workerDigits = code.substr(at, 4);
+  args.worker = std::stoi(args.workerDigits);
+}
+
+void CodeReading::activity(size_t at) {
+  args.activityDigits = code.substr(at, 3);
+  args.activity = std::stoi(args.activityDigits);
+}
 
 std::string offeredMeasures(bool maySeeCosts, bool activityFound) {
   std::string digits = "1";

@@ -51,32 +51,7 @@ std::string shortenCode(const std::string& code);
 // every activity, "6xx000"; "6xxaaa0" every worker, "6xxaaa0000").
 std::string extendCode(const std::string& code, char digit);
 
-// --- routes of a code
-
-enum class Command {
-  None,               // no row matched: repaint (refused when 12 digits or more)
-  Attendance,         // "11" to "16"
-  SplitSummary,       // "2xx"
-  PathHistory,        // "3x" and a path
-  OwnHistory,         // "41"
-  WorkerHistory,      // "42" and a worker
-  DivisionHistory,    // another "4x" and a worker
-  WorkerDetail,       // a "4x" item ending in ";D", a worker and an activity
-  DailySummary,       // "5xx"
-  RefuseWorker,       // a worker the lookup did not find
-  RefuseActivity,     // an activity the lookup did not find
-  RepaintOnly,        // the activity map's code still being typed
-  ActivityMap,        // "6xx", activity, worker, metric
-  TrainingMedia,      // "7xx"
-  TeamPunch,          // "8xx"
-  SwitchStatusView,   // "91d0" and another view digit
-  StatusScreen,       // "91d"
-  QuickRestart,       // "921"
-  SystemRestart,      // "922"
-  Shutdown,           // "923"
-  DebugPanel,         // "961"
-};
-const char* commandName(Command c);
+// --- reading a code
 
 // The lookup a code asks for as it is typed: the worker or activity its last digits have just
 // completed, for the prompts and the route.
@@ -103,21 +78,36 @@ struct CodeArguments {
   // As typed, leading zeros kept: the access rows name them so.
   std::string pathDigits, workerDigits, activityDigits;
 };
-// A code read once, from the first row of the dispatch table that matches the trimmed code: its
-// command, the menu item the command runs from (its parameters are that row's), the code a refusal
-// leaves, and the numbers after the item's digits.
-struct CodeRoute {
-  Command command = Command::None;
+// The histories a "3x" or "4x" code opens: a path's, the supervisor's own, a worker's, a division
+// worker's.
+enum class History { Path, Own, Worker, Division };
+
+// A code being read against the menu's command rows (Menu.h): the trimmed code and what the lookups
+// found, and what the row that takes it reads from it: the digits of the menu item the command runs
+// from (its parameters are that row's), the code a refusal leaves, the numbers after the item's digits.
+struct CodeReading {
+  CodeReading(const std::string& code, const Lookups& found);
+  const std::string code;
+  const Lookups found;
+  const size_t n;
+  const char first;
   int64_t item = -1;
-  std::string back;
+  std::string back;  // the code without its last digit unless the row says otherwise
   CodeArguments args;
+
+  bool is(const std::string& whole) const { return code == whole; }
+  bool startsWith(const std::string& head) const;
+  bool endsWith(const std::string& tail) const;
+  std::string tier2() const { return code.substr(0, 2) + "0"; }
+  std::string three() const { return code.substr(0, 3); }
+  // The command runs from the item of these digits; true, so that a row's test ends with it.
+  bool runsFrom(const std::string& digits);
+  // A refusal leaves the first `length` digits; true likewise.
+  bool backTo(size_t length);
+  // The four digits of a worker, the three of an activity, from `at`.
+  void worker(size_t at);
+  void activity(size_t at);
 };
-CodeRoute readCode(const std::string& code, const Lookups& found);
-// Commands whose item must carry parameters after ";" (a training item names its media number in its
-// last three characters instead; a daily summary reads its phases without one too).
-bool needsParameter(Command c);
-// Where the command box starts (reference x).
-int commandBoxX(Command c);
 
 // --- the digits a key may add
 

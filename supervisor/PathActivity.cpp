@@ -35,12 +35,12 @@ std::string divisionWorkerSelector(int worker, int division) {
          th::sql::integer(division) + ")))";
 }
 
-std::optional<HistoryOpening> historyOpening(supervisor::Command c, const supervisor::CodeArguments& args,
+std::optional<HistoryOpening> historyOpening(supervisor::History h, const supervisor::CodeArguments& args,
                                              const supervisor::MenuItem& tierItem, int ownWorker) {
-  using supervisor::Command;
+  using supervisor::History;
   HistoryOpening o;
-  switch (c) {
-    case Command::PathHistory: {
+  switch (h) {
+    case History::Path: {
       const std::optional<int> gh = lastTwoDigits(tierItem.response);
       if (!gh) return std::nullopt;
       o.action = "Path History " + std::to_string(supervisor::itemDigit(tierItem.lookup)) + "-" + args.pathDigits;
@@ -51,19 +51,19 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const superv
       o.selector = pathSelector(o.number, o.greenhouse);
       return o;
     }
-    case Command::OwnHistory:
+    case History::Own:
       o.action = "Personal History";
       o.number = ownWorker;
       o.caption = std::to_string(ownWorker);
       o.selector = workerSelector(ownWorker);
       return o;
-    case Command::WorkerHistory:
+    case History::Worker:
       o.action = "Worker History: #" + args.workerDigits;
       o.number = args.worker;
       o.caption = std::to_string(o.number);
       o.selector = workerSelector(o.number);
       return o;
-    case Command::DivisionHistory: {
+    case History::Division: {
       const std::optional<int> division = lastTwoDigits(tierItem.response);
       if (!division) return std::nullopt;
       o.action = "Division Worker History: #" + args.workerDigits;
@@ -72,14 +72,16 @@ std::optional<HistoryOpening> historyOpening(supervisor::Command c, const superv
       o.selector = divisionWorkerSelector(o.number, *division);
       return o;
     }
-    default: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 std::string historyReturnCode(const std::string& code) {
   if (code.size() < 5) return code.empty() ? code : code.substr(0, code.size() - 1);
   return code.substr(0, 2);
 }
+
+th::Form* PathActivity = nullptr;
 
 TPathActivity* pathActivityForm() { return supervisor::viewIn<TPathActivity>(PathActivity); }
 
@@ -188,9 +190,8 @@ void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {
   supervisor::restartInactivity(e);
   const uint16_t k = key;
   const supervisor::ViewKey common = supervisor::commonViewKey(k, HelpPanel, width(), height());
-  if (common == supervisor::ViewKey::HelpHidden) return;
   key = 0;  // the grid moves only as this handler says
-  if (common == supervisor::ViewKey::HelpShown) return;
+  if (common == supervisor::ViewKey::HelpHidden || common == supervisor::ViewKey::HelpShown) return;
   if (common == supervisor::ViewKey::Back) return returnToMenu();
   // The views take a keypad digit whatever shift is held.
   switch (keypadDigit(k, 0)) {

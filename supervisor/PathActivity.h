@@ -29,12 +29,15 @@ struct HistoryOpening {
   int greenhouse = 0;  // path mode
   std::string selector;
 };
-// From the command, the numbers read from its code, its tier item ("3x0" or "4x0") and the logged-in
+// From the history, the numbers read from its code, its tier item ("3x0" or "4x0") and the logged-in
 // worker; nullopt when the tier item does not end in the two digits of a greenhouse or division.
-std::optional<HistoryOpening> historyOpening(supervisor::Command c, const supervisor::CodeArguments& args,
+std::optional<HistoryOpening> historyOpening(supervisor::History h, const supervisor::CodeArguments& args,
                                              const supervisor::MenuItem& tierItem, int ownWorker);
 // The menu code a return leaves: shorter than 5 loses its last character, else its first 2 stay.
 std::string historyReturnCode(const std::string& code);
+
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* PathActivity;
 
 class TPathActivity : public th::Form {
  public:

@@ -53,6 +53,8 @@ std::optional<SplitChoice> parseSplit(const std::string& response) {
   return SplitChoice{kind, v};
 }
 
+th::Form* SuperMenu = nullptr;
+
 TSuperMenu* superMenuForm() { return supervisor::viewIn<TSuperMenu>(SuperMenu); }
 
 TSuperMenu::TSuperMenu() : Form("SuperMenu") { supervisor::setUpView(*this, SuperMenu); }

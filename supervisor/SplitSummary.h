@@ -35,6 +35,9 @@ struct SplitChoice {
 // kind or the number is not one of 0 to 199.
 std::optional<SplitChoice> parseSplit(const std::string& response);
 
+// The form while it is made: its slot among the forms in front of the punch screen (host/Host.h).
+extern th::Form* SuperMenu;
+
 class TSuperMenu : public th::Form {
  public:
   TSuperMenu();

@@ -18,7 +18,7 @@ constexpr int64_t kCloseWaitMs = 5000, kPowerWaitMs = 15000;
 void Menu::openStatusScreen(const MenuCommand& cmd) {
   logAccess("Viewing Tallyhorn Status");
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Processing");
+  commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   StatusMap(s_).load();
   s_.MenuChoice.setCaption(cmd.code + "0");
@@ -28,7 +28,7 @@ void Menu::openStatusScreen(const MenuCommand& cmd) {
 void Menu::quickRestart(const MenuCommand& cmd) {
   logAccess("Quick Restart");
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), "Restarting Tallyhorn");
+  commandBox(cmd.command->boxX, "Restarting Tallyhorn");
   s_.PlayGoodTone();
   THMain->ClockDatabase.disconnect();
   th::app().sleep(kCloseWaitMs);
@@ -36,11 +36,10 @@ void Menu::quickRestart(const MenuCommand& cmd) {
   endProgram(0);
 }
 
-void Menu::powerCommand(const MenuCommand& cmd) {
-  const bool reboot = cmd.command == Command::SystemRestart;
+void Menu::powerCommand(bool reboot) {
   logAccess(reboot ? "System Restart" : "System Shutdown");
   DrawSuperElements();
-  commandBox(commandBoxX(cmd.command), reboot ? "Restarting System" : "System Shutting Down");
+  commandBox(276, reboot ? "Restarting System" : "System Shutting Down");
   s_.PlayGoodTone();
   THMain->ClockDatabase.disconnect();
   th::app().sleep(kCloseWaitMs);

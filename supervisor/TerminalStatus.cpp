@@ -165,7 +165,10 @@ void StatusMap::load() {
 
   const auto run = [&](const char* tag, th::db::Query& q, const char* none) {
     host.RunQuery(tag, q, RunType::Reopen);
-    if (!q.active() || q.eof()) host.LogEventQuiet(std::string("[SUP] Tallyhorn Status ERROR: ") + none);
+    if (q.active() && !q.eof()) return;
+    // Appended, not summed from a temporary: GCC 12 takes that move for a copy past its buffer.
+    std::string line = "[SUP] Tallyhorn Status ERROR: ";
+    host.LogEventQuiet(line.append(none));
   };
   run("ERR-T01", ClockNames, "No Tallyhorn Names Found");
   run("ERR-T02", LayoutRows, "No Tallyhorn Mapping Data Found");

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "host/Host.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -21,15 +22,19 @@ inline void restartInactivity(TEmployee& e) {
 // A view's own handlers by their design names.
 using ViewHandlers = std::initializer_list<std::pair<const char*, th::Handler>>;
 
+// Whether the way back to idle hides the view (as a rule) or leaves it to go its own way.
+enum class AtReset { Hidden, Stays };
 // A view's making: the handlers every view has (FormCreate, FormShow, FormKeyDown) and its own bound
-// to the design's events, then the view in its slot of the front forms (host/Host.h).
+// to the design's events, then its row entered among the forms in front of the punch screen and the
+// view in its slot there (host/Host.h).
 template <class View>
-void setUpView(View& v, th::Form*& slot, ViewHandlers own = {}) {
+void setUpView(View& v, th::Form*& slot, ViewHandlers own = {}, AtReset atReset = AtReset::Hidden) {
   v.on("FormCreate", th::NotifyHandler([&v] { v.FormCreate(); }));
   v.on("FormShow", th::NotifyHandler([&v] { v.FormShow(); }));
   v.on("FormKeyDown", th::KeyHandler([&v](uint16_t& k, th::ShiftState s) { v.FormKeyDown(k, s); }));
   for (const auto& [name, handler] : own) v.on(name, handler);
   v.bindEvents();
+  enterFrontForm({&slot, v.name(), atReset == AtReset::Hidden, false});
   slot = &v;
 }
 // A view's end: its slot emptied while it still holds the view, then its FormDestroy.

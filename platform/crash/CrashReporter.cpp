@@ -23,6 +23,7 @@
 #include "platform/crash/CrashSettings.h"
 #include "platform/crash/ReportArchive.h"
 #include "platform/crash/ReportSenders.h"
+#include "platform/mail/Mail.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Text.h"
@@ -138,14 +139,6 @@ std::string reportHeader(const Filing& f, const Fault& fault, const CrashReport&
   return text;
 }
 
-// The mail text's CR and CRLF line ends as newlines, for the report text.
-std::string plainLines(std::string text) {
-  for (size_t at = 0; (at = text.find('\r', at)) != std::string::npos;)
-    if (at + 1 < text.size() && text[at + 1] == '\n') text.erase(at, 1);
-    else text[at++] = '\n';
-  return text;
-}
-
 // Lists the attached files for the report text and adds each one found to the zip, redacted, by its
 // end when it is large.
 std::string attachFiles(const std::vector<std::string>& paths, const std::vector<std::string>& secrets,
@@ -206,6 +199,35 @@ struct CrashReporter::Impl {
   bool watchdogStop = false;
   std::thread watchdog;
 
+  // The relay's word on this reporter's mails (their tag is "Report <id>").
+  std::string relayOwner() const { return "crash reports " + std::to_string(reinterpret_cast<uintptr_t>(this)); }
+  void followMail() {
+    mail::relay().setLogHook(relayOwner(), [this](const mail::Report& r) {
+      if (r.message.tag.rfind("Report ", 0) != 0) return;
+      std::vector<std::string> secrets;
+      try {
+        secrets = CrashSettings::current().secrets;
+      } catch (...) {
+      }
+      {
+        std::lock_guard<std::mutex> g(m);
+        secrets.insert(secrets.end(), extraSecrets.begin(), extraSecrets.end());
+      }
+      say("report " + r.message.tag.substr(7) + ": " + r.text(), secrets);
+    });
+  }
+
+  // Waits for the reports queued here, then for the relay's mails, within one limit.
+  bool waitSent(std::unique_lock<std::mutex>& g, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    if (!idle.wait_until(g, until, [&] { return queue.empty() && !sending; })) return false;
+    g.unlock();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const bool sent = mail::relay().waitIdle(std::max(left, std::chrono::milliseconds(0)));
+    g.lock();
+    return sent;
+  }
+
   void say(const std::string& line, const std::vector<std::string>& secrets) {
     std::function<void(const std::string&)> l;
     {
@@ -238,7 +260,7 @@ struct CrashReporter::Impl {
       struct {
         bool configured;
         std::string (*send)(const CrashSettings&, const OutgoingReport&);
-      } senders[] = {{!job.settings.mailServer.empty(), &sendMail}, {!job.settings.trackerUrl.empty(), &sendToTracker}};
+      } senders[] = {{!job.settings.mailServer.empty(), &mailReport}, {!job.settings.trackerUrl.empty(), &sendToTracker}};
       for (const auto& sender : senders) {
         if (!sender.configured) continue;
         std::string err;
@@ -293,6 +315,8 @@ struct CrashReporter::Impl {
 
 CrashReporter::CrashReporter() : d_(std::make_unique<Impl>()) {
   d_->sender = std::thread([this] { d_->sendLoop(); });
+  // Also the mails of reports a former run left waiting on the disk.
+  d_->followMail();
 }
 
 CrashReporter::~CrashReporter() {
@@ -304,6 +328,7 @@ CrashReporter::~CrashReporter() {
   }
   d_->wake.notify_all();
   d_->sender.join();
+  mail::relay().setLogHook(d_->relayOwner(), nullptr);
 }
 
 std::string CrashReporter::Impl::file(const Fault& fault) {
@@ -473,6 +498,7 @@ void CrashReporter::Impl::queueForSending(const Filing& f, const CrashReport& r,
   job.tempZip = zip.tempPath;
   job.settings = f.settings;
   job.secrets = secrets;
+  followMail();  // on the relay in use now (a test may have installed its own)
   {
     std::lock_guard<std::mutex> g(m);
     queue.push_back(std::move(job));
@@ -485,9 +511,9 @@ void CrashReporter::Impl::endTheProgram(const Filing& f, const CrashReport& r, c
           std::to_string(f.settings.autoCrashMinutes) + " minutes (report " + r.id + ")",
       f.secrets);
   // The last report goes out before the end, but a dead server cannot keep the program alive.
+  // A mail the relay could not send yet waits on the disk for the next run.
   std::unique_lock<std::mutex> g(m);
-  idle.wait_for(g, std::chrono::seconds(2 * f.settings.sendTimeoutSeconds + 5),
-                [&] { return queue.empty() && !sending; });
+  waitSent(g, std::chrono::seconds(2 * f.settings.sendTimeoutSeconds + 5));
   g.unlock();
   if (f.terminate) f.terminate();
 }
@@ -615,8 +641,7 @@ void CrashReporter::stopHangWatchdog() {
 
 bool CrashReporter::flush(int64_t timeoutMs) {
   std::unique_lock<std::mutex> g(d_->m);
-  return d_->idle.wait_for(g, std::chrono::milliseconds(std::max<int64_t>(0, timeoutMs)),
-                           [&] { return d_->queue.empty() && !d_->sending; });
+  return d_->waitSent(g, std::chrono::milliseconds(std::max<int64_t>(0, timeoutMs)));
 }
 
 std::vector<std::string> CrashReporter::storedReports() const {

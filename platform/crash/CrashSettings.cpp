@@ -47,6 +47,20 @@ std::string crashProgramName() {
   return programNameStore();
 }
 
+namespace {
+std::string g_version;
+}
+
+void setCrashProgramVersion(const std::string& version) {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  g_version = version;
+}
+
+std::string crashUserAgent() {
+  std::lock_guard<std::mutex> g(g_nameLock);
+  return programNameStore() + (g_version.empty() ? "" : "/" + g_version);
+}
+
 CrashSettings CrashSettings::current() {
   const auto settings = SiteSettings::current();
   const json& root = settings->json();
@@ -54,11 +68,8 @@ CrashSettings CrashSettings::current() {
   CrashSettings s;
   s.folder = str(c, "folder", s.folder);
   s.sender = str(c, "sender");
-  const json& mail = obj(c, "mail");
+  const json& mail = obj(root, "mail");
   s.mailServer = str(mail, "server");
-  s.mailPort = num(mail, "port", 587, 1, 65535);
-  s.mailUser = str(mail, "user");
-  s.mailPassword = str(mail, "password");
   const json& tracker = obj(c, "tracker");
   s.trackerUrl = str(tracker, "url");
   s.trackerToken = str(tracker, "token");
@@ -81,7 +92,7 @@ CrashSettings CrashSettings::current() {
   s.hangSeconds = num(c, "hangSeconds", 180, 1, 24 * 3600);
   s.sendTimeoutSeconds = num(c, "sendTimeoutSeconds", 60, 1, 3600);
 
-  for (const auto& v : {s.mailPassword, s.trackerToken})
+  for (const auto& v : {str(mail, "password"), s.trackerToken})
     if (!v.empty()) s.secrets.push_back(v);
   if (auto it = root.find("credentials"); it != root.end() && it->is_array())
     for (const auto& row : *it)

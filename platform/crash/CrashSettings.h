@@ -11,6 +11,9 @@ namespace th {
 // the first report; until then it is the executable's name.
 void setCrashProgramName(const std::string& name);
 std::string crashProgramName();
+// The program's version, for the User-Agent of what the reports send ("Tallyhorn/7.15").
+void setCrashProgramVersion(const std::string& version);
+std::string crashUserAgent();
 
 struct CrashRoute {
   std::string to;       // support address
@@ -20,9 +23,7 @@ struct CrashRoute {
 struct CrashSettings {
   std::string folder = "C:\\Pelta_Error_Logs\\";  // a system path, mapped like every "C:\" path
   std::string sender;                              // bare address
-  std::string mailServer;
-  int mailPort = 587;
-  std::string mailUser, mailPassword;
+  std::string mailServer;  // the relay's site mail server (`mail.server`): without one nothing is mailed
   std::string trackerUrl, trackerToken, trackerCategory = "General";
   std::string defaultTo, defaultProject = crashProgramName();
   struct Row {
@@ -33,7 +34,7 @@ struct CrashSettings {
   int autoCrashMinutes = 10;
   int hangSeconds = 180;
   int sendTimeoutSeconds = 60;
-  // Values that never leave the process in a report: the mail password, the tracker token and every
+  // Values that never leave the process in a report: the mail password (`mail.password`), the tracker token and every
   // password of the site's credential table.
   std::vector<std::string> secrets;
   // Entries that were malformed and left out (for the log; never with their values).

@@ -140,19 +140,11 @@ bool writeZip(const std::string& path, const std::vector<ArchiveEntry>& entries)
   return ok;
 }
 
-std::string base64(const std::vector<uint8_t>& b) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  s.reserve((b.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < b.size(); i += 3) {
-    uint32_t v = uint32_t(b[i]) << 16 | (i + 1 < b.size() ? uint32_t(b[i + 1]) << 8 : 0) |
-                 (i + 2 < b.size() ? b[i + 2] : 0);
-    s += t[v >> 18 & 63];
-    s += t[v >> 12 & 63];
-    s += i + 1 < b.size() ? t[v >> 6 & 63] : '=';
-    s += i + 2 < b.size() ? t[v & 63] : '=';
-  }
-  return s;
+std::string plainLines(std::string text) {
+  for (size_t at = 0; (at = text.find('\r', at)) != std::string::npos;)
+    if (at + 1 < text.size() && text[at + 1] == '\n') text.erase(at, 1);
+    else text[at++] = '\n';
+  return text;
 }
 
 }  // namespace th

@@ -24,6 +24,7 @@ struct ArchiveEntry {
 // Writes a zip of the entries to `path` (replaced when it exists); false when it cannot.
 bool writeZip(const std::string& path, const std::vector<ArchiveEntry>& entries);
 
-std::string base64(const std::vector<uint8_t>& bytes);
+// A text's CR and CRLF line ends as newlines (the report text, the tracker's description).
+std::string plainLines(std::string text);
 
 }  // namespace th

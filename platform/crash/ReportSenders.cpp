@@ -1,10 +1,14 @@
 #include "platform/crash/ReportSenders.h"
 
-#include <ctime>
+#include <algorithm>
 #include <memory>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/crash/ReportArchive.h"
+#include "platform/mail/Mail.h"
+#include "platform/sys/Text.h"
 #include <curl/curl.h>
 
 namespace th {
@@ -14,13 +18,9 @@ namespace {
 struct Easy {
   CURL* h = curl_easy_init();
   curl_slist* headers = nullptr;
-  curl_slist* rcpt = nullptr;
-  curl_mime* mime = nullptr;
   char err[CURL_ERROR_SIZE] = {0};
   ~Easy() {
-    if (mime) curl_mime_free(mime);
     curl_slist_free_all(headers);
-    curl_slist_free_all(rcpt);
     if (h) curl_easy_cleanup(h);
   }
   void common(const CrashSettings& s) {
@@ -33,37 +33,6 @@ struct Easy {
     return std::string(curl_easy_strerror(rc)) + (err[0] ? std::string(": ") + err : "");
   }
 };
-
-// Header values carry exception texts: no line break may start a header of its own, and anything
-// beyond ASCII goes as an encoded word.
-std::string headerValue(const std::string& v) {
-  std::string clean;
-  bool ascii = true;
-  for (unsigned char c : v) {
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    if (c < 0x20 || c == 0x7F) continue;
-    if (c >= 0x80) ascii = false;
-    clean += char(c);
-  }
-  if (ascii) return clean;
-  return "=?UTF-8?B?" + base64(std::vector<uint8_t>(clean.begin(), clean.end())) + "?=";
-}
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string bareAddress(const std::string& a) {
   auto lt = a.rfind('<');
@@ -87,15 +56,6 @@ std::vector<std::string> addresses(const std::string& list) {
   return out;
 }
 
-std::string rfc2822Date() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S %z", &tm);
-  return buf;
-}
-
 // The tracker keeps summaries short; cut on a character boundary.
 std::string shorten(const std::string& s, size_t max) {
   if (s.size() <= max) return s;
@@ -108,54 +68,25 @@ size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
 }  // namespace
 
-std::string sendMail(const CrashSettings& s, const OutgoingReport& r) {
+std::string mailReport(const CrashSettings& s, const OutgoingReport& r) {
   if (s.mailServer.empty()) return "no mail server configured";
-  auto to = addresses(r.to);
-  if (to.empty()) return "no recipient";
-  std::string from = bareAddress(r.from.empty() ? s.sender : r.from);
-  if (from.empty()) return "no sender address configured";
-  Easy c;
-  if (!c.h) return "curl unavailable";
-  c.common(s);
-  std::string url = (s.mailPort == 465 ? "smtps://" : "smtp://") + s.mailServer + ":" + std::to_string(s.mailPort);
-  curl_easy_setopt(c.h, CURLOPT_URL, url.c_str());
-  const bool login = !s.mailUser.empty() || !s.mailPassword.empty();
-  // Credentials never cross the wire in clear: with them TLS is required, without it is used when offered.
-  curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-  if (login) {
-    curl_easy_setopt(c.h, CURLOPT_USERNAME, s.mailUser.c_str());
-    curl_easy_setopt(c.h, CURLOPT_PASSWORD, s.mailPassword.c_str());
+  mail::Message m;
+  m.to = addresses(r.to);
+  if (m.to.empty()) return "no recipient";
+  m.from = bareAddress(r.from.empty() ? s.sender : r.from);
+  if (m.from.empty()) return "no sender address configured";
+  // The display name of "\"Tallyhorn-SITE\" <address>".
+  if (auto lt = r.from.rfind('<'); lt != std::string::npos) {
+    std::string name = r.from.substr(0, lt);
+    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+    m.fromName = th::text::trim(name);
   }
-  std::string envelopeFrom = "<" + from + ">";
-  curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
-  std::string toHeader;
-  for (const auto& a : to) {
-    c.rcpt = curl_slist_append(c.rcpt, ("<" + a + ">").c_str());
-    toHeader += (toHeader.empty() ? "" : ", ") + a;
-  }
-  curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
-  for (const std::string& h : {"Date: " + rfc2822Date(), "From: " + headerValue(r.from.empty() ? from : r.from),
-                               "To: " + headerValue(toHeader), "Subject: " + headerValue(r.subject),
-                               "X-" + r.program + "-Report: " + headerValue(r.id)})
-    c.headers = curl_slist_append(c.headers, h.c_str());
-  curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
-
-  c.mime = curl_mime_init(c.h);
-  curl_mimepart* text = curl_mime_addpart(c.mime);
-  std::string body = crlf(r.message);
-  curl_mime_data(text, body.c_str(), body.size());
-  curl_mime_type(text, "text/plain; charset=utf-8");
-  curl_mime_encoder(text, "quoted-printable");
-  if (!r.zip.empty()) {
-    curl_mimepart* zip = curl_mime_addpart(c.mime);
-    curl_mime_data(zip, reinterpret_cast<const char*>(r.zip.data()), r.zip.size());
-    curl_mime_type(zip, "application/zip");
-    curl_mime_filename(zip, r.zipName.c_str());
-    curl_mime_encoder(zip, "base64");
-  }
-  curl_easy_setopt(c.h, CURLOPT_MIMEPOST, c.mime);
-  CURLcode rc = curl_easy_perform(c.h);
-  return rc == CURLE_OK ? "" : "mail to " + s.mailServer + ": " + c.failure(rc);
+  m.subject = r.subject;
+  m.textBody = r.message;
+  if (!r.zip.empty()) m.attachments.push_back({r.zipName, "application/zip", std::string(r.zip.begin(), r.zip.end())});
+  m.headers = {{"X-" + r.program + "-Report", r.id}, {"User-Agent", crashUserAgent()}};
+  m.tag = "Report " + r.id;
+  return mail::relay().send(m) ? "" : "mail refused by the relay";
 }
 
 std::string sendToTracker(const CrashSettings& s, const OutgoingReport& r) {
@@ -167,11 +98,12 @@ std::string sendToTracker(const CrashSettings& s, const OutgoingReport& r) {
   for (const auto& [name, value] : r.fields) fields.push_back({{"field", {{"name", name}}}, {"value", value}});
   nlohmann::json issue = {
       {"summary", shorten(r.subject, 128)},
-      {"description", r.message},
+      // Line feeds: a bare carriage return shows as one line on the tracker's pages.
+      {"description", plainLines(r.message)},
       {"project", {{"name", r.project}}},
       {"category", {{"name", r.category}}},
       {"custom_fields", fields},
-      {"files", nlohmann::json::array({{{"name", r.zipName}, {"content", base64(r.zip)}}})},
+      {"files", nlohmann::json::array({{{"name", r.zipName}, {"content", th::text::base64(std::string_view(reinterpret_cast<const char*>(r.zip.data()), r.zip.size()))}}})},
   };
   // Invalid UTF-8 in an exception text must not stop the report: replace it.
   std::string body = issue.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -179,6 +111,8 @@ std::string sendToTracker(const CrashSettings& s, const OutgoingReport& r) {
   // No redirects: the token goes to the configured tracker and nowhere else.
   curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
+  const std::string agent = crashUserAgent();
+  curl_easy_setopt(c.h, CURLOPT_USERAGENT, agent.c_str());
   c.headers = curl_slist_append(c.headers, "Content-Type: application/json");
   c.headers = curl_slist_append(c.headers, "Expect:");
   std::string auth = "Authorization: " + s.trackerToken;

@@ -1,6 +1,6 @@
 #pragma once
-// Delivery of a stored report: by SMTP (STARTTLS when the server offers it, required when the site
-// gives mail credentials) and to the issue tracker as one JSON POST carrying the zip.
+// Delivery of a stored report: by mail through the terminal's mail relay (its site mail server, its
+// TLS and its spool) and to the issue tracker as one JSON POST carrying the zip.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,8 +22,9 @@ struct OutgoingReport {
   std::vector<uint8_t> zip;
 };
 
-// "" on success, else what went wrong (without any secret).
-std::string sendMail(const CrashSettings& s, const OutgoingReport& r);
+// "" on success (for the mail: handed to the relay, which reports the delivery), else what went wrong
+// (without any secret).
+std::string mailReport(const CrashSettings& s, const OutgoingReport& r);
 std::string sendToTracker(const CrashSettings& s, const OutgoingReport& r);
 
 }  // namespace th

@@ -22,7 +22,16 @@ std::string textOf(sqlite3_value* v) {
   return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : "";
 }
 
-void fail(sqlite3_context* c, const std::string& m) { sqlite3_result_error(c, m.c_str(), -1); }
+// The message is appended piece by piece rather than summed from a temporary: GCC 12 takes the move of
+// a short temporary string for a copy past its buffer (-Warray-bounds, a false positive). A DB2
+// function given a value it cannot take refuses the statement, as DB2 refuses it.
+template <class... Pieces>
+void fail(sqlite3_context* c, const Pieces&... pieces) {
+  std::string m;
+  (m.append(pieces), ...);
+  sqlite3_result_error(c, m.c_str(), -1);
+  sqlite3_result_error_code(c, SQLITE_MISMATCH);
+}
 
 void resultText(sqlite3_context* c, const std::string& s) {
   sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -85,11 +94,11 @@ bool numberArg(sqlite3_context* c, sqlite3_value* v, const char* fn, double& d, 
         isInt = false;
         return true;
       }
-      fail(c, std::string(fn) + ": '" + t + "' is not a valid number (DB2 SQLSTATE 22018)");
+      fail(c, fn, ": '", t, "' is not a valid number (DB2 SQLSTATE 22018)");
       return false;
     }
     default:
-      fail(c, std::string(fn) + ": argument is not a number");
+      fail(c, fn, ": argument is not a number");
       return false;
   }
 }
@@ -101,10 +110,10 @@ bool stampArg(sqlite3_context* c, sqlite3_value* v, const char* fn, dt::Stamp& s
       st = *p;
       return true;
     }
-    fail(c, std::string(fn) + ": '" + textOf(v) + "' is not a date, time or timestamp (DB2 SQLSTATE 22007)");
+    fail(c, fn, ": '", textOf(v), "' is not a date, time or timestamp (DB2 SQLSTATE 22007)");
     return false;
   }
-  fail(c, std::string(fn) + ": argument is not a date, time or timestamp");
+  fail(c, fn, ": argument is not a date, time or timestamp");
   return false;
 }
 
@@ -238,13 +247,13 @@ void fnInteger(sqlite3_context* c, int n, sqlite3_value** a) {
   if (!isInt) {
     double t = std::trunc(exactish(d));
     if (!(t >= -9.2e18 && t <= 9.2e18)) {
-      fail(c, std::string(fn) + ": value out of range (DB2 SQLSTATE 22003)");
+      fail(c, fn, ": value out of range (DB2 SQLSTATE 22003)");
       return;
     }
     iv = static_cast<int64_t>(t);
   }
   if (iv < Lo || iv > Hi) {
-    fail(c, std::string(fn) + ": " + std::to_string(iv) + " is out of range (DB2 SQLSTATE 22003)");
+    fail(c, fn, ": ", std::to_string(iv), " is out of range (DB2 SQLSTATE 22003)");
     return;
   }
   sqlite3_result_int64(c, iv);
@@ -404,11 +413,11 @@ void fnPart(sqlite3_context* c, int n, sqlite3_value** a) {
                    P == Part::DayOfWeekIso || P == Part::DayOfYear || P == Part::Week || P == Part::WeekIso ||
                    P == Part::Days || P == Part::Quarter || P == Part::JulianDay;
   if (needsDate && s.kind == dt::Kind::Time) {
-    fail(c, std::string(fn) + ": '" + textOf(a[0]) + "' is a time, not a date");
+    fail(c, fn, ": '", textOf(a[0]), "' is a time, not a date");
     return;
   }
   if (!needsDate && s.kind == dt::Kind::Date) {
-    fail(c, std::string(fn) + ": '" + textOf(a[0]) + "' is a date, not a time");
+    fail(c, fn, ": '", textOf(a[0]), "' is a date, not a time");
     return;
   }
   int64_t r = 0;
@@ -468,7 +477,7 @@ void fnSide(sqlite3_context* c, int n, sqlite3_value** a) {
   int64_t k = sqlite3_value_int64(a[1]);
   if (k < 0 || k > static_cast<int64_t>(s.size())) {
     if (k < 0) {
-      fail(c, std::string(Left ? "LEFT" : "RIGHT") + ": negative length");
+      fail(c, Left ? "LEFT" : "RIGHT", ": negative length");
       return;
     }
     k = static_cast<int64_t>(s.size());

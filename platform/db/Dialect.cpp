@@ -614,103 +614,100 @@ std::vector<Node> selectStarFrom() {
   return {word("SELECT"), space(), op("*"), space(), word("FROM"), space()};
 }
 
-void compound(std::vector<Node>& s, bool root) {
-  std::vector<int> ops;
-  for (int i = 0; i < static_cast<int>(s.size()); ++i)
-    if (isSetOp(s, i)) {
-      if (isW(s, i, "MINUS")) s[i] = word("EXCEPT");
-      ops.push_back(i);
+// INSERT INTO t [(columns)] (SELECT ...): the query group takes a SELECT * FROM. False for a statement
+// that is no INSERT.
+bool insertFromQueryGroup(std::vector<Node>& s) {
+  int f = nextSig(s, 0);
+  if (!isW(s, f, "INSERT")) return false;
+  int x = nextSig(s, f + 1);
+  if (!isW(s, x, "INTO")) return true;
+  x = nextSig(s, x + 1);
+  while (x >= 0 && (s[x].k == K::Word || isOp(s, x, "."))) {
+    int nx = nextSig(s, x + 1);
+    if (s[x].k == K::Word && !isOp(s, nx, ".")) {
+      x = nx;
+      break;
     }
-  if (ops.empty() && !root) return;
-  int lead = 0;
-  if (root && ops.empty()) {
-    // INSERT INTO t [(columns)] (SELECT ...)
-    int f = nextSig(s, 0);
-    if (isW(s, f, "INSERT")) {
-      int x = nextSig(s, f + 1);
-      if (!isW(s, x, "INTO")) return;
-      x = nextSig(s, x + 1);
-      while (x >= 0 && (s[x].k == K::Word || isOp(s, x, "."))) {
-        int nx = nextSig(s, x + 1);
-        if (s[x].k == K::Word && !isOp(s, nx, ".")) {
-          x = nx;
-          break;
-        }
-        x = nx;
-      }
-      if (isGroup(s, x) && !isQueryGroup(s[x])) x = nextSig(s, x + 1);  // the column list
-      if (isGroup(s, x) && isQueryGroup(s[x])) {
-        auto pre = selectStarFrom();
-        s.insert(s.begin() + x, pre.begin(), pre.end());
-      }
-      return;
-    }
+    x = nx;
   }
-  // Members, right to left.
-  std::vector<std::pair<int, int>> members;  // [begin, end)
-  int b = lead;
+  if (isGroup(s, x) && !isQueryGroup(s[x])) x = nextSig(s, x + 1);  // the column list
+  if (isGroup(s, x) && isQueryGroup(s[x])) {
+    auto pre = selectStarFrom();
+    s.insert(s.begin() + x, pre.begin(), pre.end());
+  }
+  return true;
+}
+
+using Members = std::vector<std::pair<int, int>>;  // [begin, end)
+
+// The members of a compound, between its set operators (with their ALL or DISTINCT).
+Members compoundMembers(const std::vector<Node>& s, const std::vector<int>& ops) {
+  Members members;
+  int b = 0;
   for (int o : ops) {
     int after = nextSig(s, o + 1);
     members.push_back({b, o});
     b = (isW(s, after, "ALL") || isW(s, after, "DISTINCT")) ? after + 1 : o + 1;
   }
   members.push_back({b, static_cast<int>(s.size())});
-  bool mixed = false, hasIntersect = false, hasOther = false;
+  return members;
+}
+
+struct MemberRun {
+  int from, to;  // member indexes, inclusive
+};
+
+// INTERSECT runs of a mixed compound become one member each (DB2 evaluates INTERSECT first); none
+// when the compound is not mixed.
+std::vector<MemberRun> intersectRuns(const std::vector<Node>& s, const std::vector<int>& ops, size_t memberCount) {
+  bool hasIntersect = false, hasOther = false;
   for (int o : ops) (isW(s, o, "INTERSECT") ? hasIntersect : hasOther) = true;
-  mixed = hasIntersect && hasOther;
+  std::vector<MemberRun> runs;
+  if (!hasIntersect || !hasOther) return runs;
+  int st = 0;
+  for (size_t m = 0; m < ops.size(); ++m)
+    if (!isW(s, ops[m], "INTERSECT")) {
+      runs.push_back({st, static_cast<int>(m)});
+      st = static_cast<int>(m) + 1;
+    }
+  runs.push_back({st, static_cast<int>(memberCount) - 1});
+  return runs;
+}
 
-  // The trailing ORDER BY / LIMIT of the last member belongs to the whole compound.
-  auto tailStart = [&](int mb, int me) {
-    for (int x = mb; x < me; ++x)
-      if (isW(s, x, "ORDER") || isW(s, x, "LIMIT")) return x;
-    return me;
-  };
-  int lastTail = tailStart(members.back().first, members.back().second);
+struct CompoundEdit {
+  int pos;
+  int kind;  // 0 = prefix "SELECT * FROM" at pos; 1 = wrap range [pos, end)
+  int end;
+};
 
-  // INTERSECT runs of a mixed compound become one member each (DB2 evaluates INTERSECT first).
-  struct Run {
-    int from, to;  // member indexes, inclusive
-  };
-  std::vector<Run> runs;
-  if (mixed) {
-    int st = 0;
-    for (size_t m = 0; m < ops.size(); ++m)
-      if (!isW(s, ops[m], "INTERSECT")) {
-        runs.push_back({st, static_cast<int>(m)});
-        st = static_cast<int>(m) + 1;
-      }
-    runs.push_back({st, static_cast<int>(members.size()) - 1});
-  }
-
-  // Wrap parenthesised members (right to left keeps indexes valid), then the runs.
-  std::vector<int> wrapAt;
-  for (auto& [mb, me] : members) {
+// The parenthesised members to prefix and the runs to wrap, by their positions before any insertion.
+// `lastTail`: where the last member's trailing ORDER BY / LIMIT starts, which belongs to the whole.
+std::vector<CompoundEdit> compoundEdits(const std::vector<Node>& s, const Members& members,
+                                        const std::vector<MemberRun>& runs, int lastTail) {
+  std::vector<CompoundEdit> edits;
+  for (size_t m = 0; m < members.size(); ++m) {
+    const auto [mb, me] = members[m];
     int f = nextSig(s, mb);
     if (f < 0 || f >= me || !isGroup(s, f) || !isQueryGroup(s[f])) continue;
     int nx = nextSig(s, f + 1);
-    int lim = (&mb == &members.back().first) ? lastTail : me;
+    int lim = m + 1 == members.size() ? lastTail : me;
     if (nx >= 0 && nx < lim) continue;  // the group is only part of the member
-    wrapAt.push_back(f);
+    edits.push_back({f, 0, 0});
   }
-  // Compute run ranges before inserting (positions shift later; do runs in right-to-left order
-  // interleaved with member wraps by position).
-  struct Edit {
-    int pos;
-    int kind;  // 0 = prefix "SELECT * FROM" at pos; 1 = wrap range [pos, end)
-    int end;
-  };
-  std::vector<Edit> edits;
-  for (int w : wrapAt) edits.push_back({w, 0, 0});
-  for (auto& r : runs) {
+  for (const MemberRun& r : runs) {
     if (r.from == r.to) continue;
     int rb = nextSig(s, members[r.from].first);
     int re = (r.to == static_cast<int>(members.size()) - 1) ? lastTail : members[r.to].second;
     while (re > rb && s[re - 1].k == K::Space) --re;
     edits.push_back({rb, 1, re});
   }
-  // Apply wraps of ranges after the member prefixes inside them: process by position descending,
-  // ranges (kind 1) after the prefixes they contain.
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+  return edits;
+}
+
+// Wraps of ranges come after the member prefixes inside them: by position descending (right to left
+// keeps the earlier positions), ranges after the prefixes they contain.
+void applyCompoundEdits(std::vector<Node>& s, std::vector<CompoundEdit>& edits) {
+  std::sort(edits.begin(), edits.end(), [](const CompoundEdit& a, const CompoundEdit& b) {
     if (a.pos != b.pos) return a.pos > b.pos;
     return a.kind < b.kind;
   });
@@ -729,6 +726,26 @@ void compound(std::vector<Node>& s, bool root) {
       s.insert(s.begin() + e.pos, pre.begin(), pre.end());
     }
   }
+}
+
+void compound(std::vector<Node>& s, bool root) {
+  std::vector<int> ops;
+  for (int i = 0; i < static_cast<int>(s.size()); ++i)
+    if (isSetOp(s, i)) {
+      if (isW(s, i, "MINUS")) s[i] = word("EXCEPT");
+      ops.push_back(i);
+    }
+  if (ops.empty() && !root) return;
+  if (root && ops.empty() && insertFromQueryGroup(s)) return;
+  const Members members = compoundMembers(s, ops);
+  int lastTail = members.back().second;
+  for (int x = members.back().first; x < members.back().second; ++x)
+    if (isW(s, x, "ORDER") || isW(s, x, "LIMIT")) {
+      lastTail = x;
+      break;
+    }
+  std::vector<CompoundEdit> edits = compoundEdits(s, members, intersectRuns(s, ops, members.size()), lastTail);
+  applyCompoundEdits(s, edits);
 }
 
 void unsupportedStatements(const std::vector<Node>& s) {

@@ -119,7 +119,7 @@ std::int64_t Field::asInteger() const {
     if (parseNumber(v.text(), d)) return std::llround(d);
   }
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not an integer");
+                "' is not an integer", DbError::Kind::Refused);
 }
 
 double Field::asFloat() const {
@@ -132,7 +132,7 @@ double Field::asFloat() const {
     if (parseNumber(v.text(), d)) return d;
   }
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not a number");
+                "' is not a number", DbError::Kind::Refused);
 }
 
 namespace {
@@ -153,7 +153,7 @@ SystemTime Field::asDateTime() const {
   if (v.isNull()) return zeroDate();
   if (auto t = timeOf(v, type())) return *t;
   throw DbError("field " + name() + " of query " + q_->name() + ": '" + asString().substr(0, 40) +
-                "' is not a date or time");
+                "' is not a date or time", DbError::Kind::Refused);
 }
 
 Blob Field::asBlob() const {

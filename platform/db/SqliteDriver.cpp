@@ -245,21 +245,29 @@ class SqliteConnection final : public Connection {
     // parameters of its own (the layer's generated statements) is kept by its text instead, apart.
     const bool own = !params.empty();
     BoundDb2 bound;
-    if (!own) bound = translateDb2Bound(sqlIn, [this] { return toLocal(now_()); });
+    // A construct the embedded database cannot speak is the statement's own fault.
+    const auto translated = [](auto&& translate) {
+      try {
+        return translate();
+      } catch (const DbError& e) {
+        throw DbError(e.what(), DbError::Kind::Refused);
+      }
+    };
+    if (!own) bound = translated([&] { return translateDb2Bound(sqlIn, [this] { return toLocal(now_()); }); });
     const bool cacheable = !own || !readsClock(sqlIn);
     const std::string key = own ? kOwnParameters + sqlIn : std::string();
     const std::string& cacheKey = own ? key : bound.sql;
     sqlite3_stmt* st = cacheable ? cached(cacheKey) : nullptr;
     if (!st) {
-      const std::string sql = own ? translateDb2(sqlIn, toLocal(now_())) : bound.sql;
+      const std::string sql = own ? translated([&] { return translateDb2(sqlIn, toLocal(now_())); }) : bound.sql;
       const char* tail = nullptr;
       if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK)
         fail(sqlite3_errmsg(db_));
-      if (!st) throw DbError("embedded database: empty statement");
+      if (!st) throw DbError("embedded database: empty statement", DbError::Kind::Refused);
       for (const char* t = tail; t && *t; ++t)
         if (!std::isspace(static_cast<unsigned char>(*t)) && *t != ';') {
           sqlite3_finalize(st);
-          throw DbError("embedded database: more than one statement in one query");
+          throw DbError("embedded database: more than one statement in one query", DbError::Kind::Refused);
         }
       if (cacheable) keep(cacheKey, st);
     }

@@ -128,10 +128,14 @@ bool isHostName(const std::string& name) {
 }
 
 std::vector<Exchanger> mailExchangers(const std::string& rawDomain, const DnsServer& server, int timeoutMs,
-                                      std::string& error) {
+                                      std::string& error, bool* permanent) {
+  bool ignored = false;
+  bool& final = permanent ? *permanent : ignored;
+  final = false;
   std::string domain = canonicalHost(rawDomain);
   if (!isHostName(domain)) {
     error = "not a domain: \"" + domain + "\"";
+    final = true;
     return {};
   }
   Resolver r(server, timeoutMs);
@@ -158,12 +162,14 @@ std::vector<Exchanger> mailExchangers(const std::string& rawDomain, const DnsSer
     case Resolver::Outcome::NoData:
       if (nullMx) {
         error = domain + " accepts no mail";
+        final = true;
         return {};
       }
       mx.push_back(Exchanger{domain, 0, {}});  // no MX: the domain is its own mail host
       break;
     case Resolver::Outcome::NoSuchName:
       error = "no such domain: " + domain + " (DNS " + server.text + ")";
+      final = true;
       return {};
     case Resolver::Outcome::Failed:
       error = "DNS server " + server.text + " gave no answer for " + domain;

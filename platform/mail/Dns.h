@@ -28,8 +28,9 @@ struct Exchanger {
 
 // The exchangers of `domain` by preference (lowest first, ties in answer order), each with its A
 // records; a domain without MX records stands for itself (its A records, preference 0). Empty with
-// `error` set when the domain has no mail host or the server did not answer.
+// `error` set when the domain has no mail host or the server did not answer; `permanent` (when given)
+// tells whether that answer is final (no such domain, no mail accepted) rather than a failure.
 std::vector<Exchanger> mailExchangers(const std::string& domain, const DnsServer& server, int timeoutMs,
-                                      std::string& error);
+                                      std::string& error, bool* permanent = nullptr);
 
 }  // namespace th::mail

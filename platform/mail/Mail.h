@@ -1,20 +1,30 @@
 #pragma once
-// Alert mail sent the way a relay does it: no smarthost; the mail exchangers of each recipient's domain
-// are looked up through a DNS server the caller names, and the message goes to them by SMTP. Sending
-// only queues: delivery runs on the relay's own thread, so the terminal never waits for a mail server.
-// Outcomes go to a log hook; nothing is thrown.
+// The terminal's one mail relay, for alert mails and crash reports alike. A message that names a DNS
+// server goes the way a relay sends it: the mail exchangers of each recipient's domain are looked up
+// through that server and the message goes to them by SMTP; one without goes to the site's mail server
+// (`mail.server`). Sending only queues: each recipient's copy is kept on the terminal's disk until it is
+// delivered or refused for good (a 5xx answer); any other failure (4xx, no answer) holds it for another
+// try later. Delivery runs on the relay's own thread, so the terminal never waits for a mail server.
+// Outcomes go to the log hooks; nothing is thrown.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace th::mail {
+
+struct Attachment {
+  std::string name;   // file name shown to the reader
+  std::string type;   // "application/zip"
+  std::string bytes;  // sent as base64
+};
 
 struct Message {
   std::string from;      // envelope sender and From address (bare: admin@plant.example)
@@ -23,8 +33,12 @@ struct Message {
   std::vector<std::string> to;  // bare addresses; each is delivered on its own
   std::string subject;
   std::string htmlBody;   // UTF-8; sent as text/html
-  std::string dnsServer;  // "192.0.2.53" or "192.0.2.53:5353": where the mail exchangers are looked up
-  std::string tag;        // the caller's own mark, handed back in each report
+  std::string textBody;   // UTF-8; sent as text/plain when there is no htmlBody
+  std::vector<Attachment> attachments;
+  std::vector<std::pair<std::string, std::string>> headers;  // further headers: name, value
+  // "192.0.2.53" or "192.0.2.53:5353": where the mail exchangers are looked up; "": the site's server.
+  std::string dnsServer;
+  std::string tag;  // the caller's own mark, handed back in each report
 };
 
 // The outcome for one recipient of one message.
@@ -34,7 +48,10 @@ struct Report {
   bool delivered = false;
   std::string exchanger;  // "mail.plant.example (127.0.0.1:25)" that took it or was tried last
   std::string detail;     // why not, or the server's last reply
-  // One log line: "mail to a@b delivered through ..." / "mail to a@b not delivered: ...".
+  bool held = false;      // not delivered yet: kept for another try
+  int retryMinutes = 0;   // when held: minutes until that try
+  // One log line: "mail to a@b delivered through ...", "mail to a@b held for another try in 5 min: ..."
+  // or "mail to a@b not delivered: ...".
   std::string text() const;
 };
 
@@ -46,9 +63,13 @@ class Relay {
   // Queues the message and returns at once. False when it was refused outright (no valid sender, no
   // valid recipient, no usable DNS server); a refused recipient among valid ones is reported and left out.
   virtual bool send(const Message& m) = 0;
-  // Called once per recipient with the outcome: on the relay's thread for deliveries, on the caller's
-  // for refusals. Keep it short and thread-safe (post to the GUI thread for anything more).
-  virtual void setLogHook(LogHook hook) = 0;
+  // Every hook (one per owner; a new one replaces the owner's last, none takes it away) is called
+  // with every outcome of every recipient: on the relay's thread for deliveries, on the caller's for
+  // refusals, never after its owner took it away. Hooks pick their own messages by tag. Keep them
+  // short and thread-safe (post to the GUI thread for more), and never set a hook from one.
+  virtual void setLogHook(const std::string& owner, LogHook hook) = 0;
+  // Blocks until nothing is due or being delivered, at most `limit`; false when time ran out.
+  virtual bool waitIdle(std::chrono::milliseconds limit) = 0;
 };
 
 // The installed relay (an SmtpRelay on the site settings unless a test installed another). Not owned.
@@ -56,42 +77,65 @@ Relay& relay();
 void setRelay(Relay* r);  // nullptr restores the SMTP relay
 
 struct RelayOptions {
-  int smtpPort = 25;
+  int smtpPort = 25;  // of the mail exchangers
   int connectTimeoutMs = 5000;
   int totalTimeoutMs = 20000;  // per attempt at one exchanger address
   int dnsTimeoutMs = 3000;     // per DNS query (the resolver counts whole seconds)
-  bool verifyTls = true;       // check the exchanger's certificate when STARTTLS is used
-  std::string heloName;        // "" sends the machine's host name
-  // The "mail" key of the site settings: smtpPort, connectTimeoutMs, totalTimeoutMs, dnsTimeoutMs,
-  // verifyTls, heloName; missing or malformed keys keep the defaults above.
+  // TLS: STARTTLS whenever the server offers it, and the server's certificate checked against the
+  // system's authorities plus `caFile` (PEM: the site's own authority or the server's own certificate).
+  bool verifyTls = true;
+  std::string caFile;
+  std::string heloName;  // the name after EHLO; "" is machineFullName()
+  // The site's mail server, for messages without a DNS server (crash reports). With a user, TLS is
+  // required and the login is given.
+  std::string server;
+  int serverPort = 587;
+  std::string user, password;
+  // Where each recipient's copy waits until it is delivered or refused; "" keeps it in memory only.
+  std::string spoolFolder;
+  // Minutes before the 1st, 2nd... further try of a held copy; the last one repeats.
+  std::vector<int> retryMinutes = {1, 5, 15, 30, 60};
+  // The "mail" key of the site settings (README, "Mail"); missing or malformed keys keep the defaults
+  // above; the spool is "C:\Tallyhorn\Mail" under the terminal's root.
   static RelayOptions fromSettings();
 };
 
+// The name the relay gives after EHLO by default: the machine's full name (its host name when that has
+// a domain, else the canonical name of it), else the address literal of its first network address
+// ("[192.0.2.7]"), else its host name.
+std::string machineFullName();
+
 class SmtpRelay : public Relay {
  public:
-  explicit SmtpRelay(RelayOptions options = RelayOptions::fromSettings());
-  // Stops the thread: a delivery in progress is cut short, queued messages are reported not delivered.
+  // Reads the site settings at every try, so a changed file (or a test's) takes effect.
+  SmtpRelay();
+  explicit SmtpRelay(RelayOptions options);
+  // Stops the thread: a delivery in progress is cut short and stays held like every other not sent.
   ~SmtpRelay() override;
   bool send(const Message& m) override;
-  void setLogHook(LogHook hook) override;
-  // Blocks until nothing is queued or being delivered, at most `limit`; false when time ran out.
-  bool waitIdle(std::chrono::milliseconds limit);
+  void setLogHook(const std::string& owner, LogHook hook) override;
+  bool waitIdle(std::chrono::milliseconds limit) override;
+  // Tries every held copy now rather than at its time (tests: the retry waits in real time).
+  void retryHeldNow();
 
  private:
-  struct Job {
-    Message message;
-    std::vector<std::string> recipients;  // valid, once each
-  };
+  struct Held;
+  RelayOptions options() const;
   void run();
-  void report(Report r);
-  void deliver(const Job& job, const std::string& recipient);
+  void report(const Report& r);
+  void load(const std::string& folder);
+  bool anyDue() const;
+  void attempt(Held& h, const RelayOptions& o, Report& r, bool& final);
+  bool fixed_ = false;
   RelayOptions options_;
-  std::mutex m_;
+  mutable std::mutex m_;
   std::condition_variable cv_;
-  std::deque<Job> queue_;
+  std::vector<std::shared_ptr<Held>> held_;
+  std::string loaded_;  // the spool folder read
   bool busy_ = false, stop_ = false;
+  bool looked_ = false;  // the thread has read the spool and looked for due copies once
   std::atomic<bool> cancel_{false};  // cuts a transfer short
-  LogHook hook_;
+  std::vector<std::pair<std::string, LogHook>> hooks_;
   std::mutex hookM_;
   std::thread thread_;
 };
@@ -102,7 +146,8 @@ class RecordingRelay : public Relay {
   std::vector<Message> sent;
   bool deliver = true;
   bool send(const Message& m) override;
-  void setLogHook(LogHook hook) override { hook_ = std::move(hook); }
+  void setLogHook(const std::string&, LogHook hook) override { hook_ = std::move(hook); }
+  bool waitIdle(std::chrono::milliseconds) override { return true; }
 
  private:
   LogHook hook_;

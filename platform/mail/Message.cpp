@@ -146,6 +146,28 @@ std::string domainOf(const std::string& a) {
   return th::text::lower(a.substr(a.find('@') + 1));
 }
 
+namespace {
+// A header value from the caller: one line, encoded words when it is not plain ASCII.
+std::string headerText(const std::string& value, size_t used) {
+  std::string v = singleLine(value);
+  return isAscii(v) && v.size() <= 900 ? v : encodedWords(v, used);
+}
+
+std::string base64Lines(const std::string& bytes) {
+  const std::string b = th::text::base64(bytes);
+  std::string out;
+  for (size_t at = 0; at < b.size(); at += 76) out += b.substr(at, 76) + "\r\n";
+  return out;
+}
+
+// A file name in a MIME parameter: printable ASCII without quotes or backslashes.
+std::string parameterName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) out += c > 0x20 && c < 0x7F && c != '"' && c != '\\' ? char(c) : '_';
+  return out.empty() ? "attachment" : out;
+}
+}  // namespace
+
 std::string composeMessage(const Message& m, const std::vector<std::string>& recipients,
                            std::chrono::system_clock::time_point date, const std::string& messageId) {
   std::string h;
@@ -157,18 +179,38 @@ std::string composeMessage(const Message& m, const std::vector<std::string>& rec
   std::string to;
   for (const auto& r : recipients) to += (to.empty() ? "" : ", ") + singleLine(r);
   h += "To: " + to + "\r\n";
-  std::string subject = singleLine(m.subject);
-  h += "Subject: " + (isAscii(subject) && subject.size() <= 900 ? subject : encodedWords(subject, 9)) + "\r\n";
+  h += "Subject: " + headerText(m.subject, 9) + "\r\n";
   h += "Message-ID: <" + messageId + "@" + (isValidAddress(from) ? domainOf(from) : "localhost") + ">\r\n";
+  for (const auto& [name, value] : m.headers) {
+    std::string n;
+    for (unsigned char c : name)
+      if (std::isalnum(c) || c == '-') n += char(c);
+    if (!n.empty()) h += n + ": " + headerText(value, n.size() + 2) + "\r\n";
+  }
   h += "MIME-Version: 1.0\r\n";
-  h += "Content-Type: text/html; charset=UTF-8\r\n";
-  h += "Content-Transfer-Encoding: quoted-printable\r\n";
-  h += "\r\n";
-  return h + quotedPrintable(m.htmlBody);
+  const bool html = !m.htmlBody.empty() || m.textBody.empty();
+  const std::string textPart = std::string("Content-Type: ") + (html ? "text/html" : "text/plain") +
+                               "; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+  const std::string body = quotedPrintable(html ? m.htmlBody : m.textBody);
+  if (m.attachments.empty()) return h + textPart + "\r\n" + body;
+  // Neither quoted-printable nor base64 can hold "=_", so the boundary never occurs in a part.
+  const std::string boundary = "=_" + messageId;
+  h += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  h += "--" + boundary + "\r\n" + textPart + "\r\n" + body;
+  for (const auto& a : m.attachments) {
+    const std::string name = parameterName(a.name);
+    h += "--" + boundary + "\r\nContent-Type: " + (a.type.empty() ? "application/octet-stream" : singleLine(a.type)) +
+         "; name=\"" + name + "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(a.bytes);
+  }
+  return h + "--" + boundary + "--\r\n";
 }
 
 std::string Report::text() const {
   if (delivered) return "mail to " + recipient + " delivered through " + exchanger;
+  if (held)
+    return "mail to " + recipient + " held for another try in " + std::to_string(retryMinutes) + " min: " + detail +
+           (exchanger.empty() ? "" : " (" + exchanger + ")");
   return "mail to " + recipient + " not delivered: " + detail + (exchanger.empty() ? "" : " (" + exchanger + ")");
 }
 

@@ -1,11 +1,21 @@
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/Paths.h"
 #include <curl/curl.h>
 #include "platform/sys/Settings.h"
 
@@ -46,8 +56,16 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
-Attempt smtp(const RelayOptions& o, const std::string& host, const std::string& ip, const std::string& from,
-             const std::string& to, const std::string& text, std::atomic<bool>& cancel) {
+// Where one try goes: an exchanger (its name for the certificate, the address to dial) or the site's
+// mail server (its name is dialled).
+struct Target {
+  std::string host, ip;
+  int port = 25;
+  bool login = false;
+};
+
+Attempt smtp(const RelayOptions& o, const Target& t, const std::string& from, const std::string& to,
+             const std::string& text, std::atomic<bool>& cancel) {
   Attempt a;
   CURL* h = curl_easy_init();
   if (!h) {
@@ -55,21 +73,28 @@ Attempt smtp(const RelayOptions& o, const std::string& host, const std::string& 
     return a;
   }
   char err[CURL_ERROR_SIZE] = {0};
-  // The exchanger's name stays in the URL so a STARTTLS certificate is checked against it.
-  std::string port = std::to_string(o.smtpPort);
-  curl_slist* resolve = curl_slist_append(nullptr, (host + ":" + port + ":" + ip).c_str());
+  // The server's name stays in the URL so a STARTTLS certificate is checked against it.
+  std::string port = std::to_string(t.port);
+  curl_slist* resolve = t.ip.empty() ? nullptr : curl_slist_append(nullptr, (t.host + ":" + port + ":" + t.ip).c_str());
   curl_slist* rcpt = curl_slist_append(nullptr, ("<" + to + ">").c_str());
-  std::string url = "smtp://" + host + ":" + port + "/" + o.heloName;
+  const std::string helo = o.heloName.empty() ? machineFullName() : o.heloName;
+  std::string url = (t.port == 465 ? "smtps://" : "smtp://") + t.host + ":" + port + "/" + helo;
   std::string mailFrom = "<" + from + ">";
   Upload up{text};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, err);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
+  if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutMs));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(o.totalTimeoutMs));
-  curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  // A login never crosses the wire in clear.
+  curl_easy_setopt(h, CURLOPT_USE_SSL, long(t.login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  if (t.login) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, o.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, o.password.c_str());
+  }
+  if (!o.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, o.caFile.c_str());
   if (!o.verifyTls) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -88,6 +113,7 @@ Attempt smtp(const RelayOptions& o, const std::string& host, const std::string& 
   if (!a.delivered) {
     a.detail = curl_easy_strerror(rc);
     if (err[0]) a.detail += std::string(": ") + err;
+    if (a.code > 0) a.detail += " (" + std::to_string(a.code) + ")";
   } else {
     a.detail = std::to_string(a.code);
   }
@@ -103,6 +129,10 @@ int setting(const nlohmann::json& j, const char* key, int fallback, int low, int
   return v < low || v > high ? fallback : v;
 }
 
+std::string textOf(const nlohmann::json& j, const char* key, const std::string& fallback = "") {
+  return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : fallback;
+}
+
 // Whatever happens, at most this many exchanger addresses are tried for one recipient.
 constexpr int kMaxAttempts = 6;
 // The reason of a delivery the relay's end cut short.
@@ -110,10 +140,90 @@ constexpr const char* kCutShort = "aborted: the relay stopped";
 
 std::atomic<Relay*> g_relay{nullptr};
 
+// The retries wait for other machines in the world's time, not the program's clock (a test's virtual
+// clock may go while the relay's thread reads it): held copies are tried early by retryHeldNow().
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
+
+// One recipient's copy of a message, as it waits on the disk: what the reports tell of the message,
+// the text composed once (so every try sends the same Message-ID), and when it is tried next.
+struct SmtpRelay::Held {
+  Message message;  // without bodies
+  std::string recipient, text, file;
+  int tries = 0;
+  int64_t dueMs = 0;  // wall time (epoch ms) of the next try
+  bool busy = false;
+
+  nlohmann::json json() const {
+    return {{"from", message.from},   {"fromName", message.fromName}, {"subject", message.subject},
+            {"tag", message.tag},     {"dnsServer", message.dnsServer}, {"to", recipient},
+            {"tries", tries},         {"due", dueMs},                 {"text", text}};
+  }
+  static std::shared_ptr<Held> fromJson(const nlohmann::json& j) {
+    auto h = std::make_shared<Held>();
+    h->message.from = textOf(j, "from");
+    h->message.fromName = textOf(j, "fromName");
+    h->message.subject = textOf(j, "subject");
+    h->message.tag = textOf(j, "tag");
+    h->message.dnsServer = textOf(j, "dnsServer");
+    h->recipient = textOf(j, "to");
+    h->text = textOf(j, "text");
+    h->message.to = {h->recipient};
+    if (j.contains("tries") && j["tries"].is_number_integer()) h->tries = j["tries"].get<int>();
+    if (j.contains("due") && j["due"].is_number_integer()) h->dueMs = j["due"].get<int64_t>();
+    if (h->recipient.empty() || h->text.empty() || !isValidAddress(h->message.from)) return nullptr;
+    return h;
+  }
+  // False when the disk refused: the copy then waits in memory only.
+  bool save() const {
+    if (file.empty()) return false;
+    try {
+      th::rewriteDurably(file, {json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+};
+
+std::string machineFullName() {
+  char name[256] = {0};
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) std::strcpy(name, "localhost");
+  const std::string host = name;
+  if (host.find('.') != std::string::npos && isHostName(host)) return host;
+  std::string full;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &res) == 0 && res) {
+    if (res->ai_canonname && std::strchr(res->ai_canonname, '.') && isHostName(res->ai_canonname))
+      full = res->ai_canonname;
+    ::freeaddrinfo(res);
+  }
+  if (!full.empty()) return full;
+  // No domain name at all: the address literal a mail server accepts in its place.
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) == 0) {
+    for (ifaddrs* i = list; i && full.empty(); i = i->ifa_next) {
+      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP))
+        continue;
+      char ip[INET_ADDRSTRLEN] = {0};
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, ip, sizeof ip);
+      full = std::string("[") + ip + "]";
+    }
+    ::freeifaddrs(list);
+  }
+  return full.empty() ? host : full;
+}
 
 RelayOptions RelayOptions::fromSettings() {
   RelayOptions o;
+  o.spoolFolder = th::mapPath("C:\\Tallyhorn\\Mail");
   const auto settings = th::SiteSettings::current();
   const auto& root = settings->json();
   if (!root.contains("mail") || !root["mail"].is_object()) return o;
@@ -123,12 +233,20 @@ RelayOptions RelayOptions::fromSettings() {
   o.totalTimeoutMs = setting(j, "totalTimeoutMs", o.totalTimeoutMs, 1, 600000);
   o.dnsTimeoutMs = setting(j, "dnsTimeoutMs", o.dnsTimeoutMs, 1, 60000);
   if (j.contains("verifyTls") && j["verifyTls"].is_boolean()) o.verifyTls = j["verifyTls"].get<bool>();
-  if (j.contains("heloName") && j["heloName"].is_string() && isHostName(j["heloName"].get<std::string>()))
-    o.heloName = j["heloName"].get<std::string>();
+  o.caFile = textOf(j, "caFile");
+  if (isHostName(textOf(j, "heloName"))) o.heloName = textOf(j, "heloName");
+  if (isHostName(textOf(j, "server"))) o.server = textOf(j, "server");
+  o.serverPort = setting(j, "serverPort", o.serverPort, 1, 65535);
+  o.user = textOf(j, "user");
+  o.password = textOf(j, "password");
   return o;
 }
 
-SmtpRelay::SmtpRelay(RelayOptions options) : options_(std::move(options)) {
+SmtpRelay::SmtpRelay() : fixed_(false) {
+  thread_ = std::thread([this] { run(); });
+}
+
+SmtpRelay::SmtpRelay(RelayOptions options) : fixed_(true), options_(std::move(options)) {
   if (!options_.heloName.empty() && !isHostName(options_.heloName)) options_.heloName.clear();
   thread_ = std::thread([this] { run(); });
 }
@@ -143,27 +261,41 @@ SmtpRelay::~SmtpRelay() {
   thread_.join();
 }
 
-void SmtpRelay::setLogHook(LogHook hook) {
-  std::lock_guard<std::mutex> g(hookM_);
-  hook_ = std::move(hook);
+RelayOptions SmtpRelay::options() const {
+  if (fixed_) return options_;
+  try {
+    return RelayOptions::fromSettings();
+  } catch (const std::exception&) {
+    return RelayOptions{};
+  }
 }
 
-void SmtpRelay::report(Report r) {
-  LogHook hook;
-  {
-    std::lock_guard<std::mutex> g(hookM_);
-    hook = hook_;
+void SmtpRelay::setLogHook(const std::string& owner, LogHook hook) {
+  std::lock_guard<std::mutex> g(hookM_);
+  std::erase_if(hooks_, [&](const auto& h) { return h.first == owner; });
+  if (hook) hooks_.emplace_back(owner, std::move(hook));
+}
+
+void SmtpRelay::report(const Report& r) {
+  // Called under the lock, so an owner that takes its hook away is never called after.
+  std::lock_guard<std::mutex> g(hookM_);
+  for (const auto& [owner, hook] : hooks_) {
+    try {
+      hook(r);
+    } catch (...) {
+    }
   }
-  if (hook) hook(r);
 }
 
 bool SmtpRelay::send(const Message& m) {
-  Job job{m, {}};
-  std::string from = singleLine(m.from);
+  const RelayOptions o = options();
+  Message message = m;
+  message.from = singleLine(m.from);
   std::string problem;
-  if (!isValidAddress(from)) problem = "not a sender address: \"" + from + "\"";
-  else if (std::string e; !parseDnsServer(m.dnsServer, e)) problem = e;
-  job.message.from = from;
+  if (!isValidAddress(message.from)) problem = "not a sender address: \"" + message.from + "\"";
+  else if (m.dnsServer.empty() && o.server.empty()) problem = "no mail server configured (mail.server)";
+  else if (std::string e; !m.dnsServer.empty() && !parseDnsServer(m.dnsServer, e)) problem = e;
+  std::vector<std::string> recipients;
   for (const auto& raw : m.to) {
     std::string to = singleLine(raw);
     std::string why = !problem.empty() ? problem : isValidAddress(to) ? "" : "not an address: \"" + to + "\"";
@@ -171,87 +303,204 @@ bool SmtpRelay::send(const Message& m) {
       report(Report{m, to, false, "", why});
       continue;
     }
-    bool named = std::any_of(job.recipients.begin(), job.recipients.end(),
+    bool named = std::any_of(recipients.begin(), recipients.end(),
                              [&](const std::string& r) { return ::strcasecmp(r.c_str(), to.c_str()) == 0; });
-    if (!named) job.recipients.push_back(to);  // an address named twice gets one copy
+    if (!named) recipients.push_back(to);  // an address named twice gets one copy
   }
-  if (job.recipients.empty()) return false;
+  if (recipients.empty()) return false;
+  const std::string id = newMessageId();
+  const std::string text = composeMessage(message, recipients, th::clock().now(), id);
+  message.htmlBody.clear();
+  message.textBody.clear();
+  message.attachments.clear();
+  std::vector<std::shared_ptr<Held>> copies;
+  for (size_t i = 0; i < recipients.size(); ++i) {
+    auto h = std::make_shared<Held>();
+    h->message = message;
+    h->recipient = recipients[i];
+    h->text = text;
+    h->dueMs = nowMs();
+    if (!o.spoolFolder.empty()) {
+      try {
+        th::makeFoldersDurably(o.spoolFolder);
+        h->file = o.spoolFolder + "/" + id + "-" + std::to_string(i) + ".json";
+      } catch (const std::exception&) {
+      }
+    }
+    if (!h->save()) h->file.clear();
+    copies.push_back(std::move(h));
+  }
   {
     std::lock_guard<std::mutex> g(m_);
     if (stop_) return false;
-    queue_.push_back(std::move(job));
+    held_.insert(held_.end(), copies.begin(), copies.end());
   }
   cv_.notify_all();
   return true;
 }
 
+void SmtpRelay::retryHeldNow() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& h : held_) h->dueMs = std::min(h->dueMs, nowMs());
+  }
+  cv_.notify_all();
+}
+
+bool SmtpRelay::anyDue() const {
+  const int64_t now = nowMs();
+  return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h->busy || h->dueMs <= now; });
+}
+
 bool SmtpRelay::waitIdle(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> l(m_);
-  return cv_.wait_for(l, limit, [this] { return queue_.empty() && !busy_; });
+  while (!looked_ || busy_ || anyDue()) {
+    // Due copies may become due without a signal (the clock moved): look again now and then.
+    if (cv_.wait_until(l, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
+            std::cv_status::timeout &&
+        std::chrono::steady_clock::now() >= until)
+      return looked_ && !busy_ && !anyDue();
+  }
+  return true;
+}
+
+// The copies a former run left in the spool folder, tried again from now on.
+void SmtpRelay::load(const std::string& folder) {
+  std::error_code ec;
+  std::vector<std::shared_ptr<Held>> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::getline(in, line);
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    auto h = j.is_object() ? Held::fromJson(j) : nullptr;
+    if (!h) continue;
+    h->file = entry.path().string();
+    found.push_back(std::move(h));
+  }
+  std::lock_guard<std::mutex> g(m_);
+  // Copies of another spool (the settings named a new root) stay there, for the run that uses it.
+  std::erase_if(held_, [](const auto& h) { return !h->file.empty() && !h->busy; });
+  for (auto& h : found)
+    if (std::none_of(held_.begin(), held_.end(), [&](const auto& k) { return k->file == h->file; }))
+      held_.push_back(std::move(h));
+  loaded_ = folder;
 }
 
 void SmtpRelay::run() {
   for (;;) {
-    Job job;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
-      if (stop_) break;
-      job = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
-    }
-    for (const auto& to : job.recipients) deliver(job, to);
+    const RelayOptions o = options();
+    bool load_ = false;
     {
       std::lock_guard<std::mutex> g(m_);
-      busy_ = false;
+      if (stop_) break;
+      load_ = !o.spoolFolder.empty() && o.spoolFolder != loaded_;
     }
+    if (load_) load(o.spoolFolder);
+    std::shared_ptr<Held> h;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      looked_ = true;
+      const int64_t now = nowMs();
+      for (const auto& k : held_)
+        if (k->dueMs <= now && (!h || k->dueMs < h->dueMs)) h = k;
+      if (!h) {
+        // Nothing due: sleep until told or a second of real time has passed (a due time, a new spool).
+        cv_.wait_for(l, std::chrono::seconds(1));
+        continue;
+      }
+      h->busy = busy_ = true;
+    }
+    Report r{h->message, h->recipient, false, "", ""};
+    bool final = false;
+    attempt(*h, o, r, final);
+    if (final) {
+      std::error_code ec;
+      if (!h->file.empty()) std::filesystem::remove(h->file, ec);
+    } else {
+      h->tries += 1;
+      const auto& steps = o.retryMinutes;
+      r.held = true;
+      r.retryMinutes = steps.empty() ? 60 : steps[std::min<size_t>(size_t(h->tries - 1), steps.size() - 1)];
+      h->dueMs = nowMs() + int64_t(r.retryMinutes) * 60000;
+      if (!h->save()) h->file.clear();
+    }
+    bool ending;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (final) std::erase(held_, h);
+      h->busy = busy_ = false;
+      ending = stop_;
+    }
+    // A copy cut short by the program's end waits on the disk for the next run, without a word: the
+    // hooks' owners may be gone by now.
+    if (!ending || final || h->file.empty()) report(r);
     cv_.notify_all();
   }
-  std::deque<Job> left;
+  // Copies kept in memory only, never tried, are lost with the relay: they are named once.
+  std::vector<std::shared_ptr<Held>> left;
   {
     std::lock_guard<std::mutex> g(m_);
-    left.swap(queue_);
+    for (const auto& h : held_)
+      if (h->tries == 0 && h->file.empty()) left.push_back(h);
   }
-  for (const auto& job : left)
-    for (const auto& to : job.recipients) report(Report{job.message, to, false, "", "the relay stopped"});
+  for (const auto& h : left) {
+    Report r{h->message, h->recipient, false, "", "the relay stopped"};
+    r.held = true;
+    r.retryMinutes = 0;
+    report(r);
+  }
 }
 
-void SmtpRelay::deliver(const Job& job, const std::string& to) {
-  Report r{job.message, to, false, "", ""};
+void SmtpRelay::attempt(Held& h, const RelayOptions& o, Report& r, bool& final) {
   if (cancel_) {
     r.detail = "the relay stopped";
-    return report(std::move(r));
+    return;
   }
-  std::string error;
-  auto server = parseDnsServer(job.message.dnsServer, error);
-  auto exchangers = server ? mailExchangers(domainOf(to), *server, options_.dnsTimeoutMs, error)
-                           : std::vector<Exchanger>{};
-  if (exchangers.empty()) {
-    r.detail = cancel_ ? std::string(kCutShort) + (error.empty() ? "" : ": " + error) : error;
-    return report(std::move(r));
+  std::vector<Target> targets;
+  if (h.message.dnsServer.empty()) {
+    if (o.server.empty()) {
+      r.detail = "no mail server configured (mail.server)";
+      return;
+    }
+    targets.push_back({o.server, "", o.serverPort, !o.user.empty()});
+  } else {
+    std::string error;
+    bool permanent = false;
+    auto server = parseDnsServer(h.message.dnsServer, error);
+    auto exchangers = server ? mailExchangers(domainOf(h.recipient), *server, o.dnsTimeoutMs, error, &permanent)
+                             : std::vector<Exchanger>{};
+    if (exchangers.empty()) {
+      r.detail = cancel_ ? std::string(kCutShort) + (error.empty() ? "" : ": " + error) : error;
+      final = permanent || !server;
+      return;
+    }
+    for (const auto& e : exchangers)
+      for (const auto& ip : e.addresses) targets.push_back({e.host, ip, o.smtpPort, false});
   }
-  std::string text = composeMessage(job.message, job.recipients, th::clock().now(), newMessageId());
   int attempts = 0;
-  for (const auto& e : exchangers) {
-    for (const auto& ip : e.addresses) {
-      if (cancel_) {
-        r.detail = kCutShort;
-        return report(std::move(r));
-      }
-      if (attempts++ == kMaxAttempts) return report(std::move(r));
-      r.exchanger = e.host + " (" + ip + ":" + std::to_string(options_.smtpPort) + ")";
-      Attempt a = smtp(options_, e.host, ip, job.message.from, to, text, cancel_);
-      r.delivered = a.delivered;
-      r.detail = a.detail;
-      // A delivery cut short by the relay's end says so, whatever the transfer itself last said.
-      if (!a.delivered && cancel_ && a.detail.find("aborted") == std::string::npos)
-        r.detail = std::string(kCutShort) + (a.detail.empty() ? "" : ": " + a.detail);
-      // A 5xx reply is the domain's final word; anything else may go better at the next exchanger.
-      if (a.delivered || (a.code >= 500 && a.code < 600)) return report(std::move(r));
+  for (const auto& t : targets) {
+    if (cancel_) {
+      r.detail = kCutShort;
+      return;
+    }
+    if (attempts++ == kMaxAttempts) return;
+    const std::string port = std::to_string(t.port);
+    r.exchanger = t.ip.empty() ? t.host + ":" + port : t.host + " (" + t.ip + ":" + port + ")";
+    Attempt a = smtp(o, t, h.message.from, h.recipient, h.text, cancel_);
+    r.delivered = a.delivered;
+    r.detail = a.detail;
+    // A delivery cut short by the relay's end says so, whatever the transfer itself last said.
+    if (!a.delivered && cancel_ && a.detail.find("aborted") == std::string::npos)
+      r.detail = std::string(kCutShort) + (a.detail.empty() ? "" : ": " + a.detail);
+    // A 5xx reply is the domain's final word; anything else may go better at the next exchanger or later.
+    if (a.delivered || (a.code >= 500 && a.code < 600)) {
+      final = true;
+      return;
     }
   }
-  report(std::move(r));
 }
 
 bool RecordingRelay::send(const Message& m) {

@@ -110,7 +110,8 @@ bool RecordingDesktop::movePointer(int x, int y) {
 }
 
 bool RecordingDesktop::setMonitorPower(MonitorPower p) {
-  calls.push_back(std::string("setMonitorPower ") + powerName(p));
+  // Appended, not summed from a temporary: GCC 12 takes that move for a copy past its buffer.
+  calls.push_back(std::string("setMonitorPower ").append(powerName(p)));
   if (!isAvailable || !monitorPowerWorks) return false;
   power = p;
   return true;

@@ -255,7 +255,7 @@ std::optional<VersionResource> readVersionResource(const std::string& path) {
       !resourceEntry(pe, rsrcRva, nameDir & ~kDir, [](uint32_t, uint32_t d) { return (d & kDir) == 0; }, leaf))
     return std::nullopt;
   Bytes entry, data;
-  uint32_t dataRva, dataSize;
+  uint32_t dataRva = 0, dataSize = 0;  // set by u32 (the entry holds 16 bytes); GCC cannot see it
   if (leaf > UINT32_MAX - rsrcRva || !pe.at(rsrcRva + leaf, 16, entry)) return std::nullopt;
   entry.u32(0, dataRva);
   entry.u32(4, dataSize);

@@ -1,6 +1,7 @@
 #include "platform/sys/Text.h"
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -126,6 +127,21 @@ std::vector<std::string> splitCommaText(const std::string& text) {
     }
     if (i >= n) return out;
   }
+}
+
+std::string base64(std::string_view b) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  auto at = [&](size_t i) { return uint32_t(static_cast<unsigned char>(b[i])); };
+  std::string s;
+  s.reserve((b.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < b.size(); i += 3) {
+    uint32_t v = at(i) << 16 | (i + 1 < b.size() ? at(i + 1) << 8 : 0) | (i + 2 < b.size() ? at(i + 2) : 0);
+    s += t[v >> 18 & 63];
+    s += t[v >> 12 & 63];
+    s += i + 1 < b.size() ? t[v >> 6 & 63] : '=';
+    s += i + 2 < b.size() ? t[v & 63] : '=';
+  }
+  return s;
 }
 
 }  // namespace th::text

@@ -2,6 +2,7 @@
 // The small text helpers every layer uses: one set, so that "trimmed" means the same everywhere.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace th::text {
@@ -26,5 +27,8 @@ std::string forLog(const std::string& s, size_t keep = 200);
 std::vector<std::string> splitCommaText(const std::string& text);
 // A duration as "hh:nn:ss.zzz" (negative counts as 0).
 std::string elapsedText(long long ms);
+
+// Standard base64 (RFC 4648) in one line, padded with "=".
+std::string base64(std::string_view bytes);
 
 }  // namespace th::text

@@ -80,6 +80,8 @@ std::string describe(std::exception_ptr e) {
 void Application::dispatch(const std::string& where, const std::function<void()>& fn) {
   try {
     fn();
+  } catch (const WaitGivenUp&) {
+    // The handler's wait was given up on purpose (the end, a view left): nothing to report.
   } catch (...) {
     auto e = std::current_exception();
     try {
@@ -135,6 +137,12 @@ bool Application::processMessages() {
     ~Leave() { --d; }
   } leave{depth_};
 
+  // After the end is asked for nothing new starts: a handler started now would act on a program
+  // that is going.
+  if (terminated()) {
+    if (WindowSystem* ws = windows_.load()) ws->processEvents();
+    return false;
+  }
   bool any = fireDueTimers();
 
   std::deque<std::function<void()>> calls;
@@ -233,6 +241,21 @@ void Application::wait(int64_t ms) {
     if (!clock().isVirtual() && windows_) next = std::min(next, now + 50);
     blockUntil(next);
   }
+}
+
+void Application::waitOrGiveUp(int64_t ms) {
+  giveUpIfEnding();
+  ++givingUpDepth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{givingUpDepth_};
+  wait(ms);
+  giveUpIfEnding();
+}
+
+void Application::giveUpIfEnding() const {
+  if (terminated()) throw WaitGivenUp{"the program is ending"};
 }
 
 void Application::sleep(int64_t ms) {

@@ -19,6 +19,13 @@ namespace th {
 class Form;
 class Timer;
 
+// Thrown by a wait that must not go on: the program's end has been asked for, or the view that
+// waits was left. It is no fault and no std::exception, so no `catch (const std::exception&)` on
+// the way takes it for one; the dispatch point drops it without a report.
+struct WaitGivenUp {
+  const char* why;
+};
+
 // Shift state of a key, as the system's handlers test it.
 using ShiftState = uint8_t;
 constexpr ShiftState ssShift = 1;
@@ -70,15 +77,24 @@ class Application {
   bool processMessages();
   // Lets messages run for ms milliseconds (returns early once terminated).
   void wait(int64_t ms);
+  // The same for a wait whose caller goes on to act (write, show, reset): once the end is asked for
+  // it throws WaitGivenUp instead of returning, so nothing is done after the end.
+  void waitOrGiveUp(int64_t ms);
+  // Throws WaitGivenUp once the end is asked for.
+  void giveUpIfEnding() const;
+  // Some handler now waits in waitOrGiveUp: an end asked for now costs it nothing it holds.
+  bool inWaitThatGivesUp() const { return givingUpDepth_ > 0; }
   // Blocks for ms milliseconds; no message runs.
   void sleep(int64_t ms);
   // Runs messages until terminate().
   void run();
+  // Asks for the end: every wait returns, and from now on no timer, posted call, key or poller
+  // runs (window events still flow).
   void terminate();
   bool terminated() const { return terminated_.load(); }
 
   // The one dispatch point: every event handler runs through here. What escapes goes to the hook
-  // (default: one line on stderr) and the loop goes on.
+  // (default: one line on stderr) and the loop goes on; a WaitGivenUp ends the handler quietly.
   void dispatch(const std::string& where, const std::function<void()>& fn);
   void setExceptionHook(ExceptionHook hook);  // empty restores the default
 
@@ -149,6 +165,7 @@ class Application {
   std::atomic<int64_t> lastActivity_{0};
   int depth_ = 0;
   int keyDepth_ = 0;
+  int givingUpDepth_ = 0;
   std::optional<int64_t> lastKeyMs_;  // none before the first key
   FirstFrameHook firstFrameHook_;
 

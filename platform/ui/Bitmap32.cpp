@@ -528,4 +528,10 @@ bool Bitmap32::savePng(const std::string& path) const {
   return impl_->image.save(QString::fromStdString(path), "PNG");
 }
 
+Rect squareTileRect(const Bitmap32& picture, const Rect& r) {
+  const auto scaled = [](int v, int size) { return static_cast<int>(std::lround(v * size / 1024.0)); };
+  return {scaled(r.left, picture.width()), scaled(r.top, picture.height()), scaled(r.right, picture.width()),
+          scaled(r.bottom, picture.height())};
+}
+
 }  // namespace th

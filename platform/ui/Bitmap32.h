@@ -100,4 +100,8 @@ class Bitmap32 {
   std::unique_ptr<Impl> impl_;
 };
 
+// A rectangle in pixels of a 1024 x 1024 design square, in the pixels of `picture` (a square tile
+// drawn smaller than the design's, say).
+Rect squareTileRect(const Bitmap32& picture, const Rect& designPixels);
+
 }  // namespace th

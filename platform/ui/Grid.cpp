@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/ui/Form.h"
+#include "platform/ui/Keys.h"
 
 namespace th {
 
@@ -270,6 +271,12 @@ bool Grid::setCaption(const std::string& columnName, const std::string& caption)
   return true;
 }
 
+bool Grid::scrollBarShown() const {
+  return verticalScrollBar && static_cast<int>(rows().size()) > visibleRowCount();
+}
+
+int Grid::contentWidth() const { return std::max(0, width() - (scrollBarShown() ? ScrollBarWidth : 0)); }
+
 std::vector<int> Grid::columnWidths() const {
   std::vector<int> w;
   int total = 0;
@@ -277,16 +284,17 @@ std::vector<int> Grid::columnWidths() const {
     w.push_back(c.visible && !c.grouped ? c.width : 0);
     total += w.back();
   }
-  if (autoWidth_ && total > 0 && width() > 0) {
+  const int room = contentWidth();
+  if (autoWidth_ && total > 0 && room > 0) {
     // Proportional: every shown column keeps its share of the grid's width, the last takes the rest.
     int used = 0, last = -1;
     for (size_t i = 0; i < w.size(); ++i) {
       if (!w[i]) continue;
-      w[i] = w[i] * width() / total;
+      w[i] = w[i] * room / total;
       used += w[i];
       last = static_cast<int>(i);
     }
-    if (last >= 0) w[static_cast<size_t>(last)] += width() - used;
+    if (last >= 0) w[static_cast<size_t>(last)] += room - used;
   }
   return w;
 }
@@ -311,13 +319,49 @@ int Grid::visibleRowCount() const {
 bool Grid::moveFocus(int delta) {
   const int n = static_cast<int>(rows().size());
   if (n == 0) return false;
-  const int to = std::clamp(focusedRow() + delta, 0, n - 1);
-  if (to == focused_) return false;
+  return focusOn(std::clamp(focusedRow() + delta, 0, n - 1));
+}
+
+bool Grid::focusOn(int to) {
+  if (to == focusedRow()) return false;
   focused_ = to;
   if (focused_ < topRow_) topRow_ = focused_;
   if (focused_ >= topRow_ + visibleRowCount()) topRow_ = focused_ - visibleRowCount() + 1;
   changed();
   return true;
+}
+
+bool Grid::moveFocusRecords(int records) {
+  const auto& rs = rows();
+  const int from = focusedRow();
+  if (from < 0) return false;
+  // The focused record: the focused data row, or the record a group or footer row stands for.
+  const int current = rs[static_cast<size_t>(from)].sourceRow;
+  std::vector<int> data;
+  int at = -1;
+  for (int i = 0; i < static_cast<int>(rs.size()); ++i) {
+    if (!rs[static_cast<size_t>(i)].data()) continue;
+    if (rs[static_cast<size_t>(i)].sourceRow == current) at = static_cast<int>(data.size());
+    data.push_back(i);
+  }
+  if (data.empty() || at < 0) return false;
+  const int to = std::clamp(at + records, 0, static_cast<int>(data.size()) - 1);
+  return focusOn(data[static_cast<size_t>(to)]);
+}
+
+void Grid::keyDown(uint16_t& key, ShiftState shift) {
+  Control::keyDown(key, shift);
+  if (key == 0) return;
+  const int n = static_cast<int>(rows().size());
+  switch (key) {
+    case vk::Up: moveFocus(-1); break;
+    case vk::Down: moveFocus(1); break;
+    case vk::Prior: moveFocus(-visibleRowCount()); break;
+    case vk::Next: moveFocus(visibleRowCount()); break;
+    case vk::Home: moveFocus(-n); break;
+    case vk::End: moveFocus(n); break;
+    default: break;
+  }
 }
 
 const GridStyle* Grid::style(const std::string& name) const {
@@ -340,6 +384,14 @@ void Grid::applyDesign(PropertyReader& r) {
   r.get("selection", selectionStyle);
   r.get("group", groupStyle);
   r.get("groupFooters", groupFooters);
+  r.getEnum<Lines>("gridLines", lines,
+                  {{"both", Lines::Both}, {"horizontal", Lines::Horizontal}, {"vertical", Lines::Vertical}, {"none", Lines::None}});
+  r.getColor("gridLineColor", lineColor);
+  std::string bars;
+  if (r.get("scrollBars", bars)) {
+    if (bars != "vertical" && bars != "none") r.fail("scrollBars", "expected \"vertical\" or \"none\"");
+    verticalScrollBar = bars == "vertical";
+  }
   std::string order;
   if (r.get("groupOrder", order)) {
     if (order != "source" && order != "text") r.fail("groupOrder", "expected \"source\" or \"text\"");

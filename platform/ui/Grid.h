@@ -3,8 +3,8 @@
 // optional group column whose values make styled group rows, fixed or proportional column widths,
 // hidden and separator columns, captions and formats, named styles per column and for the header,
 // footer, selection and group rows, footer sums, headers written upwards, a display-text hook per
-// column, a per-row brush and a focused row moved by keys. The rows are taken again whenever the
-// source is read afresh. Only platform/ui/qt draws it.
+// column, a per-row brush, lines between the cells, a vertical scroll bar and a focused row moved by
+// keys. The rows are taken again whenever the source is read afresh. Only platform/ui/qt draws it.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -120,14 +120,31 @@ class Grid : public Control {
   // --- focus (keys move it; nothing wraps)
   int focusedRow() const;
   bool moveFocus(int delta);
+  // `records` data rows on (or back), group and footer rows passed over: the focus follows the
+  // source's current record, which a group row's first record stands for. Stops at the last (first).
+  bool moveFocusRecords(int records);
   int topRow() const { return topRow_; }
   int visibleRowCount() const;  // rows that fit between header and footer
+  // The grid's own keys while it has the focus: Up and Down a row, Page Up and Page Down a page,
+  // Home and End the first and last row.
+  void keyDown(uint16_t& key, ShiftState shift) override;
 
   // --- appearance
   int headerHeight() const;  // 0 in the design = fitted to the captions
   int rowHeight() const { return rowHeight_; }
   bool footer() const { return footer_; }
   bool autoWidth() const { return autoWidth_; }
+  // Lines between the cells of the rows ("gridLines": "both", "horizontal", "vertical" or "none"), in
+  // "gridLineColor"; the header and footer keep their frames.
+  enum class Lines { Both, Horizontal, Vertical, None };
+  Lines lines = Lines::Both;
+  Argb lineColor = argb(128, 128, 128);
+  // "scrollBars": "vertical" shows a bar at the right edge while the rows go on beyond the grid;
+  // the columns then share what is left of the width.
+  bool verticalScrollBar = false;
+  static constexpr int ScrollBarWidth = 17;
+  bool scrollBarShown() const;
+  int contentWidth() const;  // the width the columns take
   const GridStyle* style(const std::string& name) const;  // nullptr when missing
   std::string backgroundStyle, contentStyle, headerStyle, footerStyle, selectionStyle, groupStyle;
   Font font;
@@ -147,11 +164,13 @@ class Grid : public Control {
   std::function<std::string(const std::string& text, const std::vector<int>& sourceRows)> groupText;
 
   // "dataSource", "headerHeight", "rowHeight", "footer", "autoWidth", "font", the style names
-  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder", "groupFooters" and "columns".
+  // ("background", "content", "header", "footerStyle", "selection", "group"), "groupOrder", "groupFooters",
+  // "gridLines", "gridLineColor", "scrollBars" and "columns".
   void applyDesign(PropertyReader& r) override;
 
  private:
   void rebuild() const;
+  bool focusOn(int row);
   const RowSource* source(const std::string& name) const;
 
   std::string dataSource_;

@@ -37,6 +37,10 @@ void Timer::setEnabled(bool on) {
   if (on) restart();
 }
 
+void Timer::unhold() {
+  if (holds_ > 0 && --holds_ == 0 && enabled_) restart();
+}
+
 void Timer::fire() {
   // The next interval counts from now, so a late or long handler never causes a burst.
   due_ = clock().monotonicMs() + std::max(interval_, 1);

@@ -21,8 +21,13 @@ class Timer : public Component, public Bindable {
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   bool running() const { return running_; }  // its handler is running now
-  // Enabled, with a positive interval and a handler: only such a timer is scheduled.
-  bool armed() const { return enabled_ && interval_ > 0 && onTimer != nullptr; }
+  // Held back: while a hold lasts the timer never fires, whatever enables or restarts it meanwhile;
+  // when the last hold ends an enabled timer starts a fresh interval. Holds nest.
+  void hold() { ++holds_; }
+  void unhold();
+  bool held() const { return holds_ > 0; }
+  // Enabled, with a positive interval and a handler, not held: only such a timer is scheduled.
+  bool armed() const { return enabled_ && interval_ > 0 && onTimer != nullptr && holds_ == 0; }
 
   std::function<void()> onTimer;
   bool bindEvent(const std::string& event, Form& form, const std::string& handler) override;
@@ -36,6 +41,7 @@ class Timer : public Component, public Bindable {
   int interval_ = 1000;
   bool enabled_ = true;
   bool running_ = false;
+  int holds_ = 0;
   int64_t due_ = 0;
   uint64_t order_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

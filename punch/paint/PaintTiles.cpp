@@ -104,12 +104,6 @@ const th::Bitmap32& tilePicture(Tile t) {
   return b;
 }
 
-th::Rect squareTileRect(const th::Bitmap32& tile, const th::Rect& r) {
-  const auto scaled = [](int v, int size) { return static_cast<int>(std::lround(v * size / 1024.0)); };
-  return {scaled(r.left, tile.width()), scaled(r.top, tile.height()), scaled(r.right, tile.width()),
-          scaled(r.bottom, tile.height())};
-}
-
 int64_t ownTilesKey(const th::Form& screen) {
   for (size_t i = 0; i < kLooks.size(); ++i) {
     const auto* image = dynamic_cast<const th::Image*>(screen.findComponent(kLooks[i].name));

@@ -1,7 +1,7 @@
 #pragma once
 // The translucent boxes the punch-screen backgrounds are cut from, drawn here rather than shipped as
 // pictures: bevelled (light top and left, dark bottom and right), shaded darker downwards, with the
-// stated colour at the centre. The grading station draws the same tiles.
+// stated colour at the centre. The grading station draws the same tiles, from the punch screen's images.
 #include <cstdint>
 #include <string>
 
@@ -30,9 +30,8 @@ enum class Tile {
 const char* tileName(Tile t);
 // The tile's picture (made once), set to blend with master alpha 160 and nearest resampling.
 const th::Bitmap32& tilePicture(Tile t);
-// A rectangle in pixels of the design's 1024 x 1024 square tile, in the pixels of `tile` (the
-// terminal's own square tiles are smaller; a site's own may be of the design's size).
-th::Rect squareTileRect(const th::Bitmap32& tile, const th::Rect& designPixels);
+// A tile's part is cut by th::squareTileRect (platform/ui/Bitmap32.h): the terminal's own square
+// tiles are smaller than the design's; a site's own may be of its size.
 // Gives every tile image of the form that holds no picture its tile, and makes every tile draw
 // with blending, master alpha 160 and nearest resampling. Images the form lacks are left out.
 void installTiles(th::Form& screen);

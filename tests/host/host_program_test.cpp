@@ -1,9 +1,13 @@
 // The program body: one copy per machine.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,13 +42,48 @@ TEST(Program, SecondCopyEndsSilentlyAndACopyAfterTheFirstRuns) {
   std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
   setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
 
-  ASSERT_FALSE(th::instanceAlreadyRunning("KWX2Clock"));  // this process plays the first copy
+  std::string why;
+  ASSERT_EQ(th::lockInstance("KWX2Clock", why), th::InstanceLock::Taken);  // this process plays the first copy
   EXPECT_EQ(runProgram(root, {"101"}), 0);
   EXPECT_FALSE(std::filesystem::exists(root + "/Tallyhorn")) << "the second copy wrote a log";
 
   th::releaseInstance();  // the first copy ends
   EXPECT_EQ(runProgram(root, {"101"}), 0);  // too few parameters: it runs, says so and ends
   EXPECT_TRUE(std::filesystem::exists(root + "/Tallyhorn/Logs"));
+  std::filesystem::remove_all(root);
+}
+
+// A lock that cannot be opened is a fault, not another copy: it is said on standard error and in the
+// log, and the status tells systemd the start failed.
+TEST(Program, ALockThatCannotBeOpenedEndsTheStartWithAReason) {
+  std::string root = std::filesystem::temp_directory_path() / ("th-nolock-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root + "/run/KWX2Clock.lock");  // a folder in the lock's place
+  std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
+  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(TALLYWORKS_PATH, TALLYWORKS_PATH, "101", "DEMO", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(said.find("cannot open the instance lock " + root + "/run/KWX2Clock.lock"), std::string::npos) << said;
+  std::stringstream logs;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(root + "/Tallyhorn/Logs"))
+    if (f.is_regular_file()) logs << std::ifstream(f.path()).rdbuf();
+  EXPECT_NE(logs.str().find("START REFUSED: cannot open the instance lock"), std::string::npos) << logs.str();
   std::filesystem::remove_all(root);
 }
 
@@ -59,18 +98,28 @@ std::string dailyLogs(const std::string& root) {
 }
 }  // namespace
 
-// The demo terminal, once it is up, ends on SIGTERM (as systemd stops it) in order: the log says why,
+// The demo terminal as systemd runs it: it says "ready" once the punch screen shows and "alive" from
+// then on (the unit's watchdog); it ends on SIGTERM (as systemd stops it) in order: the log says why,
 // and the process ends with status 0, not with a crash in its clean-up.
-TEST(Program, TheDemoTerminalEndsOnSigtermWithStatus0) {
+TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStatus0) {
   const std::string root = std::filesystem::temp_directory_path() / ("th-sigterm-" + std::to_string(getpid()));
   std::filesystem::create_directories(root + "/run");
   demosite::makeDemoRoot(root, th::clock().now());
+  // The service manager's notification socket, as systemd gives it.
+  const std::string notify = root + "/run/notify";
+  const int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", notify.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("NOTIFY_SOCKET", notify.c_str(), 1);
+    setenv("WATCHDOG_USEC", "3000000", 1);
     if (chdir(root.c_str()) != 0) _exit(126);
     char* argv[] = {const_cast<char*>(TALLYWORKS_PATH), const_cast<char*>("101"), const_cast<char*>("DEMO"), nullptr};
     execv(TALLYWORKS_PATH, argv);
@@ -84,6 +133,20 @@ TEST(Program, TheDemoTerminalEndsOnSigtermWithStatus0) {
     up = dailyLogs(root).find("[EMP] Preparing Tallyhorn") != std::string::npos;
     if (!up && !ended) usleep(100000);
   }
+  // What the service manager heard, up to 30 s of the program's own pace.
+  std::string heard;
+  for (int i = 0; i < 300 && up && !ended && (heard.find("READY=1") == std::string::npos ||
+                                              heard.find("WATCHDOG=1", heard.find("READY=1")) == std::string::npos);
+       ++i) {
+    pollfd p{sock, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char msg[256];
+    const ssize_t n = recv(sock, msg, sizeof msg, 0);
+    if (n > 0) heard += std::string(msg, size_t(n)) + "\n";
+  }
+  close(sock);
+  EXPECT_NE(heard.find("READY=1"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("WATCHDOG=1", heard.find("READY=1")), std::string::npos) << heard;
   if (!ended) {
     kill(pid, up ? SIGTERM : SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -60,8 +60,7 @@ std::vector<std::string> gradingArgs(const std::string& minutes) {
 GradingTerminal::GradingTerminal(const std::string& checkInMinutes) : PunchTerminal(gradingArgs(checkInMinutes)) {
   mergeSettings({{"serialPorts", {{"COM3", leftScale.device}, {"COM4", rightScale.device}, {"COM5", controller.device}}}});
   // The program makes the station when "*" opens it; the fixture's stand-in would stand in the way.
-  delete TOV;
-  TOV = nullptr;
+  dropStandIn("TOV");
   e().Packing.createGradingStation = packing::makeGradingStation;
   host().SpecialFeaturesLabel.setCaption("Velmacot TOV");
   // Registered after the station's ports, so a command written in a pass is stamped in that pass.

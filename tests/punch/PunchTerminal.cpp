@@ -21,10 +21,11 @@ PunchTerminal::PunchTerminal(std::vector<std::string> args, std::function<void()
   employee_ = new TEmployee();
   adopt(employee_);
   // The other forms in the start order, as plain stand-ins unless a test made one already.
-  for (const FrontForm& other : frontForms()) {
-    if (*other.slot) continue;
+  for (const FrontForm& other : standInFrontForms()) {
+    if (frontForm(other.name)) continue;
     auto* f = new th::Form(other.name, nlohmann::json{{"visible", false}});
     f->bindEvents();
+    enterFrontForm(other);
     *other.slot = f;
     adopt(f);
   }

@@ -158,8 +158,9 @@ TEST(CheckIn, ACheckInAskedForWhileOneWaitsReturnsAtOnce) {
   th::app().post([&e] { e.TimerCheckinTimer(); });  // as its timer calls it
   th::app().postKey('C', th::ssShift);               // typed while its first try waits
   c->pass(2 * 22000 + 3000 + 1000);
-  // Asked for twice: by the key, and by the return to idle that the key's inactivity time ends in.
-  EXPECT_EQ(c->logCount("[CHK] Check-In Already Running"), 2);
+  // Asked for by the key; the return to idle that the key's inactivity time ends in comes only
+  // after the check-in's statement, never inside its wait.
+  EXPECT_EQ(c->logCount("[CHK] Check-In Already Running"), 1);
   EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Triggered"), triggered + 1);
   EXPECT_EQ(c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG"), std::to_string(std::stoi(logRows) + 1));
   EXPECT_EQ(c.current("CLOCK").size(), 1u);

@@ -245,7 +245,8 @@ struct LateRelay : th::mail::Relay {
     sent.push_back(m);
     return true;
   }
-  void setLogHook(th::mail::LogHook h) override { hook = std::move(h); }
+  void setLogHook(const std::string&, th::mail::LogHook h) override { hook = std::move(h); }
+  bool waitIdle(std::chrono::milliseconds) override { return true; }
   void deliverAll() {
     for (const auto& m : sent) hook(th::mail::Report{m, m.to.at(0), true, "late relay", ""});
   }
@@ -379,7 +380,7 @@ TEST_F(LoopbackMail, AMailServerThatDoesNotAnswerDoesNotHoldThePunch) {
   auto relay = std::make_unique<th::mail::SmtpRelay>(o);
   RelayGuard guard(relay.get());
   t.e().SendPunchAlerts(t.alerted);
-  relay->setLogHook([&reports](const th::mail::Report&) { ++reports.n; });
+  relay->setLogHook("test", [&reports](const th::mail::Report&) { ++reports.n; });
   // Back at once: the three messages wait on the relay's thread, none has an outcome yet.
   EXPECT_FALSE(relay->waitIdle(std::chrono::milliseconds(0)));
   EXPECT_EQ(reports.n.load(), 0);

@@ -99,7 +99,7 @@ TEST(PunchReset, AFormThatFailsToHideDoesNotStopTheReset) {
   StuckForm* stuck = nullptr;
   PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&] {
     stuck = new StuckForm();
-    SuperMenu = stuck;
+    standInFor("SuperMenu", stuck);
   });
   t.adopt(stuck);
   t.start();

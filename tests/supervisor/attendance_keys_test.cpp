@@ -30,8 +30,16 @@ TEST(AttendanceKeys, ScreensStepBothWaysAndWrapOnlyOverAMinusOneScreen) {
 
   // A screen numbered -1 is never shown but lets both directions wrap; it is read at the next key.
   t.sql("INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (27, -1, 0, '1,2,3,4:Everyone')");
+  const std::string shiftRows = "SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Attendance: Day and late shift'";
+  const int shiftRowsBefore = std::stoi(t.value(shiftRows));
   t.typeKey(th::vk::Left);
   EXPECT_EQ(screen(), 4);
+  // The last screen is the one loaded and drawn, not an empty board.
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Day and late shift     2026-Dec-16 (Wed)");
+  EXPECT_FALSE(t.boardRows().empty());
+  EXPECT_EQ(t.a().Legend.caption().find("Total Workers Expected: 0 "), std::string::npos) << t.a().Legend.caption();
+  EXPECT_EQ(std::stoi(t.value(shiftRows)), shiftRowsBefore + 1);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Attendance: '"), "0");
   t.typeKey(th::vk::Right);
   EXPECT_EQ(screen(), 1);
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
@@ -50,11 +58,19 @@ TEST(AttendanceKeys, AGridViewStepsScreensTooAndKeepsItsGrid) {
   EXPECT_EQ(t.a().screenShown(), 2);
   EXPECT_TRUE(t.a().CertificationGrid.visible());
   EXPECT_EQ(t.a().CertificationGrid.top(), 32);
-  EXPECT_EQ(t.a().CaptionBar.caption().substr(0, 9), "Crop care");
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Crop care");  // as the view opens: no date of another view
+  // Back over a -1 screen to the last: its roster fills the grid.
+  t.sql("INSERT INTO VANTRELL.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (27, -1, 0, '1,2,3,4:Everyone')");
+  t.typeKey(th::vk::Left);
+  t.typeKey(th::vk::Left);
+  EXPECT_EQ(t.a().screenShown(), 4);
+  EXPECT_EQ(t.a().CaptionBar.caption(), "Day and late shift");
+  EXPECT_FALSE(t.a().CertificationGrid.rows().empty());
+  t.typeKey(th::vk::Right);
   // Without the right to cycle, the screen keys do nothing.
   t.e().FMayBrowseAttendance = 0;
   t.typeKey(th::vk::Right);
-  EXPECT_EQ(t.a().screenShown(), 2);
+  EXPECT_EQ(t.a().screenShown(), 1);
 }
 
 TEST(AttendanceKeys, TheReturnShortensTheMenuCodeOrGoesBackToIdle) {

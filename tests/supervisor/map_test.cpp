@@ -199,6 +199,48 @@ TEST(MapOpen, WeeksStepAndStopAtTheNewest) {
   EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-16 (Wed)");
 }
 
+// Without a week begun in the calendar the days still step; the week view and the week steps are
+// refused with the bad tone and a log line, and the day stays on show.
+TEST(MapOpen, WithoutWeekRowsTheDaysStepAndTheWeekViewIsRefused) {
+  MapTerminal t;
+  t.sql("DELETE FROM KWX2.PERIOD WHERE CATEGORY = 'WKS'");
+  t.openMap();
+  ASSERT_TRUE(t.m().visible());
+  t.mapKeys("+");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-17 (Thu)");
+  t.mapKeys("-");
+  t.mapKeys("-");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-15 (Tue)");
+  EXPECT_GT(t.m().MapElements[mapslot::GreenhouseMax].Hours, 0);  // yesterday's work, loaded
+  const size_t tones = t.played().size();
+  t.mapKeys("/");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-15 (Tue)");
+  EXPECT_FALSE(t.m().weekView());
+  ASSERT_EQ(t.played().size(), tones + 1);
+  EXPECT_EQ(t.played().back(), "BadTone.wav");
+  EXPECT_EQ(t.logCount("[MAP] No Week Rows"), 1);
+}
+
+// Areas and counts keep five significant digits, written with the decimals they ask for.
+TEST(MapPaint, FiveSignificantDigits) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* shown;
+  };
+  for (const Case& c : {Case{1234.56, 2, "1,234.60"}, Case{412.5, 2, "412.50"}, Case{12.3449, 2, "12.34"},
+                        Case{123456, 0, "123,460"}, Case{99.995, 0, "100"}, Case{0.5, 2, "0.50"}, Case{-1234.56, 2, "-1,234.60"},
+                        Case{0, 2, "0.00"}}) {
+    EXPECT_EQ(mapNumber(c.v, c.decimals), c.shown) << c.v;
+  }
+  // On the map: the cursor path's area.
+  MapTerminal t;
+  t.sql("UPDATE KWX2.PATHS SET AREA = 1234.56 WHERE PATH = 126");
+  t.openMap();
+  ASSERT_EQ(t.cursorPath(), 126);
+  EXPECT_EQ(t.m().PathArea.caption(), "1,234.60 m2");
+}
+
 TEST(MapOpen, NamedWorkerAndActivityAndOtherMeasures) {
   MapTerminal t;
   t.openMap("11", "110", "1001", '4');
@@ -436,6 +478,25 @@ TEST_F(Correction, ChangesTheFocusedPunchOnly) {
   EXPECT_TRUE(t.logHas("[MAP] Path Corrected: Worker 2001 Punch 2026-12-13 07:00:00 Activity 110 Path 111 -> 127 By MGARCIA"));
   EXPECT_EQ(t.m().Punches.rows().size(), 2u);  // reloaded
   EXPECT_EQ(t.badTones(), 0);
+}
+
+// The help panel shown and hidden over the correction panel reads the period again and puts the
+// focus back on the first row: the correction still acts on the punch its panel names.
+TEST_F(Correction, ThePunchThePanelNamesIsTheOneCorrectedAfterTheGridIsReadAgain) {
+  work("2026-12-13");
+  openOn(3);
+  t.mapKeys("33");  // the earliest punch, 07:00
+  t.mapKeys("E");
+  ASSERT_TRUE(t.m().CorrectionPanel.visible());
+  ASSERT_EQ(t.m().CorrectionOldPath.caption(), "111");
+  t.mapKeys("*8");  // the help panel, hidden again by its next key
+  EXPECT_TRUE(t.m().CorrectionPanel.visible());
+  t.mapKeys("127");
+  EXPECT_EQ(paths(), (std::vector<std::vector<std::string>>{{"1", "07:00:00", "127", "MGARCIA"},
+                                                            {"1", "09:00:00", "111", "PROCESS"},
+                                                            {"1", "11:00:00", "112", "PROCESS"},
+                                                            {"2", "08:00:00", "111", "PROCESS"}}));
+  EXPECT_TRUE(t.logHas("[MAP] Path Corrected: Worker 2001 Punch 2026-12-13 07:00:00 Activity 110 Path 111 -> 127 By MGARCIA"));
 }
 
 TEST_F(Correction, PathNumbersOutOfRangeAreRefused) {

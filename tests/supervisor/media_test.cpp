@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "supervisor/Media.h"
 #include "supervisor/Menu.h"
 #include "tests/punch/PunchRows.h"
@@ -117,6 +118,47 @@ TEST_F(TrainingMedia, KeysDuringTheNoticeAreIgnoredAndEscNeverReturns) {
   EXPECT_FALSE(media().visible());
 }
 
+// The help is the keypad panel of the other views: keys framed 3 pixels sky blue, each key's names
+// on two lines (the digit, then its other key), the player's captions under theirs.
+TEST_F(TrainingMedia, TheHelpIsTheKeypadPanelWithBothNamesOfEachKey) {
+  ASSERT_TRUE(choose("711"));
+  sitThroughTheNotice();
+  t.typeKey(vk::Multiply);
+  TTHMediaPlayer& m = media();
+  ASSERT_TRUE(m.HelpPanel.visible());
+  const th::Bitmap32 b = th::renderForm(m);
+  const th::Argb sky = th::argb(166, 202, 240);
+  struct Key {
+    const char* name;
+    int left, top;   // in the panel
+    const char* second;
+  };
+  for (const Key& k : {Key{"HelpKey7", 4, 101, "Home"}, Key{"HelpKey8", 102, 101, "\u2191"}, Key{"HelpKey9", 200, 101, "PgUp"},
+                       Key{"HelpKey4", 4, 198, "\u2190"}, Key{"HelpKey6", 200, 198, "\u2192"}, Key{"HelpKey1", 4, 295, "End"},
+                       Key{"HelpKey2", 102, 295, "\u2193"}, Key{"HelpKey3", 200, 295, "PgDn"}, Key{"HelpKey0", 4, 392, "Insert"},
+                       Key{"HelpKeyPoint", 200, 392, "Del"}}) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(m.component<th::Label>(std::string(k.name) + "Name2").caption(), k.second);
+    const int x = m.HelpPanel.left() + k.left, y = m.HelpPanel.top() + k.top;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(b.pixel(x + i, y + 50), sky);
+      EXPECT_EQ(b.pixel(x + 50, y + i), sky);
+    }
+    EXPECT_EQ(b.pixel(x + 3, y + 50), th::clNavy);
+    // White ink in both name lines of the key's face.
+    auto white = [&](int from, int to) {
+      int n = 0;
+      for (int yy = y + from; yy < y + to; ++yy)
+        for (int xx = x + 4; xx < x + m.component<th::Panel>(k.name).width() - 4; ++xx) n += b.pixel(xx, yy) == th::clWhite;
+      return n;
+    };
+    EXPECT_GT(white(7, 29), 0);
+    EXPECT_GT(white(29, 51), 0);
+  }
+  EXPECT_EQ(m.component<th::Label>("HelpCaption7").caption(), "Play From Beginning");
+  EXPECT_EQ(m.ReturnCaption.caption(), "Return to Supervisor Functions");
+}
+
 TEST_F(TrainingMedia, AnItemWithoutAMediaNumberOrNotOnTheMenuIsRefused) {
   for (const char* code : {"792", "799"}) {
     EXPECT_FALSE(choose(code)) << code;
@@ -145,19 +187,44 @@ TEST_F(TrainingMedia, AMissingOrUnreadableMediaRowShowsEmptyValuesAndTheScreenSt
   EXPECT_EQ(t.e().mode(), mode::Employee);
 }
 
-}  // namespace
-
 // The whole road: the supervisor's number, her password and the item's three digits.
-TEST(TrainingMediaFromTheMenu, TheItemsDigitsOpenTheNoticeWithThePlayingBox) {
-  PunchTerminal t({"101", "DEMO", "DESKTOP"}, [&t] { t.adopt(new TTHMediaPlayer()); });
-  supervisor::attachMenu(t.e());
-  th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
-  t.start();
-  t.typeDigits("1100");
-  t.typeDigits("4321");
-  ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+class TrainingMediaFromTheMenu : public ::testing::Test {
+ protected:
+  TrainingMediaFromTheMenu() : t({"101", "DEMO", "DESKTOP"}, [this] { t.adopt(new TTHMediaPlayer()); }) {
+    supervisor::attachMenu(t.e());
+    th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
+    t.start();
+  }
+  void logIn() {
+    t.typeDigits("1100");
+    t.typeDigits("4321");
+    ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+  }
+  PunchTerminal t;
+};
+
+// A refused item plays the bad tone alone: no good tone before it.
+TEST_F(TrainingMediaFromTheMenu, ARefusedItemPlaysOnlyTheBadTone) {
+  t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (101, 713, 0, 'No number;abc')");
+  t.sql("INSERT INTO VANTRELL.MODULEACCESS (MODULE, USERNAME, SUBMODULE) VALUES (-10, 'MGARCIA', 713)");
+  logIn();
+  t.typeDigits("71");
+  const size_t before = t.played().size();
+  t.typeDigits("3");
+  EXPECT_NE(&t.front(), THMediaPlayer);
+  EXPECT_EQ(t.e().MenuChoice.caption(), "71");
+  const std::vector<std::string> played = t.played();
+  const std::vector<std::string> tones(played.begin() + static_cast<long>(before), played.end());
+  EXPECT_EQ(tones, (std::vector<std::string>{"BadTone.wav"}));
+}
+
+TEST_F(TrainingMediaFromTheMenu, TheItemsDigitsOpenTheNoticeWithThePlayingBox) {
+  logIn();
   t.typeDigits("711");
   EXPECT_EQ(&t.front(), THMediaPlayer);
   EXPECT_EQ(t.e().txtStatus.tag(), 7);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION = 'Training: Forklift safety;007'"), "1");
+  EXPECT_EQ(t.played().back(), "GoodTone.wav");
 }
+
+}  // namespace

@@ -18,7 +18,6 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
       {"1", "1", "123456", 427},
       {"21", "21", "123", 325},
       {"91", "91", "123456789", 631},
-      {"921", "921", "", 263},                    // complete: the chosen rows only
       {"31", "31", "012345678", 233},             // path prompt: the first digit 0 to 8
       {"311", "311", "0123456789", 233},
       {"31123", "31123", "0123456789", 223},      // "Path Selected"
@@ -50,6 +49,13 @@ TEST(MenuPaint, EveryStateOffersItsDigitsAndEndsBelowItsLastRow) {
   t.keys("6111101001");
   EXPECT_EQ(t.valid(), "136");
   EXPECT_EQ(t.menu->rowsBottom(), 538);
+  // Complete: the chosen rows only. Last, since the quick restart ends the program.
+  t.keys("E");
+  t.login();
+  t.keys("921");
+  EXPECT_EQ(t.code(), "921");
+  EXPECT_EQ(t.valid(), "");
+  EXPECT_EQ(t.menu->rowsBottom(), 263);
 }
 
 TEST(MenuPaint, ListsFillTheLabelSlotsAndParameterCodesArePaintedOnThePicture) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Render.h"
 #include "tests/supervisor/ViewsTerminal.h"
 
@@ -170,6 +171,56 @@ TEST(PathHistory, TheFirstPunchsVarietyAndTheChartsLabels) {
     EXPECT_GT(white, 5);
     EXPECT_EQ(yellow, 0);
   }
+}
+
+// While the help shows, a key only hides it: the list's arrows do not move it then.
+TEST(PathHistory, AKeyOnTheHelpOnlyHidesIt) {
+  ViewsTerminal t;
+  t.open("31128");
+  TPathActivity& v = t.history();
+  t.typeKey(th::vk::Multiply);
+  ASSERT_TRUE(v.HelpPanel.visible());
+  t.typeKey(th::vk::Down);
+  EXPECT_FALSE(v.HelpPanel.visible());
+  EXPECT_EQ(v.Punches.focusedRow(), 0);
+  t.typeKey(th::vk::Down);
+  EXPECT_EQ(v.Punches.focusedRow(), 1);
+}
+
+// The punches are parted by green lines across the rows, with no line down between the columns;
+// a list longer than the grid shows a scroll bar at its right edge.
+TEST(PathHistory, GreenLinesPartTheRowsAndABarSaysTheListGoesOn) {
+  ViewsTerminal t;
+  t.open("31128");
+  TPathActivity& v = t.history();
+  ASSERT_TRUE(v.visible());
+  th::Grid& g = v.Punches;
+  const th::Rect r = g.formRect();
+  auto lines = [&](const th::Bitmap32& b) {
+    int firstData = -1;
+    for (int i = 0; i < static_cast<int>(g.rows().size()) && firstData < 0; ++i)
+      if (g.rows()[static_cast<size_t>(i)].data() && i != g.focusedRow()) firstData = i;
+    EXPECT_GE(firstData, 0);
+    const int top = r.top + g.headerHeight() + (firstData - g.topRow()) * g.rowHeight();
+    int grey = 0, green = 0;
+    for (int x = r.left; x < r.left + g.contentWidth(); ++x) {
+      grey += b.pixel(x, top + g.rowHeight() / 2) == th::argb(128, 128, 128);
+      green += b.pixel(x, top + g.rowHeight() - 1) == th::clGreen;
+    }
+    EXPECT_EQ(grey, 0);
+    EXPECT_EQ(green, g.contentWidth());
+  };
+  ASSERT_GT(static_cast<int>(g.rows().size()), g.visibleRowCount()) << "the demo path's month is longer than the grid";
+  ASSERT_TRUE(g.scrollBarShown());
+  const th::Bitmap32 b = th::renderForm(v);
+  t.snapshot(v, "lines");
+  lines(b);
+  int bar = 0;
+  for (int y = r.top + th::Grid::ScrollBarWidth + 2; y < r.bottom - th::Grid::ScrollBarWidth - 2; ++y) {
+    const th::Argb c = b.pixel(r.right - th::Grid::ScrollBarWidth / 2, y);
+    bar += c == th::argb(240, 240, 240) || c == th::argb(205, 205, 205) || c == th::argb(160, 160, 160);
+  }
+  EXPECT_EQ(bar, r.height() - 2 * th::Grid::ScrollBarWidth - 4);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "supervisor/EmpDetail.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
@@ -118,17 +120,79 @@ TEST(WorkerDetail, KeysKeepTheViewOpenAndTheListMovesByThree) {
   DetailTerminal t;
   t.open();
   TEmpDetail& d = t.d();
+  // The list's data rows, in the order shown; the day rows between them are no records.
+  std::vector<int> records;
+  for (int i = 0; i < static_cast<int>(d.Punches.rows().size()); ++i)
+    if (d.Punches.rows()[static_cast<size_t>(i)].data()) records.push_back(i);
+  ASSERT_GE(records.size(), 5u);
+  ASSERT_GT(records[3], records[0] + 3) << "a day row should stand among the first four records";
   const int interval = t.e().TimerInactivity.interval();
   t.pass(interval - 1000);
-  t.typeKey(th::vk::Multiply);
-  EXPECT_EQ(d.Punches.focusedRow(), 3);
+  t.typeKey(th::vk::Multiply);  // from the first record, which the first day's row stands for
+  EXPECT_EQ(d.Punches.focusedRow(), records[3]);
   t.pass(interval - 1000);
   EXPECT_TRUE(d.visible());
+  t.typeKey(th::vk::Multiply);
+  EXPECT_EQ(d.Punches.focusedRow(), records[std::min<size_t>(6, records.size() - 1)]);
   t.typeKey(th::vk::Divide);
   t.typeKey(th::vk::Divide);
-  EXPECT_EQ(d.Punches.focusedRow(), 0);
+  t.typeKey(th::vk::Divide);
+  EXPECT_EQ(d.Punches.focusedRow(), records[0]);  // stops at the first record
   t.pass(interval + 1000);
   EXPECT_FALSE(d.visible());
+}
+
+// The view takes no key for itself: the NumLock-off arrows, page and home/end keys move the list.
+TEST(WorkerDetail, EveryKeyAlsoReachesThePunchList) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  const int last = static_cast<int>(d.Punches.rows().size()) - 1;
+  ASSERT_GT(last, d.Punches.visibleRowCount());
+  struct Step {
+    uint16_t key;
+    int row;
+  };
+  const int page = d.Punches.visibleRowCount();
+  for (const Step& s : {Step{th::vk::Down, 1}, Step{th::vk::Down, 2}, Step{th::vk::Up, 1}, Step{th::vk::Next, 1 + page},
+                        Step{th::vk::Prior, 1}, Step{th::vk::End, last}, Step{th::vk::Home, 0}}) {
+    t.typeKey(s.key);
+    EXPECT_EQ(d.Punches.focusedRow(), s.row) << s.key;
+  }
+  t.typeKey(th::vk::End);
+  EXPECT_GT(d.Punches.topRow(), 0);  // the list scrolled with its focus
+  EXPECT_TRUE(d.visible());
+}
+
+// A variety name wider than its legend label is written whole, not centred and cut at both ends:
+// the label's edge columns show only its own colour. The selected pair's wider bold label fits too.
+TEST(WorkerDetail, LongVarietyNamesShowWholeInTheLegend) {
+  DetailTerminal t;
+  t.open();
+  TEmpDetail& d = t.d();
+  t.pass(1000);  // every pair loaded: the names are white
+  auto check = [&](int pair) {
+    th::Label& l = d.legendLabel(pair);
+    SCOPED_TRACE(l.caption());
+    const th::Bitmap32 b = th::renderForm(d);
+    const th::Rect r = l.formRect();
+    int text = 0, atEdges = 0;
+    for (int y = r.top; y < r.top + 24; ++y)  // the next label lies over its last rows
+      for (int x = r.left; x < r.right; ++x) {
+        const bool ink = b.pixel(x, y) != l.color();
+        text += ink;
+        atEdges += ink && (x < r.left + 2 || x >= r.right - 2);
+      }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(atEdges, 0);
+    EXPECT_GE(l.font().size, 7) << "still readable";
+  };
+  ASSERT_EQ(d.legendLabel(1).caption(), "Beefsteak tomato");
+  check(1);
+  t.typeKey(th::vk::Add);  // variety 1 selected: 80 wide and bold
+  ASSERT_EQ(d.selectedPair(), 1);
+  check(1);
+  check(TEmpDetail::kAllVarieties);
 }
 
 TEST(WorkerDetail, AWorkerOrActivityWithoutARow) {

@@ -12,6 +12,7 @@
 #include "platform/sys/Settings.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/Timer.h"
 
 namespace th::test {
 
@@ -113,5 +114,22 @@ std::string Terminal::snapshot(const Form& form, const std::string& name) const 
   std::fflush(stdout);
   return file;
 }
+
+struct Later::Parts {
+  Form form{"Later", nlohmann::json::object()};
+  Timer timer{"LaterTimer", &form};
+};
+
+Later::Later(int ms, std::function<void()> act) : parts_(std::make_unique<Parts>()) {
+  Timer& t = parts_->timer;
+  t.setInterval(ms);
+  t.onTimer = [&t, act = std::move(act)] {
+    t.setEnabled(false);
+    act();
+  };
+  t.setEnabled(true);
+}
+
+Later::~Later() = default;
 
 }  // namespace th::test

@@ -12,6 +12,8 @@
 // Parts that need more (an embedded database, say) derive from it or hold one, and add their
 // settings with mergeSettings().
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -23,6 +25,17 @@ class Form;
 }
 
 namespace th::test {
+
+// Runs `act` once, `ms` into the message loop: a key typed or a signal arriving while a wait runs.
+class Later {
+ public:
+  Later(int ms, std::function<void()> act);
+  ~Later();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 struct TerminalOptions {
   std::string start = "2026-12-16 07:30:00";  // local date and time the virtual clock starts at

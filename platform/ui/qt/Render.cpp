@@ -256,15 +256,25 @@ class Renderer {
     return a == VAlign::Top ? Qt::AlignTop : a == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
   }
 
-  void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, bool lines) {
+  // Which edges of a cell get a one-pixel line, and its colour.
+  struct Edges {
+    bool right = false, bottom = false;
+    QColor color;
+  };
+  // The header's and footer's frames, whatever lines the rows have.
+  static Edges frame() { return Edges{true, true, QColor(128, 128, 128)}; }
+  static Edges rowLines(const Grid& g) {
+    using L = Grid::Lines;
+    return Edges{g.lines == L::Both || g.lines == L::Vertical, g.lines == L::Both || g.lines == L::Horizontal,
+                 qcolor(g.lineColor)};
+  }
+
+  void cell(QPainter& p, const QRect& box, const Look& l, const std::string& s, int flags, const Edges& edges) {
     p.fillRect(box, qcolor(l.back));
-    if (lines) {
-      // The cell's right and bottom lines as one-pixel fills: drawn as lines, a tall one becomes a
-      // span per row, which Qt hands to its thread pool in parts, at a cost of its own per cell.
-      const QColor line(128, 128, 128);
-      p.fillRect(QRect(box.right(), box.top(), 1, box.height()), line);
-      p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), line);
-    }
+    // The lines as one-pixel fills: drawn as lines, a tall one becomes a span per row, which Qt hands
+    // to its thread pool in parts, at a cost of its own per cell.
+    if (edges.right) p.fillRect(QRect(box.right(), box.top(), 1, box.height()), edges.color);
+    if (edges.bottom) p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), edges.color);
     if (s.empty()) return;
     const QFont font = qfont(l.font);
     p.setFont(font);
@@ -273,36 +283,57 @@ class Renderer {
     p.drawText(room, flags, QString::fromStdString(shownPart(s, rect(room), QFontMetrics(font), flags)));
   }
 
+  // What every step of a grid's drawing shares.
+  struct GridFrame {
+    const Grid& g;
+    const Rect& r;
+    const Rect& cl;
+    Look background;
+    std::vector<int> widths;
+    int hh, rh, footerH;
+    // Calls `fn(column, box)` for each shown column, its box from `top`, `height` high; returns
+    // where the last column ends.
+    template <class Fn>
+    int eachColumn(int top, int height, Fn&& fn) const {
+      const auto& cols = g.columns();
+      int x = r.left;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (!widths[i]) continue;
+        fn(cols[i], QRect(x, top, widths[i], height));
+        x += widths[i];
+      }
+      return x;
+    }
+  };
+
   void grid(const Grid& g, const Rect& r, const Rect& cl) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
-    const Look background = look(g, g.backgroundStyle, "", g.color(), g.color());
-    p.fillRect(qrect(r), qcolor(background.back));
-    const std::vector<int> widths = g.columnWidths();
-    const auto& cols = g.columns();
-    const int hh = g.headerHeight(), rh = g.rowHeight();
-    const int footerH = g.footer() ? rh + 2 : 0;
+    GridFrame f{g, r, cl, look(g, g.backgroundStyle, "", g.color(), g.color()), g.columnWidths(), g.headerHeight(),
+                g.rowHeight(), g.footer() ? g.rowHeight() + 2 : 0};
+    p.fillRect(qrect(r), qcolor(f.background.back));
+    const int right = gridHeader(p, f);
+    gridRows(p, f, right);
+    if (f.footerH) gridFooter(p, f);
+    if (g.scrollBarShown()) scrollBar(p, f);
+  }
 
-    int x = r.left;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int w = widths[i];
-      if (!w) continue;
-      const GridColumn& c = cols[i];
-      const QRect box(x, r.top, w, hh);
-      x += w;
+  // The column headers; returns where the last column ends.
+  int gridHeader(QPainter& p, const GridFrame& f) {
+    return f.eachColumn(f.r.top, f.hh, [&](const GridColumn& c, const QRect& box) {
       if (c.separator) {
-        p.fillRect(box, qcolor(background.back));
-        continue;
+        p.fillRect(box, qcolor(f.background.back));
+        return;
       }
-      const Look l = look(g, c.headerStyle, g.headerStyle, clBtnFace, clBlack);
+      const Look l = look(f.g, c.headerStyle, f.g.headerStyle, clBtnFace, clBlack);
       if (!c.rotated) {
-        cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, true);
-        continue;
+        cell(p, box, l, c.caption, hflags(c.alignment) | vflags(c.headerLayout) | Qt::TextWordWrap, frame());
+        return;
       }
       // Read upwards: the caption starts at the bottom left of the header.
-      cell(p, box, l, "", 0, true);
+      cell(p, box, l, "", 0, frame());
       p.save();
-      p.setClipRect(box.adjusted(1, 4, -1, -4).intersected(qrect(cl)));
+      p.setClipRect(box.adjusted(1, 4, -1, -4).intersected(qrect(f.cl)));
       p.translate(box.left() + 1, box.bottom() - 4);
       p.rotate(-90);
       p.setFont(qfont(l.font));
@@ -310,189 +341,254 @@ class Renderer {
       p.drawText(QRect(0, 0, box.height() - 8, box.width() - 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                  QString::fromStdString(c.caption));
       p.restore();
-    }
+    });
+  }
 
+  void gridRows(QPainter& p, const GridFrame& f, int right) {
+    const Grid& g = f.g;
     const auto& rows = g.rows();
     const int focused = g.focusedRow();
-    int y = r.top + hh;
-    const int bottom = r.bottom - footerH;
-    for (int row = g.topRow(); row < static_cast<int>(rows.size()) && y < bottom; ++row, y += rh) {
-      if (rows[static_cast<size_t>(row)].group) {
+    const Edges edges = rowLines(g);
+    int y = f.r.top + f.hh;
+    const int bottom = f.r.bottom - f.footerH;
+    for (int row = g.topRow(); row < static_cast<int>(rows.size()) && y < bottom; ++row, y += f.rh) {
+      const Grid::Row& at = rows[static_cast<size_t>(row)];
+      if (at.group) {
         Look l = look(g, g.groupStyle, "", clBtnFace, clBlack);
         if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
-        cell(p, QRect(r.left, y, std::max(x - r.left, 1), rh), l, rows[static_cast<size_t>(row)].groupText,
-             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, true);
-        continue;
-      }
-      if (rows[static_cast<size_t>(row)].footer) {
-        int fx = r.left;
-        for (size_t i = 0; i < cols.size(); ++i) {
-          const int w = widths[i];
-          if (!w) continue;
-          const GridColumn& c = cols[i];
-          const QRect box(fx, y, w, rh);
-          fx += w;
-          Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
-          if (row == focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
-          if (c.separator) l = background;
-          cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
-        }
-        continue;
-      }
-      std::optional<Argb> brush;
-      if (row != focused && g.rowBrush) brush = g.rowBrush(g, row);
-      int cx = r.left;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        const int w = widths[i];
-        if (!w) continue;
-        const GridColumn& c = cols[i];
-        const QRect box(cx, y, w, rh);
-        cx += w;
-        if (c.separator) {
-          p.fillRect(box, qcolor(background.back));
-          continue;
-        }
-        Look l = row == focused ? look(g, g.selectionStyle, "", clNavy, clWhite)
-                                : look(g, c.style, g.contentStyle, clWhite, clBlack);
-        if (brush) l.back = *brush;
-        cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, true);
-      }
-    }
-
-    if (footerH) {
-      int fx = r.left;
-      const int fy = r.bottom - footerH;
-      for (size_t i = 0; i < cols.size(); ++i) {
-        const int w = widths[i];
-        if (!w) continue;
-        const GridColumn& c = cols[i];
-        const QRect box(fx, fy, w, footerH);
-        fx += w;
-        if (c.separator) {
-          p.fillRect(box, qcolor(background.back));
-          continue;
-        }
-        const Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
-        cell(p, box, l, g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, true);
+        // A group row is one cell across the columns: no line runs through it.
+        cell(p, QRect(f.r.left, y, std::max(right - f.r.left, 1), f.rh), l, at.groupText,
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, edges);
+      } else {
+        rowCells(p, f, row, y, at.footer, edges);
       }
     }
   }
+
+  // The cells of a data row, or of a group's footer row.
+  void rowCells(QPainter& p, const GridFrame& f, int row, int y, bool footerRow, const Edges& edges) {
+    const Grid& g = f.g;
+    const bool focused = row == g.focusedRow();
+    std::optional<Argb> brush;
+    if (!footerRow && !focused && g.rowBrush) brush = g.rowBrush(g, row);
+    f.eachColumn(y, f.rh, [&](const GridColumn& c, const QRect& box) {
+      if (footerRow) {
+        Look l = look(g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, g.footerStyle, clBtnFace, clBlack);
+        if (focused) l = look(g, g.selectionStyle, "", clNavy, clWhite);
+        if (c.separator) l = f.background;
+        cell(p, box, l, g.footerText(row, c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
+        return;
+      }
+      if (c.separator) {
+        p.fillRect(box, qcolor(f.background.back));
+        return;
+      }
+      Look l = focused ? look(g, g.selectionStyle, "", clNavy, clWhite) : look(g, c.style, g.contentStyle, clWhite, clBlack);
+      if (brush) l.back = *brush;
+      cell(p, box, l, g.cellText(row, c), hflags(c.alignment) | Qt::AlignVCenter | Qt::TextSingleLine, edges);
+    });
+  }
+
+  void gridFooter(QPainter& p, const GridFrame& f) {
+    f.eachColumn(f.r.bottom - f.footerH, f.footerH, [&](const GridColumn& c, const QRect& box) {
+      if (c.separator) {
+        p.fillRect(box, qcolor(f.background.back));
+        return;
+      }
+      const Look l = look(f.g, c.footerStyle.empty() ? c.headerStyle : c.footerStyle, f.g.footerStyle, clBtnFace, clBlack);
+      cell(p, box, l, f.g.footerText(c), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, frame());
+    });
+  }
+
+  // The bar at the grid's right edge: arrow buttons at both ends, and a thumb as long as the share of
+  // the rows in view, standing where the first row in view stands among them all.
+  void scrollBar(QPainter& p, const GridFrame& f) {
+    const int w = Grid::ScrollBarWidth;
+    const QRect bar(f.r.right - w, f.r.top, w, f.r.height());
+    const QColor track(240, 240, 240), face(205, 205, 205), edge(160, 160, 160), arrow(96, 96, 96);
+    p.fillRect(bar, track);
+    p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), edge);
+    const int button = std::min(w, bar.height() / 2);
+    const auto arrowIn = [&](int top, bool up) {
+      p.fillRect(QRect(bar.left() + 1, top, w - 1, button), face);
+      const int cx = bar.left() + w / 2, cy = top + button / 2;
+      QPolygon glyph;
+      if (up) glyph << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 2);
+      else glyph << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(arrow);
+      p.drawPolygon(glyph);
+    };
+    arrowIn(bar.top(), true);
+    arrowIn(bar.bottom() + 1 - button, false);
+    const int trackTop = bar.top() + button + 1, trackLen = bar.height() - 2 * button - 2;
+    const int total = static_cast<int>(f.g.rows().size()), shown = f.g.visibleRowCount();
+    if (trackLen <= 0 || total <= shown) return;
+    const int thumb = std::max(8, trackLen * shown / total);
+    const int at = trackTop + (trackLen - thumb) * f.g.topRow() / std::max(1, total - shown);
+    p.fillRect(QRect(bar.left() + 2, at, w - 3, thumb), face);
+    p.fillRect(QRect(bar.left() + 2, at, w - 3, 1), edge);
+    p.fillRect(QRect(bar.left() + 2, at + thumb - 1, w - 3, 1), edge);
+  }
+
+  // Where a chart draws: the plot inside the value labels and the date labels, and the value scale.
+  struct ChartPlot {
+    QRect area;
+    double step = 1, maxV = 1;
+    int ticks = 0, labelW = 0, dateH = 0;
+    int yOf(double v) const { return area.bottom() - static_cast<int>(std::lround(v / maxV * area.height())); }
+  };
+  // The day scale: the days' smallest gap, each day in the middle of its share of the plot's width.
+  struct DayScale {
+    int first = 0, gap = 1, left = 0;
+    double perDay = 1;
+    int xOf(int day) const { return left + static_cast<int>(std::lround((day - first + gap / 2.0) * perDay)); }
+  };
 
   void chart(const Chart& ch, const Rect& r, const Rect& cl) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
     p.fillRect(qrect(r), qcolor(ch.color()));
-    const int m = ch.margin;
-    int top = r.top + m;
-    if (!ch.title.empty()) {
-      const QFont tf = qfont(ch.titleFont);
-      p.setFont(tf);
-      p.setPen(qcolor(ch.titleFont.color));
-      const int th = QFontMetrics(tf).height();
-      p.drawText(QRect(r.left, top, r.width(), th), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(ch.title));
-      top += th + 2;
-    }
+    const int top = chartTitle(p, ch, r);
     const QFont af = qfont(ch.axisFont);
     const QFontMetrics fm(af);
     p.setFont(af);
-    const double step = ch.valueStep > 0 ? ch.valueStep : 1;
-    const double maxV = ch.axisMaximum();
-    const int ticks = static_cast<int>(std::lround(maxV / step));
-    int labelW = 0;
-    for (int i = 0; i <= ticks; ++i)
-      labelW = std::max(labelW, fm.horizontalAdvance(QString::fromStdString(formatNumber(i * step, ch.valueFormat))));
     const std::vector<int> days = ch.axisDays();
-    int dateH = fm.height();
-    if (ch.labelsRotated) {
-      dateH = 0;
-      for (int d : days) dateH = std::max(dateH, fm.horizontalAdvance(QString::fromStdString(ch.dayLabel(d))));
-      dateH = std::max(dateH, fm.height());
-    }
-    const QRect plot(r.left + m + labelW + 6, top + fm.height() / 2 + ch.headroom,
-                     std::max(1, r.width() - 2 * m - labelW - 6 - fm.height() / 2),
-                     std::max(1, r.bottom - m - dateH - 4 - (top + fm.height() / 2 + ch.headroom)));
-    auto yOf = [&](double v) { return plot.bottom() - static_cast<int>(std::lround(v / maxV * plot.height())); };
-
-    // Value axis: every step, labels where they do not run into each other.
-    p.setPen(qcolor(ch.valueLabelColor));
-    const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, plot.height() / std::max(1.0, maxV / step)))));
-    for (int i = 0; i <= ticks; i += every) {
-      const int y = yOf(i * step);
-      p.drawText(QRect(r.left + m, y - fm.height() / 2, labelW, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                 QString::fromStdString(formatNumber(i * step, ch.valueFormat)));
-    }
-
+    const ChartPlot plot = chartPlot(ch, r, top, fm, days);
+    valueAxis(p, ch, r, fm, plot);
     if (!days.empty()) {
-      int gap = 0;
-      for (size_t i = 1; i < days.size(); ++i) gap = gap ? std::min(gap, days[i] - days[i - 1]) : days[i] - days[i - 1];
-      if (gap <= 0) gap = 1;
-      const double span = days.back() - days.front() + gap;
-      const double perDay = plot.width() / span;
-      auto xOf = [&](int day) { return plot.left() + static_cast<int>(std::lround((day - days.front() + gap / 2.0) * perDay)); };
+      const DayScale xs = dayScale(days, plot.area);
       // Bars and lines in list order, later ones over earlier ones.
-      for (const ChartSeries& s : ch.series()) {
-        if (!s.active) continue;
-        const std::vector<ChartPoint> pts = ch.points(s);
-        if (s.kind == SeriesKind::Bar) {
-          const int w = std::max(1, static_cast<int>(gap * perDay * s.barWidthPercent / 100.0));
-          for (const ChartPoint& pt : pts) {
-            const int y = yOf(pt.y);
-            if (y >= plot.bottom()) continue;
-            const QRect bar(xOf(pt.day) - w / 2, y, w, plot.bottom() - y);
-            const QColor base = qcolor(s.color);
-            if (s.gradient == BarGradient::None) {
-              p.fillRect(bar, base);
-            } else {
-              QLinearGradient lg(bar.topLeft(), bar.bottomLeft());
-              const bool down = s.gradient == BarGradient::TopToBottom;
-              lg.setColorAt(0, down ? base.lighter(180) : base);
-              lg.setColorAt(1, down ? base : base.lighter(180));
-              p.fillRect(bar, lg);
-            }
-            if (s.outline) {  // the bar's edge pixels, as fills (see cell())
-              const QColor black(0, 0, 0);
-              p.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), black);
-              p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), black);
-              p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), black);
-              p.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), black);
-            }
-          }
-        } else if (!pts.empty()) {
-          p.save();
-          p.setRenderHint(QPainter::Antialiasing);
-          p.setPen(QPen(qcolor(s.color), s.lineWidth));
-          QPolygon line;
-          for (const ChartPoint& pt : pts) line << QPoint(xOf(pt.day), yOf(pt.y));
-          if (pts.size() == 1) line << QPoint(xOf(pts.front().day), yOf(pts.front().y));
-          if (s.function == SeriesFunction::Average) line = QPolygon({QPoint(plot.left(), line.first().y()), QPoint(plot.right(), line.first().y())});
-          p.drawPolyline(line);
-          p.restore();
-        }
-      }
-      // Date labels below the axis, upwards when rotated, thinned where they would touch.
-      p.setPen(qcolor(ch.axisFont.color));
-      int lastX = -100000, lastDay = -100000;
-      for (int d : days) {
-        const int x = xOf(d);
-        if (x - lastX < fm.height() + 1 || (ch.dayStep > 0 && d - lastDay < ch.dayStep)) continue;
-        lastX = x;
-        lastDay = d;
-        const QString text = QString::fromStdString(ch.dayLabel(d));
-        if (ch.labelsRotated) {
-          p.save();
-          p.translate(x - fm.height() / 2, plot.bottom() + 4);
-          p.rotate(90);
-          p.translate(0, -fm.height());
-          p.drawText(QRect(0, 0, dateH, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-          p.restore();
-        } else {
-          p.drawText(QRect(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
-        }
-      }
+      for (const ChartSeries& s : ch.series())
+        if (s.active) chartSeries(p, ch, s, plot, xs);
+      dateLabels(p, ch, fm, plot, xs, days);
     }
     p.setPen(QPen(qcolor(ch.axisColor), ch.axisWidth));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    p.drawLine(plot.area.bottomLeft(), plot.area.bottomRight());
+    p.drawLine(plot.area.bottomLeft(), plot.area.topLeft());
+  }
+
+  // The title above the plot: the top of what comes below it.
+  int chartTitle(QPainter& p, const Chart& ch, const Rect& r) {
+    int top = r.top + ch.margin;
+    if (ch.title.empty()) return top;
+    const QFont tf = qfont(ch.titleFont);
+    p.setFont(tf);
+    p.setPen(qcolor(ch.titleFont.color));
+    const int h = QFontMetrics(tf).height();
+    p.drawText(QRect(r.left, top, r.width(), h), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(ch.title));
+    return top + h + 2;
+  }
+
+  ChartPlot chartPlot(const Chart& ch, const Rect& r, int top, const QFontMetrics& fm, const std::vector<int>& days) {
+    ChartPlot c;
+    const int m = ch.margin;
+    c.step = ch.valueStep > 0 ? ch.valueStep : 1;
+    c.maxV = ch.axisMaximum();
+    c.ticks = static_cast<int>(std::lround(c.maxV / c.step));
+    for (int i = 0; i <= c.ticks; ++i)
+      c.labelW = std::max(c.labelW, fm.horizontalAdvance(QString::fromStdString(formatNumber(i * c.step, ch.valueFormat))));
+    c.dateH = fm.height();
+    if (ch.labelsRotated) {
+      c.dateH = 0;
+      for (int d : days) c.dateH = std::max(c.dateH, fm.horizontalAdvance(QString::fromStdString(ch.dayLabel(d))));
+      c.dateH = std::max(c.dateH, fm.height());
+    }
+    c.area = QRect(r.left + m + c.labelW + 6, top + fm.height() / 2 + ch.headroom,
+                   std::max(1, r.width() - 2 * m - c.labelW - 6 - fm.height() / 2),
+                   std::max(1, r.bottom - m - c.dateH - 4 - (top + fm.height() / 2 + ch.headroom)));
+    return c;
+  }
+
+  // Value axis: every step, labels where they do not run into each other.
+  void valueAxis(QPainter& p, const Chart& ch, const Rect& r, const QFontMetrics& fm, const ChartPlot& c) {
+    p.setPen(qcolor(ch.valueLabelColor));
+    const int every = std::max(1, static_cast<int>(std::ceil((fm.height() + 1.0) / std::max(1.0, c.area.height() / std::max(1.0, c.maxV / c.step)))));
+    for (int i = 0; i <= c.ticks; i += every) {
+      const int y = c.yOf(i * c.step);
+      p.drawText(QRect(r.left + ch.margin, y - fm.height() / 2, c.labelW, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::fromStdString(formatNumber(i * c.step, ch.valueFormat)));
+    }
+  }
+
+  static DayScale dayScale(const std::vector<int>& days, const QRect& area) {
+    DayScale xs;
+    int gap = 0;
+    for (size_t i = 1; i < days.size(); ++i) gap = gap ? std::min(gap, days[i] - days[i - 1]) : days[i] - days[i - 1];
+    if (gap <= 0) gap = 1;
+    const double span = days.back() - days.front() + gap;
+    xs.first = days.front();
+    xs.gap = gap;
+    xs.left = area.left();
+    xs.perDay = area.width() / span;
+    return xs;
+  }
+
+  void chartSeries(QPainter& p, const Chart& ch, const ChartSeries& s, const ChartPlot& c, const DayScale& xs) {
+    const std::vector<ChartPoint> pts = ch.points(s);
+    const QRect& plot = c.area;
+    if (s.kind == SeriesKind::Bar) {
+      const int w = std::max(1, static_cast<int>(xs.gap * xs.perDay * s.barWidthPercent / 100.0));
+      for (const ChartPoint& pt : pts) {
+        const int y = c.yOf(pt.y);
+        if (y >= plot.bottom()) continue;
+        chartBar(p, s, QRect(xs.xOf(pt.day) - w / 2, y, w, plot.bottom() - y));
+      }
+    } else if (!pts.empty()) {
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(qcolor(s.color), s.lineWidth));
+      QPolygon line;
+      for (const ChartPoint& pt : pts) line << QPoint(xs.xOf(pt.day), c.yOf(pt.y));
+      if (pts.size() == 1) line << QPoint(xs.xOf(pts.front().day), c.yOf(pts.front().y));
+      if (s.function == SeriesFunction::Average) line = QPolygon({QPoint(plot.left(), line.first().y()), QPoint(plot.right(), line.first().y())});
+      p.drawPolyline(line);
+      p.restore();
+    }
+  }
+
+  static void chartBar(QPainter& p, const ChartSeries& s, const QRect& bar) {
+    const QColor base = qcolor(s.color);
+    if (s.gradient == BarGradient::None) {
+      p.fillRect(bar, base);
+    } else {
+      QLinearGradient lg(bar.topLeft(), bar.bottomLeft());
+      const bool down = s.gradient == BarGradient::TopToBottom;
+      lg.setColorAt(0, down ? base.lighter(180) : base);
+      lg.setColorAt(1, down ? base : base.lighter(180));
+      p.fillRect(bar, lg);
+    }
+    if (s.outline) {  // the bar's edge pixels, as fills (see cell())
+      const QColor black(0, 0, 0);
+      p.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), black);
+      p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), black);
+      p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), black);
+      p.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), black);
+    }
+  }
+
+  // Date labels below the axis, upwards when rotated, thinned where they would touch.
+  void dateLabels(QPainter& p, const Chart& ch, const QFontMetrics& fm, const ChartPlot& c, const DayScale& xs,
+                  const std::vector<int>& days) {
+    p.setPen(qcolor(ch.axisFont.color));
+    int lastX = -100000, lastDay = -100000;
+    for (int d : days) {
+      const int x = xs.xOf(d);
+      if (x - lastX < fm.height() + 1 || (ch.dayStep > 0 && d - lastDay < ch.dayStep)) continue;
+      lastX = x;
+      lastDay = d;
+      const QString text = QString::fromStdString(ch.dayLabel(d));
+      if (ch.labelsRotated) {
+        p.save();
+        p.translate(x - fm.height() / 2, c.area.bottom() + 4);
+        p.rotate(90);
+        p.translate(0, -fm.height());
+        p.drawText(QRect(0, 0, c.dateH, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.restore();
+      } else {
+        p.drawText(QRect(x - 40, c.area.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+      }
+    }
   }
 
   Bitmap32& target_;

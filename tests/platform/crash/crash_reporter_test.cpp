@@ -14,6 +14,7 @@
 
 #include "platform/crash/CrashReporter.h"
 #include "platform/crash/CrashSettings.h"
+#include "platform/mail/Mail.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Settings.h"
 #include "tests/platform/crash/Sinks.h"
@@ -123,6 +124,11 @@ class CrashReporterTest : public ::testing::Test {
     SiteSettings::install(j);
   }
 
+  // The relay's site mail server on loopback.
+  static nlohmann::json mailServer(int port) {
+    return {{"mail", {{"server", "127.0.0.1"}, {"serverPort", port}, {"connectTimeoutMs", 2000}}}};
+  }
+
   std::string raise(const std::string& message, const std::string& where = "TTHMain.FormKeyDown") {
     return reporter_->report(std::make_exception_ptr(std::runtime_error(message)), where);
   }
@@ -150,18 +156,25 @@ class CrashReporterTest : public ::testing::Test {
 
 }  // namespace
 
+// The site's mail server as strict as a real one: STARTTLS with the site's own certificate (trusted
+// through mail.caFile) and a full name after EHLO.
 TEST_F(CrashReporterTest, ReportReachesMailAndTrackerWithTextLogsAndScreenshot) {
-  sink::Smtp smtp;
+  loopback::SiteCertificate cert(root_.string());
+  sink::Smtp smtp({cert.certFile, cert.keyFile, true, true, 0});
   sink::Http http;
+  nlohmann::json mail = mailServer(smtp.port());
+  mail["mail"]["caFile"] = cert.certFile;
   install({{"sender", "tallyhorn@plant.example"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}}},
            {"tracker", {{"url", http.url()}, {"token", "tracker-token-0042"}}},
            {"routing", {{"default", "support@example.com"},
-                        {"rows", {{{"fragment", "PEL"}, {"to", "pelta@example.com"}}}}}}});
+                        {"rows", {{{"fragment", "PEL"}, {"to", "pelta@example.com"}}}}}}},
+          mail);
+  setCrashProgramVersion("7.2");
   reporter_->setNotifyHook([](CrashReport& r) {
     r.smtpFrom = "\"Tallyhorn-PELTA\" <tallyhorn@plant.example>";
     r.smtpTo = crashRoute("pelta").to;
     r.smtpSubject = "PELTA-Tallyhorn-101  v7.2: " + r.exceptionClass + "/" + r.message;
+    r.smtpMessage = "Error Tracker: " + r.id + "\rError Class:     " + r.exceptionClass + "\r\r";
   });
   reporter_->setCustomWebFieldsHook(
       [](const CrashReport&, std::map<std::string, std::string>& f) { f["BugAccount"] = "PELTA-101"; });
@@ -169,7 +182,8 @@ TEST_F(CrashReporterTest, ReportReachesMailAndTrackerWithTextLogsAndScreenshot) 
   const std::string id = raise("Test Exception Generated.");
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}"))) << id;
   ASSERT_TRUE(reporter_->flush(10000));
-  EXPECT_EQ(allLogs(), "");
+  EXPECT_EQ(allLogs(), "report " + id + ": mail to pelta@example.com delivered through 127.0.0.1:" +
+                           std::to_string(smtp.port()) + "\n");
 
   auto check = [&](const Files& zip, const char* via) {
     ASSERT_TRUE(zip.count("report.txt")) << via;
@@ -194,6 +208,10 @@ TEST_F(CrashReporterTest, ReportReachesMailAndTrackerWithTextLogsAndScreenshot) 
   EXPECT_EQ(mails[0].to, std::vector<std::string>{"pelta@example.com"});
   EXPECT_EQ(header(mails[0].data, "Subject"), "PELTA-Tallyhorn-101  v7.2: std::runtime_error/Test Exception Generated.");
   EXPECT_EQ(header(mails[0].data, "From"), "\"Tallyhorn-PELTA\" <tallyhorn@plant.example>");
+  EXPECT_TRUE(std::regex_match(header(mails[0].data, "Message-ID"), std::regex("<[0-9a-f.]+@plant\\.example>")))
+      << header(mails[0].data, "Message-ID");
+  EXPECT_EQ(header(mails[0].data, "User-Agent"), "Tallyhorn/7.2");
+  EXPECT_TRUE(mails[0].tls);
   check(unzipBytes(mailZip(mails[0].data)), "mail");
 
   auto requests = http.requests();
@@ -209,7 +227,9 @@ TEST_F(CrashReporterTest, ReportReachesMailAndTrackerWithTextLogsAndScreenshot) 
   EXPECT_EQ(fields["BugID"], id);
   EXPECT_EQ(fields["BugCount"], "1");
   EXPECT_EQ(fields["BugAccount"], "PELTA-101");
-  EXPECT_EQ(issue["description"].get<std::string>().rfind("Error Tracker: " + id, 0), 0u);
+  EXPECT_EQ(requests[0].headers["user-agent"], "Tallyhorn/7.2");
+  // A web page shows a bare carriage return as no line end at all.
+  EXPECT_EQ(issue["description"], "Error Tracker: " + id + "\nError Class:     std::runtime_error\n\n");
   check(unzipBytes(unbase64(issue["files"][0]["content"])), "tracker");
 
   // Stored under the identifier, the computer and the date in the default folder of the system.
@@ -298,9 +318,7 @@ TEST_F(CrashReporterTest, AutoTerminationCountsErrorsWithinTenMinutes) {
 // The report that ends the program is stored and delivered before the end.
 TEST_F(CrashReporterTest, LastReportIsDeliveredBeforeTheProgramEnds) {
   sink::Smtp smtp;
-  install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}}},
-           {"routing", {{"default", "support@example.com"}}}});
+  install({{"sender", "t@example.com"}, {"routing", {{"default", "support@example.com"}}}}, mailServer(smtp.port()));
   size_t mailsAtEnd = 99, storedAtEnd = 99;
   reporter_->setTerminateAction([&] {
     mailsAtEnd = smtp.mails().size();
@@ -310,6 +328,26 @@ TEST_F(CrashReporterTest, LastReportIsDeliveredBeforeTheProgramEnds) {
   raise("Excessive Failures: ERR-P04A");
   EXPECT_EQ(mailsAtEnd, 1u);
   EXPECT_EQ(storedAtEnd, 1u);
+}
+
+// A greylisting server's 450 is "later": the report's mail waits on the terminal's disk and arrives
+// once at the next try.
+TEST_F(CrashReporterTest, AGreylistedReportMailArrivesOnceAtItsNextTry) {
+  sink::Smtp smtp({"", "", false, true, 1});
+  install({{"sender", "t@example.com"}, {"routing", {{"default", "support@example.com"}}}}, mailServer(smtp.port()));
+  const std::string id = raise("Test Exception Generated.");
+  ASSERT_TRUE(reporter_->flush(10000));
+  EXPECT_TRUE(smtp.mails().empty());
+  EXPECT_NE(allLogs().find("report " + id + ": mail to support@example.com held for another try in 1 min: "),
+            std::string::npos)
+      << allLogs();
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "Tallyhorn/Mail"), fs::directory_iterator()), 1);
+  static_cast<mail::SmtpRelay&>(mail::relay()).retryHeldNow();  // its minute has passed
+  ASSERT_TRUE(reporter_->flush(10000));
+  auto mails = smtp.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mailZip(mails[0].data).empty(), false);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "Tallyhorn/Mail"), fs::directory_iterator()), 0);
 }
 
 TEST_F(CrashReporterTest, HangIsReportedOncePerHang) {
@@ -413,11 +451,14 @@ TEST_F(CrashReporterTest, HookDecidesWhatIsFiledAndItsFailureDoesNotLoseTheRepor
 TEST_F(CrashReporterTest, SecretsNeverReachReportLogOrTracker) {
   sink::Smtp smtp;
   sink::Http http;
+  nlohmann::json extra = mailServer(smtp.port());
+  extra["mail"]["user"] = "clock";
+  extra["mail"]["password"] = "MailPass#77";
+  extra["credentials"] = {{{"key", "*"}, {"user", "clock"}, {"password", "db2Secret9"}}};
   install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", smtp.port()}, {"user", "clock"}, {"password", "MailPass#77"}}},
            {"tracker", {{"url", http.url()}, {"token", "TokenABCD1234"}}},
            {"routing", {{"default", "support@example.com"}}}},
-          {{"credentials", {{{"key", "*"}, {"user", "clock"}, {"password", "db2Secret9"}}}}});
+          extra);
   reporter_->addSecret("Supervisor4711");
   std::ofstream(daily_, std::ios::app) << "connect DSN=PELTA;UID=clock;PWD=db2Secret9\n";
   reporter_->setNotifyHook([](CrashReport& r) { r.smtpSubject = "subject with TokenABCD1234"; });
@@ -433,20 +474,22 @@ TEST_F(CrashReporterTest, SecretsNeverReachReportLogOrTracker) {
     EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
   // Credentials are never offered to a server without TLS: the plain sink gets no mail.
   EXPECT_TRUE(smtp.mails().empty());
-  EXPECT_NE(allLogs().find("not delivered: mail to 127.0.0.1"), std::string::npos);
+  EXPECT_NE(allLogs().find(": mail to support@example.com held for another try"), std::string::npos) << allLogs();
 }
 
 TEST_F(CrashReporterTest, UnreachableServersAreLoggedNotThrown) {
   int closedPort;
   { sink::Http gone; closedPort = gone.port(); }
   install({{"sender", "t@example.com"},
-           {"mail", {{"server", "127.0.0.1"}, {"port", closedPort}}},
            {"tracker", {{"url", "http://127.0.0.1:" + std::to_string(closedPort) + "/x"}}},
            {"routing", {{"default", "support@example.com"}}},
-           {"folder", "C:\\Reports\\Here"}});
+           {"folder", "C:\\Reports\\Here"}},
+          mailServer(closedPort));
   std::string id = raise("Test Exception Generated.");
   ASSERT_TRUE(reporter_->flush(10000));
-  EXPECT_NE(allLogs().find("report " + id + " not delivered: mail to 127.0.0.1"), std::string::npos);
+  EXPECT_NE(allLogs().find("report " + id + ": mail to support@example.com held for another try in 1 min"),
+            std::string::npos)
+      << allLogs();
   EXPECT_NE(allLogs().find("report " + id + " not delivered: tracker"), std::string::npos);
   ASSERT_EQ(reporter_->storedReports().size(), 1u);
   EXPECT_EQ(fs::path(reporter_->storedReports()[0]).parent_path(), root_ / "Reports/Here");

@@ -109,6 +109,8 @@ TEST_F(Db2Dialect, StatementsGiveDb2Results) {
   }
 }
 
+// ... and each is a refusal of the statement, not a database that is away: trying it again would
+// meet the same answer.
 TEST_F(Db2Dialect, ConstructsItCannotSpeakFailNamingThem) {
   const struct {
     const char* sql;
@@ -128,6 +130,7 @@ TEST_F(Db2Dialect, ConstructsItCannotSpeakFailNamingThem) {
       ADD_FAILURE() << "no error for " << c.sql;
     } catch (const db::DbError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      EXPECT_EQ(e.kind(), db::DbError::Kind::Refused) << e.what();
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -151,6 +152,16 @@ class RelayTest : public ::testing::Test {
     }
   };
 
+  // A relay of these options sends one alert to the foreman and ends; its last report.
+  static Report sendOne(const RelayOptions& o, Reports& reports) {
+    SmtpRelay relay(o);
+    relay.setLogHook("test", reports.hook());
+    EXPECT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
+    EXPECT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+    auto all = reports.all();
+    return all.empty() ? Report{} : all.back();
+  }
+
   static loopback::Dnsmasq* dns_;
 };
 loopback::Dnsmasq* RelayTest::dns_ = nullptr;
@@ -160,7 +171,7 @@ TEST_F(RelayTest, DeliversToTheExchangerTheNamedDnsServerGives) {
   ASSERT_TRUE(sink.ok());
   Reports reports;
   SmtpRelay relay(quick(sink.port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
   Message m = alert(dns_->server(), {"foreman@plant.example"});
   ASSERT_TRUE(relay.send(m));
   ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
@@ -195,7 +206,7 @@ TEST_F(RelayTest, TriesExchangersInOrderOfPreference) {
   ASSERT_TRUE(main->ok() && backup.ok());
   Reports reports;
   SmtpRelay relay(quick(main->port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
 
   ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@pref.example"})));
   ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
@@ -266,7 +277,7 @@ TEST_F(RelayTest, AMailServerThatNeverAnswersHoldsUpNothing) {
   o.connectTimeoutMs = 300;
   o.totalTimeoutMs = 800;
   SmtpRelay relay(o);
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
 
   ASSERT_TRUE(relay.send(alert(dns_->server(), {"foreman@plant.example"})));
   EXPECT_TRUE(reports.all().empty()) << "send() waited for the delivery";
@@ -282,7 +293,7 @@ TEST_F(RelayTest, AMailServerThatNeverAnswersHoldsUpNothing) {
     slow.connectTimeoutMs = 30000;
     slow.totalTimeoutMs = 60000;
     SmtpRelay stuck(slow);
-    stuck.setLogHook(reports.hook());
+    stuck.setLogHook("test", reports.hook());
     // The first relay's connection is still waiting at the server; the stuck one's is the next.
     for (pollfd waiting{silent.fd(), POLLIN, 0}; ::poll(&waiting, 1, 0) > 0;) {
       const int c = ::accept4(silent.fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -307,7 +318,7 @@ TEST_F(RelayTest, HeaderInjectionIsRefused) {
   loopback::SmtpSink sink;
   Reports reports;
   SmtpRelay relay(quick(sink.port()));
-  relay.setLogHook(reports.hook());
+  relay.setLogHook("test", reports.hook());
   Message m = alert(dns_->server(), {"boss@plant.example\r\nBcc: spy@evil.example", "spy@evil.example>, x",
                                      "foreman@plant.example", "FOREMAN@plant.example"});
   m.subject = "KWX2/Worker Alert for Jo\r\nBcc: spy@evil.example\r\n\r\n<b>fake body</b>";
@@ -343,6 +354,92 @@ TEST_F(RelayTest, HeaderInjectionIsRefused) {
   ASSERT_EQ(r.size(), 5u);
   EXPECT_NE(r[3].detail.find("not a sender address"), std::string::npos);
   EXPECT_NE(r[4].detail.find("not a DNS server address"), std::string::npos);
+}
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own under the scratch folder.
+std::string scratch(const std::string& name) {
+  fs::path p = fs::path(::testing::TempDir()) / ("th-relay-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p.string();
+}
+
+size_t filesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& f : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// A site's own mail server: STARTTLS with a certificate of the site's making, required before MAIL,
+// and a full name after EHLO. The relay trusts the certificate by its CA file and gives by default
+// the machine's full name (or its address literal, on a machine without one).
+TEST_F(RelayTest, ReachesAServerThatRequiresTlsWithTheSiteCertificateAndAFullName) {
+  const std::string dir = scratch("tls");
+  loopback::SiteCertificate cert(dir);
+  loopback::SmtpSink sink({cert.certFile, cert.keyFile, true, true, 0});
+  ASSERT_TRUE(sink.ok());
+  Reports reports;
+  RelayOptions o = quick(sink.port());
+  o.caFile = cert.certFile;
+  Report r = sendOne(o, reports);
+  EXPECT_TRUE(r.delivered) << r.text();
+  auto mails = sink.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_TRUE(mails[0].tls);
+  EXPECT_EQ(mails[0].helo, machineFullName());
+  EXPECT_TRUE(mails[0].helo.find('.') != std::string::npos || mails[0].helo.rfind('[', 0) == 0) << mails[0].helo;
+
+  // Without the site's certificate the server is not trusted: nothing goes in clear instead, and the
+  // copy waits for another try.
+  r = sendOne(quick(sink.port()), reports);
+  EXPECT_FALSE(r.delivered);
+  EXPECT_TRUE(r.held) << r.text();
+  EXPECT_EQ(sink.mails().size(), 1u);
+  fs::remove_all(dir);
+}
+
+// 4xx is "later": the copy waits on the disk, survives the terminal's restart and is sent once at
+// its next try; 5xx is the end, and nothing of it is left on the disk.
+TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) {
+  const std::string spool = scratch("spool");
+  loopback::SmtpSink sink({"", "", false, true, 1});
+  ASSERT_TRUE(sink.ok());
+  Reports reports;
+  RelayOptions o = quick(sink.port());
+  o.spoolFolder = spool;
+  o.heloName = "kiosk101.plant.example";
+  Report held = sendOne(o, reports);  // and the terminal ends
+  EXPECT_TRUE(held.held);
+  EXPECT_NE(held.text().find("mail to foreman@plant.example held for another try in 1 min: "), std::string::npos)
+      << held.text();
+  EXPECT_NE(held.detail.find("450"), std::string::npos) << held.detail;
+  EXPECT_EQ(filesIn(spool), 1u);
+  reports.list.clear();
+  SmtpRelay restarted(o);
+  restarted.setLogHook("test", reports.hook());
+  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(5)));
+  EXPECT_TRUE(sink.mails().empty()) << "tried again before its time";
+  restarted.retryHeldNow();  // its minute has passed
+  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(20)));
+  auto r = reports.all();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  EXPECT_EQ(sink.mails().size(), 1u);
+  EXPECT_EQ(filesIn(spool), 0u);
+  EXPECT_EQ(sink.replies(), (std::vector<std::string>{"220", "250", "250", "450", "221", "220", "250", "250", "250",
+                                                      "354", "250", "221"}));
+
+  // A bare name after EHLO is refused for good (504): reported, not kept.
+  RelayOptions bare = o;
+  bare.heloName = "vm";
+  Report refused = sendOne(bare, reports);
+  EXPECT_FALSE(refused.delivered);
+  EXPECT_FALSE(refused.held) << refused.text();
+  EXPECT_NE(refused.detail.find("504"), std::string::npos) << refused.detail;
+  EXPECT_EQ(filesIn(spool), 0u);
+  fs::remove_all(spool);
 }
 
 TEST(MailAddress, OnlyBareAddressesPass) {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Render.h"
 #include "tests/support/Terminal.h"
 
@@ -191,6 +192,72 @@ TEST_F(GridOnRows, DrawsStylesSelectionBrushAndUpwardHeaders) {
       }
   EXPECT_GT(bottom - top, 2 * (rightmost - leftmost));
   EXPECT_GT(bottom, hh - 12);  // it starts at the bottom
+}
+
+TEST_F(GridOnRows, LinesAsTheDesignSaysAndABarWhileTheRowsGoOn) {
+  Grid& g = grid();
+  const int hh = 60, rh = g.rowHeight();
+  const int bobMiddle = hh + rh + rh / 2, bobBottom = hh + 2 * rh - 1;  // Bob's row, not the focused one
+  const Argb grey = argb(128, 128, 128);
+  struct Case {
+    Grid::Lines lines;
+    Argb rightEdge, bottomEdge;
+  };
+  for (const Case& c : {Case{Grid::Lines::Both, grey, grey}, Case{Grid::Lines::Horizontal, clWhite, clGreen},
+                        Case{Grid::Lines::Vertical, grey, clWhite}, Case{Grid::Lines::None, clWhite, clWhite}}) {
+    g.lines = c.lines;
+    g.lineColor = c.lines == Grid::Lines::Horizontal ? clGreen : grey;
+    const Bitmap32 b = renderForm(form);
+    EXPECT_EQ(b.pixel(99, bobMiddle), c.rightEdge) << int(c.lines);   // the name column's right edge
+    EXPECT_EQ(b.pixel(50, bobBottom), c.bottomEdge) << int(c.lines);   // under Bob's name
+    EXPECT_EQ(b.pixel(99, 30), grey) << int(c.lines);                  // the header keeps its frame
+  }
+
+  // Five rows fit: no bar, the columns keep the whole width.
+  g.verticalScrollBar = true;
+  EXPECT_FALSE(g.scrollBarShown());
+  EXPECT_EQ(g.contentWidth(), 400);
+  const Argb track = argb(240, 240, 240), thumb = argb(205, 205, 205);
+  EXPECT_NE(renderForm(form).pixel(395, 100), track);
+  for (int i = 0; i < 20; ++i) data->rows.push_back({text("C"), text("Dee " + std::to_string(i)), num(1), text("")});
+  ++data->gen;
+  ASSERT_TRUE(g.scrollBarShown());
+  EXPECT_EQ(g.contentWidth(), 400 - Grid::ScrollBarWidth);
+  Bitmap32 b = renderForm(form);
+  const int barX = 400 - Grid::ScrollBarWidth / 2, belowUpButton = Grid::ScrollBarWidth + 4;
+  EXPECT_EQ(b.pixel(barX, 100), track);
+  EXPECT_EQ(b.pixel(barX, belowUpButton), thumb);  // the first rows are in view
+  uint16_t end = vk::End;
+  g.keyDown(end, 0);
+  EXPECT_EQ(g.focusedRow(), static_cast<int>(g.rows().size()) - 1);
+  b = renderForm(form);
+  EXPECT_EQ(b.pixel(barX, belowUpButton), track);
+  EXPECT_EQ(b.pixel(barX, 200 - Grid::ScrollBarWidth - 4), thumb);  // the last ones are
+
+  EXPECT_THROW(Form("Bad", json::parse(R"({"components": [{"name": "X", "kind": "Grid", "gridLines": "diagonal"}]})")),
+               std::runtime_error);
+  EXPECT_THROW(Form("Bad", json::parse(R"({"components": [{"name": "X", "kind": "Grid", "scrollBars": "both"}]})")),
+               std::runtime_error);
+}
+
+TEST_F(GridOnRows, RecordStepsPassOverGroupRowsAndStopAtTheEnds) {
+  Grid& g = grid();  // rows: group A, Bob, group B, Ann, Cy
+  EXPECT_TRUE(g.moveFocusRecords(1));  // the group row stands for Bob: one on is Ann
+  EXPECT_EQ(g.focusedRow(), 3);
+  EXPECT_TRUE(g.moveFocusRecords(3));
+  EXPECT_EQ(g.focusedRow(), 4);
+  EXPECT_FALSE(g.moveFocusRecords(1));
+  EXPECT_TRUE(g.moveFocusRecords(-3));
+  EXPECT_EQ(g.focusedRow(), 1);
+  struct Key {
+    uint16_t key;
+    int row;
+  };
+  for (const Key& k : {Key{vk::Down, 2}, Key{vk::Up, 1}, Key{vk::End, 4}, Key{vk::Prior, 0}, Key{vk::Next, 4}, Key{vk::Home, 0}}) {
+    uint16_t key = k.key;
+    g.keyDown(key, 0);
+    EXPECT_EQ(g.focusedRow(), k.row) << k.key;
+  }
 }
 
 }  // namespace

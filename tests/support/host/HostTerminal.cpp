@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "db/demo/DemoSite.h"
@@ -15,6 +16,34 @@
 #include "platform/db/Query.h"
 
 namespace th::test {
+
+const std::vector<FrontForm>& standInFrontForms() {
+  static th::Form* slots[9] = {};
+  static const std::vector<FrontForm> rows = {
+      {&slots[0], "Attendance", true, false},   {&slots[1], "SuperMenu", true, false},
+      {&slots[2], "PathActivity", true, false}, {&slots[3], "EmpDetail", true, false},
+      {&slots[4], "Map", true, false},          {&slots[5], "THMediaPlayer", false, false},
+      {&slots[6], "Pack", true, true},          {&slots[7], "ScaleStatus", true, true},
+      {&slots[8], "TOV", false, false}};
+  return rows;
+}
+
+void standInFor(const std::string& name, th::Form* form) {
+  for (const FrontForm& row : standInFrontForms())
+    if (row.name == name) {
+      enterFrontForm(row);
+      *row.slot = form;
+    }
+}
+
+void dropStandIn(const std::string& name) {
+  for (const FrontForm& row : frontForms())
+    if (row.name == name && *row.slot) {
+      th::Form* f = *row.slot;
+      *row.slot = nullptr;
+      delete f;
+    }
+}
 
 namespace {
 std::mutex g_reportsLock;
@@ -111,12 +140,11 @@ TTHMain& HostTerminal::createHost() {
   // What the start-up's connection stage does, so that queries run before (or without) the stages.
   h->ConfigureConnection();
   if (options_.standIns) {
-    std::vector<std::pair<th::Form**, const char*>> globals = {{&Employee, "Employee"}};
-    for (const FrontForm& f : frontForms()) globals.emplace_back(f.slot, f.name);
-    for (auto [global, name] : globals) {
-      if (*global) continue;
-      *global = host::makeStandInForm(name);
-      forms_.push_back(*global);
+    if (!Employee) forms_.push_back(Employee = host::makeStandInForm("Employee"));
+    for (const FrontForm& row : standInFrontForms()) {
+      if (frontForm(row.name)) continue;
+      enterFrontForm(row);
+      forms_.push_back(*row.slot = host::makeStandInForm(row.name));
     }
   }
   return *h;
@@ -144,6 +172,8 @@ void HostTerminal::destroyForms() {
     if (alive(*g)) delete *g;  // made by the program itself (the grading station, say)
     *g = nullptr;
   }
+  // What the stand-ins' own slots still hold the fixture made and has deleted.
+  for (const FrontForm& f : standInFrontForms()) *f.slot = nullptr;
   PunchScreen = PunchScreenLink{};
   if (THMain) {
     THMain->ClockDatabase.disconnect();
@@ -192,6 +222,19 @@ int HostTerminal::logCount(const std::string& fragment) const {
   for (const auto& l : dailyLog())
     if (l.find(fragment) != std::string::npos) ++n;
   return n;
+}
+
+std::vector<std::string> HostTerminal::logSaidAfter(const std::string& fragment) const {
+  // A line is its numbers, its time stamp and its text.
+  static const std::regex line(R"(^\[[^\]]*\]\s+\S+\s*(.*)$)");
+  std::vector<std::string> after;
+  bool seen = false;
+  for (const auto& l : dailyLog()) {
+    std::smatch m;
+    if (seen && !(std::regex_match(l, m, line) && m[1].str().empty())) after.push_back(l);
+    if (l.find(fragment) != std::string::npos) seen = true;
+  }
+  return after;
 }
 
 void HostTerminal::breakDatabase(int attempts) {

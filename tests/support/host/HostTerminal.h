@@ -17,6 +17,16 @@
 
 namespace th::test {
 
+// The forms in front of the punch screen as the program enters them (a view in its set-up), for the
+// stand-ins of a test that does not link or make them; each row's slot is the fixture's own until the
+// form itself is made.
+const std::vector<FrontForm>& standInFrontForms();
+// Enters the row of that name with `form` in it (a test's own stand-in, made before the fixture's).
+void standInFor(const std::string& name, th::Form* form);
+// The form of that name leaves its row (deleted when it was a stand-in the fixture made): the program
+// makes its own.
+void dropStandIn(const std::string& name);
+
 struct HostOptions {
   TerminalOptions terminal;
   std::vector<std::string> args{"101", "DEMO", "DESKTOP"};  // the command line after the program path
@@ -49,6 +59,9 @@ class HostTerminal : public Terminal {
   std::vector<std::string> mainLog() const;
   bool logHas(const std::string& fragment) const;
   int logCount(const std::string& fragment) const;
+  // The daily log's lines after the first one holding `fragment` that say anything (not the blank
+  // lines): what the program wrote after, say, "Tallyhorn Stopped".
+  std::vector<std::string> logSaidAfter(const std::string& fragment) const;
 
   // Every connection attempt fails from now on (the connection is dropped at once) until
   // repairDatabase(), or after `attempts` failed attempts when attempts > 0.

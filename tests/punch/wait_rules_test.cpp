@@ -1,0 +1,172 @@
+// What may run inside a wait, on the punch screen: an end asked for while a check-in waits for the
+// database (Shift+Q, the daily restart, a restart inside the thank-you wait) ends the program once,
+// at once and quietly; a worker's own keys never throw him out of his identification, and a
+// check-in never paints over the dialogue a worker began while it waited; a warning found at the
+// first show is a warning.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "platform/ui/Keys.h"
+#include "tests/punch/PunchRows.h"
+#include "tests/support/host/FailingDriver.h"
+
+namespace th::test {
+namespace {
+
+// The check-in's rows so far.
+std::string checkInRows(PunchTerminal& t) { return t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG"); }
+
+// A check-in that is due, as its timer starts it.
+void startCheckIn(PunchTerminal& t) {
+  t.host().FLastCheckIn = th::clock().now() - std::chrono::hours(24);
+  TEmployee& e = t.e();
+  th::app().post([&e] { e.TimerCheckinTimer(); });
+}
+
+TEST(PlannedEnd, ShiftQWhileACheckInWaitsForTheDatabaseEndsAtOnceWritingNothingMore) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "write lock" : "database gone");
+    FailingDriver db;
+    PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
+    t.start();
+    const std::string rows = checkInRows(t);
+    if (locked)
+      db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 0, "database is locked");
+    else
+      db.failAll();
+    startCheckIn(t);
+    Later quit(30000, [] { th::app().keyDown(th::vk::letter('Q'), th::ssShift); });
+    const int64_t before = t.clock().monotonicMs();
+    t.pass(600000);
+    db.heal();
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_LT(t.clock().monotonicMs() - before, 60000) << "the end came at once";
+    EXPECT_EQ(checkInRows(t), rows) << "nothing written after the end";
+    EXPECT_FALSE(t.logHas("Excessive Failures"));
+    EXPECT_TRUE(t.reports().empty());
+    EXPECT_FALSE(t.terminationRequested());
+    EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
+  }
+}
+
+// A shutdown while a worker's own statement waits to retry an outage: his key gives its wait up.
+TEST(PlannedEnd, ASignalWhileAWorkersStatementRetriesEndsAtOnce) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.start();
+  t.host().catchStopSignals();
+  db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 0, "database is locked");
+  const int64_t before = t.clock().monotonicMs();
+  Later signal(5000, [] { ::raise(SIGTERM); });
+  t.typeDigits("1001");
+  t.pass(600000);
+  db.heal();
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_LT(t.clock().monotonicMs() - before, 30000) << "the end came at once";
+  EXPECT_TRUE(t.logHas("Signal SIGTERM to Close Tallyhorn"));
+  EXPECT_FALSE(t.logHas("Excessive Failures"));
+  EXPECT_TRUE(t.reports().empty());
+  EXPECT_FALSE(t.terminationRequested());
+  EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
+}
+
+TEST(PlannedEnd, TheDailyRestartWhileACheckInWaitsEndsOnceAndQuietly) {
+  FailingDriver db;
+  PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
+  t.setNow("2026-12-16 12:59:20");
+  StartTime = th::clock().now();
+  t.start();
+  t.host().RestartTime.setCaption("13:00");
+  db.failAll();
+  startCheckIn(t);
+  t.pass(600000);
+  db.heal();
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_EQ(t.logCount("Initiating Quick Restart at 13:00"), 1);
+  EXPECT_FALSE(t.logHas("Excessive Failures"));
+  EXPECT_TRUE(t.reports().empty());
+  EXPECT_FALSE(t.terminationRequested());
+  EXPECT_EQ(t.logSaidAfter("Initiating Quick Restart at 13:00"), std::vector<std::string>{});
+}
+
+TEST(PlannedEnd, ARestartFallingInsideTheThankYouWaitIsAskedOnceAndEndsAtOnce) {
+  PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
+  t.setNow("2026-12-16 12:59:58");
+  StartTime = th::clock().now() - std::chrono::hours(1);
+  t.start();
+  t.host().FDefaultGreenhouse = 1;
+  t.host().FDefaultPhase = 12;
+  t.host().RestartTime.setCaption("13:00");
+  addWorker(t, {.number = 2001, .defaultActivity = 170});
+  t.typeDigits("2001");
+  int64_t endedAt = -1;
+  for (int i = 0; i < 200 && endedAt < 0; ++i) {
+    t.pass(50);
+    if (th::app().terminated()) endedAt = t.clock().monotonicMs();
+  }
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_EQ(t.logCount("Initiating Quick Restart at 13:00"), 1);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1");
+  EXPECT_TRUE(t.reports().empty());
+}
+
+// The worker types while the statement of his identification retries: the inactivity time his key
+// starts runs from the end of the statement, so the identification goes on on his screen.
+TEST(WorkerKeys, AKeyTypedWhileTheIdentificationRetriesNeverResetsIt) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.start();
+  TEmployee& e = t.e();
+  db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 2, "database is locked");
+  Later typed(1000, [] { th::app().keyDown(th::vk::digit(5)); });
+  t.typeDigits("1001");
+  t.pass(60000);
+  EXPECT_EQ(db.failures(), 2);
+  EXPECT_EQ(t.logCount("ERR-P01: Retrying Connection.  Attempt #"), 2);
+  EXPECT_NE(e.txtStatus.caption(), "Worker Not Found");
+  for (const auto& l : t.mainLog()) EXPECT_EQ(l.find("[WORKER NOT FOUND"), std::string::npos) << l;
+  EXPECT_TRUE(t.reports().empty());
+}
+
+// Worker 1001 types while a check-in waits for a locked database and reaches his activity list: the
+// check-in's end leaves his screen as it is.
+TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited) {
+  FailingDriver db;
+  PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
+  t.start();
+  TEmployee& e = t.e();
+  db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 1, "database is locked");
+  startCheckIn(t);
+  std::string dialogue;
+  Later typed(2000, [&] {
+    t.typeDigits("1001");
+    dialogue = e.mode();
+  });
+  t.pass(30000);
+  ASSERT_EQ(t.logCount("[CHK] TimerCheckIn Complete"), 2);
+  ASSERT_NE(dialogue, mode::Employee);
+  EXPECT_EQ(e.mode(), dialogue) << "the worker's dialogue stays";
+  // The status line says what the retried statement said last, never the idle screen's text.
+  EXPECT_NE(e.txtStatus.caption(), t.host().txt(Txt::SystemNormal));
+  EXPECT_TRUE(t.reports().empty());
+}
+
+// No week row: the first show warns; one error after it is one error, not the end.
+TEST(Warnings, NoWeekIsAWarningThatNeverCountsTowardsTheEnd) {
+  PunchTerminal t;
+  // The errors of earlier tests in this process are out of the window that counts.
+  t.pass(3600000);
+  t.sql("DELETE FROM KWX2.PERIOD");
+  t.start();
+  ASSERT_TRUE(t.waitForReports(1));
+  EXPECT_EQ(t.reports()[0].threadName, "No Week");
+  EXPECT_FALSE(t.reports()[0].countsTowardsEnd);
+  t.typeKey(th::vk::letter('E'), th::ssShift);
+  t.pass(1000);
+  EXPECT_EQ(t.reports().size(), 2u);
+  EXPECT_FALSE(t.terminationRequested());
+}
+
+}  // namespace
+}  // namespace th::test
