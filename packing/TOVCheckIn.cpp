@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kIdleTicksToExit = 7;
 // Short enough that a case completed meanwhile is still pulsed at once.
-constexpr int kCheckInBusyMs = 60;
+constexpr int kCheckInBusyMs = 20;
 
 std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 

@@ -14,12 +14,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "packing/CaseJournal.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
 #include "platform/sys/Journal.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/Keys.h"
 #include "tests/packing/GradingTerminal.h"
 
@@ -372,18 +374,6 @@ TEST(GradingJournal, TheNextCasesIntervalRunsFromTheEndOfThePulseAndTheRow) {
   EXPECT_NEAR(std::stoll(rows[1][7]), fromEndOfFirst, 30);
 }
 
-// Plays one case as a scale streams it (messages 25 ms apart); returns the virtual time of its third
-// at-rest message.
-int64_t streamCase(GradingTerminal& t, double kg) {
-  int64_t third = 0;
-  for (const auto& m : caseMessages(kg)) {
-    t.rightScale.send(m);
-    third = th::clock().monotonicMs();
-    t.pass(25);
-  }
-  return third;
-}
-
 // Each case's "!0SOCC", at or after `from`: how long after `at` it came (-1: none).
 int64_t pulseAfter(GradingTerminal& t, int64_t at, size_t& seen) {
   const auto& c = t.conveyor();
@@ -392,24 +382,62 @@ int64_t pulseAfter(GradingTerminal& t, int64_t at, size_t& seen) {
   return -1;
 }
 
-TEST(GradingJournal, WhileTheDatabaseIsLockedTheCheckInNeverStopsTheStationWeighing) {
-  GradingTerminal t("1");
-  t.open();
-  WriteLock lock(t.dbFolder() + "/kwx2.db");
-  size_t seen = 0;
-  int n = 0;
-  for (int64_t end = th::clock().monotonicMs() + 180000; th::clock().monotonicMs() < end; ++n) {
-    SCOPED_TRACE("case " + std::to_string(n));
-    const int64_t third = streamCase(t, 5.1 + n / 100.0);
-    t.pass(5000);
-    EXPECT_LE(pulseAfter(t, third, seen), 100);
-    t.pass(5000);
+// A scale as it runs, on a timer of the loop (so also inside any wait): a case every 10 s, its six
+// messages 25 ms apart; `at(ms)` hears the moments since the start, for the database's outage.
+struct ScaleFeed {
+  GradingTerminal& t;
+  int64_t start = th::clock().monotonicMs();
+  std::vector<int64_t> thirds;  // when each case's third at-rest message was due
+  std::function<void(int64_t)> at;
+  size_t sent = 0;
+  th::Timer timer{"ScaleFeed", nullptr};
+  explicit ScaleFeed(GradingTerminal& terminal) : t(terminal) {
+    timer.setInterval(25);
+    timer.onTimer = [this] {
+      const int64_t now = th::clock().monotonicMs() - start;
+      if (at) at(now);
+      const size_t due =
+          now < 180000 ? static_cast<size_t>(now / 10000 * 6 + std::min<int64_t>(now % 10000 / 25 + 1, 6)) : 0;
+      for (; sent < due; ++sent) {
+        t.rightScale.send(caseMessages(5.1 + static_cast<double>(sent / 6 % 50) / 100.0)[sent % 6]);
+        // When the scale sent it, on its own clock, however late the loop came to pass it on.
+        if (sent % 6 == 5) thirds.push_back(start + static_cast<int64_t>(sent / 6) * 10000 + 5 * 25);
+      }
+    };
+    timer.setEnabled(true);
   }
-  EXPECT_EQ(journalLines().size(), static_cast<size_t>(n));
-  lock.release();
-  t.pass(70000);
-  EXPECT_EQ(t.cases().size(), static_cast<size_t>(n));
-  EXPECT_TRUE(journalLines().empty());
+};
+
+TEST(GradingJournal, WhileTheDatabaseIsLockedOrAwayTheCheckInNeverStopsTheStationWeighing) {
+  for (const bool away : {false, true}) {
+    SCOPED_TRACE(away ? "away" : "locked");
+    GradingTerminal t("1");
+    t.open();
+    std::optional<WriteLock> lock;
+    if (away) t.breakDatabase();
+    else lock.emplace(t.dbFolder() + "/kwx2.db");
+    size_t thirdsSeen = 0;
+    {
+      ScaleFeed feed(t);
+      feed.at = [&](int64_t ms) {
+        if (ms < 180000) return;
+        if (away) t.repairDatabase();
+        else if (lock) lock.reset();  // three minutes
+      };
+      t.pass(250000);
+      thirdsSeen = feed.thirds.size();
+      ASSERT_EQ(thirdsSeen, 18u);
+      size_t seen = 0;
+      for (int64_t third : feed.thirds) {
+        const int64_t after = pulseAfter(t, third, seen);
+        EXPECT_GE(after, 0);
+        EXPECT_LE(after, 100);
+      }
+    }
+    t.pass(70000);
+    EXPECT_EQ(t.cases().size(), thirdsSeen);
+    EXPECT_TRUE(journalLines().empty());
+  }
 }
 
 TEST(GradingJournal, ACheckInTickInsideAPulseWaitsForThePulsesEnd) {
