@@ -80,6 +80,7 @@ struct SupervisorLink {
   std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
   std::function<void()> draw;                                         // DrawSuperElements
   std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
+  std::function<void()> fieldsCleared;        // ClearFields: the menu forgets its code with MenuChoice
 };
 
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
@@ -418,6 +419,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   void passwordEntryFailed(const char* how);
   bool passwordEntryLocked();
   static constexpr int PasswordFailuresToLock = 5;
+  // The supervisor menu's time after its last key, from the moment it shows.
+  static constexpr int SupervisorInactivityMs = 200000;
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
   std::map<std::int64_t, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
   std::map<std::int64_t, int64_t> passwordLockedUntil_;

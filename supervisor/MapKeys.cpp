@@ -281,5 +281,5 @@ void TMap::applyCorrection(int newPath) {
 
 void TMap::returnToMenu() {
   TEmployee& e = punch();
-  supervisor::returnToMenu(*this, e, th::text::trim(e.MenuChoice.caption()).substr(0, 2));
+  supervisor::returnToMenu(*this, e, supervisor::openedCode(e).substr(0, 2));
 }

@@ -147,6 +147,10 @@ void modeBase(Composer& c, Backdrop mode, const BackdropInputs& in) {
       headerRows(c, in, 3);
       c.rows(t.redWide, {45, 290, 979, 622});
       break;
+    case Backdrop::Partial:
+      bottomBoxes(c, in);
+      headerRows(c, in, 3);
+      break;
     case Backdrop::Bin:
       bottomBoxes(c, in);
       headerRows(c, in, 3);

@@ -17,6 +17,7 @@ enum class Backdrop {
   Location,
   ChooseChecklist,
   Bin,
+  Partial,  // the part of the path: three header rows and no list
   SKU,
   Checklist,
   Super,
