@@ -21,23 +21,6 @@
 
 namespace punch {
 
-std::vector<std::string> journalLines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
-
-std::string journalPath(const std::string& kind, const std::string& databaseName) {
-  std::string name;
-  for (char c : databaseName) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    name += (std::isalnum(u) || c == '-' || c == '_') ? static_cast<char>(std::toupper(u)) : '_';
-  }
-  return th::mapPath("C:\\Tallyhorn\\Journal\\" + kind + "-" + name + ".jsonl");
-}
-
 namespace {
 
 // Journal texts are shown in logs only; anything that is not plain printable text is refused.
@@ -134,25 +117,6 @@ ChecklistAnswers checklistOf(const json& j) {
 
 }  // namespace
 
-std::string startingText(th::SystemTime at) { return th::formatTime("yyyy-mm-dd hh:nn:ss", at); }
-
-th::SystemTime wholeSecond(th::SystemTime at) { return std::chrono::floor<std::chrono::seconds>(at); }
-
-bool parseStarting(const std::string& text, th::SystemTime& at) {
-  // Exactly "yyyy-mm-dd hh:nn:ss": a real date and time, nothing before or after it.
-  static const char* const kShape = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != std::strlen(kShape)) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
-  }
-  th::LocalTime lt;
-  if (!th::parseLocal(text, lt)) return false;
-  at = th::fromLocal(lt);
-  // 2026-02-30 would read as a day of March: only a time that writes back the same is one.
-  return startingText(at) == text;
-}
-
 std::string toLine(const HeldPunch& h) {
   json j = {{"punch", punchJson(h.punch)}, {"refused", h.refused}, {"event", h.event}};
   if (h.checklist) {
@@ -191,82 +155,17 @@ PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const st
   return PunchJournal(journalPath(kind, databaseName));
 }
 
-namespace {
-
-constexpr int kMostTerminals = 16;  // terminals on one root that each keep a journal of their own
-
-// Journals this process holds, by path: the descriptor of each one's lock, kept open until the end.
-std::mutex& heldMutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<std::string, int>& heldJournals() {
-  static std::map<std::string, int> held;
-  return held;
-}
-
-// Takes the journal for this process; false when another process holds it (or no lock can be made).
-bool hold(const std::string& journal) {
-  auto& held = heldJournals();
-  if (held.count(journal)) return true;
-  try {
-    th::makeFoldersDurably(std::filesystem::path(journal).parent_path());
-  } catch (const std::exception&) {
-    return false;
-  }
-  const int fd = ::open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  held[journal] = fd;
-  return true;
-}
-
-std::string slotPath(const std::string& databaseName, int slot) {
-  std::string path = journalPath("Punches", databaseName);
-  if (slot > 1) path.insert(path.size() - std::strlen(".jsonl"), "." + std::to_string(slot));
-  return path;
-}
-
-}  // namespace
-
 PunchJournal PunchJournal::ofThisTerminal(const std::string& databaseName) {
-  std::lock_guard<std::mutex> g(heldMutex());
-  static std::map<std::string, std::string> own;  // first journal's path -> this terminal's journal
-  const std::string first = slotPath(databaseName, 1);
-  if (auto it = own.find(first); it != own.end() && heldJournals().count(it->second))
-    return PunchJournal(it->second);
-  for (int slot = 1; slot <= kMostTerminals; ++slot) {
-    const std::string path = slotPath(databaseName, slot);
-    if (hold(path)) {
-      own[first] = path;
-      return PunchJournal(path);
-    }
-  }
-  // No lock to be had (a folder that cannot be written): appends fail and say so.
-  return PunchJournal(slotPath(databaseName, 1));
+  return PunchJournal(th::journalOfThisTerminal("Punches", databaseName));
 }
 
 std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& databaseName) {
-  std::vector<PunchJournal> out{ofThisTerminal(databaseName)};
-  std::lock_guard<std::mutex> g(heldMutex());
-  for (int slot = 1; slot <= kMostTerminals; ++slot) {
-    const std::string path = slotPath(databaseName, slot);
-    if (path == out.front().path() || !std::filesystem::exists(path)) continue;
-    if (hold(path)) out.emplace_back(path);
-  }
+  std::vector<PunchJournal> out;
+  for (std::string& path : th::journalsOfThisTerminal("Punches", databaseName)) out.emplace_back(std::move(path));
   return out;
 }
 
-PunchJournal PunchJournal::rejected() const {
-  const std::filesystem::path p(path_);
-  std::string file = p.filename().string();
-  const auto dash = file.find('-');
-  file = "Rejected" + (dash == std::string::npos ? "-" + file : file.substr(dash));
-  return PunchJournal((p.parent_path() / file).string());
-}
+PunchJournal PunchJournal::rejected() const { return PunchJournal(th::journalBeside(path_, "Rejected")); }
 
 void PunchJournal::append(const HeldPunch& row) { th::appendDurably(path_, toLine(row)); }
 
@@ -282,22 +181,15 @@ void PunchJournal::rewrite(const std::vector<std::string>& keep) { th::rewriteDu
 
 std::vector<HeldPunch> PunchJournal::rows(std::vector<std::string>* setAside) {
   std::vector<HeldPunch> out;
-  std::vector<std::string> good, bad;
-  for (const auto& l : lines()) {
-    HeldPunch r;
-    std::string why;
-    if (fromLine(l, r, &why)) {
-      out.push_back(std::move(r));
-      good.push_back(l);
-    } else {
-      bad.push_back(l);
-      if (setAside) setAside->push_back(why);
-    }
-  }
-  if (!bad.empty()) {
-    for (const auto& l : bad) th::appendDurably(path_ + ".bad", l);
-    rewrite(good);
-  }
+  th::strictJournalLines(
+      path_,
+      [&](const std::string& l, std::string* why) {
+        HeldPunch r;
+        if (!fromLine(l, r, why)) return false;
+        out.push_back(std::move(r));
+        return true;
+      },
+      setAside);
   return out;
 }
 

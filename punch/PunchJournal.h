@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sys/Clock.h"
+#include "platform/sys/Journal.h"
 
 namespace punch {
 
@@ -53,21 +54,17 @@ struct HeldPunch {
   std::int64_t team = -1;
 };
 
-// The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
-std::string startingText(th::SystemTime at);
-// A moment as a punch keeps it: the whole second its text names.
-th::SystemTime wholeSecond(th::SystemTime at);
-bool parseStarting(const std::string& text, th::SystemTime& at);
+// The moment's text, the journal files and their lock: shared with the other journals.
+using th::parseStarting;
+using th::startingText;
+using th::wholeSecond;
 
 // One journal line, and back: false (with *why) for anything but a complete, valid punch.
 std::string toLine(const HeldPunch& h);
 bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr);
 
-// The non-empty lines of a journal file (none when it is missing).
-std::vector<std::string> journalLines(const std::string& path);
-// "C:\Tallyhorn\Journal\<kind>-<database>.jsonl", the database name's characters other than letters,
-// digits, "-" and "_" written as "_".
-std::string journalPath(const std::string& kind, const std::string& databaseName);
+using th::journalLines;
+using th::journalPath;
 
 class PunchJournal {
  public:
