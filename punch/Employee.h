@@ -463,7 +463,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // The value lines of the punch row and of the current row, from the punch alone; the row's phase
   // as they write it (a number or its lookup), which the punch's main-event lines name.
   std::string renderPunch(const punch::Punch& p);
-  // The row unless it is in already (worker and STARTING), then the worker's current row (its delete
+  // The row unless it is in already (a row with this punch's own values), then the worker's current row (its delete
   // and insert as one) while the punch is his latest and the row is not there yet. *why: the
   // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.
   RowOutcome writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn = nullptr,

@@ -305,7 +305,8 @@ namespace {
 bool samePunch(const std::string& line, const Punch& p, std::int64_t team) {
   HeldPunch h;
   if (!fromLine(line, h)) return false;
-  return h.punch.worker == p.worker && h.punch.starting == p.starting && h.team == team;
+  // By every value: two punches of one worker in one second (his own and a team punch) are two.
+  return h.team == team && punchJson(h.punch) == punchJson(p);
 }
 }  // namespace
 

@@ -95,10 +95,10 @@ class PunchJournal {
   std::vector<HeldPunch> rows(std::vector<std::string>* setAside = nullptr);
   // No punch is held (cheap: the file's size).
   bool empty() const;
-  // Takes out the punch of that worker and moment (the team entry of that team, when team is not
+  // Takes out the punch of those values (the team entry of that team, when team is not
   // -1); the rest is written to a new file that replaces the journal.
   void remove(const Punch& p, std::int64_t team = -1);
-  // Writes the entry of the same worker, moment and team anew (its refusal count).
+  // Writes the entry of the same punch and team anew (its refusal count).
   void update(const HeldPunch& row);
   // Puts the members' punches in the place of a team entry, in one replacement of the file.
   void expand(const HeldPunch& teamEntry, const std::vector<HeldPunch>& members);

@@ -26,6 +26,17 @@ std::int64_t countOf(th::db::Query& q, const std::string& select) {
 
 std::string stampOf(th::SystemTime at) { return "TIMESTAMP(" + th::sql::timestamp(at) + ")"; }
 
+// The punch's row by its own values: another row of the worker in the same second (a team punch at
+// another terminal, an office edit) is not it.
+std::string ownRow(const punch::Punch& p) {
+  return " WHERE EMPLOYEE=" + th::sql::integer(p.worker) + " AND STARTING=" + stampOf(p.starting) +
+         " AND ACTIVITY=" + th::sql::integer(p.activity) + " AND PATH=" + th::sql::integer(p.path) +
+         " AND PATHPORTION=" + th::sql::integer(p.partial) + " AND UNITS=" + th::sql::integer(p.quantity) +
+         " AND GREENHOUSE=" + th::sql::integer(p.greenhouse) + " AND STATION=" + th::sql::integer(p.station) +
+         " AND TIMETYPE=0 AND SKU=" + th::sql::text(p.sku) +
+         " AND MODIFIER=" + th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK");
+}
+
 }  // namespace
 
 punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
@@ -188,7 +199,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   probe.setDatabaseName(host.FDatabaseName);
   const std::string e = th::sql::integer(p.worker);
   const std::string at = stampOf(p.starting);
-  const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
+  const std::string thisRow = ownRow(p);
   const auto failed = [&](const std::exception& ex) {
     if (why) *why = ex.what();
     return failureOf(ex, probe);

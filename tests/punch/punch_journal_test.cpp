@@ -212,6 +212,7 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
       punch::HeldPunch p;
       p.punch.worker = 2401 + i;
       p.punch.activity = 120;
+      p.punch.path = 126;
       p.punch.station = 102;
       p.punch.starting = startingAt("2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10));
       p.event = std::to_string(p.punch.worker) + " / A#120";
@@ -225,7 +226,9 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
     t.typeDigits(std::to_string(2301 + i));
     // Meanwhile the other terminal's rows go in, one by one.
     const std::string starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
-    addPunch(t, {.worker = 2401 + i, .starting = starting, .activity = 120});
+    t.sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, GREENHOUSE, PATH, PATHPORTION, UNITS, "
+          "SKU, TIMETYPE, STATION, MODIFIER) VALUES (" + std::to_string(2401 + i) + ", '" + starting + "', '" +
+          starting.substr(0, 10) + "', 120, 0, 126, 0, 0, '', 0, 102, 'CLOCK')");
   }
   EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN "
                     "2301 AND 2450"),
@@ -404,6 +407,47 @@ TEST(PunchJournal, AHeldPunchReplacesTheCurrentRowOnlyWhileItIsTheWorkersLatest)
   EXPECT_EQ(h.rowsOf2001(), "2");
   EXPECT_EQ(h.currentStart(), "2026-12-16 07:40:00");
   EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
+TEST(PunchJournal, AnotherRowOfTheWorkerInTheSameSecondIsNotHisPunch) {
+  for (const bool replayed : {false, true}) {
+    SCOPED_TRACE(replayed ? "at the replay" : "at once");
+    Held h;
+    PunchTerminal& t = h.t;
+    // His row at another terminal (a team punch there, an office edit) in the very second of his
+    // punch here, after his earlier one.
+    const auto otherRow = [&](const std::string& at) {
+      t.sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, PATH, TIMETYPE, STATION, MODIFIER) "
+            "VALUES (2001, '" + at + "', '2026-12-16', 170, 950, 0, 102, 'CLOCK')");
+    };
+    otherRow("2026-12-16 07:29:00");
+    t.sql("INSERT INTO KWX2.WORKDATA_CURRENT (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, STATION) VALUES (2001, "
+          "'2026-12-16 07:29:00', '2026-12-16', 170, 102)");
+    SoundHook sound;
+    if (!replayed) sound.onSuccess = [&] { otherRow(punch::startingText(t.e().entry.moment)); };
+    th::sys::setSound(&sound);
+    if (replayed) t.sql(kRefuse);
+    t.typeDigits("2001");
+    ASSERT_EQ(t.e().mode(), mode::Activity);
+    t.e().enterActivity(120, "120");
+    t.e().enterPath("126");
+    t.e().ProcessPunch();
+    th::sys::setSound(&t.sound);
+    if (replayed) {
+      ASSERT_EQ(fileLines(h.journal).size(), 1u);
+      t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+      otherRow(punch::startingText(t.e().entry.moment));
+      t.pass(61000);
+    }
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "3");
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MIN(STATION) || ' ' || MIN(PATH) FROM KWX2.WORKDATA WHERE "
+                      "EMPLOYEE=2001 AND ACTIVITY=120"),
+              "1 101 126");
+    EXPECT_EQ(t.value("SELECT ACTIVITY || ' ' || STATION FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"), "120 101");
+    EXPECT_TRUE(fileLines(h.journal).empty());
+    EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), replayed ? "[PUNCH REPLAYED      ]  W#2001 / A#120"
+                                                               : "[PUNCH RECORDED      ]  W#2001 / A#120"));
+  }
 }
 
 TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
