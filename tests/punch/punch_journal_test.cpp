@@ -450,6 +450,31 @@ TEST(PunchJournal, AnotherRowOfTheWorkerInTheSameSecondIsNotHisPunch) {
   }
 }
 
+TEST(PunchJournal, TheDatabaseFolderPutBackFromACopyMidPunchGetsThePunch) {
+  Held h;
+  PunchTerminal& t = h.t;
+  t.typeDigits("2001");  // the connection is open on the folder's files
+  ASSERT_EQ(h.rowsOf2001(), "1");
+  t.pass(60000);
+  t.typeDigits("2001");
+  ASSERT_EQ(t.e().mode(), mode::Activity);
+  t.e().enterActivity(120, "120");
+  t.e().enterPath("126");
+  // Between the location and the last key an administrator removes the folder and puts it back
+  // from a copy: the same names, other files.
+  namespace fs = std::filesystem;
+  const fs::path folder = t.dbFolder(), copy = folder.string() + ".copy";
+  fs::copy(folder, copy, fs::copy_options::recursive);
+  fs::remove_all(folder);
+  fs::rename(copy, folder);
+  t.e().ProcessPunch();
+
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001 AND ACTIVITY=120"), "1");
+  EXPECT_EQ(t.value("SELECT ACTIVITY FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"), "120");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH RECORDED      ]  W#2001 / A#120"));
+}
+
 TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
   Held h;
   PunchTerminal& t = h.t;
