@@ -452,7 +452,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
  public:
   // --- one punch as a value, written ahead to the journal
   // Busy: the database answers but cannot take a row now (another program holds its write lock).
-  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable, Busy };
+  // Held: the database answers, the statement failed for no fault known to be the row's: kept,
+  // uncounted, and the rows behind it go on.
+  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable, Busy, Held };
   // What a failed write says of the row: refused only for a fault of its own.
   static RowOutcome failureOf(const std::exception& ex, th::db::Query& probe);
   // The punch of `worker` from the entries, at the moment `at`.

@@ -287,7 +287,7 @@ TEmployee::RowOutcome PunchRecording::writePunchRowOrReconnect(const punch::Punc
   // the first attempt committed is found in and not written twice. A busy database is not asked
   // again: the worker would wait its busy time twice, and the journal holds the row meanwhile.
   RowOutcome outcome = e.writePunchRow(p, why, recorded);
-  if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
+  if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable || outcome == RowOutcome::Held) {
     host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
     e.PunchRow.database().disconnect();
     outcome = e.writePunchRow(p, why, recorded);

@@ -179,10 +179,10 @@ TEmployee::RowOutcome TEmployee::failureOf(const std::exception& ex, th::db::Que
       case th::db::DbError::Kind::Other: break;
     }
   }
-  // Whether the database answers is told by a probe: a failure it answers is a refusal.
+  // Whether the database answers is told by a probe; a failure it answers says nothing of the row.
   try {
     countOf(probe, "SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1");
-    return RowOutcome::Refused;
+    return RowOutcome::Held;
   } catch (const std::exception& again) {
     const auto* db = dynamic_cast<const th::db::DbError*>(&again);
     return db && db->kind() == th::db::DbError::Kind::Busy ? RowOutcome::Busy : RowOutcome::Unreachable;

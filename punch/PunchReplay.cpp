@@ -56,6 +56,10 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
     host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
     return false;  // the database is away or busy: the rest waits with it, uncounted
   }
+  if (outcome == RowOutcome::Held) {
+    host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+    return true;  // kept as it is; the rows behind it go on
+  }
   try {
     if (outcome == RowOutcome::Refused) {
       host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);

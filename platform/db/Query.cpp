@@ -218,7 +218,7 @@ void Query::open() {
   try {
     rs = db.connection().run(text, {}, true);
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what(), e.kind());
   }
   std::vector<Col> cols;
   for (auto& c : rs.columns) {
@@ -351,7 +351,7 @@ std::int64_t Query::execute() {
   try {
     return db.connection().run(text, {}, false).rowsAffected;
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": " + e.what(), e.kind());
   }
 }
 
@@ -587,7 +587,7 @@ void Query::post() {
   try {
     n = database().connection().run(upd, params, false).rowsAffected;
   } catch (const DbError& e) {
-    throw DbError("query " + name() + " on " + databaseName_ + ": post failed: " + e.what());
+    throw DbError("query " + name() + " on " + databaseName_ + ": post failed: " + e.what(), e.kind());
   }
   if (n != 1)
     throw DbError("query " + name() + ": post matched " + std::to_string(n) + " rows of " + table +

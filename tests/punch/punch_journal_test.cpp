@@ -475,6 +475,35 @@ TEST(PunchJournal, TheDatabaseFolderPutBackFromACopyMidPunchGetsThePunch) {
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH RECORDED      ]  W#2001 / A#120"));
 }
 
+TEST(PunchJournal, AFailureNotKnownToBeTheRowsOwnHoldsItUncountedAndTheRowsBehindGoOn) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addWorker(t, {.number = 2002});
+  // The database answers, but the statement fails for a reason that says nothing of the row.
+  h.db.failWhen("EMPLOYEE=02001 AND ACTIVITY", 0, "SQL0204N  \"KWX2.SKILL\" is an undefined name");
+  punch::PunchJournal journal(h.journal);
+  for (int worker : {2001, 2002}) {
+    punch::HeldPunch p;
+    p.punch.worker = worker;
+    p.punch.activity = 120;
+    p.punch.station = 101;
+    p.punch.starting = startingAt("2026-12-16 07:20:00");
+    p.event = std::to_string(worker) + " / A#120";
+    journal.append(p);
+  }
+  t.e().ReplayPunchJournal();
+  for (int i = 0; i < 8; ++i) t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
+  const auto held = fileLines(h.journal);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_NE(held[0].find("\"refused\":0"), std::string::npos) << held[0];
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  h.db.heal();
+  t.pass(61000);
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
 TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
   Held h;
   PunchTerminal& t = h.t;
