@@ -327,7 +327,8 @@ void PunchRecording::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunc
     if (done) {
       journal.remove(h.punch);
     } else if (outcome == RowOutcome::Refused) {
-      ++h.refused;
+      // Set aside only at a replay: the worker's own try never is the last.
+      punch::countRefusal(h, th::clock().now());
       journal.update(h);
     }
   } catch (const std::exception& ex) {

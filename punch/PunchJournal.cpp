@@ -163,6 +163,7 @@ std::string toLine(const HeldPunch& h) {
                       {"typed", c.typed},   {"expected", c.expected},   {"event", c.event}};
   }
   if (!h.reason.empty()) j["reason"] = h.reason;
+  if (h.refusedAt != th::SystemTime{}) j["refusedAt"] = startingText(h.refusedAt);
   if (h.team >= 0) j["team"] = h.team;
   return j.dump();
 }
@@ -171,7 +172,7 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
   const json j = json::parse(line, nullptr, false);
   try {
     if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
-    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team"}, "the line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team", "refusedAt"}, "the line");
     HeldPunch out;
     out.punch = punchOf(j.at("punch"));
     out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
@@ -179,6 +180,8 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
     if (j.contains("checklist")) out.checklist = checklistOf(j.at("checklist"));
     if (j.contains("reason")) out.reason = textOf(j, "reason", 2000);
     if (j.contains("team")) out.team = integerOf(j, "team", 0, kLargest);
+    if (j.contains("refusedAt") && !parseStarting(textOf(j, "refusedAt", 19), out.refusedAt))
+      throw std::invalid_argument("\"refusedAt\" is not a time");
     h = std::move(out);
     return true;
   } catch (const std::exception& ex) {
@@ -260,12 +263,41 @@ std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& dat
   return out;
 }
 
-PunchJournal PunchJournal::rejected() const {
-  const std::filesystem::path p(path_);
+namespace {
+// The file beside a journal whose name begins with `kind` in place of the journal's own kind.
+std::string besideJournal(const std::string& journal, const std::string& kind) {
+  const std::filesystem::path p(journal);
   std::string file = p.filename().string();
   const auto dash = file.find('-');
-  file = "Rejected" + (dash == std::string::npos ? "-" + file : file.substr(dash));
-  return PunchJournal((p.parent_path() / file).string());
+  file = kind + (dash == std::string::npos ? "-" + file : file.substr(dash));
+  return (p.parent_path() / file).string();
+}
+}  // namespace
+
+PunchJournal PunchJournal::rejected() const { return PunchJournal(besideJournal(path_, "Rejected")); }
+
+PunchJournal PunchJournal::retry() const { return PunchJournal(besideJournal(path_, "Retry")); }
+
+size_t PunchJournal::putBack() {
+  PunchJournal from = retry();
+  if (!std::filesystem::exists(from.path())) return 0;
+  std::vector<HeldPunch> rows = from.rows();
+  for (HeldPunch& h : rows) {
+    h.refused = 0;
+    h.refusedAt = {};
+    h.reason.clear();
+    append(h);
+  }
+  std::filesystem::remove(from.path());
+  return rows.size();
+}
+
+bool countRefusal(HeldPunch& h, th::SystemTime now) {
+  if (h.refused == 0 || h.refusedAt == th::SystemTime{} || now - h.refusedAt >= kRefusalSpacing) {
+    ++h.refused;
+    h.refusedAt = wholeSecond(now);
+  }
+  return h.refused >= kRefusalsToSetAside;
 }
 
 void PunchJournal::append(const HeldPunch& row) { th::appendDurably(path_, toLine(row)); }

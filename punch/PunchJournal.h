@@ -5,6 +5,7 @@
 // of the program loses a punch. Lines are read back strictly: a line that is not exactly a punch is
 // set aside, never used. No statement text is ever stored; the statements are rendered from the
 // values when the row is written.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,13 +46,23 @@ struct ChecklistAnswers {
 struct HeldPunch {
   Punch punch;
   std::optional<ChecklistAnswers> checklist;
-  int refused = 0;      // times the database refused the row while it answered
+  int refused = 0;      // refusals counted (at most one per kRefusalSpacing), the database answering
   std::string event;    // what follows "W#" in the punch's main-event lines
   std::string reason;   // rejected journal only: why the database refused it
   // A supervisor's team punch not yet made into its members' rows: the team; -1 for a punch of
   // punch.worker himself.
   std::int64_t team = -1;
+  th::SystemTime refusedAt{};  // when the last counted refusal came; none before the first
 };
+
+// A row is set aside as refused only once the database has refused it over a span an operator can
+// act in (a trigger left on for maintenance is dropped within hours): refusals are counted at most
+// one per kRefusalSpacing, and the row is set aside at the kRefusalsToSetAside-th.
+constexpr std::chrono::minutes kRefusalSpacing{30};
+constexpr int kRefusalsToSetAside = 5;
+// Counts this refusal when it is the first or the last counted one is kRefusalSpacing old; true
+// when the row is now to be set aside.
+bool countRefusal(HeldPunch& h, th::SystemTime now);
 
 // The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
 std::string startingText(th::SystemTime at);
@@ -85,6 +96,12 @@ class PunchJournal {
   static std::vector<PunchJournal> allOfThisTerminal(const std::string& databaseName);
   // Where rows the database keeps refusing go, beside this journal.
   PunchJournal rejected() const;
+  // Where an operator puts set-aside rows to be tried again: the rejected journal renamed from
+  // "Rejected-..." to "Retry-...".
+  PunchJournal retry() const;
+  // Takes the punches of retry() into this journal, their refusals forgotten, and removes the file;
+  // the number taken. A line that is no punch goes to retry().path() + ".bad".
+  size_t putBack();
   const std::string& path() const { return path_; }
 
   // Appends one punch and forces it (and a new file's folder entry) to the disk before returning;

@@ -18,8 +18,6 @@ namespace {
 constexpr int kReplayIntervalMs = 60000;
 // How long a replay waits for another program's write lock before it leaves the rest for later.
 constexpr int kReplayBusyWaitMs = 200;
-// Refusals (with the database answering) after which a held row is set aside as rejected.
-constexpr int kRefusalsToReject = 5;
 
 // The journal's punches, oldest first; a line that is no punch is set aside and logged. None when
 // the journal cannot be read (logged).
@@ -63,7 +61,7 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
   try {
     if (outcome == RowOutcome::Refused) {
       host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
-      if (++r.refused < kRefusalsToReject) {
+      if (!punch::countRefusal(r, th::clock().now())) {
         journal.update(r);
         return true;
       }
@@ -160,6 +158,16 @@ bool TEmployee::anyPunchHeld() {
 void TEmployee::ReplayPunchJournal() {
   if (replaying_ || !THMain) return;
   TTHMain& host = *THMain;
+  // Rows an operator put back for another try (the rejected journal renamed "Retry-...").
+  try {
+    punch::PunchJournal own = punch::PunchJournal::ofThisTerminal(host.FDatabaseName);
+    if (const size_t back = own.putBack()) {
+      host.LogMainEvents("[PUNCH PUT BACK      ]  " + std::to_string(back) + " / " + own.retry().path());
+      host.LogEventQuiet("[PUN] " + std::to_string(back) + " Punch(es) Put Back for Another Try From " + own.retry().path());
+    }
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+  }
   if (!anyPunchHeld()) {
     armJournalReplay(false);
     return;

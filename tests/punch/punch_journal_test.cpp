@@ -504,7 +504,26 @@ TEST(PunchJournal, AFailureNotKnownToBeTheRowsOwnHoldsItUncountedAndTheRowsBehin
   EXPECT_TRUE(fileLines(h.journal).empty());
 }
 
-TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
+TEST(PunchJournal, ATriggerRefusingEveryRowForTwoMinutesWhileTenWorkersPunchLosesNone) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int n = 2101; n <= 2110; ++n) addWorker(t, {.number = n, .defaultActivity = 170});
+  t.sql(kRefuse);  // a database administrator's maintenance
+  for (int n = 2101; n <= 2110; ++n) {
+    t.typeDigits(std::to_string(n));  // every identification replays the held punches
+    t.pass(12000);
+  }
+  t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2101 "
+                    "AND 2110"),
+            "10 10");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+}
+
+TEST(PunchJournal, ARowRefusedOverHoursIsSetAsideTheRowsBehindGoOnAndTheOperatorPutsItBack) {
   Held h;
   PunchTerminal& t = h.t;
   addWorker(t, {.number = 2002});
@@ -522,9 +541,15 @@ TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehind
   }
   t.e().ReplayPunchJournal();
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
-  for (int i = 0; i < 4; ++i) t.pass(61000);
+  // Tried every minute for an hour and a half: kept.
+  for (int i = 0; i < 90; ++i) t.pass(61000);
+  ASSERT_EQ(fileLines(h.journal).size(), 1u);
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  // Refused on for hours: set aside.
+  for (int i = 0; i < 60; ++i) t.pass(61000);
   EXPECT_TRUE(fileLines(h.journal).empty());
-  const auto rejected = fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl"));
+  const std::string rejectedPath = t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl");
+  const auto rejected = fileLines(rejectedPath);
   ASSERT_EQ(rejected.size(), 1u);
   EXPECT_NE(rejected[0].find("constraint failed"), std::string::npos) << rejected[0];
   const auto events = mainEventsOf(t, 2001);
@@ -535,6 +560,16 @@ TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehind
   // The next check-in reports what is set aside.
   t.typeKey('C', th::ssShift);
   EXPECT_TRUE(t.logHas("Punches Set Aside as Refused: 1"));
+
+  // The cause mended, the operator renames the rejected journal "Retry-...": the row goes in.
+  t.sql("DROP TRIGGER KWX2.REFUSE_2001");
+  std::filesystem::rename(rejectedPath, t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl"));
+  t.typeKey('C', th::ssShift);
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "2026-12-16 07:20:00");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_FALSE(std::filesystem::exists(t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl")));
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH REPLAYED      ]  W#2001 / A#120"));
 }
 
 TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {
