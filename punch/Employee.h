@@ -470,8 +470,15 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.
   RowOutcome writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn = nullptr,
                            bool* insertedNow = nullptr);
-  // The answers into kwx2.checklists_data with the punch's moment, unless they are in already.
-  RowOutcome StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c, std::string* why);
+  // The answers of held.checklist into kwx2.checklists_data with the punch's moment, unless the
+  // header numbered held.answersAt is in already; a number chosen now is set there and `keep` called
+  // before the insert.
+  RowOutcome StoreChecklistAnswers(punch::HeldPunch& held, const std::function<void()>& keep, std::string* why);
+  // Once the punch's row is in: its answers (when `answers`), then once only its main-event line
+  // (`tell`) and its alerts, each noted in `held` and kept (`keep`) while its line stays. The
+  // answers' outcome, Recorded when there are none.
+  RowOutcome finishPunch(punch::HeldPunch& held, bool answers, const std::function<void()>& keep,
+                         const std::function<void()>& tell, std::string* why);
   // The members' punches of a team entry, from the team list `team` (open).
   std::vector<punch::HeldPunch> membersOf(const punch::HeldPunch& entry, th::db::Query& team);
   // The latest punch of the worker the journal still holds, if any.

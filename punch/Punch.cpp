@@ -269,15 +269,32 @@ void PunchRecording::recordPunchRow(Rows& rows, size_t i) {
   std::string why;
   bool recorded = false;
   RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
-  if (recorded && h.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
-    const RowOutcome stored = e.StoreChecklistAnswers(h.punch, *h.checklist, &why);
-    if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable || stored == RowOutcome::Busy)
-      outcome = stored;
+  const bool last = i + 1 == rows.entries.size();
+  if (!recorded) {
+    logPunchRow(rows, i, false);
+    if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
+    showPunchStatus(rows, last);
+    return;
   }
-  logPunchRow(rows, i, recorded);
+  // The row is in: what it still owes is done, each step noted in its journal line.
+  const auto keep = [&] {
+    if (!rows.inJournal[i]) return;
+    try {
+      rows.journal.update(h);
+    } catch (const std::exception& ex) {
+      THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    }
+  };
+  const auto tell = [&] {
+    logPunchRow(rows, i, true);
+    showPunchStatus(rows, last);
+  };
+  const bool answersNow = outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy;
+  const RowOutcome answers = e.finishPunch(h, answersNow, keep, tell, &why);
+  if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy ||
+      answers == RowOutcome::Held)
+    outcome = answers;
   if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
-  showPunchStatus(rows, i + 1 == rows.entries.size());
-  if (recorded) e.SendPunchAlerts(h.punch);
 }
 
 TEmployee::RowOutcome PunchRecording::writePunchRowOrReconnect(const punch::Punch& p, std::string* why,

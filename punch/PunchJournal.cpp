@@ -164,6 +164,9 @@ std::string toLine(const HeldPunch& h) {
   }
   if (!h.reason.empty()) j["reason"] = h.reason;
   if (h.refusedAt != th::SystemTime{}) j["refusedAt"] = startingText(h.refusedAt);
+  if (h.answersAt) j["answersAt"] = h.answersAt;
+  if (h.told) j["told"] = true;
+  if (h.alerted) j["alerted"] = true;
   if (h.team >= 0) j["team"] = h.team;
   return j.dump();
 }
@@ -172,7 +175,8 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
   const json j = json::parse(line, nullptr, false);
   try {
     if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
-    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team", "refusedAt"}, "the line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team", "refusedAt", "answersAt", "told", "alerted"},
+                "the line");
     HeldPunch out;
     out.punch = punchOf(j.at("punch"));
     out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
@@ -182,6 +186,12 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
     if (j.contains("team")) out.team = integerOf(j, "team", 0, kLargest);
     if (j.contains("refusedAt") && !parseStarting(textOf(j, "refusedAt", 19), out.refusedAt))
       throw std::invalid_argument("\"refusedAt\" is not a time");
+    if (j.contains("answersAt")) out.answersAt = integerOf(j, "answersAt", 1, kLargest);
+    for (auto [key, flag] : {std::pair{"told", &out.told}, std::pair{"alerted", &out.alerted}}) {
+      if (!j.contains(key)) continue;
+      if (!j.at(key).is_boolean()) throw std::invalid_argument(std::string("\"") + key + "\" is not true or false");
+      *flag = j.at(key).get<bool>();
+    }
     h = std::move(out);
     return true;
   } catch (const std::exception& ex) {
@@ -286,6 +296,7 @@ size_t PunchJournal::putBack() {
     h.refused = 0;
     h.refusedAt = {};
     h.reason.clear();
+    h.answersAt = 0;
     append(h);
   }
   std::filesystem::remove(from.path());

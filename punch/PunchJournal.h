@@ -1,8 +1,8 @@
 #pragma once
 // The punch journal: every punch is written to the terminal's own disk, one JSON line of values,
 // before the worker is thanked and before the database is asked anything. It leaves the file only
-// once its row (and its checklist answers) are committed, so neither a database outage nor the end
-// of the program loses a punch. Lines are read back strictly: a line that is not exactly a punch is
+// once its row, its checklist answers, its main-event line and its alerts are done, so neither a
+// database outage nor the end of the program loses a punch or what follows it. Lines are read back strictly: a line that is not exactly a punch is
 // set aside, never used. No statement text is ever stored; the statements are rendered from the
 // values when the row is written.
 #include <chrono>
@@ -53,6 +53,10 @@ struct HeldPunch {
   // punch.worker himself.
   std::int64_t team = -1;
   th::SystemTime refusedAt{};  // when the last counted refusal came; none before the first
+  // What the punch still owes once its row is in, kept until done so a restart does it once:
+  std::int64_t answersAt = 0;  // the record number its answers' header takes, once chosen (0: not yet)
+  bool told = false;           // its main-event line is written
+  bool alerted = false;        // its alerts are handed to the relay
 };
 
 // A row is set aside as refused only once the database has refused it over a span an operator can

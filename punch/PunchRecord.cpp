@@ -264,3 +264,22 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   }
   return wasIn ? RowOutcome::AlreadyStored : RowOutcome::Recorded;
 }
+
+TEmployee::RowOutcome TEmployee::finishPunch(punch::HeldPunch& held, bool answers, const std::function<void()>& keep,
+                                             const std::function<void()>& tell, std::string* why) {
+  RowOutcome outcome = RowOutcome::Recorded;
+  if (answers && held.checklist) outcome = StoreChecklistAnswers(held, keep, why);
+  // Each noted as done: a restart tells of the punch once and sends its alerts once.
+  if (!held.told) {
+    tell();
+    held.told = true;
+    keep();
+  }
+  if (!held.alerted) {
+    SendPunchAlerts(held.punch);
+    held.alerted = true;
+    // A line that leaves the journal now needs no note.
+    if (outcome != RowOutcome::Recorded && outcome != RowOutcome::AlreadyStored) keep();
+  }
+  return outcome;
+}

@@ -37,17 +37,33 @@ std::vector<punch::HeldPunch> heldRows(TTHMain& host, punch::PunchJournal& journ
   return rows;
 }
 
-// One held punch: its row and answers written, then taken out of the journal, counted as refused
-// or set aside as rejected. False when the rest must wait: the database or the journal is away.
+// One held punch: its row, answers, main-event line and alerts done, then taken out of the journal;
+// or counted as refused, or set aside as rejected. False when the rest must wait: the database or the journal is away.
 bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch& r) {
   using RowOutcome = TEmployee::RowOutcome;
   TTHMain& host = *THMain;
   std::string why;
-  bool rowIn = false, recordedNow = false;
-  RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn, &recordedNow);
-  if (rowIn && r.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
-    const RowOutcome answers = e.StoreChecklistAnswers(r.punch, *r.checklist, &why);
-    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy)
+  bool rowIn = false;
+  RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn);
+  if (rowIn) {
+    // What the punch still owes: its answers, and once only its main-event line and alerts (also when
+    // the terminal ended after the commit, before it could tell of it).
+    const auto keep = [&] {
+      try {
+        journal.update(r);
+      } catch (const std::exception& ex) {
+        host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+      }
+    };
+    const auto tell = [&] {
+      host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting));
+      host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " +
+                         punch::startingText(r.punch.starting));
+    };
+    const bool answersNow = outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy;
+    const RowOutcome answers = e.finishPunch(r, answersNow, keep, tell, &why);
+    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy ||
+        answers == RowOutcome::Held)
       outcome = answers;
   }
   if (outcome == RowOutcome::Unreachable || outcome == RowOutcome::Busy) {
@@ -77,12 +93,6 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
     // Left in, it is found already recorded next time.
     host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
     return false;
-  }
-  if (recordedNow) {
-    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting));
-    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " +
-                       punch::startingText(r.punch.starting));
-    e.SendPunchAlerts(r.punch);
   }
   return true;
 }
