@@ -69,6 +69,7 @@ struct PunchRecording::Rows {
   std::vector<std::string> held, lost;              // workers whose rows wait in the journal / are lost
   bool anyRecorded = false;
   bool toldNotHeld = false;                         // the worker heard at once that it is not held
+  bool databaseAway = false;                        // found busy or away: the rows left are held at once
   punch::HeldPunch teamEntry;                       // a team punch's entry before its members are known
   bool teamHeld = false;                            // ... and it is on the disk
 };
@@ -268,7 +269,11 @@ void PunchRecording::recordPunchRow(Rows& rows, size_t i) {
   punch::HeldPunch& h = rows.entries[i];
   std::string why;
   bool recorded = false;
-  RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
+  // A database found busy or away for one member is not asked again for each of the others: the
+  // team would wait its busy time once per member.
+  RowOutcome outcome = RowOutcome::Busy;
+  if (!rows.databaseAway) outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
+  if (outcome == RowOutcome::Busy || outcome == RowOutcome::Unreachable) rows.databaseAway = true;
   const bool last = i + 1 == rows.entries.size();
   if (!recorded) {
     logPunchRow(rows, i, false);

@@ -118,6 +118,32 @@ TEST(PunchJournal, AWriteLockHeldForFiveMinutesLosesNoneOfTenWorkersPunches) {
   EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
 }
 
+TEST(PunchJournal, ATeamPunchUnderAWriteLockHoldsTheRestOnceTheDatabaseIsFoundBusy) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int n = 2201; n <= 2211; ++n) {
+    addWorker(t, {.number = n, .team = 9});
+    addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
+  }
+  TEmployee& e = t.e();
+  e.FTeamPunchTeam = 9;
+  e.ClockMode.setCaption(mode::Activity);
+  t.enterPunch(1100, "110", "127");
+  {
+    WriteLock lock(t.dbFolder());
+    const int64_t before = t.clock().monotonicMs();
+    e.ProcessPunch();
+    // One busy wait, the thank-you time: not one busy wait per member.
+    EXPECT_LT(t.clock().monotonicMs() - before, 15000);
+    EXPECT_EQ(fileLines(h.journal).size(), 11u);
+    for (int n = 2201; n <= 2211; ++n)
+      EXPECT_TRUE(anyStartsWith(mainEventsOf(t, n), "[PUNCH HELD          ]  W#" + std::to_string(n)));
+  }
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE STARTING='2026-12-16 07:30:00'"), "11");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
 TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded) {
   struct Case {
     const char* what;
