@@ -19,7 +19,7 @@ namespace {
 // record only sees those below the last one.
 constexpr std::int64_t kRange = 100000;
 constexpr std::int64_t kRangeEnd = 99999;
-constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
+constexpr std::size_t kAnswerLines = punch::kChecklistAnswerRows;  // lines 2 .. 49 of the insert
 constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activity = 13, LastChecklistRecord_Limit = 17;
 
 // The header row numbered `record` is in kwx2.checklists_data: the answers are known by their
@@ -46,9 +46,14 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   const th::db::Query& count = ChecklistQuestionCount;
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : -1;
   if (answers.empty() || !checklistActivity || !structure.active() ||
-      questions != static_cast<std::int64_t>(answers.size()) || answers.size() > kAnswerLines ||
-      !th::sql::isDigits(answers))
+      questions != static_cast<std::int64_t>(answers.size()) || !th::sql::isDigits(answers))
     return std::nullopt;
+  if (answers.size() > kAnswerLines) {
+    h.LogMainEvents("[CHECKLIST NOT STORED]  W#" + th::sql::integer(entry.worker) + " / A#" +
+                    th::text::trim(ActivityNumber.caption()) + " [" + answers + "] / more than " +
+                    std::to_string(kAnswerLines) + " answers");
+    return std::nullopt;
+  }
 
   punch::ChecklistAnswers c;
   c.typed = answers;

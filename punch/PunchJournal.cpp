@@ -114,13 +114,13 @@ ChecklistAnswers checklistOf(const json& j) {
   c.group = integerOf(j, "group", 0, kLargest);
   c.checklist = integerOf(j, "checklist", 0, kLargest);
   c.bin = integerOf(j, "bin", 0, kLargest);
-  c.typed = textOf(j, "typed", 48);
+  c.typed = textOf(j, "typed", kChecklistAnswerRows);
   for (unsigned char ch : c.typed)
     if (!std::isdigit(ch)) throw std::invalid_argument("\"typed\" is not digits");
-  c.expected = integerOf(j, "expected", 0, 48);
+  c.expected = integerOf(j, "expected", 0, kChecklistAnswerRows);
   c.event = textOf(j, "event", 4000);
   const json& a = j.at("answers");
-  if (!a.is_array() || a.size() > 48 || a.size() != c.typed.size())
+  if (!a.is_array() || a.size() > static_cast<size_t>(kChecklistAnswerRows) || a.size() != c.typed.size())
     throw std::invalid_argument("\"answers\" is not a list of the answers typed");
   for (const json& pair : a) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())

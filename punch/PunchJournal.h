@@ -32,6 +32,9 @@ struct Punch {
   th::SystemTime starting{};  // whole seconds; the journal and the rows write it "yyyy-mm-dd hh:nn:ss"
 };
 
+// The answer rows one checklist insert holds: a checklist's answers beyond them are not stored.
+constexpr int kChecklistAnswerRows = 48;
+
 // The answers of a checklist punch, taken out of the checklist's queries when the punch is made.
 struct ChecklistAnswers {
   std::int64_t group = 0;     // CG of the checklist's first row
