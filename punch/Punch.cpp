@@ -163,7 +163,9 @@ std::int64_t PunchRecording::punchWorker() {
 PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   TTHMain& host = *THMain;
   Rows rows(host.FDatabaseName);
-  e.entry.moment = th::clock().now();
+  // The database server's time, as the row would take it from the database's own clock; the journal
+  // keeps it so, and the row is found again by it after a restart.
+  e.entry.moment = host.serverNow();
   rows.answers = e.takeChecklistAnswers();
   rows.made = e.makePunch(worker, e.entry.moment);
   const std::string phase = e.renderPunch(rows.made);

@@ -144,6 +144,37 @@ TEST(PunchJournal, ATeamPunchUnderAWriteLockHoldsTheRestOnceTheDatabaseIsFoundBu
   EXPECT_TRUE(fileLines(h.journal).empty());
 }
 
+TEST(PunchJournal, ATerminalTenMinutesAheadWritesTheServersTimeAtOnceAndHeld) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held, then replayed" : "at once");
+    Held h;
+    PunchTerminal& t = h.t;
+    // The terminal's clock runs 10 minutes ahead of the database server's (it sets its own clock
+    // only where the site asks for it); the next check-in measures it.
+    t.setNow("2026-12-16 07:40:00");
+    t.typeKey('C', th::ssShift);
+    t.pass(5000);
+    if (held) t.sql(kRefuse);
+    t.typeDigits("2001");
+    if (held) {
+      ASSERT_EQ(fileLines(h.journal).size(), 1u);
+      EXPECT_NE(fileLines(h.journal)[0].find("\"starting\":\"2026-12-16 07:30:"), std::string::npos);
+      t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+      t.pass(61000);
+    }
+    const std::string row = t.value("SELECT STARTING || ' ' || MODIFIED FROM KWX2.WORKDATA WHERE EMPLOYEE=2001");
+    ASSERT_EQ(row.size(), 39u) << row;
+    EXPECT_EQ(row.substr(0, 15), "2026-12-16 07:3") << row;
+    EXPECT_EQ(row.substr(0, 19), row.substr(20)) << row;
+    EXPECT_EQ(row.substr(0, 19), t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"));
+    EXPECT_TRUE(fileLines(h.journal).empty());
+    // His next number finds him punched in today.
+    t.pass(60000);
+    t.typeDigits("2001");
+    EXPECT_EQ(t.e().mode(), mode::Activity);
+  }
+}
+
 TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded) {
   struct Case {
     const char* what;
