@@ -134,7 +134,8 @@ void PunchRecording::tellPunchNotHeld(Rows& rows) {
   host.LogEventQuiet("[PUN] " + text);
   e.txtStatus.setCaption(text);
   e.txtStatus.setVisible(true);
-  e.txtStatus.invalidate();
+  // Shown with the tone: the write that follows may wait out a busy database.
+  e.txtStatus.repaint();
   e.PlayBadTone();
   rows.toldNotHeld = true;
 }

@@ -64,8 +64,14 @@ struct Held {
 // screen and the insert.
 struct SoundHook : th::sys::RecordingSound {
   std::function<void()> onSuccess;
+  std::function<void()> onBad;  // the first bad tone after the worker is found
   bool playAsync(const std::string& path) override {
     RecordingSound::playAsync(path);
+    if (path.find("BadTone.wav") != std::string::npos && onBad) {
+      auto f = std::move(onBad);
+      onBad = nullptr;
+      f();
+    }
     if (path.find("Success.wav") != std::string::npos && onSuccess) {
       auto f = std::move(onSuccess);
       onSuccess = nullptr;
@@ -208,6 +214,43 @@ TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded)
     EXPECT_EQ(h.rowsOf2001(), c.refused ? "0" : "1");
     EXPECT_TRUE(t.logHas(c.status));
   }
+}
+
+// What the punch screen's window was made to paint at once: its status caption each time.
+class ImmediatePaints : public th::WindowSystem {
+ public:
+  std::vector<std::string> statuses;
+  void formRepaintNow(th::Form& f) override {
+    if (&f == Employee) statuses.push_back(static_cast<TEmployee&>(f).txtStatus.caption());
+  }
+  void formShown(th::Form&) override {}
+  void formHidden(th::Form&) override {}
+  void formRaised(th::Form&) override {}
+  void formChanged(th::Form&) override {}
+  void formDestroyed(th::Form&) override {}
+  void processEvents() override {}
+  void waitForEvents(int64_t) override {}
+  void wake() override {}
+};
+
+TEST(PunchJournal, APunchThatCannotBeHeldIsShownAsSuchWhenTheBadTonePlays) {
+  Held h;
+  PunchTerminal& t = h.t;
+  const std::filesystem::path folder = std::filesystem::path(h.journal).parent_path();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "x";
+  WriteLock lock(t.dbFolder());  // the row's write will wait out the busy time
+  ImmediatePaints paints;
+  std::vector<std::string> shownAtTheTone;
+  SoundHook sound;
+  sound.onBad = [&] { shownAtTheTone = paints.statuses; };
+  th::sys::setSound(&sound);
+  th::app().setWindowSystem(&paints);
+  t.typeDigits("2001");
+  th::app().setWindowSystem(nullptr);
+  th::sys::setSound(&t.sound);
+  ASSERT_FALSE(shownAtTheTone.empty());
+  EXPECT_EQ(shownAtTheTone.back(), "[PUNCH NOT HELD      ]  W#2001");
 }
 
 TEST(PunchJournal, TheFirstPunchOfAFreshRootFlushesTheNewFoldersIntoTheirParents) {
