@@ -382,6 +382,18 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   enterQuantity(0);
   OutActivity.close();
   host.RunQuery("ERR-APOS", OutActivity, RunType::OpenFirst);
+  // A site without an out-type activity has none to record: refused as the number road refuses an
+  // activity that does not exist, never recorded as activity 0.
+  if (OutActivity.eof() || OutActivity.field("ACTIVITY").isNull()) {
+    OutActivity.close();
+    host.LogEventQuiet("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused");
+    host.LogMainEvents("[AUTO PUNCHOUT REFUSE]  W#" + n + " / no out-type activity");
+    PlayBadTone();
+    ActivityDescription.setCaption(host.txt(Txt::ActivityNotFound));
+    ActivityDescription.invalidate();
+    ResetTallyhorn();
+    return;
+  }
   const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();
   enterActivity(activity, th::sql::integer(activity));
   enterPath(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/devices/Fingerprint.h"
+#include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
 
 namespace th::test {
@@ -173,6 +174,28 @@ class ImmediatePaints : public th::WindowSystem {
   void waitForEvents(int64_t) override {}
   void wake() override {}
 };
+
+TEST(Fingerprint, AnAutoPunchOutOnASiteWithoutAnOutTypeActivityIsRefusedNotRecordedAsActivity0) {
+  ScanTerminal t("2026-12-16 16:00:01");
+  t.sql("UPDATE KWX2.LUTS SET SORTORDER = 1 WHERE GROUPTYPE = 28 AND LOOKUP = 0");
+  t.sql("INSERT INTO KWX2.SHIFT (SHIFT, LONGNAME, START, FINISH, FINISH24) VALUES (9, 'Day', '07:00:00', '16:00:00', 0)");
+  t.sql("UPDATE KWX2.ACTIVITY SET ACTIVITYTYPE = 0 WHERE ACTIVITYTYPE = 2");
+  addWorker(t, {.number = 2001, .defaultActivity = 110, .shift = 9});
+  t.enrol(2001, fingerOf(2001));
+  addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});
+  for (int scan = 0; scan < 2; ++scan) {
+    t.sound.played.clear();
+    t.touch(fingerOf(2001));
+    t.pass(3500);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY=0"), "0");
+    EXPECT_TRUE(t.logHas("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused"));
+    EXPECT_EQ(t.played().back(), "BadTone.wav");
+    EXPECT_EQ(t.e().mode(), mode::Employee);
+  }
+  EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+  EXPECT_TRUE(t.reports().empty());
+}
 
 // The search lets no message run, so each step of its progress is painted as it is reached.
 TEST(Fingerprint, EachStepOfTheSearchIsPaintedAtOnce) {
