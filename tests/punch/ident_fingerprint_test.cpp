@@ -1,6 +1,7 @@
 // Identification by fingerprint on the idle screen: the quality gate, the candidate filters, what a
 // match and a miss leave in the database, and the punch a scan decides.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/devices/Fingerprint.h"
 #include "punch/PunchJournal.h"
@@ -174,6 +175,39 @@ class ImmediatePaints : public th::WindowSystem {
   void waitForEvents(int64_t) override {}
   void wake() override {}
 };
+
+// While another program holds the database's write lock, the scan's statistics rows wait for
+// nothing in front of the punch: the worker is thanked at once and the punch keeps the scan's time.
+TEST(Fingerprint, AWriteLockedDatabaseKeepsNoStatisticsInFrontOfThePunch) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  t.enrol(2001, fingerOf(2001));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((t.dbFolder() + "/kwx2.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const int64_t scanned = t.clock().monotonicMs();
+  int64_t thanked = -1;
+  struct Tone : th::sys::RecordingSound {
+    std::function<void()> onSuccess;
+    bool playAsync(const std::string& path) override {
+      if (path.find("Success.wav") != std::string::npos && onSuccess) onSuccess();
+      return RecordingSound::playAsync(path);
+    }
+  } tone;
+  tone.onSuccess = [&] { thanked = t.clock().monotonicMs(); };
+  th::sys::setSound(&tone);
+  t.touch(fingerOf(2001));
+  th::sys::setSound(&t.sound);
+  ASSERT_GE(thanked, 0);
+  EXPECT_LT(thanked - scanned, 1000);
+  const auto held = punch::PunchJournal::forDatabase("DEMO").rows();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(punch::startingText(held[0].punch.starting), "2026-12-16 07:30:00");
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "2026-12-16 07:30:00");
+}
 
 TEST(Fingerprint, AnAutoPunchOutOnASiteWithoutAnOutTypeActivityIsRefusedNotRecordedAsActivity0) {
   ScanTerminal t("2026-12-16 16:00:01");
