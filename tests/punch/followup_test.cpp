@@ -433,6 +433,24 @@ TEST(ProductionProgram, StartedByItsFolderWithTheClockDatabaseAndDebugArguments)
 namespace th::test {
 namespace {
 
+// Erik Larsen at the cart check on the demo terminal, up to its last answer: `beforeLastKey` runs,
+// then the last key records the punch.
+void punchCartCheck(PunchTerminal& t, const std::function<void()>& beforeLastKey) {
+  TEmployee& e = t.e();
+  e.enterWorker(1034);
+  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
+  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
+  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
+  e.setMode("[EMP] ", mode::Activity);
+  t.typeDigits("180");
+  ASSERT_EQ(e.mode(), mode::ChooseChecklist);
+  t.typeDigits("102");
+  ASSERT_EQ(e.mode(), mode::Checklist);
+  t.typeDigits("2");
+  beforeLastKey();
+  t.typeDigits("1");
+}
+
 // The whole way on the demo terminal from the activity on: the checklist activity, the cart check chosen
 // and answered; the punch is recorded with its answers and the activity's alert goes out, also when the
 // first insert fails (the reconnect closes the checklist's queries) or the database takes the punch
@@ -451,19 +469,9 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
     RelayGuard guard(&relay);
     t.start();
     TEmployee& e = t.e();
-    // Erik Larsen identified, as the identification leaves him.
-    e.enterWorker(1034);
-    t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
-    e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
-    e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
-    e.setMode("[EMP] ", mode::Activity);
-    t.typeDigits("180");
-    ASSERT_EQ(e.mode(), mode::ChooseChecklist);
-    t.typeDigits("102");
-    ASSERT_EQ(e.mode(), mode::Checklist);
-    if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
-    t.typeDigits("2");
-    t.typeDigits("1");
+    punchCartCheck(t, [&] {
+      if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
+    });
     t.pass(4000);
     EXPECT_EQ(e.mode(), mode::Employee);
     EXPECT_FALSE(t.logHas("[PUN] Checklist: False"));
@@ -488,34 +496,6 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
   }
 }
 
-// Erik Larsen at the cart check on the demo terminal, up to its last answer: `beforeLastKey` runs,
-// then the last key records the punch.
-void punchCartCheck(PunchTerminal& t, const std::function<void()>& beforeLastKey) {
-  TEmployee& e = t.e();
-  e.enterWorker(1034);
-  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
-  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
-  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
-  e.setMode("[EMP] ", mode::Activity);
-  t.typeDigits("180");
-  t.typeDigits("102");
-  t.typeDigits("2");
-  beforeLastKey();
-  t.typeDigits("1");
-}
-
-// The program ends and starts again on its punch screen.
-void restart(PunchTerminal& t) {
-  t.destroyForms();
-  t.pass(600000);
-  t.createHost();
-  auto* again = new TEmployee();
-  t.adopt(again);
-  t.host().FClockState = "STARTUP";
-  again->show();
-  t.pass(60);
-}
-
 TEST(ChecklistPunchOnTheDemoTerminal, WhatThePunchOwesIsDoneOnceWhenTheProgramEndsJustAfterItsCommit) {
   FailingDriver db;
   PunchTerminal t;
@@ -527,7 +507,7 @@ TEST(ChecklistPunchOnTheDemoTerminal, WhatThePunchOwesIsDoneOnceWhenTheProgramEn
   ASSERT_FALSE(t.logHas("[PUN] Punch Processing Complete"));  // it ended right after the row's commit
   EXPECT_TRUE(relay.sent.empty());
 
-  restart(t);
+  t.restart();
   t.pass(61000);
   t.pass(61000);
   const std::string starting =
@@ -572,17 +552,8 @@ TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWi
     addWorker(t, {.number = n, .team = 9});
     addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
   }
-  TEmployee& e = t.e();
-  e.enterWorker(1034);
-  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
-  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
-  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
-  e.setMode("[EMP] ", mode::Activity);
-  e.FTeamPunchTeam = 9;
-  t.typeDigits("180");
-  t.typeDigits("102");
-  ASSERT_EQ(e.mode(), mode::Checklist);
-  t.typeDigits("21");
+  t.e().FTeamPunchTeam = 9;
+  punchCartCheck(t, [] {});
   t.pass(4000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY = 180 AND EMPLOYEE IN (2201, 2202)"), "2");
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA"), "0");

@@ -159,23 +159,6 @@ TEST(Fingerprint, TypedDigitsNarrowTheCandidatesAndAMissWidensTheNext) {
   EXPECT_TRUE(t.reports().empty());
 }
 
-// What the punch screen's window was made to paint at once, by the progress caption it showed.
-class ImmediatePaints : public th::WindowSystem {
- public:
-  std::vector<std::string> progress;
-  void formRepaintNow(th::Form& f) override {
-    if (&f == Employee) progress.push_back(punchScreen()->LastActivity2.caption());
-  }
-  void formShown(th::Form&) override {}
-  void formHidden(th::Form&) override {}
-  void formRaised(th::Form&) override {}
-  void formChanged(th::Form&) override {}
-  void formDestroyed(th::Form&) override {}
-  void processEvents() override {}
-  void waitForEvents(int64_t) override {}
-  void wake() override {}
-};
-
 // While another program holds the database's write lock, the scan's statistics rows wait for
 // nothing in front of the punch: the worker is thanked at once and the punch keeps the scan's time.
 TEST(Fingerprint, AWriteLockedDatabaseKeepsNoStatisticsInFrontOfThePunch) {
@@ -238,12 +221,12 @@ TEST(Fingerprint, EachStepOfTheSearchIsPaintedAtOnce) {
     addWorker(t, {.number = w, .defaultActivity = 110});
     t.enrol(w, fingerOf(w));
   }
-  ImmediatePaints paints;
+  ImmediatePaints paints([](TEmployee& e) { return e.LastActivity2.caption(); });
   th::app().setWindowSystem(&paints);
   t.touch(fingerOf(9999));
   th::app().setWindowSystem(nullptr);
   EXPECT_EQ(t.lastSearch()[2], "3");
-  EXPECT_EQ(paints.progress, (std::vector<std::string>{".>...", "..>..", "...>."}));
+  EXPECT_EQ(paints.painted, (std::vector<std::string>{".>...", "..>..", "...>."}));
 }
 
 TEST(Fingerprint, AMatchIsCountedOnItsTemplateAndOversizedTemplatesAreSkipped) {

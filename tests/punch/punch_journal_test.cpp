@@ -43,22 +43,38 @@ struct Held {
     addWorker(t, {.number = 2001, .defaultActivity = 170});
   }
   std::string rowsOf2001() { return t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"); }
+  // Every punch of workers 2101 to 2110 is in once, none held, none set aside.
+  void expectWorkers2101To2110RecordedOnce() {
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN "
+                      "2101 AND 2110"),
+              "10 10");
+    EXPECT_TRUE(fileLines(journal).empty());
+    EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+    EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+  }
   std::string currentStart() { return t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"); }
   // The program ends and starts again on its punch screen.
   TEmployee& restart() {
-    t.destroyForms();
-    t.pass(600000);
-    t.createHost();
-    auto* again = new TEmployee();
-    t.adopt(again);
-    t.host().FClockState = "STARTUP";
-    again->show();
-    t.pass(60);
+    TEmployee& again = t.restart();
     t.host().FDefaultGreenhouse = 1;
     t.host().FDefaultPhase = 12;
-    return *again;
+    return again;
   }
 };
+
+// Punches of activity 120 at 07:20, held in the journal in this order.
+void holdPunchesOf(const std::string& journalPath, const std::vector<int>& workers) {
+  punch::PunchJournal journal(journalPath);
+  for (int worker : workers) {
+    punch::HeldPunch p;
+    p.punch.worker = worker;
+    p.punch.activity = 120;
+    p.punch.station = 101;
+    p.punch.starting = startingAt("2026-12-16 07:20:00");
+    p.event = std::to_string(worker) + " / A#120";
+    journal.append(p);
+  }
+}
 
 // A sound double that does something when the success tone plays: the moment between the thank-you
 // screen and the insert.
@@ -116,12 +132,7 @@ TEST(PunchJournal, AWriteLockHeldForFiveMinutesLosesNoneOfTenWorkersPunches) {
     for (const auto& l : fileLines(h.journal)) EXPECT_NE(l.find("\"refused\":0"), std::string::npos) << l;
   }
   t.pass(61000);
-  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2101 "
-                    "AND 2110"),
-            "10 10");
-  EXPECT_TRUE(fileLines(h.journal).empty());
-  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
-  EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+  h.expectWorkers2101To2110RecordedOnce();
 }
 
 TEST(PunchJournal, ATeamPunchUnderAWriteLockHoldsTheRestOnceTheDatabaseIsFoundBusy) {
@@ -216,23 +227,6 @@ TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded)
   }
 }
 
-// What the punch screen's window was made to paint at once: its status caption each time.
-class ImmediatePaints : public th::WindowSystem {
- public:
-  std::vector<std::string> statuses;
-  void formRepaintNow(th::Form& f) override {
-    if (&f == Employee) statuses.push_back(static_cast<TEmployee&>(f).txtStatus.caption());
-  }
-  void formShown(th::Form&) override {}
-  void formHidden(th::Form&) override {}
-  void formRaised(th::Form&) override {}
-  void formChanged(th::Form&) override {}
-  void formDestroyed(th::Form&) override {}
-  void processEvents() override {}
-  void waitForEvents(int64_t) override {}
-  void wake() override {}
-};
-
 TEST(PunchJournal, APunchThatCannotBeHeldIsShownAsSuchWhenTheBadTonePlays) {
   Held h;
   PunchTerminal& t = h.t;
@@ -240,10 +234,10 @@ TEST(PunchJournal, APunchThatCannotBeHeldIsShownAsSuchWhenTheBadTonePlays) {
   std::filesystem::remove_all(folder);
   std::ofstream(folder) << "x";
   WriteLock lock(t.dbFolder());  // the row's write will wait out the busy time
-  ImmediatePaints paints;
+  ImmediatePaints paints([](TEmployee& e) { return e.txtStatus.caption(); });
   std::vector<std::string> shownAtTheTone;
   SoundHook sound;
-  sound.onBad = [&] { shownAtTheTone = paints.statuses; };
+  sound.onBad = [&] { shownAtTheTone = paints.painted; };
   th::sys::setSound(&sound);
   th::app().setWindowSystem(&paints);
   t.typeDigits("2001");
@@ -581,16 +575,7 @@ TEST(PunchJournal, AFailureNotKnownToBeTheRowsOwnHoldsItUncountedAndTheRowsBehin
   addWorker(t, {.number = 2002});
   // The database answers, but the statement fails for a reason that says nothing of the row.
   h.db.failWhen("EMPLOYEE=02001 AND ACTIVITY", 0, "SQL0204N  \"KWX2.SKILL\" is an undefined name");
-  punch::PunchJournal journal(h.journal);
-  for (int worker : {2001, 2002}) {
-    punch::HeldPunch p;
-    p.punch.worker = worker;
-    p.punch.activity = 120;
-    p.punch.station = 101;
-    p.punch.starting = startingAt("2026-12-16 07:20:00");
-    p.event = std::to_string(worker) + " / A#120";
-    journal.append(p);
-  }
+  holdPunchesOf(h.journal, {2001, 2002});
   t.e().ReplayPunchJournal();
   for (int i = 0; i < 8; ++i) t.pass(61000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
@@ -615,12 +600,7 @@ TEST(PunchJournal, ATriggerRefusingEveryRowForTwoMinutesWhileTenWorkersPunchLose
   }
   t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
   t.pass(61000);
-  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2101 "
-                    "AND 2110"),
-            "10 10");
-  EXPECT_TRUE(fileLines(h.journal).empty());
-  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
-  EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+  h.expectWorkers2101To2110RecordedOnce();
 }
 
 TEST(PunchJournal, ARowRefusedOverHoursIsSetAsideTheRowsBehindGoOnAndTheOperatorPutsItBack) {
@@ -629,16 +609,7 @@ TEST(PunchJournal, ARowRefusedOverHoursIsSetAsideTheRowsBehindGoOnAndTheOperator
   addWorker(t, {.number = 2002});
   t.sql("CREATE TRIGGER KWX2.REFUSE_2001 BEFORE INSERT ON WORKDATA WHEN NEW.EMPLOYEE=2001 BEGIN SELECT "
         "RAISE(ABORT, 'constraint failed'); END");
-  punch::PunchJournal journal(h.journal);
-  for (int worker : {2001, 2002}) {
-    punch::HeldPunch p;
-    p.punch.worker = worker;
-    p.punch.activity = 120;
-    p.punch.station = 101;
-    p.punch.starting = startingAt("2026-12-16 07:20:00");
-    p.event = std::to_string(worker) + " / A#120";
-    journal.append(p);
-  }
+  holdPunchesOf(h.journal, {2001, 2002});
   t.e().ReplayPunchJournal();
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
   // Tried every minute for an hour and a half: kept.
