@@ -127,6 +127,10 @@ class TTHMain : public th::Form {
   std::string FDefaultPaths;
   int FAttendanceMode = 0;
   long long FServerSkewMs = 0;  // signed adjustment added to the server time
+  // The database server's clock minus the terminal's, as measured at the start-up and at every
+  // check-in; 0 until then. Every moment the terminal writes into a row is serverNow().
+  long long FServerOffsetMs = 0;
+  th::SystemTime serverNow() const { return th::clock().now() + std::chrono::milliseconds(FServerOffsetMs); }
   th::LocalTime FNewLocalTime{};
   std::string FWarningText;
   std::string FClockFont = "Tahoma";

@@ -97,13 +97,13 @@ ChecklistAnswers checklistOf(const json& j) {
   c.group = integerOf(j, "group", 0, kLargest);
   c.checklist = integerOf(j, "checklist", 0, kLargest);
   c.bin = integerOf(j, "bin", 0, kLargest);
-  c.typed = textOf(j, "typed", 48);
+  c.typed = textOf(j, "typed", kChecklistAnswerRows);
   for (unsigned char ch : c.typed)
     if (!std::isdigit(ch)) throw std::invalid_argument("\"typed\" is not digits");
-  c.expected = integerOf(j, "expected", 0, 48);
+  c.expected = integerOf(j, "expected", 0, kChecklistAnswerRows);
   c.event = textOf(j, "event", 4000);
   const json& a = j.at("answers");
-  if (!a.is_array() || a.size() > 48 || a.size() != c.typed.size())
+  if (!a.is_array() || a.size() > static_cast<size_t>(kChecklistAnswerRows) || a.size() != c.typed.size())
     throw std::invalid_argument("\"answers\" is not a list of the answers typed");
   for (const json& pair : a) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
@@ -127,6 +127,10 @@ std::string toLine(const HeldPunch& h) {
                       {"typed", c.typed},   {"expected", c.expected},   {"event", c.event}};
   }
   if (!h.reason.empty()) j["reason"] = h.reason;
+  if (h.refusedAt != th::SystemTime{}) j["refusedAt"] = startingText(h.refusedAt);
+  if (h.answersAt) j["answersAt"] = h.answersAt;
+  if (h.told) j["told"] = true;
+  if (h.alerted) j["alerted"] = true;
   if (h.team >= 0) j["team"] = h.team;
   return j.dump();
 }
@@ -135,7 +139,8 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
   const json j = json::parse(line, nullptr, false);
   try {
     if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
-    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team"}, "the line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team", "refusedAt", "answersAt", "told", "alerted"},
+                "the line");
     HeldPunch out;
     out.punch = punchOf(j.at("punch"));
     out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
@@ -143,6 +148,14 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
     if (j.contains("checklist")) out.checklist = checklistOf(j.at("checklist"));
     if (j.contains("reason")) out.reason = textOf(j, "reason", 2000);
     if (j.contains("team")) out.team = integerOf(j, "team", 0, kLargest);
+    if (j.contains("refusedAt") && !parseStarting(textOf(j, "refusedAt", 19), out.refusedAt))
+      throw std::invalid_argument("\"refusedAt\" is not a time");
+    if (j.contains("answersAt")) out.answersAt = integerOf(j, "answersAt", 1, kLargest);
+    for (auto [key, flag] : {std::pair{"told", &out.told}, std::pair{"alerted", &out.alerted}}) {
+      if (!j.contains(key)) continue;
+      if (!j.at(key).is_boolean()) throw std::invalid_argument(std::string("\"") + key + "\" is not true or false");
+      *flag = j.at(key).get<bool>();
+    }
     h = std::move(out);
     return true;
   } catch (const std::exception& ex) {
@@ -166,6 +179,31 @@ std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& dat
 }
 
 PunchJournal PunchJournal::rejected() const { return PunchJournal(th::journalBeside(path_, "Rejected")); }
+
+PunchJournal PunchJournal::retry() const { return PunchJournal(th::journalBeside(path_, "Retry")); }
+
+size_t PunchJournal::putBack() {
+  PunchJournal from = retry();
+  if (!std::filesystem::exists(from.path())) return 0;
+  std::vector<HeldPunch> rows = from.rows();
+  for (HeldPunch& h : rows) {
+    h.refused = 0;
+    h.refusedAt = {};
+    h.reason.clear();
+    h.answersAt = 0;
+    append(h);
+  }
+  std::filesystem::remove(from.path());
+  return rows.size();
+}
+
+bool countRefusal(HeldPunch& h, th::SystemTime now) {
+  if (h.refused == 0 || h.refusedAt == th::SystemTime{} || now - h.refusedAt >= kRefusalSpacing) {
+    ++h.refused;
+    h.refusedAt = wholeSecond(now);
+  }
+  return h.refused >= kRefusalsToSetAside;
+}
 
 void PunchJournal::append(const HeldPunch& row) { th::appendDurably(path_, toLine(row)); }
 
@@ -197,7 +235,8 @@ namespace {
 bool samePunch(const std::string& line, const Punch& p, std::int64_t team) {
   HeldPunch h;
   if (!fromLine(line, h)) return false;
-  return h.punch.worker == p.worker && h.punch.starting == p.starting && h.team == team;
+  // By every value: two punches of one worker in one second (his own and a team punch) are two.
+  return h.team == team && punchJson(h.punch) == punchJson(p);
 }
 }  // namespace
 
