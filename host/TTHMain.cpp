@@ -208,9 +208,10 @@ bool TTHMain::checkParameters() {
         "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
         "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)";
     std::fprintf(stderr, "%s\n", message.c_str());
-    th::showMessage(caption(), message, [this] { close(); });
-    // Without a display nobody can dismiss it: the program ends at once, as it says on stderr.
-    if (th::windowsUnseen()) th::app().post([this] { close(); });
+    th::Form& box = th::showMessage(caption(), message, [this] { close(); });
+    // Without a display nobody can dismiss it: it is dismissed at once, and the program ends as it
+    // says on stderr.
+    if (th::windowsUnseen()) th::app().post([&box] { box.close(); });
     return false;
   }
   return true;
