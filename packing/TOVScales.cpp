@@ -193,7 +193,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.sku = sku.number;
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
-  graded.at = th::wholeSecond(now);
+  graded.at = th::wholeSecond(host.serverNow());  // the row carries the database server's time
   graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FLastCaseSecond = graded.at, FCasesInSecond = 0);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
   // The case is on the terminal's disk before it leaves on the belt: whatever ends the program from

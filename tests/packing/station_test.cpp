@@ -502,6 +502,24 @@ TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   EXPECT_LE(t.value("SELECT CHAR(GRADINGTIME) FROM KWX2.GRADING").substr(0, 19), weighed);
 }
 
+// A station whose clock runs 10 minutes ahead of the database server's writes the server's time,
+// as the punch screen does (the check-in before the station opened measured the offset).
+TEST(GradingStation, ACaseCarriesTheServersTimeNotTheTerminalsClock) {
+  GradingTerminal t;
+  t.start();
+  const std::string server = th::startingText(th::clock().now());
+  t.setNow(th::startingText(th::clock().now() + std::chrono::minutes(10)));
+  t.typeKey('C', th::ssShift);
+  t.pass(5000);
+  t.typeKey(th::vk::Multiply);
+  t.pass(2000);
+  t.weighCase(5.1);
+  ASSERT_EQ(t.cases().size(), 1u);
+  const std::string at = t.value("SELECT CHAR(GRADINGTIME) FROM KWX2.GRADING").substr(0, 19);
+  EXPECT_GE(at, server);
+  EXPECT_LT(at, th::startingText(th::clock().now() - std::chrono::minutes(5))) << at;
+}
+
 TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
   GradingTerminal t("1");
   t.open();
