@@ -29,7 +29,7 @@ struct Dialog {
   // Mode Activity with "11" typed: the next key completes harvest (110).
   void beforeThirdDigit() {
     screen->ActivityNumber.setCaption("11");
-    screen->ClockMode.setCaption(mode::Activity);
+    screen->setMode(mode::Activity);
   }
 };
 

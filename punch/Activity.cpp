@@ -128,13 +128,13 @@ bool TEmployee::prepareLocationList() {
 }
 
 void TEmployee::backToLocation(const std::string& tag) {
-  THMain->LogEventQuiet(tag + "<<< " + mode());
+  THMain->LogEventQuiet(tag + "<<< " + modeCaption(mode()));
   clear(Location);
   entry.forgetPath();
   clear(LocationDescription);
-  ClockMode.setCaption(mode::Location);
+  setMode(mode::Location);
   ClockMode.invalidate();
-  THMain->LogEventQuiet(tag + ">>> " + mode());
+  THMain->LogEventQuiet(tag + ">>> " + modeCaption(mode()));
   ensureLocationList();
   DrawLocationElements();
 }
@@ -232,7 +232,7 @@ void TEmployee::stepAfterActivity(th::db::Query& activities) {
 
 void TEmployee::checklistRoute() {
   TTHMain& h = *THMain;
-  h.LogEventQuiet("[ACT] <<< " + mode());
+  h.LogEventQuiet("[ACT] <<< " + modeCaption(mode()));
   ChooseChecklist.setCaption("");
   entry.checklist.reset();
   ChooseChecklistText.setCaption(h.txt(Txt::Checklist));
@@ -248,22 +248,22 @@ void TEmployee::checklistRoute() {
   h.RunQuery("ERR-CL", lists, RunType::OpenFirst);
 
   const int count = lists.recordCount();
-  const auto enter = [&](const std::string& next) {
-    ClockMode.setCaption(next);
+  const auto enter = [&](punch::Mode next) {
+    setMode(next);
     ClockMode.invalidate();
   };
   if (count == 0) {
     ChooseChecklistDescription.setCaption("No Checklists Available");
     h.LogEventQuiet("[ACT] Checklist activity selected but no checklists assigned to this worker?");
     enter(mode::ChooseChecklist);
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
     return;
   }
   if (count > 1) {
     enter(mode::ChooseChecklist);
     h.LogEventQuiet("[ACT] " + std::to_string(count) + " Checklists Available");
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
     return;
   }
@@ -276,7 +276,7 @@ void TEmployee::checklistRoute() {
     hideForChecklist(*this);
     enter(mode::Checklist);
     h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Not Required");
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     loadChecklist();
     DrawChecklistElements();
     return;
@@ -286,6 +286,6 @@ void TEmployee::checklistRoute() {
   th::app().processMessages();
   enter(mode::Bin);
   h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Required");
-  h.LogEventQuiet("[ACT] >>> " + mode());
+  h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
   DrawBinElements();
 }

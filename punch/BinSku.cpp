@@ -108,15 +108,15 @@ void TEmployee::cancelBin() {
   }
   for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
   if (!ChooseChecklist.caption().empty()) {
-    h.LogEventQuiet("[BIN] <<< " + mode());
+    h.LogEventQuiet("[BIN] <<< " + modeCaption(mode()));
     for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
     ClearLabels(1);
     th::app().processMessages();
     clear(ChooseChecklist);
     entry.checklist.reset();
     clear(ChooseChecklistDescription);
-    ClockMode.setCaption(mode::ChooseChecklist);
-    h.LogEventQuiet("[BIN] >>> " + mode());
+    setMode(mode::ChooseChecklist);
+    h.LogEventQuiet("[BIN] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
   } else {
     for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
@@ -160,12 +160,12 @@ void TEmployee::stepAfterBinOrSku(th::db::Query& activity, bool checklist) {
     passTransition(*this, Quantity, mode::Quantity);
     DrawQuantityElements();
   } else if (checklist) {
-    h.LogEventQuiet("[BIN] <<< " + mode());
+    h.LogEventQuiet("[BIN] <<< " + modeCaption(mode()));
     ClockMode.invalidate();
     loadChecklist();
     hideForChecklist(*this);
-    ClockMode.setCaption(mode::Checklist);
-    h.LogEventQuiet("[BIN] >>> " + mode());
+    setMode(mode::Checklist);
+    h.LogEventQuiet("[BIN] >>> " + modeCaption(mode()));
     DrawChecklistElements();
   } else {
     ProcessPunch();

@@ -152,7 +152,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   if (isCancelKey(key)) {
     std::string answers = Checklist.caption();
     if (answers.empty()) {
-      h.LogEventQuiet("[LST] <<< " + mode());
+      h.LogEventQuiet("[LST] <<< " + modeCaption(mode()));
       for (th::Label* l : {&Checklist, &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist,
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
@@ -163,8 +163,8 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
       entry.activity = 0;
-      ClockMode.setCaption(mode::Activity);
-      h.LogEventQuiet("[LST] >>> " + mode());
+      setMode(mode::Activity);
+      h.LogEventQuiet("[LST] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
       answers.pop_back();

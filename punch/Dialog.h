@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "punch/Mode.h"
 
 class TEmployee;
 
@@ -40,6 +41,6 @@ void hideForChecklist(TEmployee& e);
 
 // A step that leads on to Partial or Quantity passes through "MODE: Transition"; both captions are
 // logged bare. `entry` (the next step's label) is made visible in between.
-void passTransition(TEmployee& e, th::Label& entry, const std::string& next);
+void passTransition(TEmployee& e, th::Label& entry, Mode next);
 
 }  // namespace punch::dialog

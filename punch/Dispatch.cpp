@@ -1,5 +1,4 @@
-// The mode dispatcher: every key the queue hands on goes to the section of the current mode (the
-// caption of ClockMode). Keys in a mode without a section are dropped without a sound.
+// The mode dispatcher: every key the queue hands on goes to the section of the current mode. Keys in a mode without a section are dropped without a sound.
 #include <cstdio>
 
 #include "platform/sys/Text.h"
@@ -20,7 +19,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
       EmployeeNumber.invalidate();
     }
     struct Section {
-      const std::string& mode;
+      punch::Mode mode;
       void (TEmployee::*handle)(uint16_t&, th::ShiftState);
     };
     static const Section sections[] = {
@@ -38,7 +37,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
     };
     for (const Section& s : sections) {
       if (mode() != s.mode) continue;
-      restartInactivity(&s.mode == &mode::Supervisor ? 200000 : 30000);
+      restartInactivity(s.mode == mode::Supervisor ? 200000 : 30000);
       (this->*s.handle)(key, shift);
       break;
     }

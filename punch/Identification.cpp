@@ -359,11 +359,11 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
     host.LogEventQuiet("[EMP] Skipping First Punch Protocol");
     if (RegularPunch()) {
       host.LogEventQuiet("[EMP] Regular Punch");
-      host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
+      host.LogEventQuiet("[EMP] <<< " + modeCaption(mode()));
       host.LogMainEvents("[REGULAR PUNCH       ]  W#" + EmployeeNumber.caption());
-      ClockMode.setCaption(mode::Activity);
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+      host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
       host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + EmployeeNumber.caption());
@@ -585,10 +585,10 @@ bool TEmployee::RegularPunch() {
   access.close();
   if (!supervisor) return true;
 
-  host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
-  ClockMode.setCaption(mode::Password);
+  host.LogEventQuiet("[EMP] <<< " + modeCaption(mode()));
+  setMode(mode::Password);
   ClockMode.invalidate();
-  host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+  host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
   Password.setCaption("");
   KeyboardFlush();
   DrawPassElements();

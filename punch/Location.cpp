@@ -15,14 +15,14 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   if (isCancelKey(key)) {
     if (trimmed(Location).empty()) {
       h.LogEventQuiet("[KEY] Backspace");
-      h.LogEventQuiet("[LOC] << " + mode());
+      h.LogEventQuiet("[LOC] << " + modeCaption(mode()));
       for (th::Label* l : {&Location, &LocationDescription, &LocationText}) clearAndHide(*l);
       for (th::Label* l : {&ActivityDescription, &ActivityNumber, &ActivityText}) clear(*l);
       entry.forgetPath();
       entry.activity = 0;
-      ClockMode.setCaption(mode::Activity);
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      h.LogEventQuiet("[LOC] >>> " + mode());
+      h.LogEventQuiet("[LOC] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
       for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
@@ -57,12 +57,12 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   const auto asks = [&](const char* column) { return fieldInt(activity, column, 0) == 1; };
   const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
   // The next entry's label shows before the mode changes, as the step leads on.
-  const auto enter = [&](th::Label& entry, const std::string& next) {
-    h.LogEventQuiet("[LOC] <<< " + mode());
+  const auto enter = [&](th::Label& entry, punch::Mode next) {
+    h.LogEventQuiet("[LOC] <<< " + modeCaption(mode()));
     showLabel(entry);
-    ClockMode.setCaption(next);
+    setMode(next);
     ClockMode.invalidate();
-    h.LogEventQuiet("[LOC] >>> " + mode());
+    h.LogEventQuiet("[LOC] >>> " + modeCaption(mode()));
   };
   if (asks("QUERYPARTIAL")) {
     enter(Partial, mode::Partial);
@@ -103,9 +103,9 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
       clearAndHide(PartialDescription);
       if (fieldInt(activityRow(), "QUERYLOCATION", 0) == 0) {
         // Back to the activity with its number still entered: the next key looks it up again.
-        for (const std::string* m : {&mode::Transition, &mode::Activity}) {
-          ClockMode.setCaption(*m);
-          h.LogEventQuiet(ClockMode.caption());
+        for (const punch::Mode m : {mode::Transition, mode::Activity}) {
+          setMode(m);
+          h.LogEventQuiet(modeCaption(mode()));
         }
         ClockMode.invalidate();
         DrawActivityElements();

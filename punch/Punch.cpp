@@ -141,10 +141,10 @@ void PunchRecording::tellPunchNotHeld(Rows& rows) {
 void PunchRecording::showPunchStarted() {
   TTHMain& host = *THMain;
   e.KeyboardFlush();
-  host.LogEventQuiet("[PUN] <<< " + e.ClockMode.caption());
-  e.ClockMode.setCaption(mode::Punch);
+  host.LogEventQuiet("[PUN] <<< " + modeCaption(e.mode()));
+  e.setMode(mode::Punch);
   e.ClockMode.invalidate();
-  host.LogEventQuiet("[PUN] >>> " + e.ClockMode.caption());
+  host.LogEventQuiet("[PUN] >>> " + modeCaption(e.mode()));
   host.LogEventQuiet("[PUN] " + host.txt(Txt::RecordingInformation));
   e.txtStatus.setCaption(host.txt(Txt::RecordingInformation));
   e.txtStatus.invalidate();

@@ -21,22 +21,22 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
     clearAndHide(QuantityDescription);
     th::db::Query& activity = activityRow();
     if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
-      ClockMode.setCaption(mode::Transition);
-      h.LogEventQuiet(ClockMode.caption());
+      setMode(mode::Transition);
+      h.LogEventQuiet(modeCaption(mode()));
       for (th::Label* l : {&Partial, &PartialDescription}) {
         clear(*l);
         showLabel(*l);
       }
       entry.part = 0;
-      ClockMode.setCaption(mode::Partial);
+      setMode(mode::Partial);
       ClockMode.invalidate();
-      h.LogEventQuiet(ClockMode.caption());
+      h.LogEventQuiet(modeCaption(mode()));
     } else if (fieldInt(activity, "QUERYLOCATION", 0) == 1) {
       backToLocation("[QTY] ");
     } else {
-      ClockMode.setCaption(mode::Activity);
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      h.LogEventQuiet(ClockMode.caption());
+      h.LogEventQuiet(modeCaption(mode()));
       DrawActivityElements();
     }
     return;

@@ -342,7 +342,7 @@ TEST(PunchKeys, TheKeyTraceNeverEchoesAPassword) {
 TEST(PunchKeys, AQuestionMarkOrBlankNumberIsEmptiedByTheNextKeyInAnyMode) {
   PunchTerminal t;
   t.start();
-  for (const std::string& m : {mode::Employee, mode::Activity, mode::Punch, mode::Supervisor}) {
+  for (const punch::Mode m : {mode::Employee, mode::Activity, mode::Punch, mode::Supervisor}) {
     t.setMode(m);
     t.e().EmployeeNumber.setCaption("?");
     t.e().entry.worker = 7;

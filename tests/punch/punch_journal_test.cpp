@@ -180,7 +180,7 @@ TEST(PunchJournal, ATeamPunchWhoseTeamListFailsIsMadeIntoTheMembersRowsAtTheRepl
   addWorker(t, {.number = 2204, .team = 9});  // in the team, but punched in only after the team punch
   TEmployee& e = t.e();
   e.FTeamPunchTeam = 9;
-  e.ClockMode.setCaption(mode::Activity);
+  e.setMode(mode::Activity);
   t.enterPunch(1100, "110", "127");
   h.db.failWhen("and team =");  // the team list, until healed
   EXPECT_ANY_THROW(e.ProcessPunch());  // past its retries: the program ends
