@@ -30,7 +30,7 @@ std::string listKey(const TEmployee& e) {
 th::db::Query& TEmployee::activityRow() {
   th::db::Query& q = ActivityList;
   if (!q.active()) THMain->RunQuery("ERR-P07A", q, RunType::OpenFirst);
-  const std::string number = trimmed(ActivityNumber);
+  const std::string number = th::text::trim(entry.activityDigits);
   if (th::sql::isDigits(number) && number.size() <= 9) q.locate({"ACTIVITY"}, {std::stoll(number)});
   return q;
 }
@@ -70,7 +70,7 @@ bool TEmployee::prepareLocationList() {
   TTHMain& h = *THMain;
   th::db::Query& rules = LocationRules;
   th::db::Query& paths = LocationPaths;
-  const std::string activity = trimmed(ActivityNumber);
+  const std::string activity = th::text::trim(entry.activityDigits);
 
   // Configuration texts become numbers before they reach a line; a malformed one refuses the entry.
   const std::string phase = th::text::trim(fieldText(rules, "CLOCKPHASE"));
@@ -141,7 +141,7 @@ void TEmployee::backToLocation(const std::string& tag) {
 
 void TEmployee::ensureLocationList() {
   if (LocationPaths.active() && locationListFor_ == listKey(*this)) return;
-  THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + trimmed(ActivityNumber));
+  THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + th::text::trim(entry.activityDigits));
   if (prepareLocationRules()) prepareLocationList();
 }
 
@@ -149,22 +149,22 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (trimmed(ActivityNumber).empty()) {
+    if (th::text::trim(entry.activityDigits).empty()) {
       h.LogEventQuiet("[ACT] Activity Number Entry Cancelled");
       h.LogEventQuiet("[ACT] ----------------------------------------");
       h.LogEventQuiet("");
       ResetTallyhorn();
     } else {
       clear(ActivityNumber);
-      entry.activity = 0;
+      entry.forgetActivity();
       clear(ActivityDescription);
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(ActivityNumber, d, 3);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.activityDigits, ActivityNumber, d, 3);
   TransactionStart = th::clock().now();
 
-  const std::string number = trimmed(ActivityNumber);
+  const std::string number = th::text::trim(entry.activityDigits);
   if (number.size() != 3) return;
   h.LogEventQuiet("[ACT] Activity Number Entered: [" + number + "]");
   h.RunQuery("ERR-P04A", WorkerRow, RunType::OpenFirst);

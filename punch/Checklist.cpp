@@ -87,7 +87,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       clearAndHide(ChooseChecklistDescription);
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
-      entry.activity = 0;
+      entry.forgetActivity();
       setMode("[CCL] ", mode::Activity);
       DrawActivityElements();
     } else {
@@ -162,7 +162,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
       entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
-      entry.activity = 0;
+      entry.forgetActivity();
       setMode(mode::Activity);
       h.LogEventQuiet("[LST] >>> " + modeCaption(mode()));
       DrawActivityElements();

@@ -20,6 +20,12 @@ void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst) {
   l.invalidate();
 }
 
+void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max) {
+  digits = (th::text::trim(digits) + char('0' + digit)).substr(0, max);
+  l.setCaption(digits);
+  l.invalidate();
+}
+
 void clear(th::Label& l) {
   l.setCaption("");
   l.invalidate();

@@ -21,6 +21,9 @@ std::string trimmed(const th::Label& l);
 // caption := the first `max` characters of the caption (trimmed first when asked) followed by the
 // digit; repainted.
 void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst = true);
+// The same for digits kept in the entry: `digits` := its first `max` characters, trimmed, followed by
+// the digit; the label shows them, repainted.
+void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max);
 void clear(th::Label& l);         // caption '', repainted
 void clearAndHide(th::Label& l);  // caption '', hidden, repainted
 void hideLabel(th::Label& l);     // hidden, repainted

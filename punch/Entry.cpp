@@ -18,6 +18,7 @@ void TEmployee::enterWorker(std::int64_t worker) {
 
 void TEmployee::enterActivity(std::int64_t activity, const std::string& shown) {
   entry.activity = activity;
+  entry.activityDigits = shown;
   ActivityNumber.setCaption(shown);
 }
 
@@ -30,6 +31,7 @@ void TEmployee::enterPath(const std::string& text) {
     entry.path = std::stoll(t);
   else
     entry.refusedPath = t;
+  entry.pathDigits = text;
   Location.setCaption(text);
 }
 

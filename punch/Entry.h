@@ -1,8 +1,9 @@
 #pragma once
-// The punch being made at the keypad, as values. A step's label shows the digits while they are
-// typed; once the step takes them their value is here, and what follows (the query lines that name
-// the worker, the photograph, the punch recorded) is made from these values, never read back from a
-// caption or a query line.
+// The punch being made at the keypad, as values. The activity's and the location's digits are kept
+// here as they are typed and their labels show them; the other steps' labels show the digits while
+// they are typed and once the step takes them their value is here. What follows (the query lines
+// that name the worker, the photograph, the punch recorded, its main event, the thank-you summary)
+// is made from these values, never read back from a caption or a query line.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,11 @@ struct Entry {
   std::int64_t worker = 0;       // identified by his number or his finger; 0 until then
   bool scanned = false;          // identified by the fingerprint reader
   std::int64_t activity = 0;
+  std::string activityDigits;    // the activity's digits as typed, or as a step wrote them ("0105")
   bool autoActivity = false;     // the activity was chosen for him (a scan's return or first punch)
   std::optional<std::int64_t> path;  // none: no location was given
   std::string refusedPath;       // a default location that is no path (configuration text), as read
+  std::string pathDigits;        // the location's digits as typed, or the default as read
   std::int64_t part = 0;         // the part of the path, 0 for the whole
   std::int64_t quantity = 0;
   std::string bin;               // the bin's digits as typed, empty when none was asked
@@ -25,9 +28,14 @@ struct Entry {
   std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)
 
+  void forgetActivity() {
+    activity = 0;
+    activityDigits.clear();
+  }
   void forgetPath() {
     path.reset();
     refusedPath.clear();
+    pathDigits.clear();
   }
 };
 

@@ -1,6 +1,7 @@
 // Mode Location: the worker types the three-digit path from the list the activity step prepared.
 // Mode Partial: one key 1 to 4, the quarters of the path the work covered.
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/paint/PaintSupport.h"
@@ -13,13 +14,13 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (trimmed(Location).empty()) {
+    if (th::text::trim(entry.pathDigits).empty()) {
       h.LogEventQuiet("[KEY] Backspace");
       h.LogEventQuiet("[LOC] << " + modeCaption(mode()));
       for (th::Label* l : {&Location, &LocationDescription, &LocationText}) clearAndHide(*l);
       for (th::Label* l : {&ActivityDescription, &ActivityNumber, &ActivityText}) clear(*l);
       entry.forgetPath();
-      entry.activity = 0;
+      entry.forgetActivity();
       setMode(mode::Activity);
       ClockMode.invalidate();
       h.LogEventQuiet("[LOC] >>> " + modeCaption(mode()));
@@ -31,9 +32,9 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Location, d, 3);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.pathDigits, Location, d, 3);
 
-  const std::string location = trimmed(Location);
+  const std::string location = th::text::trim(entry.pathDigits);
   if (location.size() != 3) return;
   th::db::Query& paths = LocationPaths;
   const bool found = paths.active() && th::sql::isDigits(location) && paths.locate({"PATH"}, {std::stoll(location)});

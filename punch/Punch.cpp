@@ -167,8 +167,8 @@ PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   rows.made = e.makePunch(worker, e.entry.moment);
   const std::string phase = e.renderPunch(rows.made);
   rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
-  rows.where = " / A#" + e.ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
-               phase + "-" + e.Location.caption() + " / S#" + host.FClockNumber;
+  rows.where = " / A#" + e.entry.activityDigits + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
+               phase + "-" + e.entry.pathDigits + " / S#" + host.FClockNumber;
   rows.event = th::sql::integer(rows.made.worker) + rows.where +
                (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
   rows.team = e.FTeamPunchTeam >= 0;
