@@ -60,7 +60,7 @@ struct Views {
     for (int tries = 0; tries < 3 && e().mode() != mode::Supervisor; ++tries) {
       th::app().wait(5000);
       e().setMode(mode::Employee);
-      e().EmployeeNumber.setCaption("");
+      e().showWorkerDigits("");
       digits("1100");
       if (e().mode() == mode::Password) digits("4321");
     }
@@ -155,7 +155,7 @@ void BM_FloorFullFrameFillAndCopy(benchmark::State& state) {
 // station made, shown and drawn; false when it did not open.
 bool openGradingStation(Views& v) {
   v.e().setMode(mode::Employee);
-  v.e().EmployeeNumber.setCaption("");
+  v.e().showWorkerDigits("");
   v.key(th::vk::Multiply);
   v.frame();
   return TOV != nullptr;

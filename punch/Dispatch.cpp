@@ -12,9 +12,9 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (keyObserver) keyObserver(key, shift);
   if (key != th::vk::NumLock) {
     host.LogEventDebug("FormKeyDown2 Keypress detected.");
-    const std::string number = th::text::trim(EmployeeNumber.caption());
+    const std::string number = th::text::trim(entry.workerDigits);
     if (number == "?" || number.empty()) {
-      EmployeeNumber.setCaption("");
+      showWorkerDigits("");
       entry.worker = 0;
       EmployeeNumber.invalidate();
     }

@@ -123,6 +123,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // as the step writes it, a default with a leading zero)
   punch::Entry entry;
   void enterWorker(std::int64_t worker);
+  // The worker's number as typed so far (EmployeeNumber shows it); the worker is not taken.
+  void showWorkerDigits(const std::string& digits);
   void enterActivity(std::int64_t activity, const std::string& shown);
   void enterPath(const std::string& text);
   void enterPart(std::int64_t part);

@@ -9,11 +9,16 @@ using namespace punch::lines;
 
 void TEmployee::enterWorker(std::int64_t worker) {
   entry.worker = worker;
-  EmployeeNumber.setCaption(th::sql::integer(worker));
+  showWorkerDigits(th::sql::integer(worker));
   // The worker's row and his activity list stand on the worker being served.
   const std::string line = "0" + th::sql::integer(worker);
   if (WorkerRow.lines().at(WorkerRow_Worker) != line) WorkerRow.setLine(WorkerRow_Worker, line);
   if (ActivityList.lines().at(ActivityList_Worker) != line) ActivityList.setLine(ActivityList_Worker, line);
+}
+
+void TEmployee::showWorkerDigits(const std::string& digits) {
+  entry.workerDigits = digits;
+  EmployeeNumber.setCaption(digits);
 }
 
 void TEmployee::enterActivity(std::int64_t activity, const std::string& shown) {

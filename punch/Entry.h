@@ -14,6 +14,7 @@ namespace punch {
 
 struct Entry {
   std::int64_t worker = 0;       // identified by his number or his finger; 0 until then
+  std::string workerDigits;      // his number as typed or identified; "?" when no finger matched
   bool scanned = false;          // identified by the fingerprint reader
   std::int64_t activity = 0;
   std::string activityDigits;    // the activity's digits as typed, or as a step wrote them ("0105")
