@@ -158,6 +158,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
       entry.bin.clear();
+      entry.binDigits.clear();
       entry.checklist.reset();
       entry.forgetPath();
       ActivityDescription.setCaption("");

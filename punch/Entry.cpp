@@ -42,10 +42,12 @@ void TEmployee::enterPath(const std::string& text) {
 
 void TEmployee::enterPart(std::int64_t part) {
   entry.part = part;
-  Partial.setCaption(th::sql::integer(part));
+  entry.partDigits = th::sql::integer(part);
+  Partial.setCaption(entry.partDigits);
 }
 
 void TEmployee::enterQuantity(std::int64_t quantity) {
   entry.quantity = quantity;
-  Quantity.setCaption(th::sql::integer(quantity));
+  entry.quantityDigits = th::sql::integer(quantity);
+  Quantity.setCaption(entry.quantityDigits);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The punch being made at the keypad, as values. The activity's and the location's digits are kept
-// here as they are typed and their labels show them; the other steps' labels show the digits while
-// they are typed and once the step takes them their value is here. What follows (the query lines
-// that name the worker, the photograph, the punch recorded, its main event, the thank-you summary)
-// is made from these values, never read back from a caption or a query line.
+// The punch being made at the keypad, as values. A step keeps the digits typed here (`...Digits`)
+// and its label shows them; once the step takes them their value is here too. What follows (the
+// query lines that name the worker, the photograph, the punch recorded, its main event, the
+// thank-you summary) is made from these values, never read back from a caption or a query line.
+// The checklist's choice and answers are still typed into their labels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,9 +23,13 @@ struct Entry {
   std::string refusedPath;       // a default location that is no path (configuration text), as read
   std::string pathDigits;        // the location's digits as typed, or the default as read
   std::int64_t part = 0;         // the part of the path, 0 for the whole
+  std::string partDigits;        // as typed, or as a step wrote it
   std::int64_t quantity = 0;
+  std::string quantityDigits;    // as typed, or as a step wrote it
   std::string bin;               // the bin's digits as typed, empty when none was asked
+  std::string binDigits;         // the bin's digits while they are typed
   std::string sku;               // the SKU as shown, empty when none was asked
+  std::string skuDigits;         // the SKU while it is typed (its root, the point, the index)
   std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)
 

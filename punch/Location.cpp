@@ -29,6 +29,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
       for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
       entry.forgetPath();
       entry.bin.clear();
+      entry.binDigits.clear();
     }
     return;
   }
@@ -99,7 +100,7 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     entry.part = 0;
-    if (Partial.caption().empty()) {
+    if (entry.partDigits.empty()) {
       clearAndHide(Partial);
       clearAndHide(PartialDescription);
       if (fieldInt(activityRow(), "QUERYLOCATION", 0) == 0) {
@@ -114,13 +115,14 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
         backToLocation("[PRT] ");
       }
     } else {
+      entry.partDigits.clear();
       clear(Partial);
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 1 && d <= 4) appendDigit(Partial, d, 3, false);
+  if (const int d = typedDigit(key, shift); d >= 1 && d <= 4) appendDigit(entry.partDigits, Partial, d, 3);
 
-  const std::string part = trimmed(Partial);
+  const std::string part = th::text::trim(entry.partDigits);
   if (part.size() != 1) {
     PlayBadTone();
     return;
