@@ -1,4 +1,5 @@
-// The mode dispatcher: every key the queue hands on goes to the section of the current mode. Keys in a mode without a section are dropped without a sound.
+// The mode dispatcher: every key the queue hands on goes to the section of the current mode. Keys
+// in a mode without a section are dropped without a sound.
 #include <cstdio>
 
 #include "platform/sys/Text.h"
