@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc && i <= 10; ++i) desktop = desktop || th::text::upper(args[static_cast<size_t>(i)]) == "DESKTOP";
   th::WindowOptions options;
   options.desktop = desktop;
+  options.applicationTitle = "Tallyhorn";
   th::startWindows(options);
 
   THMain = new TTHMain(args);

@@ -129,9 +129,9 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
   }
 }
 
-// The first paint of a mode after start-up as the program has it: the launch prepared the thank-you
-// background and the idle screen was shown (neither timed). The thank-you paint uses the kept
-// background; every other mode composes its own into the picture the idle screen used.
+// The first paint of a mode after start-up as the program has it: the launch got the memory of the
+// backgrounds and the idle screen was shown (neither timed). Every mode, the thank-you one too,
+// composes its background into the picture the idle screen used.
 void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*draw)()) {
   Site& s = site();
   static th::Bitmap32 window;

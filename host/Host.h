@@ -99,8 +99,8 @@ class TTHMain : public th::Form {
 
   // --- the command line
   std::string param(int n) const;  // "" when missing; parameter 0 is the program's path
-  int paramCount() const { return static_cast<int>(args_.size()) - 1; }
-  bool insufficientParameters() const { return insufficient_; }
+  int paramCount() const { return static_cast<int>(FArgs.size()) - 1; }
+  bool insufficientParameters() const { return FInsufficientParameters; }
 
   // --- configuration (initial values as the form's creation sets them)
   std::string FVersion = "7.15";
@@ -127,6 +127,10 @@ class TTHMain : public th::Form {
   std::string FDefaultPaths;
   int FAttendanceMode = 0;
   long long FServerSkewMs = 0;  // signed adjustment added to the server time
+  // The database server's clock minus the terminal's, as measured at the start-up and at every
+  // check-in; 0 until then. Every moment the terminal writes into a row is serverNow().
+  long long FServerOffsetMs = 0;
+  th::SystemTime serverNow() const { return th::clock().now() + std::chrono::milliseconds(FServerOffsetMs); }
   th::LocalTime FNewLocalTime{};
   std::string FWarningText;
   std::string FClockFont = "Tahoma";
@@ -232,7 +236,7 @@ class TTHMain : public th::Form {
   int Scale1Value = 0, Scale2Value = 0, Scale6Value = 0;
 
   // Whether the debug SQL trace runs (debug mode), and its file.
-  bool sqlTraceActive() const { return traceActive_; }
+  bool sqlTraceActive() const { return FSqlTraceActive; }
   // Ends the debug SQL trace and writes the DB2 workload file from it (nothing outside debug mode).
   void WriteSqlAdvice();
   // SIGTERM and SIGINT end the program as Shift+Q does, once the key being handled is done.
@@ -252,10 +256,10 @@ class TTHMain : public th::Form {
   void numberedLine(const std::string& text, bool debug);
   void startSqlTrace();
 
-  std::vector<std::string> args_;
-  bool insufficient_ = false;
-  bool traceActive_ = false;
-  bool closing_ = false;
+  std::vector<std::string> FArgs;
+  bool FInsufficientParameters = false;
+  bool FSqlTraceActive = false;
+  bool FClosing = false;
 };
 
 // The program body's end: stops the loop; the process ends with exitCode when main returns.

@@ -25,19 +25,22 @@ void TTHMain::LogEvent(const std::string& text) {
   auto now = th::clock().now();
   long long n = ++FLogLineCount;
   if (FDebugMode) th::app().sleep(250);
-  if (FClockState == "INIT" || FClockState == "STARTUP") {
+  const bool startingUp = FClockState == "INIT" || FClockState == "STARTUP";
+  if (startingUp) {
     if (showable(text)) fcLabel1.setCaption(text);
     if (!th::text::trim(text).empty()) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - StartTime).count();
       cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + th::text::elapsedText(elapsed) + "  " + text);
     }
-    th::app().processMessages();
   } else if (FClockState == "NORMAL") {
     if (showable(text) && PunchScreen.statusLabel) PunchScreen.statusLabel->setCaption(th::text::trim(text));
   }
   if (n == 1 || n == 150) host::removeOldDailyLogs(FClockNumber, now);
   host::appendLine(host::dailyLogPath(FClockNumber, now),
                    "[" + host::lineNumberText(n) + "]  " + th::formatTime("yyyy-mm-dd-hh:nn:ss.zzz", now) + "  " + text);
+  // The start-up screen repaints here; a key pressed meanwhile is handled now, so the line is on the
+  // disk before anything the key writes, or its quit ending the program.
+  if (startingUp) th::app().processMessages();
 }
 
 void TTHMain::LogEventQuiet(const std::string& text) { numberedLine(text, false); }

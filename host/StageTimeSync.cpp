@@ -60,6 +60,15 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
   if (q.eof()) return notAvailable(log);
   const th::SystemTime server = q.field("SERVERTIME").asDateTime();
   const std::string response = q.field("RESPONSE").asString();
+  // The server's time in whole seconds against the terminal's: a second's difference is the
+  // rounding of the two readings, not a clock that is off.
+  const auto offsetNow = [&] {
+    const int64_t ms = std::chrono::duration_cast<milliseconds>(
+                           server - std::chrono::floor<std::chrono::seconds>(th::clock().now()))
+                           .count();
+    h.FServerOffsetMs = ms > -2000 && ms < 2000 ? 0 : ms;
+  };
+  if (server > th::fromLocal(th::LocalTime{2000, 1, 1})) offsetNow();
   if (server < local - std::chrono::hours(24 * 7)) return notAvailable(log);
   const std::optional<TimeSyncRequest> request = parseTimeSync(response);
   if (!request) {
@@ -104,6 +113,7 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
     log("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");
     std::string error;
     if (!th::sys::setSystemTime(target, error)) log("...System Time Not Set: " + error);
+    else offsetNow();  // the terminal's clock moved
     log("<New Time: " + th::formatTime("hh:nn:ss", th::clock().now()) + ">");
   }
 }

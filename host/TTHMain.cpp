@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include "platform/sys/Settings.h"
 #include "platform/sys/StopSignals.h"
 #include "platform/sys/Text.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/Windows.h"
 
 TTHMain* THMain = nullptr;
 
@@ -86,7 +89,7 @@ namespace {
 constexpr int kStopSignalPollMs = 200;
 }  // namespace
 
-TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), args_(std::move(args)) {
+TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), FArgs(std::move(args)) {
   {
     std::lock_guard<std::recursive_mutex> g(hostLifetime());
     THMain = this;
@@ -108,8 +111,8 @@ TTHMain::~TTHMain() {
 }
 
 std::string TTHMain::param(int n) const {
-  if (n < 0 || n >= static_cast<int>(args_.size())) return "";
-  return args_[static_cast<size_t>(n)];
+  if (n < 0 || n >= static_cast<int>(FArgs.size())) return "";
+  return FArgs[static_cast<size_t>(n)];
 }
 
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
@@ -187,23 +190,28 @@ void TTHMain::startLogs() {
 // Step 6: false (the program closes) when the parameters cannot start a terminal.
 bool TTHMain::checkParameters() {
   // 6. too few parameters, or a clock number that no query can take (digits, or "TH" and digits
-  // which a Tallyhorn computer name renumbers): say so (on stderr in place of a message box) and stop
+  // which a Tallyhorn computer name renumbers): say so in a message box (and on standard error, for
+  // a terminal started without a screen) and stop once it is dismissed
   const bool tooFew = paramCount() < 2 || param(1).empty() || param(2).empty();
   const bool numbered = th::sql::isDigits(FClockNumber) ||
                         (FClockNumber.compare(0, 2, "TH") == 0 && th::sql::isDigits(FClockNumber.substr(2)));
   if (tooFew || !numbered) {
-    insufficient_ = true;
+    FInsufficientParameters = true;
     LogEvent("");
     LogEvent(tooFew ? "FATAL ERROR: Insufficient parameters to start Tallyhorn"
                     : "FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits");
     LogEvent("");
-    std::fprintf(stderr,
-                 "Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n"
-                 "1) Tallyhorn Number  (eg: 101)\n2) Database Name  (eg: PELTA)\n"
-                 "3) Exclusivity Mode  (eg: CLOCK)\n4) Biometrics  (eg: FINGERPRINT)\n"
-                 "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
-                 "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)\n");
-    th::app().post([this] { close(); });
+    const std::string message =
+        "Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n"
+        "1) Tallyhorn Number  (eg: 101)\n2) Database Name  (eg: PELTA)\n"
+        "3) Exclusivity Mode  (eg: CLOCK)\n4) Biometrics  (eg: FINGERPRINT)\n"
+        "5) Invocation  (eg: STARTUP)\n6) Checkin Frequency  (eg: 10)\n"
+        "7) Set Number  (eg: SET4)\n8) Debug mode  (eg: DEBUG)";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    th::Form& box = th::showMessage(caption(), message, [this] { close(); });
+    // Without a display nobody can dismiss it: it is dismissed at once, and the program ends as it
+    // says on stderr.
+    if (th::windowsUnseen()) th::app().post([&box] { box.close(); });
     return false;
   }
   return true;
@@ -285,9 +293,11 @@ void TTHMain::readParameters() {
   th::Label& checkIn = CheckInMinutesLabel;
   checkIn.setCaption("10");
   checkIn.setTag(10);
+  // A number of minutes the check-in timer cannot count in milliseconds is skipped as a bad value.
+  constexpr long long kMostMinutes = std::numeric_limits<int>::max() / 60000;
   for (int i = 3; i <= 10; ++i) {
     long long n = 0;
-    if (th::text::toWholeNumber(param(i), n)) checkIn.setTag(static_cast<int>(n));
+    if (th::text::toWholeNumber(param(i), n) && n >= -kMostMinutes && n <= kMostMinutes) checkIn.setTag(static_cast<int>(n));
   }
   checkIn.setCaption(std::to_string(checkIn.tag()));
   FCheckInMinutes = checkIn.tag();
@@ -369,7 +379,7 @@ void TTHMain::catchStopSignals() {
     // A punch waits with messages running: it ends first, and the signal is taken up afterwards;
     // a key whose statement waits to retry an outage gives its wait up (what it records stays in
     // the journal).
-    if (closing_ || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
+    if (FClosing || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
     if (const int signo = th::takeStopSignal()) {
       LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
       close();
@@ -392,8 +402,8 @@ void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 }
 
 void TTHMain::FormClose(th::CloseAction& action) {
-  if (closing_) return;
-  closing_ = true;
+  if (FClosing) return;
+  FClosing = true;
   LogEvent(txt(Txt::TallyhornStopped));
   LogEventQuiet("");
   WriteSqlAdvice();
@@ -432,7 +442,7 @@ std::string traceEncode(const std::string& s) {
 }  // namespace
 
 void TTHMain::startSqlTrace() {
-  traceActive_ = true;
+  FSqlTraceActive = true;
   const std::string path = tracePath();
   const std::string program = programFileName();
   // Each run's trace stands alone: the workload written at the close is that of this run.
@@ -452,10 +462,10 @@ void TTHMain::startSqlTrace() {
 }
 
 void TTHMain::WriteSqlAdvice() {
-  if (!traceActive_) return;
+  if (!FSqlTraceActive) return;
   LogEvent("Generating Advice");
   th::db::setTraceHook(nullptr);
-  traceActive_ = false;
+  FSqlTraceActive = false;
   std::ifstream in(tracePath());
   std::ofstream out(th::mapPath("C:\\Tallyhorn.ADV"));
   out << "--#SET FREQUENCY 100\n";

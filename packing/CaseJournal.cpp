@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "packing/ScaleMessage.h"
+#include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/DurableFile.h"
-#include "punch/PunchJournal.h"
+#include "platform/sys/Journal.h"
 
 namespace packing {
 
@@ -30,12 +32,25 @@ bool isPlainDecimal(const std::string& s) {
   return whole >= 1 && whole <= 12 && (!point || (fraction >= 1 && fraction <= 6));
 }
 
+CaseTexts caseTexts(const GradedCase& c) {
+  CaseTexts t{th::sql::number(c.weight, 3), shortestDecimal(c.minimum), shortestDecimal(c.maximum),
+              shortestDecimal(c.target), th::startingText(c.at)};
+  for (const std::string* d : {&t.weight, &t.minimum, &t.maximum, &t.target})
+    if (!isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
+  return t;
+}
+
 std::string toLine(const GradedCase& c) {
-  return json{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
-              {"elapsed", c.elapsed}, {"weight", c.weight},   {"minimum", c.minimum}, {"maximum", c.maximum},
-              {"target", c.target},   {"at", c.at},           {"index", c.index},
-              {"event", c.event}}
-      .dump();
+  const CaseTexts t = caseTexts(c);
+  json j{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
+         {"elapsed", c.elapsed}, {"weight", t.weight},   {"minimum", t.minimum}, {"maximum", t.maximum},
+         {"target", t.target},   {"at", t.at},           {"index", c.index},     {"event", c.event}};
+  if (c.refused > 0) {
+    j["refused"] = c.refused;
+    j["firstRefused"] = c.firstRefused;
+  }
+  if (!c.reason.empty()) j["reason"] = c.reason;
+  return j.dump();
 }
 
 bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
@@ -47,8 +62,9 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   if (!j.is_object()) return fail("not a JSON object");
   static const std::set<std::string> keys = {"worker", "scale",   "sku",     "activity", "elapsed", "weight",
                                              "minimum", "maximum", "target", "at",       "event"};
+  static const std::set<std::string> optional = {"index", "refused", "firstRefused", "reason"};
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (!keys.count(it.key()) && it.key() != "index") return fail("unknown field " + it.key());
+    if (!keys.count(it.key()) && !optional.count(it.key())) return fail("unknown field " + it.key());
   for (const auto& k : keys)
     if (!j.contains(k)) return fail("missing field " + k);
   const auto integer = [&](const char* key, std::int64_t low, std::int64_t high, std::int64_t& out) {
@@ -63,14 +79,27 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   // Lines held before cases carried their index are the first of their second.
   c.index = 0;
   if (j.contains("index") && !integer("index", 0, 999999, c.index)) return fail("a number out of its range");
+  c.refused = 0;
+  if (j.contains("refused") && !integer("refused", 0, 1000000, c.refused)) return fail("a number out of its range");
+  th::SystemTime first;
+  c.firstRefused.clear();
+  if (c.refused > 0 && (!j.contains("firstRefused") || !j["firstRefused"].is_string() ||
+                        !th::parseStarting(j["firstRefused"].get<std::string>(), first)))
+    return fail("bad time of the first refusal");
+  if (c.refused > 0) c.firstRefused = j["firstRefused"].get<std::string>();
+  c.reason.clear();
+  if (j.contains("reason")) {
+    if (!j["reason"].is_string() || j["reason"].get<std::string>().size() > 2000) return fail("bad reason");
+    c.reason = j["reason"].get<std::string>();
+    for (unsigned char ch : c.reason)
+      if (ch < 0x20) return fail("bad reason");
+  }
   for (auto [key, out] : {std::pair{"weight", &c.weight}, {"minimum", &c.minimum}, {"maximum", &c.maximum},
                           {"target", &c.target}}) {
     if (!j[key].is_string() || !isPlainDecimal(j[key].get<std::string>())) return fail(std::string("bad ") + key);
-    *out = j[key].get<std::string>();
+    *out = parseDecimal(j[key].get<std::string>()).value_or(0);
   }
-  th::SystemTime at;
-  if (!j["at"].is_string() || !punch::parseStarting(j["at"].get<std::string>(), at)) return fail("bad time");
-  c.at = j["at"].get<std::string>();
+  if (!j["at"].is_string() || !th::parseStarting(j["at"].get<std::string>(), c.at)) return fail("bad time");
   if (!j["event"].is_string() || j["event"].get<std::string>().size() > 200) return fail("bad event text");
   c.event = j["event"].get<std::string>();
   for (unsigned char ch : c.event)
@@ -83,8 +112,20 @@ bool sameCase(const GradedCase& a, const GradedCase& b) {
 }
 
 CaseJournal CaseJournal::forDatabase(const std::string& databaseName) {
-  return CaseJournal(punch::journalPath("Grading", databaseName));
+  return CaseJournal(th::journalPath("Grading", databaseName));
 }
+
+CaseJournal CaseJournal::ofThisTerminal(const std::string& databaseName) {
+  return CaseJournal(th::journalOfThisTerminal("Grading", databaseName));
+}
+
+std::vector<CaseJournal> CaseJournal::allOfThisTerminal(const std::string& databaseName) {
+  std::vector<CaseJournal> out;
+  for (std::string& path : th::journalsOfThisTerminal("Grading", databaseName)) out.emplace_back(std::move(path));
+  return out;
+}
+
+CaseJournal CaseJournal::rejected() const { return CaseJournal(th::journalBeside(path_, "RejectedCases")); }
 
 void CaseJournal::append(const GradedCase& c) { th::appendDurably(path_, toLine(c)); }
 
@@ -96,37 +137,38 @@ bool CaseJournal::empty() const {
 
 std::vector<GradedCase> CaseJournal::rows(std::vector<std::string>* setAside) {
   std::vector<GradedCase> out;
-  std::vector<std::string> good, bad;
-  for (const auto& l : punch::journalLines(path_)) {
-    GradedCase c;
-    std::string why;
-    if (fromLine(l, c, &why)) {
-      out.push_back(std::move(c));
-      good.push_back(l);
-    } else {
-      bad.push_back(l);
-      if (setAside) setAside->push_back(why);
-    }
-  }
-  if (!bad.empty()) {
-    for (const auto& l : bad) th::appendDurably(path_ + ".bad", l);
-    th::rewriteDurably(path_, good);
-  }
+  th::strictJournalLines(
+      path_,
+      [&](const std::string& l, std::string* why) {
+        GradedCase c;
+        if (!fromLine(l, c, why)) return false;
+        out.push_back(std::move(c));
+        return true;
+      },
+      setAside);
   return out;
 }
 
-void CaseJournal::remove(const GradedCase& c) {
+namespace {
+// The journal's lines with that case's line replaced by `with` (left out when it is empty).
+void replaceCase(const std::string& path, const GradedCase& c, const std::string& with) {
   std::vector<std::string> keep;
   bool found = false;
-  for (auto& l : punch::journalLines(path_)) {
+  for (auto& l : th::journalLines(path)) {
     GradedCase h;
     if (!found && fromLine(l, h) && sameCase(h, c)) {
       found = true;
+      if (!with.empty()) keep.push_back(with);
       continue;
     }
     keep.push_back(std::move(l));
   }
-  if (found) th::rewriteDurably(path_, keep);
+  if (found) th::rewriteDurably(path, keep);
 }
+}  // namespace
+
+void CaseJournal::remove(const GradedCase& c) { replaceCase(path_, c, ""); }
+
+void CaseJournal::update(const GradedCase& c) { replaceCase(path_, c, toLine(c)); }
 
 }  // namespace packing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/Clock.h"
+
 namespace packing {
 
 struct GradedCase {
@@ -15,15 +17,29 @@ struct GradedCase {
   std::int64_t sku = 0;
   std::int64_t activity = 0;
   std::int64_t elapsed = 0;  // ms since the case before
-  // Decimals as the row writes them ("5.120", "4.9", ...): digits, at most one point.
-  std::string weight, minimum, maximum, target;
-  std::string at;     // local "yyyy-mm-dd hh:nn:ss": the moment it was weighed
+  double weight = 0;                // kg, as rated
+  double minimum = 0, maximum = 0;  // the accept limits in grams
+  double target = 0;
+  th::SystemTime at{};              // the moment it was weighed, whole seconds
   // Its place among the station's cases of that second (0 for the first): with the scale and the
   // moment, what tells it from every other row. The station writes its cases oldest first, so the
   // case is in the database when more rows of that scale and second are there than its index.
   std::int64_t index = 0;
   std::string event;  // what its main-event lines name
+  // Tries the database refused the row for itself (a constraint, a trigger), and the moment of the
+  // first ("" before any): a case is set aside only once it has been refused over hours.
+  std::int64_t refused = 0;
+  std::string firstRefused;
+  std::string reason;  // set-aside journal only: why the database refused it
 };
+
+// The case's values as its row and its journal line write them: the weight with three decimals,
+// the limits and the target as their shortest decimals, the moment "yyyy-mm-dd hh:nn:ss". Throws
+// std::invalid_argument for a value no plain decimal holds.
+struct CaseTexts {
+  std::string weight, minimum, maximum, target, at;
+};
+CaseTexts caseTexts(const GradedCase& c);
 
 // The same case: scale, moment and index.
 bool sameCase(const GradedCase& a, const GradedCase& b);
@@ -38,7 +54,17 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why = nullptr
 class CaseJournal {
  public:
   explicit CaseJournal(std::string path) : path_(std::move(path)) {}
+  // The first station's journal of the database on this root: "Grading-<database>.jsonl".
   static CaseJournal forDatabase(const std::string& databaseName);
+  // This station's own journal, held by it until it ends, as the punch journal is; with two
+  // stations on one root each journals and writes only its own cases.
+  static CaseJournal ofThisTerminal(const std::string& databaseName);
+  // This station's journal, then those of stations of the root that have ended (taken over here).
+  static std::vector<CaseJournal> allOfThisTerminal(const std::string& databaseName);
+  // Where cases the database keeps refusing go: "RejectedCases-<database>.jsonl" beside it. An
+  // operator puts one back by moving its line into the journal, without its "refused",
+  // "firstRefused" and "reason" fields.
+  CaseJournal rejected() const;
   const std::string& path() const { return path_; }
   void append(const GradedCase& c);
   // The held cases, oldest first; a line that is no case moves to path() + ".bad", its reason to *setAside.
@@ -46,6 +72,8 @@ class CaseJournal {
   bool empty() const;
   // Takes out that case (scale, moment and index).
   void remove(const GradedCase& c);
+  // Writes the line of that case anew (its refusals).
+  void update(const GradedCase& c);
 
  private:
   std::string path_;

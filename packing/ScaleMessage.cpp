@@ -21,6 +21,16 @@ ScaleMessage parseScaleMessage(const std::string& text) {
   return m;
 }
 
+std::string messageAfterNoise(const std::string& text) {
+  constexpr size_t kUnitAt = 9, kLongest = 14;
+  for (size_t k = text.size() < 2 ? 0 : text.size() - 2; k >= kUnitAt && k + kLongest >= text.size() + kUnitAt; --k) {
+    if (text[k] != 'K' || (text[k + 1] != 'G' && text[k + 1] != 'N')) continue;
+    const std::string m = text.substr(k - kUnitAt);
+    if (m.size() <= kLongest && m.find('K') == kUnitAt) return m;
+  }
+  return "";
+}
+
 std::optional<double> parseDecimal(const std::string& text) {
   std::string t = th::text::trim(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);

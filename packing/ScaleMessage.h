@@ -17,6 +17,10 @@ struct ScaleMessage {
 
 ScaleMessage parseScaleMessage(const std::string& text);
 
+// The scale's message at the end of a framed text that is too long to be one (line noise ran into
+// it): from its start, nine characters before its unit, to its end; "" when the text ends in none.
+std::string messageAfterNoise(const std::string& text);
+
 // The number a text holds when it is one whole decimal number ("5.500", "-0.010", "+6"); nullopt
 // for anything else (blanks inside, two points, "1e3" is allowed as the system's conversion did).
 std::optional<double> parseDecimal(const std::string& text);

@@ -2,6 +2,7 @@
 // TScaleStatus, the scoop calibration overlay: a black translucent sheet over the scoop-line screen
 // listing the line's 54 scoops, faded in on show and out on any key but keypad divide.
 #include <cstdint>
+#include <memory>
 
 #include "host/Host.h"
 #include "platform/ui/Form.h"
@@ -26,9 +27,14 @@ class TScaleStatus : public th::Form {
   static constexpr int FullOpacity = 255;
 
   th::Timer& FadeIn = component<th::Timer>("Timer1");
+  th::Timer& FadeOut = static_cast<th::Timer&>(addComponent(std::make_unique<th::Timer>("TimerFadeOut", this)));
+  th::Timer& HideAfterFade = static_cast<th::Timer&>(addComponent(std::make_unique<th::Timer>("TimerHide", this)));
 
  private:
   void fadeOut();
+  void fadeOutStep();
+  int64_t FFadeOutStart = 0, FFadeOutSteps = 0, FHideAt = 0;
+  int FFadeOutFrom = 0;
 };
 
 // The overlay global, typed; nullptr while another kind of form (a stand-in) holds it.

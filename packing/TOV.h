@@ -76,11 +76,14 @@ class TTOV : public th::Form {
   static bool IsFloat(const std::string& text);
 
   // --- state of the scales and the case recording
-  int LeftScaleState = 0, RightScaleState = 0;      // 0 below or negative, 1 above, 2 within the limits
-  int PaintedLeftState = 0, PaintedRightState = 0;  // the pair the background was composed with
+  // A scale's weight against the limits (the background's blue, red and green panel).
+  enum class ScaleState { BelowOrNegative = 0, Above = 1, Within = 2 };
+  ScaleState LeftScaleState = ScaleState::BelowOrNegative, RightScaleState = ScaleState::BelowOrNegative;
+  // The pair the background was composed with.
+  ScaleState PaintedLeftState = ScaleState::BelowOrNegative, PaintedRightState = ScaleState::BelowOrNegative;
   bool LeftScaleMoving = false, RightScaleMoving = false;  // the last valid reading was in motion
   int CaseArmed = 1;                                // the pan was seen empty since the last case
-  int StableReadings = 0;                           // at-rest messages in a row; -1 while the conveyor runs
+  int StableReadings = 0;                           // at-rest messages in a row, not counted while the conveyor runs
   std::array<int, 5> IntervalRing{};                // last five accepted intervals (ms), oldest first
   std::array<double, 5> WeightRing{};               // their weights (kg)
   th::SystemTime LastCaseTime{};
@@ -157,7 +160,11 @@ class TTOV : public th::Form {
   void storeUnheld(const packing::GradedCase& graded);
   // Runs the conveyor's pulses; the case's own (locked, scale counting paused) or the manual one.
   void runConveyor(bool forCase);
-  void blinkFor(int lengthMs, bool both);
+  // "!0SODD" once, when the conveyor runs.
+  void stopConveyor();
+  // A check-in tick that fell inside a pulse, run once the pulse (and its case's row) is done.
+  void runDueCheckIn();
+  void pulseFor(int lengthMs, bool blink, bool both);
   void sendToController(const std::string& command);
   void exitStation();
   void stepSku(bool forward);
@@ -176,11 +183,17 @@ class TTOV : public th::Form {
   void copyPunchScreenFrame();
   void spin(th::Label& spinner, int& position);
   void writeCheckInRows();
-  // The journal's cases written oldest first until one fails; justWeighed is the case the scale
-  // just completed (reported as held, not as replayed, when it fails).
+  // The check-in names the cases still held and those set aside as refused.
+  void reportHeldCases();
+  // The journals' cases written oldest first; justWeighed is the case the scale just completed
+  // (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);
+  // One held case: written, counted as refused or set aside, taken out; false when the rest must wait.
+  bool writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live);
+  enum class CaseOutcome { Recorded, AlreadyIn, Refused, Held };
+  CaseOutcome writeCase(const packing::GradedCase& c, bool live, std::string& why);
   void fillCaseRow(const packing::GradedCase& c);
-  void executeCaseRow();
+  static constexpr int kCaseBusyMs = 200;  // a moment's wait for another program's write lock
 
   // What the station grades with; the labels are rendered from these, never read back.
   packing::GradedSku FSku;
@@ -194,9 +207,12 @@ class TTOV : public th::Form {
   // Spinner positions 0 to 7; negative while the position of "K" of an invalid message stays.
   int FLeftSpinner = 0, FRightSpinner = 0;
 
-  bool FPulsing = false;
+  bool FPulsing = false;          // a pulse is under way (its wait lets messages run)
+  bool FConveyorRunning = false;  // the controller was told to run and not yet to stop
+  bool FCheckingIn = false;       // the check-in is writing its rows (its retries let messages run)
+  bool FCheckInDue = false;       // a tick came during a pulse
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
-  std::string FLastCaseSecond;
+  th::SystemTime FLastCaseSecond{};
   std::int64_t FCasesInSecond = 0;
   std::string FLeftPending, FRightPending;  // a scale's bytes after its last carriage return
 };

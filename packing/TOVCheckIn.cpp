@@ -10,11 +10,14 @@
 #include "platform/ui/Application.h"
 #include "punch/CheckInRow.h"
 #include "punch/Employee.h"
-#include "punch/PunchJournal.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Journal.h"
 
 namespace {
 
 constexpr int kIdleTicksToExit = 7;
+// Short enough that a case completed meanwhile is still pulsed at once.
+constexpr int kCheckInBusyMs = 20;
 
 std::string lastChars(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 
@@ -105,8 +108,26 @@ punch::CheckInColumns machineColumns(TTHMain& host, TEmployee& punch, const Chec
 
 }  // namespace
 
+void TTOV::runDueCheckIn() {
+  if (!FCheckInDue || FPulsing) return;
+  FCheckInDue = false;
+  TimerCheckinTimer();
+}
+
 void TTOV::TimerCheckinTimer() {
   TTHMain& host = *THMain;
+  // A tick inside a pulse waits for its end (the belt is timed, the case's row comes first); one
+  // inside the check-in's own retries is the same check-in.
+  if (FCheckingIn) return;
+  if (FPulsing) {
+    FCheckInDue = true;
+    return;
+  }
+  struct CheckingIn {
+    bool& flag;
+    explicit CheckingIn(bool& f) : flag(f) { flag = true; }
+    ~CheckingIn() { flag = false; }
+  } checkingIn(FCheckingIn);
   TimerCheckin.setEnabled(false);
   TimerCheckin.setInterval(FCheckInIntervalMs);
   TimerCheckin.setEnabled(true);
@@ -148,63 +169,135 @@ void TTOV::TimerCheckinTimer() {
     return;
   }
   if (!FRecording) writeHeldCases(nullptr);  // a case on the belt is written when its pulse ends
+  reportHeldCases();
   writeCheckInRows();
 }
 
-// The held cases, oldest first, until one fails; each written with its own moment. Written in that
-// order, a case is in the database already (the program ended between its insert and taking it
-// out) exactly when more rows of its scale and second are there than its index.
+namespace {
+
+// A case the database refuses for itself is set aside once refused this often over this long: an
+// operator has had the hours of a shift to see it in the log and mend the database.
+constexpr int kRefusalsToSetAside = 5;
+constexpr auto kRefusedSpanToSetAside = std::chrono::hours(2);
+
+}  // namespace
+
+// The held cases, oldest first, each written with its own moment. A case the database refuses for
+// itself is counted (set aside after hours of refusals) and the cases behind it go on; a database
+// that is away or busy leaves the rest for the next try. Written in that order, a case is in the
+// database already (the program ended between its insert and taking it out) exactly when more rows
+// of its scale and second are there than its index.
 void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
   TTHMain& host = *THMain;
-  packing::CaseJournal journal = packing::CaseJournal::forDatabase(host.FDatabaseName);
-  if (journal.empty()) return;
-  std::vector<std::string> setAside;
-  std::vector<packing::GradedCase> held;
-  try {
-    held = journal.rows(&setAside);
-  } catch (const std::exception& e) {
-    host.LogEventQuiet(std::string("[TOV] Held Cases Not Read: ") + e.what());
-    if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
-    return;
-  }
-  for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
-  th::db::Query q("GradingJournalQuery");
-  q.setDatabaseName(host.FDatabaseName);
-  for (const packing::GradedCase& c : held) {
-    const bool live = justWeighed && packing::sameCase(c, *justWeighed);
+  bool liveTried = false;
+  for (packing::CaseJournal& journal : packing::CaseJournal::allOfThisTerminal(host.FDatabaseName)) {
+    if (journal.empty()) continue;
+    std::vector<std::string> setAside;
+    std::vector<packing::GradedCase> held;
     try {
-      bool in = false;
+      held = journal.rows(&setAside);
+    } catch (const std::exception& e) {
+      host.LogEventQuiet(std::string("[TOV] Held Cases Not Read: ") + e.what());
+      if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
+      return;
+    }
+    for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
+    for (packing::GradedCase& c : held) {
+      const bool live = justWeighed && packing::sameCase(c, *justWeighed);
+      liveTried = liveTried || live;
+      if (!writeHeldCase(journal, c, live)) {
+        // The one just weighed waits behind it.
+        if (justWeighed && !liveTried) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
+        return;
+      }
+    }
+  }
+}
+
+bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live) {
+  TTHMain& host = *THMain;
+  std::string why;
+  const CaseOutcome outcome = writeCase(c, live, why);
+  if (outcome == CaseOutcome::Held || outcome == CaseOutcome::Refused) {
+    if (live) {
+      host.LogEventQuiet("[TOV] Case Not Recorded: " + why);
+      host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
+      host.LogMainEvents("[CASE HELD           ]  " + c.event);
+    } else {
+      host.LogEventQuiet("[TOV] Held Case Not Recorded Yet: " + why);
+    }
+  }
+  // The cases behind it wait their turn.
+  if (outcome == CaseOutcome::Held) return false;
+  try {
+    if (outcome == CaseOutcome::Refused) {
+      const th::SystemTime now = th::clock().now();
+      th::SystemTime first = now;
+      if (c.refused == 0 || !th::parseStarting(c.firstRefused, first)) c.firstRefused = th::startingText(now);
+      ++c.refused;
+      if (c.refused < kRefusalsToSetAside || now - first < kRefusedSpanToSetAside) {
+        journal.update(c);
+        return true;
+      }
+      // Kept, but out of the way of the cases behind it.
+      packing::GradedCase aside = c;
+      aside.refused = 0;
+      aside.firstRefused.clear();
+      aside.reason = why;
+      journal.rejected().append(aside);
+      journal.remove(c);
+      host.LogMainEvents("[CASE SET ASIDE      ]  " + c.event + " / " + th::startingText(c.at) + " / " + why);
+      host.LogEventQuiet("[TOV] Case Refused Since " + c.firstRefused + " Moved to " + journal.rejected().path());
+      return true;
+    }
+    journal.remove(c);
+  } catch (const std::exception& e) {
+    // In the database: the next pass finds it there and only takes it out.
+    host.LogEventQuiet(std::string("[TOV] Recorded Case Not Taken Out Of The Journal: ") + e.what());
+  }
+  if (outcome == CaseOutcome::Recorded && !live) host.LogMainEvents("[CASE RECORDED       ]  " + c.event);
+  return true;
+}
+
+// Whether it is in already is asked inside the insert's own transaction: another station writing a
+// row of the same second waits for it. Another program's write lock is waited for only a moment.
+TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::string& why) {
+  TTHMain& host = *THMain;
+  const th::db::BusyWaitLimit briefly(kCaseBusyMs);
+  bool in = false;
+  try {
+    fillCaseRow(c);
+    th::db::Query q("GradingJournalQuery");
+    q.setDatabaseName(host.FDatabaseName);
+    CaseRow.database().transaction([&] {
       if (!live) {
-        th::SystemTime at;
-        if (!punch::parseStarting(c.at, at)) continue;  // rows() read it strictly already
-        q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(at) +
+        q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(c.at) +
                     ") AND scalenum = " + th::sql::integer(c.scale)});
         q.open();
         in = !q.eof() && q.field(0).asInteger() > c.index;
         q.close();
+        if (in) return;
       }
-      if (!in) {
-        fillCaseRow(c);
-        executeCaseRow();
-      }
-    } catch (const std::exception& e) {
-      if (live) {
-        host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-        host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
-      } else {
-        host.LogEventQuiet(std::string("[TOV] Held Case Not Recorded Yet: ") + e.what());
-      }
-      // The cases behind it wait their turn; the one just weighed among them is held.
-      if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
-      return;
-    }
-    try {
-      journal.remove(c);
-    } catch (const std::exception& e) {
-      // In the database: the next pass finds it there and only takes it out.
-      host.LogEventQuiet(std::string("[TOV] Recorded Case Not Taken Out Of The Journal: ") + e.what());
-    }
-    if (!live) host.LogMainEvents("[CASE RECORDED       ]  " + c.event);
+      CaseRow.execute();
+    });
+  } catch (const th::db::DbError& e) {
+    why = e.what();
+    return e.kind() == th::db::DbError::Kind::Refused ? CaseOutcome::Refused : CaseOutcome::Held;
+  } catch (const std::exception& e) {
+    why = e.what();  // a value no row can hold
+    return CaseOutcome::Refused;
+  }
+  return in ? CaseOutcome::AlreadyIn : CaseOutcome::Recorded;
+}
+
+void TTOV::reportHeldCases() {
+  TTHMain& host = *THMain;
+  for (const packing::CaseJournal& journal : packing::CaseJournal::allOfThisTerminal(host.FDatabaseName)) {
+    if (const size_t held = th::journalLines(journal.path()).size())
+      host.LogEventQuiet("[TOV] Cases Held on the Terminal: " + std::to_string(held) + " (" + journal.path() + ")");
+    if (const size_t aside = th::journalLines(journal.rejected().path()).size())
+      host.LogEventQuiet("[TOV] Cases Set Aside as Refused: " + std::to_string(aside) + " (" +
+                         journal.rejected().path() + ")");
   }
 }
 
@@ -221,5 +314,8 @@ void TTOV::writeCheckInRows() {
   if (!networkColumns(host, network)) return;
   punch::setCheckInColumns(*punch, network);
   punch::setCheckInColumns(*punch, machineColumns(host, *punch, trace));
+  // Another program's write lock is waited for only a moment a try: between the tries the scales
+  // are read and cases pulsed and journaled as at any other time.
+  const th::db::BusyWaitLimit briefly(kCheckInBusyMs);
   punch::writeCheckInRow(*punch, {host.clockSql()});
 }

@@ -15,7 +15,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
-#include "punch/PunchJournal.h"
+#include "platform/sys/Journal.h"
 
 using packing::groupedNumber;
 
@@ -24,7 +24,6 @@ namespace {
 constexpr int kLongestMessage = 14;
 constexpr int kInvalidSpinnerHold = -10;
 constexpr int kPulseTurnMs = 25;
-constexpr int kCaseBusyMs = 200;
 
 const char* const kSpinner[8] = {"|....", ".|...", "..|..", "...|.", "....|", "...|.", "..|..", ".|..."};
 
@@ -40,12 +39,6 @@ void setUnderline(th::Label& l, bool on) {
   th::FontStyle style = l.font().style;
   l.setFontStyle(on ? (style | th::fsUnderline) : (style & ~th::fsUnderline));
   l.invalidate();
-}
-
-// The decimals a row writes as they are: nothing but a plain number may stand there.
-void requirePlainValues(const packing::GradedCase& c) {
-  for (const std::string* d : {&c.weight, &c.minimum, &c.maximum, &c.target})
-    if (!packing::isPlainDecimal(*d)) throw std::invalid_argument("not a plain decimal: " + *d);
 }
 
 }  // namespace
@@ -87,20 +80,19 @@ void TTOV::scaleMessage(bool right, int count) {
   }
   pending += port.read(count);
   for (size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos;) {
-    const std::string text = pending.substr(0, end + 1);
+    std::string text = pending.substr(0, end + 1);
     pending.erase(0, end + 1);
     if (text.size() == 1) continue;  // the line feed of a carriage return and line feed
-    if (text.size() > kLongestMessage) {
-      th::app().processMessages();
+    // Line noise ran into the message: dropped up to the message's start, and the message counts.
+    if (text.size() > kLongestMessage) text = packing::messageAfterNoise(text);
+    if (text.empty()) {
       spin(spinner, position);
       continue;
     }
     handleMessage(right, text);
   }
-  if (pending.size() > kLongestMessage) {
-    pending.clear();  // no scale's message: dropped
-    spin(spinner, position);
-  }
+  // Noise without an end: no more is kept than the start of a message could be.
+  if (pending.size() >= kLongestMessage) pending.erase(0, pending.size() - (kLongestMessage - 1));
 }
 
 void TTOV::handleMessage(bool right, const std::string& text) {
@@ -145,7 +137,7 @@ std::string TTOV::demonstrationMessage(bool right, int count) {
 // 1 above, 2 within). Returns the weight, 0 for a negative one.
 double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
   th::Label& deviation = right ? Scale2d : Scale1d;
-  int& state = right ? RightScaleState : LeftScaleState;
+  ScaleState& state = right ? RightScaleState : LeftScaleState;
   double weight = 0;
   if (!m.negative) {
     const std::string w = IsFloat(m.weightText) ? m.weightText : "00.000";
@@ -153,17 +145,17 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
     const double lower = FLowerLimit, upper = FUpperLimit;
     if (weight < lower) {
       deviation.setCaption("- " + groupedNumber(lower - weight, 3));
-      state = 0;
+      state = ScaleState::BelowOrNegative;
     } else if (weight > upper) {
       deviation.setCaption("+ " + groupedNumber(weight - upper, 3));
-      state = 1;
+      state = ScaleState::Above;
     } else {
       deviation.setCaption("Ok     ");
-      state = 2;
+      state = ScaleState::Within;
     }
   } else {
     deviation.setCaption("");
-    state = 0;
+    state = ScaleState::BelowOrNegative;
   }
   deviation.invalidate();
   return weight;
@@ -174,11 +166,12 @@ double TTOV::rateWeight(const packing::ScaleMessage& m, bool right) {
 void TTOV::watchForCase(const packing::ScaleMessage& m, double weight) {
   if (CaseArmed == 0 && (m.negative || weight <= FSku.weightThreshold)) CaseArmed = 1;
   setMoving(Scale2, RightScaleMoving, m.moving);
+  if (FPulsing) return;  // readings while the conveyor runs do not count
   if (m.moving) {
-    if (StableReadings != -1) StableReadings = 0;
+    StableReadings = 0;
   } else {
-    if (StableReadings != -1) ++StableReadings;
-    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == 2) recordCase(m.weightText, weight);
+    ++StableReadings;
+    if (!m.negative && CaseArmed == 1 && StableReadings > 2 && RightScaleState == ScaleState::Within) recordCase(m.weightText, weight);
   }
 }
 
@@ -200,9 +193,8 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.sku = sku.number;
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
-  graded.at = punch::startingText(now);
-  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FCasesInSecond = 0);
-  FLastCaseSecond = graded.at;
+  graded.at = th::wholeSecond(host.serverNow());  // the row carries the database server's time
+  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FLastCaseSecond = graded.at, FCasesInSecond = 0);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
   // The case is on the terminal's disk before it leaves on the belt: whatever ends the program from
   // here on, the next start writes it.
@@ -210,7 +202,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   bool held = false;
   if (valid) {
     try {
-      packing::CaseJournal::forDatabase(host.FDatabaseName).append(graded);
+      packing::CaseJournal::ofThisTerminal(host.FDatabaseName).append(graded);
       held = true;
     } catch (const std::exception& e) {
       host.LogEventQuiet(std::string("[TOV] Case Not Held: ") + e.what());
@@ -222,7 +214,8 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   if (held) writeHeldCases(&graded);
   else if (valid) storeUnheld(graded);
 
-  LastCaseTime = now;
+  // The next case's interval runs from here: after this one's pulse and row.
+  LastCaseTime = th::clock().now();
   CaseArmed = 0;
   IdleTicks = 0;
   IdleCountdown.setCaption("Count");
@@ -231,6 +224,7 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   Counter.invalidate();
   if (FCaseCount % 10 == 0) readStatistics(true, false);
   else if (FCaseCount % 10 == 5) readStatistics(false, false);
+  runDueCheckIn();
 }
 
 // An accepted interval joins the last five; once there are five, the current rates are theirs.
@@ -254,12 +248,12 @@ void TTOV::countInterval(long long interval, double weight, const packing::Grade
 
 // The row's values, each a plain decimal the literal helpers check again when the row is filled.
 bool TTOV::caseValues(packing::GradedCase& graded, double weight, const packing::GradedSku& sku) {
+  graded.weight = weight;
+  graded.minimum = sku.minAccept * 1000;
+  graded.maximum = sku.maxAccept * 1000;
+  graded.target = sku.targetWeight;
   try {
-    graded.weight = th::sql::number(weight, 3);
-    graded.minimum = packing::shortestDecimal(sku.minAccept * 1000);
-    graded.maximum = packing::shortestDecimal(sku.maxAccept * 1000);
-    graded.target = packing::shortestDecimal(sku.targetWeight);
-    requirePlainValues(graded);
+    packing::caseTexts(graded);
     return true;
   } catch (const std::exception& e) {
     THMain->LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
@@ -270,15 +264,12 @@ bool TTOV::caseValues(packing::GradedCase& graded, double weight, const packing:
 
 void TTOV::storeUnheld(const packing::GradedCase& graded) {
   TTHMain& host = *THMain;
-  try {
-    fillCaseRow(graded);
-    executeCaseRow();
-  } catch (const std::exception& e) {
-    host.LogEventQuiet(std::string("[TOV] Case Not Recorded: ") + e.what());
-    host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
-    host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
-    host.LogEventQuiet("[TOV] CASE NOT RECORDED, NOT HELD");
-  }
+  std::string why;
+  if (writeCase(graded, true, why) == CaseOutcome::Recorded) return;
+  host.LogEventQuiet("[TOV] Case Not Recorded: " + why);
+  host.LogEventQuiet("[TOV] Failed Query:\n\n" + th::text::trim(CaseRow.sql()));
+  host.LogMainEvents("[CASE NOT RECORDED   ]  " + graded.event);
+  host.LogEventQuiet("[TOV] CASE NOT RECORDED, NOT HELD");
 }
 
 void TTOV::sendToController(const std::string& command) {
@@ -293,13 +284,15 @@ void TTOV::sendToController(const std::string& command) {
   }
 }
 
-// Lets messages run in turns of 25 ms until the turns add up to more than the length, the labels
-// blinking meanwhile.
-void TTOV::blinkFor(int lengthMs, bool both) {
-  for (int waited = 0; waited <= lengthMs; waited += kPulseTurnMs) {
-    th::app().processMessages();
-    th::app().sleep(kPulseTurnMs);
+// The pulse is timed by the clock: the messages let run meanwhile do not lengthen it. The manual
+// run blinks its labels at every turn.
+void TTOV::pulseFor(int lengthMs, bool blink, bool both) {
+  th::Clock& clock = th::clock();
+  const int64_t end = clock.monotonicMs() + lengthMs;
+  for (int64_t now = clock.monotonicMs(); now < end; now = clock.monotonicMs()) {
+    th::app().wait(std::min<int64_t>(end - now, kPulseTurnMs));
     if (th::app().terminated()) return;
+    if (!blink) continue;
     if (both) setUnderline(Conveyor, !(Conveyor.font().style & th::fsUnderline));
     setUnderline(Conveyor2, !(Conveyor2.font().style & th::fsUnderline));
   }
@@ -313,9 +306,12 @@ void TTOV::runConveyor(bool forCase) {
   }
   std::unique_lock<std::recursive_mutex> lock(ConveyorLock, std::defer_lock);
   if (forCase) lock.lock();
+  // However the pulse ends (its time, the program ending, a failure thrown through the wait), a
+  // conveyor that runs is stopped.
   struct PulseState {
     TTOV& s;
     ~PulseState() {
+      s.stopConveyor();
       s.FPulsing = false;
       s.StableReadings = 0;
       setUnderline(s.Conveyor, false);
@@ -323,46 +319,44 @@ void TTOV::runConveyor(bool forCase) {
     }
   } clearAfter{*this};
   FPulsing = true;
-  StableReadings = -1;  // nested right-scale messages do not count while the conveyor runs
 
   const int first = FFirstPulseMs, second = FSecondPulseMs;
   if (first > 0) {
     setUnderline(Conveyor, true);
     setUnderline(Conveyor2, true);
+    FConveyorRunning = true;
     sendToController(packing::ConveyorFirstPulse);
-    blinkFor(first, true);
+    pulseFor(first, !forCase, true);
     setUnderline(Conveyor, false);
   }
-  if (second > 0 && FPulsing) {
+  const bool stoppedMeanwhile = first > 0 && !FConveyorRunning;  // the station's exit
+  if (second > 0 && !stoppedMeanwhile && !th::app().terminated()) {
     setUnderline(Conveyor2, true);
+    FConveyorRunning = true;
     sendToController(packing::ConveyorSecondPulse);
-    blinkFor(second, false);
+    pulseFor(second, !forCase, false);
     setUnderline(Conveyor2, false);
   }
-  if (first + second > 0 && FPulsing && !th::app().terminated()) sendToController(packing::ConveyorEnd);
+}
+
+void TTOV::stopConveyor() {
+  if (!FConveyorRunning) return;
+  FConveyorRunning = false;
+  sendToController(packing::ConveyorEnd);
 }
 
 // The case row from its values, with the moment it was weighed where the database's clock would
 // stand: at once or later, the row says when the case was graded, and the journal finds it by it.
 void TTOV::fillCaseRow(const packing::GradedCase& c) {
-  requirePlainValues(c);
-  th::SystemTime at;
-  if (!punch::parseStarting(c.at, at)) throw std::invalid_argument("not a time: " + c.at);
-  CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(at) + ")");
+  const packing::CaseTexts t = packing::caseTexts(c);
+  CaseRow.setLine(CaseRow_Moment, "TIMESTAMP(" + th::sql::timestamp(c.at) + ")");
   CaseRow.setLine(CaseRow_Worker, th::sql::integer(c.worker));
   CaseRow.setLine(CaseRow_Scale, th::sql::integer(c.scale));
   CaseRow.setLine(CaseRow_Sku, th::sql::integer(c.sku));
-  CaseRow.setLine(CaseRow_Weight, c.weight);
-  CaseRow.setLine(CaseRow_Minimum, "0" + c.minimum);
-  CaseRow.setLine(CaseRow_Maximum, "0" + c.maximum);
+  CaseRow.setLine(CaseRow_Weight, t.weight);
+  CaseRow.setLine(CaseRow_Minimum, "0" + t.minimum);
+  CaseRow.setLine(CaseRow_Maximum, "0" + t.maximum);
   CaseRow.setLine(CaseRow_Activity, th::sql::integer(c.activity));
   CaseRow.setLine(CaseRow_Elapsed, th::sql::integer(c.elapsed));
-  CaseRow.setLine(CaseRow_Target, "0" + c.target);
-}
-
-// While another program holds the database's write lock, a case waits a moment for it, not the
-// connection's whole busy time: it stays in the journal and the station goes on weighing.
-void TTOV::executeCaseRow() {
-  const th::db::BusyWaitLimit briefly(kCaseBusyMs);
-  CaseRow.execute();
+  CaseRow.setLine(CaseRow_Target, "0" + t.target);
 }

@@ -96,6 +96,7 @@ TTOV::TTOV() : Form("TOV") {
   on("FormClose", th::CloseHandler([this](th::CloseAction& a) { FormClose(a); }));
   on("FormDestroy", [this] { FormDestroy(); });
   on("TimerCheckinTimer", [this] { TimerCheckinTimer(); });
+  on("Scale1Click", [this] { Scale1Click(); });
   LeftScalePort.onRxChar = [this](int count) { ComPort2RxChar(count); };
   RightScalePort.onRxChar = [this](int count) { ComPort3RxChar(count); };
   bindEvents();
@@ -161,7 +162,7 @@ void TTOV::FormShow() {
   layOut();
   invalidate();
 
-  LeftScaleState = RightScaleState = PaintedLeftState = PaintedRightState = 0;
+  LeftScaleState = RightScaleState = PaintedLeftState = PaintedRightState = ScaleState::BelowOrNegative;
   IntervalRing.fill(0);
   WeightRing.fill(0);
   LastCaseTime = th::clock().now();
@@ -214,10 +215,12 @@ void TTOV::composeBackground(bool fromScales, bool rightScale) {
   auto tile = [&](const th::Bitmap32* t, const th::Rect& to, const th::Rect& from) {
     if (t) out.draw(to, th::squareTileRect(*t, from), *t);
   };
-  auto byState = [&](int state) { return state == 1 ? red : state == 2 ? green : blue; };
+  auto byState = [&](ScaleState state) {
+    return state == ScaleState::Above ? red : state == ScaleState::Within ? green : blue;
+  };
   tile(green, {8, 8, 1016, 136}, bandSrc);
-  tile(byState(fromScales ? PaintedLeftState : 0), {8, 144, 508, 380}, panelSrc);
-  tile(byState(fromScales ? PaintedRightState : 0), {516, 144, 1016, 380}, panelSrc);
+  tile(byState(fromScales ? PaintedLeftState : ScaleState::BelowOrNegative), {8, 144, 508, 380}, panelSrc);
+  tile(byState(fromScales ? PaintedRightState : ScaleState::BelowOrNegative), {516, 144, 1016, 380}, panelSrc);
   tile(green, {8, 388, 1016, 572}, bandSrc);
   for (const th::Rect& r : {th::Rect{8, 578, 338, 760}, th::Rect{346, 578, 678, 760}, th::Rect{686, 578, 1016, 760}})
     tile(blue, r, boxSrc);
@@ -377,9 +380,13 @@ void TTOV::FormKeyDown(uint16_t& key, th::ShiftState shift) {
       return;
     case Return: case Equals: case Separator: case LineFeed:
       runConveyor(false);
+      runDueCheckIn();
       return;
     default:
-      if (key == numpad(6) && (shift & th::ssAlt)) runConveyor(false);
+      if (key == numpad(6) && (shift & th::ssAlt)) {
+        runConveyor(false);
+        runDueCheckIn();
+      }
       return;
   }
 }
@@ -394,7 +401,7 @@ void TTOV::showPulseLengths() {
 void TTOV::exitStation() {
   TimerCheckin.setEnabled(false);
   // Never leave the conveyor running: a pulse under way is ended first.
-  if (FPulsing) sendToController(packing::ConveyorEnd);
+  stopConveyor();
   for (th::SerialPort* port : {&ConveyorPort, &LeftScalePort, &RightScalePort}) port->close();
   if (THMain) THMain->LogEventQuiet("[TOV] Grading Station Ended");
   endProgram(0);
@@ -404,6 +411,7 @@ void TTOV::exitStation() {
 void TTOV::FormClose(th::CloseAction& action) { action = th::CloseAction::Free; }
 
 void TTOV::FormDestroy() {
+  stopConveyor();
   if (TOV == this) TOV = nullptr;
 }
 

@@ -57,12 +57,10 @@ bool TEmployee::prepareLocationRules() {
   rules.setLine(LocationRules_Activity, activity);
   rules.setLine(LocationRules_RangeClock, clock);
   h.RunQuery("ERR-LOCNS", rules, RunType::OpenFirst);
+  // A group that is not a number names no rows of the group's rules (the query leaves it out):
+  // said, and the activity goes on with the other rules.
   const std::string group = th::text::trim(fieldText(rules, "CLOCKGROUP"));
-  if (!group.empty() && !configNumber(group)) {
-    configurationProblem("[ACT] ", "clock group of terminal " + h.FClockNumber + " (KWX2.LUTS group 34) is not a number: '" +
-                                       group + "'");
-    return false;
-  }
+  if (!group.empty() && !configNumber(group)) h.LogEventQuiet("[ACT] Clock Group Entry Ignored: " + group);
   return true;
 }
 
@@ -70,7 +68,6 @@ bool TEmployee::prepareLocationList() {
   TTHMain& h = *THMain;
   th::db::Query& rules = LocationRules;
   th::db::Query& paths = LocationPaths;
-  const std::string activity = th::text::trim(entry.activityDigits);
 
   // Configuration texts become numbers before they reach a line; a malformed one refuses the entry.
   const std::string phase = th::text::trim(fieldText(rules, "CLOCKPHASE"));
@@ -79,43 +76,36 @@ bool TEmployee::prepareLocationList() {
                                        " (VANTRELL.LUTS group 34) is not a number: '" + phase + "'");
     return false;
   }
-  // Of the activity's further paths and the terminal's path range, a malformed entry is logged and
-  // left out; only a text with nothing usable left refuses the entry.
+  // Of the activity's further paths and the terminal's path range, a malformed entry is logged once
+  // and left out, and the entry goes on with what is well formed (no further path, no bound).
   const std::string valid = th::text::trim(fieldText(rules, "VALIDLOCATIONS"));
   std::vector<int64_t> validPaths;
   if (!valid.empty()) {
     std::vector<std::string> rejected;
     validPaths = th::sql::intList(valid, &rejected);
     for (const std::string& r : rejected) h.LogEventQuiet("[ACT] Valid Location Entry Ignored: " + r);
-    if (validPaths.empty()) {
-      configurationProblem("[ACT] ", "valid locations of activity " + activity + " are not a list of paths: '" + valid + "'");
-      return false;
-    }
   }
   std::optional<int64_t> lo, hi;
   const std::string rangeText = th::text::trim(fieldText(rules, "VALIDRANGE"));
   if (fieldInt(activityRow(), "RESTRICTCLOCK", 0) == 1 && !rangeText.empty()) {
-    // Its first and last three characters.
+    // Its first and last three characters; a range too short for two is one text, said once.
     const std::string first = rangeText.substr(0, 3), last = rangeText.substr(rangeText.size() - std::min<size_t>(3, rangeText.size()));
-    const auto bound = [&](const std::string& text, std::optional<int64_t>& into) {
+    const auto bound = [&](const std::string& text, std::optional<int64_t>& into, bool say) {
       if (th::sql::isDigits(text, 3))
         into = std::stoll(text);
-      else
+      else if (say)
         h.LogEventQuiet("[ACT] Path Range Entry Ignored: " + text);
     };
-    bound(first, lo);
-    bound(last, hi);
-    if (!lo && !hi) {
-      configurationProblem("[ACT] ", "path range of terminal " + h.FClockNumber +
-                                         " (VANTRELL.LUTS group 6) is not two three-digit paths: '" + rangeText + "'");
-      return false;
-    }
+    bound(first, lo, true);
+    bound(last, hi, rangeText.size() > 3);
   }
 
   paths.setLine(LocationPaths_Clock, "0" + h.clockSql());
   for (int line : {LocationPaths_Sub900, LocationPaths_Valid, LocationPaths_Range}) paths.setLine(line, "");
   if (fieldInt(rules, "SUB900", 0) == 0) paths.setLine(LocationPaths_Sub900, "AND (PATH >= 850)");
-  if (!valid.empty()) paths.setLine(LocationPaths_Valid, "AND ((PATH < 850) OR (PATH IN (0," + th::sql::list(validPaths) + ")))");
+  if (!valid.empty())
+    paths.setLine(LocationPaths_Valid, "AND ((PATH < 850) OR (PATH IN (0" +
+                                           (validPaths.empty() ? "" : "," + th::sql::list(validPaths)) + ")))");
   if (lo && hi)
     paths.setLine(LocationPaths_Range, "AND ((PATH >= 850) OR ((PATH >= " + th::sql::integer(*lo) + ") and (PATH <= " +
                           th::sql::integer(*hi) + ")))");

@@ -374,7 +374,8 @@ void TEmployee::TimerCheckinTimer() {
   }
 }
 
-// The next bell of today's list in BuzzerTime and the zone table; the label is hidden when none is left.
+// The next bell of today's list in BuzzerTime and the zone table; the label is hidden when none is
+// left, and shows only on the idle screen (every other screen hides it).
 void TEmployee::showNextBell() {
   if (BellsToday.empty()) {
     BuzzerTime.setCaption("");
@@ -392,7 +393,7 @@ void TEmployee::showNextBell() {
   std::string caption = next.time + " " + next.comments;
   if (BellZoneCount > 1) caption += " (" + std::to_string(BellZoneCount) + " Zones)";
   BuzzerTime.setCaption(caption);
-  BuzzerTime.setVisible(true);
+  BuzzerTime.setVisible(mode() == mode::Employee);
 }
 
 void TEmployee::ringBell(const Bell& bell) {

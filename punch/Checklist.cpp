@@ -1,6 +1,7 @@
 // Checklist activities: the choice of one of the worker's checklists by its three-digit number, the
 // loading of its questions, and one single-digit answer per question. The last answer records the
 // punch, whose follow-ups store the answers.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/EmployeeInternal.h"
+#include "punch/PunchJournal.h"
 #include "punch/paint/ScreenPainter.h"
 
 using namespace punch::lines;
@@ -180,8 +182,10 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   const int digit = typedDigit(key, shift);
   const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
   const int questions = FChecklistQuestions;
+  // Room for every answer the insert has rows for (48); a longer checklist is taken whole too, so it
+  // can be finished (its answers are then not stored, and the log says so).
   if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
-    appendDigit(Checklist, digit, 30, false);
+    appendDigit(Checklist, digit, std::max(punch::kChecklistAnswerRows, questions + 1), false);
   const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());
   // A checklist without questions refuses every answer; the first key that adds none completes it
   // (once loaded: every way into this mode loads the checklist first).

@@ -1,10 +1,13 @@
 // The answers of a checklist punch: taken out of the checklist's queries when the punch is made, and
-// stored into kwx2.checklists_data with the punch's moment after its row, unless they are in already.
+// stored into kwx2.checklists_data with the punch's moment after its row, unless they are in already
+// (known by the record number the punch's journal line keeps).
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
 #include "punch/Employee.h"
@@ -16,14 +19,14 @@ namespace {
 // record only sees those below the last one.
 constexpr std::int64_t kRange = 100000;
 constexpr std::int64_t kRangeEnd = 99999;
-constexpr std::size_t kAnswerLines = 48;  // lines 2 .. 49 of the insert
+constexpr std::size_t kAnswerLines = punch::kChecklistAnswerRows;  // lines 2 .. 49 of the insert
 constexpr std::size_t LastChecklistRecord_Worker = 10, LastChecklistRecord_Activity = 13, LastChecklistRecord_Limit = 17;
 
-// The header row of the punch's answers is in kwx2.checklists_data; throws when the database does
-// not answer.
-bool answersStored(th::db::Query& probe, const punch::Punch& p) {
-  probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE EMPLOYEE=" + th::sql::integer(p.worker) +
-                  " AND PUNCHSTARTING=TIMESTAMP(" + th::sql::text(punch::startingText(p.starting)) + ") AND CHKQUESTION=0"});
+// The header row numbered `record` is in kwx2.checklists_data: the answers are known by their
+// record number alone, which the punch's journal line keeps once chosen. Throws when the database
+// does not answer.
+bool answersStored(th::db::Query& probe, std::int64_t record) {
+  probe.setLines({"SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID=" + th::sql::integer(record)});
   probe.open();
   const bool in = probe.field(0).asInteger() > 0;
   probe.close();
@@ -43,9 +46,14 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   const th::db::Query& count = ChecklistQuestionCount;
   const std::int64_t questions = count.active() && !count.eof() ? count.field("QCOUNT").asInteger() : -1;
   if (answers.empty() || !checklistActivity || !structure.active() ||
-      questions != static_cast<std::int64_t>(answers.size()) || answers.size() > kAnswerLines ||
-      !th::sql::isDigits(answers))
+      questions != static_cast<std::int64_t>(answers.size()) || !th::sql::isDigits(answers))
     return std::nullopt;
+  if (answers.size() > kAnswerLines) {
+    h.LogMainEvents("[CHECKLIST NOT STORED]  W#" + th::sql::integer(entry.worker) + " / A#" +
+                    th::text::trim(entry.activityDigits) + " [" + answers + "] / more than " +
+                    std::to_string(kAnswerLines) + " answers");
+    return std::nullopt;
+  }
 
   punch::ChecklistAnswers c;
   c.typed = answers;
@@ -115,8 +123,7 @@ void renderChecklistInsert(TEmployee& e, const punch::Punch& p, const punch::Che
     insert.setLine(i + 2, row(",(", 6 + static_cast<std::int64_t>(i), c.answers[i].first, c.answers[i].second));
 }
 
-TEmployee::RowOutcome insertChecklistAnswers(TEmployee& e, th::db::Query& probe, const punch::Punch& p,
-                                             std::string* why) {
+TEmployee::RowOutcome insertChecklistAnswers(TEmployee& e, th::db::Query& probe, std::int64_t header, std::string* why) {
   using RowOutcome = TEmployee::RowOutcome;
   TTHMain& h = *THMain;
   th::db::Query& insert = e.ChecklistInsert;
@@ -130,7 +137,7 @@ TEmployee::RowOutcome insertChecklistAnswers(TEmployee& e, th::db::Query& probe,
     h.LogEventQuiet("[PUN] CHECKLIST PUNCH FAILED: " + std::string(ex.what()));
     h.LogEventQuiet("[PUN]");
     try {
-      if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
+      if (answersStored(probe, header)) return RowOutcome::AlreadyStored;  // the commit's answer was lost
     } catch (const std::exception&) {
       return RowOutcome::Unreachable;
     }
@@ -140,30 +147,40 @@ TEmployee::RowOutcome insertChecklistAnswers(TEmployee& e, th::db::Query& probe,
 
 }  // namespace
 
-TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c,
+TEmployee::RowOutcome TEmployee::StoreChecklistAnswers(punch::HeldPunch& held, const std::function<void()>& keep,
                                                        std::string* why) {
   TTHMain& h = *THMain;
+  const punch::Punch& p = held.punch;
+  const punch::ChecklistAnswers& c = *held.checklist;
   h.LogEventQuiet("[PUN] Logging Checklist...");
   h.LogEventQuiet("[PUN] ...Checklist Result: " + c.typed + " (" + std::to_string(c.typed.size()) + ")");
   h.LogEventQuiet("[PUN} ...Checklist Expected: " + std::to_string(c.expected));
   th::db::Query probe("ChecklistProbe");
   probe.setDatabaseName(h.FDatabaseName);
-  std::int64_t highest = 0;
   try {
     // In already: the terminal stopped after the insert, or its answer was lost.
-    if (answersStored(probe, p)) return RowOutcome::AlreadyStored;
-    highest = highestChecklistRecord(*this, p);
+    if (held.answersAt && answersStored(probe, held.answersAt)) return RowOutcome::AlreadyStored;
+    if (!held.answersAt) {
+      const std::int64_t highest = highestChecklistRecord(*this, p);
+      const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
+      if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
+        h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" +
+                        th::sql::integer(p.worker) + " are used up");
+        return RowOutcome::AlreadyStored;  // nothing to wait for
+      }
+      // Kept before the insert: a restart finds the answers by this number.
+      held.answersAt = p.worker * kRange + base + 5;
+      keep();
+    }
   } catch (const std::exception& ex) {
     LastChecklistRecord.close();
     if (why) *why = ex.what();
-    return RowOutcome::Unreachable;
+    const auto* db = dynamic_cast<const th::db::DbError*>(&ex);
+    return db && db->kind() == th::db::DbError::Kind::Busy ? RowOutcome::Busy : RowOutcome::Unreachable;
   }
-  const std::int64_t base = std::max<std::int64_t>(0, highest - p.worker * kRange);
-  if (base + 5 + static_cast<std::int64_t>(c.answers.size()) >= kRangeEnd) {
-    h.LogMainEvents("[CHECKLIST NOT STORED]  " + c.event + " / the record numbers of W#" + th::sql::integer(p.worker) +
-                    " are used up");
-    return RowOutcome::AlreadyStored;  // nothing to wait for
-  }
-  renderChecklistInsert(*this, p, c, p.worker * kRange + base);
-  return insertChecklistAnswers(*this, probe, p, why);
+  renderChecklistInsert(*this, p, c, held.answersAt - 5);
+  const RowOutcome outcome = insertChecklistAnswers(*this, probe, held.answersAt, why);
+  // Refused: the next try takes fresh numbers.
+  if (outcome == RowOutcome::Refused) held.answersAt = 0;
+  return outcome;
 }

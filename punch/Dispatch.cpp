@@ -38,7 +38,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
     };
     for (const Section& s : sections) {
       if (mode() != s.mode) continue;
-      restartInactivity(s.mode == mode::Supervisor ? 200000 : 30000);
+      restartInactivity(s.mode == mode::Supervisor ? SupervisorInactivityMs : 30000);
       (this->*s.handle)(key, shift);
       break;
     }

@@ -70,6 +70,7 @@ struct SupervisorLink {
   std::function<void(uint16_t& key, th::ShiftState shift)> keyDown;  // every key in mode Supervisor
   std::function<void()> draw;                                         // DrawSuperElements
   std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
+  std::function<void()> fieldsCleared;        // ClearFields: the menu forgets its code with MenuChoice
 };
 
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
@@ -413,6 +414,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   void passwordEntryFailed(const char* how);
   bool passwordEntryLocked();
   static constexpr int PasswordFailuresToLock = 5;
+  // The supervisor menu's time after its last key, from the moment it shows.
+  static constexpr int SupervisorInactivityMs = 200000;
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
   std::map<std::int64_t, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
   std::map<std::int64_t, int64_t> passwordLockedUntil_;
@@ -450,7 +453,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
  public:
   // --- one punch as a value, written ahead to the journal
   // Busy: the database answers but cannot take a row now (another program holds its write lock).
-  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable, Busy };
+  // Held: the database answers, the statement failed for no fault known to be the row's: kept,
+  // uncounted, and the rows behind it go on.
+  enum class RowOutcome { Recorded, AlreadyStored, Refused, Unreachable, Busy, Held };
   // What a failed write says of the row: refused only for a fault of its own.
   static RowOutcome failureOf(const std::exception& ex, th::db::Query& probe);
   // The punch of `worker` from the entries, at the moment `at`.
@@ -461,13 +466,20 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // The value lines of the punch row and of the current row, from the punch alone; the row's phase
   // as they write it (a number or its lookup), which the punch's main-event lines name.
   std::string renderPunch(const punch::Punch& p);
-  // The row unless it is in already (worker and STARTING), then the worker's current row (its delete
+  // The row unless it is in already (a row with this punch's own values), then the worker's current row (its delete
   // and insert as one) while the punch is his latest and the row is not there yet. *why: the
   // refusal; *rowIn: the punch row is in; *insertedNow: this call wrote it.
   RowOutcome writePunchRow(const punch::Punch& p, std::string* why, bool* rowIn = nullptr,
                            bool* insertedNow = nullptr);
-  // The answers into kwx2.checklists_data with the punch's moment, unless they are in already.
-  RowOutcome StoreChecklistAnswers(const punch::Punch& p, const punch::ChecklistAnswers& c, std::string* why);
+  // The answers of held.checklist into kwx2.checklists_data with the punch's moment, unless the
+  // header numbered held.answersAt is in already; a number chosen now is set there and `keep` called
+  // before the insert.
+  RowOutcome StoreChecklistAnswers(punch::HeldPunch& held, const std::function<void()>& keep, std::string* why);
+  // Once the punch's row is in: its answers (when `answers`), then once only its main-event line
+  // (`tell`) and its alerts, each noted in `held` and kept (`keep`) while its line stays. The
+  // answers' outcome, Recorded when there are none.
+  RowOutcome finishPunch(punch::HeldPunch& held, bool answers, const std::function<void()>& keep,
+                         const std::function<void()>& tell, std::string* why);
   // The members' punches of a team entry, from the team list `team` (open).
   std::vector<punch::HeldPunch> membersOf(const punch::HeldPunch& entry, th::db::Query& team);
   // The latest punch of the worker the journal still holds, if any.

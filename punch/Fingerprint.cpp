@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Text.h"
@@ -116,12 +117,15 @@ void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchSt
 }
 
 // The matched template's last scan and clock, so the next search tries it early.
-void countMatch(TEmployee& e, const std::string& w, const std::string& f) {
+// How long a statistics row of a scan waits for another program's write lock.
+constexpr int kStatisticsBusyWaitMs = 200;
+
+void countMatch(TEmployee& e, const std::string& w, const std::string& f, th::SystemTime at) {
   TTHMain& host = *THMain;
   host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
   th::db::Query& MatchUpdate = e.component<th::db::Query>("FingerprintMatchUpdate");
   MatchUpdate.setDatabaseName(host.FDatabaseName);
-  MatchUpdate.setLine(MatchUpdate_LastScan, "LASTSCAN=" + th::sql::timestamp(th::clock().now()) + ",");
+  MatchUpdate.setLine(MatchUpdate_LastScan, "LASTSCAN=" + th::sql::timestamp(at) + ",");
   MatchUpdate.setLine(MatchUpdate_Clock, "CLOCK=" + host.clockSql());
   MatchUpdate.setLine(MatchUpdate_Row, "WHERE EMPLOYEE=0" + w + " AND FINGER=" + f);
   try {
@@ -304,10 +308,16 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   const int64_t finger = Candidates.field("FINGER").asInteger();
   const std::string w = th::sql::integer(worker), f = th::sql::integer(finger);
   showMatch(*this, worker, tested, searchStart);
-  countMatch(*this, w, f);
-  host.LogEventQuiet("[SCN] Logging Fingerprint Statistics");
-  logFingerprintSearch("0" + w, f, tested, msSince(searchStart), true);
+  const th::SystemTime matchedAt = th::clock().now();
+  const int64_t searchMs = msSince(searchStart);
+  // The punch first: decided, held and the worker thanked before any statistics row is asked for.
   fingerprintPunch(worker);
+  // Then the statistics, as of the match: a database too busy to take them at once drops them
+  // (logged) rather than keep the terminal waiting.
+  const th::db::BusyWaitLimit briefly(kStatisticsBusyWaitMs);
+  countMatch(*this, w, f, matchedAt);
+  host.LogEventQuiet("[SCN] Logging Fingerprint Statistics");
+  logFingerprintSearch("0" + w, f, tested, searchMs, true);
 }
 
 // The filter of the candidate templates, by what EmployeeNumber shows at the scan.
@@ -382,6 +392,18 @@ void TEmployee::fingerprintPunch(int64_t worker) {
   enterQuantity(0);
   OutActivity.close();
   host.RunQuery("ERR-APOS", OutActivity, RunType::OpenFirst);
+  // A site without an out-type activity has none to record: refused as the number road refuses an
+  // activity that does not exist, never recorded as activity 0.
+  if (OutActivity.eof() || OutActivity.field("ACTIVITY").isNull()) {
+    OutActivity.close();
+    host.LogEventQuiet("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused");
+    host.LogMainEvents("[AUTO PUNCHOUT REFUSE]  W#" + n + " / no out-type activity");
+    PlayBadTone();
+    ActivityDescription.setCaption(host.txt(Txt::ActivityNotFound));
+    ActivityDescription.invalidate();
+    ResetTallyhorn();
+    return;
+  }
   const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();
   enterActivity(activity, th::sql::integer(activity));
   enterPath(pathOrEmpty(OutActivity.field("DEFAULTLOCATION").asString()));

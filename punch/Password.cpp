@@ -17,6 +17,8 @@ using namespace punch::lines;
 namespace {
 
 constexpr size_t kPasswordLength = 7;
+// The prompt of a locked entry, in place of the password prompt.
+constexpr const char* kPasswordLocked = "Password Locked";
 
 bool isSkipKey(uint16_t key, th::ShiftState shift) {
   return key == th::vk::Return || key == th::vk::LineFeed || key == th::vk::Equals || key == th::vk::Separator ||
@@ -52,6 +54,13 @@ void readSupervisorRights(TEmployee& e) {
     if (right == 100001) e.FMayBrowseAttendance = 1;
     if (right == 100002) e.FMaySeeCosts = 1;
   }
+}
+
+// The prompt says the entry is locked, and the typed digits go.
+void showPasswordLocked(TEmployee& e) {
+  e.PasswordText.setCaption(kPasswordLocked);
+  e.PasswordText.invalidate();
+  clearPasswordEntry(e);
 }
 
 // The password screen gives way to the supervisor menu.
@@ -91,6 +100,7 @@ void TEmployee::passwordEntryFailed(const char* how) {
     passwordLockedUntil_[worker] = now + PasswordLockMs;
     host.LogEventQuiet("[PWD] Password Entry Locked For 10 Minutes");
     host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(worker));
+    showPasswordLocked(*this);
   }
 }
 
@@ -131,8 +141,11 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   }
   const int digit = keypadDigit(key, shift);
   if (digit >= 0 && passwordEntryLocked()) {
-    host.LogEventQuiet("[PWD] Password Entry Locked");
-    host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(entry.worker));
+    // Said on the screen and in the log once; the main-event log had the lock when it came.
+    if (PasswordText.caption() != kPasswordLocked) {
+      host.LogEventQuiet("[PWD] Password Entry Locked");
+      showPasswordLocked(*this);
+    }
     PlayBadTone();
     clearPasswordEntry(*this);
     return;
@@ -159,6 +172,8 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
     TransactionStart = now;
     readSupervisorRights(*this);
+    // The key that opened the menu started the password screen's time; the menu's own holds now.
+    restartInactivity(SupervisorInactivityMs);
     openSupervisorMenu(*this);
     return;
   }

@@ -1,9 +1,9 @@
 // Recording a punch: the punch is made once as a value and written to the punch journal before the
 // worker is thanked or the database is asked anything; then its row of KWX2.WORKDATA (whose lookups
 // the database evaluates inside the insert) and the worker's row of KWX2.WORKDATA_CURRENT go in as
-// one transaction, a row for every member of a team punch; the thank-you wait and the return to
-// idle. A row the database will not take, even after a reconnect, stays in the journal and is never
-// reported as recorded.
+// one transaction, a row for every member of a team punch, the thank-you painted once the first
+// row is in; the thank-you wait and the return to idle. A row the database will not take, even
+// after a reconnect, stays in the journal and is never reported as recorded.
 #include <algorithm>
 #include <vector>
 
@@ -18,6 +18,9 @@
 using namespace punch::lines;
 
 namespace {
+
+// How long the worker's own row may wait for another program's write lock before he is thanked.
+constexpr int kThankBusyWaitMs = 200;
 
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
@@ -69,6 +72,9 @@ struct PunchRecording::Rows {
   std::vector<std::string> held, lost;              // workers whose rows wait in the journal / are lost
   bool anyRecorded = false;
   bool toldNotHeld = false;                         // the worker heard at once that it is not held
+  bool databaseAway = false;                        // found busy or away: the rows left are held at once
+  bool thankAtFirstRow = false;                     // thanked once the first row is in or held
+  bool thanked = false;                             // ... already, while the database was busy
   punch::HeldPunch teamEntry;                       // a team punch's entry before its members are known
   bool teamHeld = false;                            // ... and it is on the disk
 };
@@ -108,10 +114,14 @@ void PunchRecording::run() {
     // Not held on the terminal: the worker hears it before anything could sound like thanks, and is
     // thanked only once the database has taken it.
     tellPunchNotHeld(rows);
-  } else {
-    thankForPunch();
   }
-  for (size_t i = 0; i < rows.entries.size(); ++i) recordPunchRow(rows, i);
+  // Held on the terminal's disk, the punch may be thanked for at once; its own row goes in first,
+  // so it does not wait for the thank-you's paint (a team's other rows follow the thank-you).
+  rows.thankAtFirstRow = !rows.entries.empty() && !rows.toldNotHeld;
+  for (size_t i = 0; i < rows.entries.size(); ++i) {
+    recordPunchRow(rows, i);
+    if (i == 0 && rows.thankAtFirstRow && !rows.thanked) thankForPunch();
+  }
   if (rows.toldNotHeld && rows.lost.empty() && !rows.entries.empty()) thankForPunch();
   // The database took a row: what it refused earlier can follow.
   if (rows.anyRecorded) e.ReplayPunchJournal();
@@ -133,7 +143,8 @@ void PunchRecording::tellPunchNotHeld(Rows& rows) {
   host.LogEventQuiet("[PUN] " + text);
   e.txtStatus.setCaption(text);
   e.txtStatus.setVisible(true);
-  e.txtStatus.invalidate();
+  // Shown with the tone: the write that follows may wait out a busy database.
+  e.txtStatus.repaint();
   e.PlayBadTone();
   rows.toldNotHeld = true;
 }
@@ -162,7 +173,9 @@ std::int64_t PunchRecording::punchWorker() {
 PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   TTHMain& host = *THMain;
   Rows rows(host.FDatabaseName);
-  e.entry.moment = th::clock().now();
+  // The database server's time, as the row would take it from the database's own clock; the journal
+  // keeps it so, and the row is found again by it after a restart.
+  e.entry.moment = host.serverNow();
   rows.answers = e.takeChecklistAnswers();
   rows.made = e.makePunch(worker, e.entry.moment);
   const std::string phase = e.renderPunch(rows.made);
@@ -268,16 +281,51 @@ void PunchRecording::recordPunchRow(Rows& rows, size_t i) {
   punch::HeldPunch& h = rows.entries[i];
   std::string why;
   bool recorded = false;
-  RowOutcome outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
-  if (recorded && h.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
-    const RowOutcome stored = e.StoreChecklistAnswers(h.punch, *h.checklist, &why);
-    if (stored == RowOutcome::Refused || stored == RowOutcome::Unreachable || stored == RowOutcome::Busy)
-      outcome = stored;
+  // A database found busy or away for one member is not asked again for each of the others: the
+  // team would wait its busy time once per member.
+  RowOutcome outcome = RowOutcome::Busy;
+  if (rows.thankAtFirstRow && i == 0) {
+    // The worker is thanked once his row is in or, with the database busy, after a brief try: the
+    // journal holds it, and the rest of the busy time is waited under the thank-you.
+    {
+      const th::db::BusyWaitLimit briefly(kThankBusyWaitMs);
+      outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
+    }
+    if (outcome == RowOutcome::Busy) {
+      thankForPunch();
+      rows.thanked = true;
+      outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
+    }
+  } else if (!rows.databaseAway) {
+    outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
   }
-  logPunchRow(rows, i, recorded);
+  if (outcome == RowOutcome::Busy || outcome == RowOutcome::Unreachable) rows.databaseAway = true;
+  const bool last = i + 1 == rows.entries.size();
+  if (!recorded) {
+    logPunchRow(rows, i, false);
+    if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
+    showPunchStatus(rows, last);
+    return;
+  }
+  // The row is in: what it still owes is done, each step noted in its journal line.
+  const auto keep = [&] {
+    if (!rows.inJournal[i]) return;
+    try {
+      rows.journal.update(h);
+    } catch (const std::exception& ex) {
+      THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+    }
+  };
+  const auto tell = [&] {
+    logPunchRow(rows, i, true);
+    showPunchStatus(rows, last);
+  };
+  const bool answersNow = outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy;
+  const RowOutcome answers = e.finishPunch(h, answersNow, keep, tell, &why);
+  if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy ||
+      answers == RowOutcome::Held)
+    outcome = answers;
   if (rows.inJournal[i]) settleHeldRow(rows.journal, h, outcome);
-  showPunchStatus(rows, i + 1 == rows.entries.size());
-  if (recorded) e.SendPunchAlerts(h.punch);
 }
 
 TEmployee::RowOutcome PunchRecording::writePunchRowOrReconnect(const punch::Punch& p, std::string* why,
@@ -287,7 +335,7 @@ TEmployee::RowOutcome PunchRecording::writePunchRowOrReconnect(const punch::Punc
   // the first attempt committed is found in and not written twice. A busy database is not asked
   // again: the worker would wait its busy time twice, and the journal holds the row meanwhile.
   RowOutcome outcome = e.writePunchRow(p, why, recorded);
-  if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable) {
+  if (outcome == RowOutcome::Refused || outcome == RowOutcome::Unreachable || outcome == RowOutcome::Held) {
     host.LogEventQuiet("[PUN] Reconnecting to Record the Punch Again");
     e.PunchRow.database().disconnect();
     outcome = e.writePunchRow(p, why, recorded);
@@ -327,7 +375,8 @@ void PunchRecording::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunc
     if (done) {
       journal.remove(h.punch);
     } else if (outcome == RowOutcome::Refused) {
-      ++h.refused;
+      // Set aside only at a replay: the worker's own try never is the last.
+      punch::countRefusal(h, th::clock().now());
       journal.update(h);
     }
   } catch (const std::exception& ex) {

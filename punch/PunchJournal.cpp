@@ -21,23 +21,6 @@
 
 namespace punch {
 
-std::vector<std::string> journalLines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
-
-std::string journalPath(const std::string& kind, const std::string& databaseName) {
-  std::string name;
-  for (char c : databaseName) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    name += (std::isalnum(u) || c == '-' || c == '_') ? static_cast<char>(std::toupper(u)) : '_';
-  }
-  return th::mapPath("C:\\Tallyhorn\\Journal\\" + kind + "-" + name + ".jsonl");
-}
-
 namespace {
 
 // Journal texts are shown in logs only; anything that is not plain printable text is refused.
@@ -114,13 +97,13 @@ ChecklistAnswers checklistOf(const json& j) {
   c.group = integerOf(j, "group", 0, kLargest);
   c.checklist = integerOf(j, "checklist", 0, kLargest);
   c.bin = integerOf(j, "bin", 0, kLargest);
-  c.typed = textOf(j, "typed", 48);
+  c.typed = textOf(j, "typed", kChecklistAnswerRows);
   for (unsigned char ch : c.typed)
     if (!std::isdigit(ch)) throw std::invalid_argument("\"typed\" is not digits");
-  c.expected = integerOf(j, "expected", 0, 48);
+  c.expected = integerOf(j, "expected", 0, kChecklistAnswerRows);
   c.event = textOf(j, "event", 4000);
   const json& a = j.at("answers");
-  if (!a.is_array() || a.size() > 48 || a.size() != c.typed.size())
+  if (!a.is_array() || a.size() > static_cast<size_t>(kChecklistAnswerRows) || a.size() != c.typed.size())
     throw std::invalid_argument("\"answers\" is not a list of the answers typed");
   for (const json& pair : a) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
@@ -134,25 +117,6 @@ ChecklistAnswers checklistOf(const json& j) {
 
 }  // namespace
 
-std::string startingText(th::SystemTime at) { return th::formatTime("yyyy-mm-dd hh:nn:ss", at); }
-
-th::SystemTime wholeSecond(th::SystemTime at) { return std::chrono::floor<std::chrono::seconds>(at); }
-
-bool parseStarting(const std::string& text, th::SystemTime& at) {
-  // Exactly "yyyy-mm-dd hh:nn:ss": a real date and time, nothing before or after it.
-  static const char* const kShape = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != std::strlen(kShape)) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
-  }
-  th::LocalTime lt;
-  if (!th::parseLocal(text, lt)) return false;
-  at = th::fromLocal(lt);
-  // 2026-02-30 would read as a day of March: only a time that writes back the same is one.
-  return startingText(at) == text;
-}
-
 std::string toLine(const HeldPunch& h) {
   json j = {{"punch", punchJson(h.punch)}, {"refused", h.refused}, {"event", h.event}};
   if (h.checklist) {
@@ -163,6 +127,10 @@ std::string toLine(const HeldPunch& h) {
                       {"typed", c.typed},   {"expected", c.expected},   {"event", c.event}};
   }
   if (!h.reason.empty()) j["reason"] = h.reason;
+  if (h.refusedAt != th::SystemTime{}) j["refusedAt"] = startingText(h.refusedAt);
+  if (h.answersAt) j["answersAt"] = h.answersAt;
+  if (h.told) j["told"] = true;
+  if (h.alerted) j["alerted"] = true;
   if (h.team >= 0) j["team"] = h.team;
   return j.dump();
 }
@@ -171,7 +139,8 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
   const json j = json::parse(line, nullptr, false);
   try {
     if (j.is_discarded()) throw std::invalid_argument("not a complete JSON line");
-    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team"}, "the line");
+    requireKeys(j, {"punch", "refused", "event"}, {"checklist", "reason", "team", "refusedAt", "answersAt", "told", "alerted"},
+                "the line");
     HeldPunch out;
     out.punch = punchOf(j.at("punch"));
     out.refused = static_cast<int>(integerOf(j, "refused", 0, 1000));
@@ -179,6 +148,14 @@ bool fromLine(const std::string& line, HeldPunch& h, std::string* why) {
     if (j.contains("checklist")) out.checklist = checklistOf(j.at("checklist"));
     if (j.contains("reason")) out.reason = textOf(j, "reason", 2000);
     if (j.contains("team")) out.team = integerOf(j, "team", 0, kLargest);
+    if (j.contains("refusedAt") && !parseStarting(textOf(j, "refusedAt", 19), out.refusedAt))
+      throw std::invalid_argument("\"refusedAt\" is not a time");
+    if (j.contains("answersAt")) out.answersAt = integerOf(j, "answersAt", 1, kLargest);
+    for (auto [key, flag] : {std::pair{"told", &out.told}, std::pair{"alerted", &out.alerted}}) {
+      if (!j.contains(key)) continue;
+      if (!j.at(key).is_boolean()) throw std::invalid_argument(std::string("\"") + key + "\" is not true or false");
+      *flag = j.at(key).get<bool>();
+    }
     h = std::move(out);
     return true;
   } catch (const std::exception& ex) {
@@ -191,81 +168,41 @@ PunchJournal PunchJournal::forDatabase(const std::string& databaseName, const st
   return PunchJournal(journalPath(kind, databaseName));
 }
 
-namespace {
-
-constexpr int kMostTerminals = 16;  // terminals on one root that each keep a journal of their own
-
-// Journals this process holds, by path: the descriptor of each one's lock, kept open until the end.
-std::mutex& heldMutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<std::string, int>& heldJournals() {
-  static std::map<std::string, int> held;
-  return held;
-}
-
-// Takes the journal for this process; false when another process holds it (or no lock can be made).
-bool hold(const std::string& journal) {
-  auto& held = heldJournals();
-  if (held.count(journal)) return true;
-  try {
-    th::makeFoldersDurably(std::filesystem::path(journal).parent_path());
-  } catch (const std::exception&) {
-    return false;
-  }
-  const int fd = ::open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  held[journal] = fd;
-  return true;
-}
-
-std::string slotPath(const std::string& databaseName, int slot) {
-  std::string path = journalPath("Punches", databaseName);
-  if (slot > 1) path.insert(path.size() - std::strlen(".jsonl"), "." + std::to_string(slot));
-  return path;
-}
-
-}  // namespace
-
 PunchJournal PunchJournal::ofThisTerminal(const std::string& databaseName) {
-  std::lock_guard<std::mutex> g(heldMutex());
-  static std::map<std::string, std::string> own;  // first journal's path -> this terminal's journal
-  const std::string first = slotPath(databaseName, 1);
-  if (auto it = own.find(first); it != own.end() && heldJournals().count(it->second))
-    return PunchJournal(it->second);
-  for (int slot = 1; slot <= kMostTerminals; ++slot) {
-    const std::string path = slotPath(databaseName, slot);
-    if (hold(path)) {
-      own[first] = path;
-      return PunchJournal(path);
-    }
-  }
-  // No lock to be had (a folder that cannot be written): appends fail and say so.
-  return PunchJournal(slotPath(databaseName, 1));
+  return PunchJournal(th::journalOfThisTerminal("Punches", databaseName));
 }
 
 std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& databaseName) {
-  std::vector<PunchJournal> out{ofThisTerminal(databaseName)};
-  std::lock_guard<std::mutex> g(heldMutex());
-  for (int slot = 1; slot <= kMostTerminals; ++slot) {
-    const std::string path = slotPath(databaseName, slot);
-    if (path == out.front().path() || !std::filesystem::exists(path)) continue;
-    if (hold(path)) out.emplace_back(path);
-  }
+  std::vector<PunchJournal> out;
+  for (std::string& path : th::journalsOfThisTerminal("Punches", databaseName)) out.emplace_back(std::move(path));
   return out;
 }
 
-PunchJournal PunchJournal::rejected() const {
-  const std::filesystem::path p(path_);
-  std::string file = p.filename().string();
-  const auto dash = file.find('-');
-  file = "Rejected" + (dash == std::string::npos ? "-" + file : file.substr(dash));
-  return PunchJournal((p.parent_path() / file).string());
+PunchJournal PunchJournal::rejected() const { return PunchJournal(th::journalBeside(path_, "Rejected")); }
+
+PunchJournal PunchJournal::retry() const { return PunchJournal(th::journalBeside(path_, "Retry")); }
+
+size_t PunchJournal::putBack() {
+  PunchJournal from = retry();
+  if (!std::filesystem::exists(from.path())) return 0;
+  std::vector<HeldPunch> rows = from.rows();
+  for (HeldPunch& h : rows) {
+    h.refused = 0;
+    h.refusedAt = {};
+    h.reason.clear();
+    h.answersAt = 0;
+    append(h);
+  }
+  std::filesystem::remove(from.path());
+  return rows.size();
+}
+
+bool countRefusal(HeldPunch& h, th::SystemTime now) {
+  if (h.refused == 0 || h.refusedAt == th::SystemTime{} || now - h.refusedAt >= kRefusalSpacing) {
+    ++h.refused;
+    h.refusedAt = wholeSecond(now);
+  }
+  return h.refused >= kRefusalsToSetAside;
 }
 
 void PunchJournal::append(const HeldPunch& row) { th::appendDurably(path_, toLine(row)); }
@@ -282,22 +219,15 @@ void PunchJournal::rewrite(const std::vector<std::string>& keep) { th::rewriteDu
 
 std::vector<HeldPunch> PunchJournal::rows(std::vector<std::string>* setAside) {
   std::vector<HeldPunch> out;
-  std::vector<std::string> good, bad;
-  for (const auto& l : lines()) {
-    HeldPunch r;
-    std::string why;
-    if (fromLine(l, r, &why)) {
-      out.push_back(std::move(r));
-      good.push_back(l);
-    } else {
-      bad.push_back(l);
-      if (setAside) setAside->push_back(why);
-    }
-  }
-  if (!bad.empty()) {
-    for (const auto& l : bad) th::appendDurably(path_ + ".bad", l);
-    rewrite(good);
-  }
+  th::strictJournalLines(
+      path_,
+      [&](const std::string& l, std::string* why) {
+        HeldPunch r;
+        if (!fromLine(l, r, why)) return false;
+        out.push_back(std::move(r));
+        return true;
+      },
+      setAside);
   return out;
 }
 
@@ -305,7 +235,8 @@ namespace {
 bool samePunch(const std::string& line, const Punch& p, std::int64_t team) {
   HeldPunch h;
   if (!fromLine(line, h)) return false;
-  return h.punch.worker == p.worker && h.punch.starting == p.starting && h.team == team;
+  // By every value: two punches of one worker in one second (his own and a team punch) are two.
+  return h.team == team && punchJson(h.punch) == punchJson(p);
 }
 }  // namespace
 

@@ -1,10 +1,11 @@
 #pragma once
 // The punch journal: every punch is written to the terminal's own disk, one JSON line of values,
 // before the worker is thanked and before the database is asked anything. It leaves the file only
-// once its row (and its checklist answers) are committed, so neither a database outage nor the end
-// of the program loses a punch. Lines are read back strictly: a line that is not exactly a punch is
+// once its row, its checklist answers, its main-event line and its alerts are done, so neither a
+// database outage nor the end of the program loses a punch or what follows it. Lines are read back strictly: a line that is not exactly a punch is
 // set aside, never used. No statement text is ever stored; the statements are rendered from the
 // values when the row is written.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/sys/Clock.h"
+#include "platform/sys/Journal.h"
 
 namespace punch {
 
@@ -31,6 +33,9 @@ struct Punch {
   th::SystemTime starting{};  // whole seconds; the journal and the rows write it "yyyy-mm-dd hh:nn:ss"
 };
 
+// The answer rows one checklist insert holds: a checklist's answers beyond them are not stored.
+constexpr int kChecklistAnswerRows = 48;
+
 // The answers of a checklist punch, taken out of the checklist's queries when the punch is made.
 struct ChecklistAnswers {
   std::int64_t group = 0;     // CG of the checklist's first row
@@ -45,29 +50,39 @@ struct ChecklistAnswers {
 struct HeldPunch {
   Punch punch;
   std::optional<ChecklistAnswers> checklist;
-  int refused = 0;      // times the database refused the row while it answered
+  int refused = 0;      // refusals counted (at most one per kRefusalSpacing), the database answering
   std::string event;    // what follows "W#" in the punch's main-event lines
   std::string reason;   // rejected journal only: why the database refused it
   // A supervisor's team punch not yet made into its members' rows: the team; -1 for a punch of
   // punch.worker himself.
   std::int64_t team = -1;
+  th::SystemTime refusedAt{};  // when the last counted refusal came; none before the first
+  // What the punch still owes once its row is in, kept until done so a restart does it once:
+  std::int64_t answersAt = 0;  // the record number its answers' header takes, once chosen (0: not yet)
+  bool told = false;           // its main-event line is written
+  bool alerted = false;        // its alerts are handed to the relay
 };
 
-// The moment of a punch as its journal text, and back; false when `text` is not exactly a time.
-std::string startingText(th::SystemTime at);
-// A moment as a punch keeps it: the whole second its text names.
-th::SystemTime wholeSecond(th::SystemTime at);
-bool parseStarting(const std::string& text, th::SystemTime& at);
+// A row is set aside as refused only once the database has refused it over a span an operator can
+// act in (a trigger left on for maintenance is dropped within hours): refusals are counted at most
+// one per kRefusalSpacing, and the row is set aside at the kRefusalsToSetAside-th.
+constexpr std::chrono::minutes kRefusalSpacing{30};
+constexpr int kRefusalsToSetAside = 5;
+// Counts this refusal when it is the first or the last counted one is kRefusalSpacing old; true
+// when the row is now to be set aside.
+bool countRefusal(HeldPunch& h, th::SystemTime now);
+
+// The moment's text, the journal files and their lock: shared with the other journals.
+using th::parseStarting;
+using th::startingText;
+using th::wholeSecond;
 
 // One journal line, and back: false (with *why) for anything but a complete, valid punch.
 std::string toLine(const HeldPunch& h);
 bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr);
 
-// The non-empty lines of a journal file (none when it is missing).
-std::vector<std::string> journalLines(const std::string& path);
-// "C:\Tallyhorn\Journal\<kind>-<database>.jsonl", the database name's characters other than letters,
-// digits, "-" and "_" written as "_".
-std::string journalPath(const std::string& kind, const std::string& databaseName);
+using th::journalLines;
+using th::journalPath;
 
 class PunchJournal {
  public:
@@ -85,6 +100,12 @@ class PunchJournal {
   static std::vector<PunchJournal> allOfThisTerminal(const std::string& databaseName);
   // Where rows the database keeps refusing go, beside this journal.
   PunchJournal rejected() const;
+  // Where an operator puts set-aside rows to be tried again: the rejected journal renamed from
+  // "Rejected-..." to "Retry-...".
+  PunchJournal retry() const;
+  // Takes the punches of retry() into this journal, their refusals forgotten, and removes the file;
+  // the number taken. A line that is no punch goes to retry().path() + ".bad".
+  size_t putBack();
   const std::string& path() const { return path_; }
 
   // Appends one punch and forces it (and a new file's folder entry) to the disk before returning;
@@ -95,10 +116,10 @@ class PunchJournal {
   std::vector<HeldPunch> rows(std::vector<std::string>* setAside = nullptr);
   // No punch is held (cheap: the file's size).
   bool empty() const;
-  // Takes out the punch of that worker and moment (the team entry of that team, when team is not
+  // Takes out the punch of those values (the team entry of that team, when team is not
   // -1); the rest is written to a new file that replaces the journal.
   void remove(const Punch& p, std::int64_t team = -1);
-  // Writes the entry of the same worker, moment and team anew (its refusal count).
+  // Writes the entry of the same punch and team anew (its refusal count).
   void update(const HeldPunch& row);
   // Puts the members' punches in the place of a team entry, in one replacement of the file.
   void expand(const HeldPunch& teamEntry, const std::vector<HeldPunch>& members);

@@ -26,6 +26,17 @@ std::int64_t countOf(th::db::Query& q, const std::string& select) {
 
 std::string stampOf(th::SystemTime at) { return "TIMESTAMP(" + th::sql::timestamp(at) + ")"; }
 
+// The punch's row by its own values: another row of the worker in the same second (a team punch at
+// another terminal, an office edit) is not it.
+std::string ownRow(const punch::Punch& p) {
+  return " WHERE EMPLOYEE=" + th::sql::integer(p.worker) + " AND STARTING=" + stampOf(p.starting) +
+         " AND ACTIVITY=" + th::sql::integer(p.activity) + " AND PATH=" + th::sql::integer(p.path) +
+         " AND PATHPORTION=" + th::sql::integer(p.partial) + " AND UNITS=" + th::sql::integer(p.quantity) +
+         " AND GREENHOUSE=" + th::sql::integer(p.greenhouse) + " AND STATION=" + th::sql::integer(p.station) +
+         " AND TIMETYPE=0 AND SKU=" + th::sql::text(p.sku) +
+         " AND MODIFIER=" + th::sql::text(p.fingerprint ? "CLOCK+F" : "CLOCK");
+}
+
 }  // namespace
 
 punch::Punch TEmployee::makePunch(std::int64_t worker, th::SystemTime at) {
@@ -168,10 +179,10 @@ TEmployee::RowOutcome TEmployee::failureOf(const std::exception& ex, th::db::Que
       case th::db::DbError::Kind::Other: break;
     }
   }
-  // Whether the database answers is told by a probe: a failure it answers is a refusal.
+  // Whether the database answers is told by a probe; a failure it answers says nothing of the row.
   try {
     countOf(probe, "SELECT COUNT(*) FROM SYSIBM.SYSDUMMY1");
-    return RowOutcome::Refused;
+    return RowOutcome::Held;
   } catch (const std::exception& again) {
     const auto* db = dynamic_cast<const th::db::DbError*>(&again);
     return db && db->kind() == th::db::DbError::Kind::Busy ? RowOutcome::Busy : RowOutcome::Unreachable;
@@ -188,7 +199,7 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
   probe.setDatabaseName(host.FDatabaseName);
   const std::string e = th::sql::integer(p.worker);
   const std::string at = stampOf(p.starting);
-  const std::string thisRow = " WHERE EMPLOYEE=" + e + " AND STARTING=" + at;
+  const std::string thisRow = ownRow(p);
   const auto failed = [&](const std::exception& ex) {
     if (why) *why = ex.what();
     return failureOf(ex, probe);
@@ -252,4 +263,23 @@ TEmployee::RowOutcome TEmployee::writePunchRow(const punch::Punch& p, std::strin
     }
   }
   return wasIn ? RowOutcome::AlreadyStored : RowOutcome::Recorded;
+}
+
+TEmployee::RowOutcome TEmployee::finishPunch(punch::HeldPunch& held, bool answers, const std::function<void()>& keep,
+                                             const std::function<void()>& tell, std::string* why) {
+  RowOutcome outcome = RowOutcome::Recorded;
+  if (answers && held.checklist) outcome = StoreChecklistAnswers(held, keep, why);
+  // Each noted as done: a restart tells of the punch once and sends its alerts once.
+  if (!held.told) {
+    tell();
+    held.told = true;
+    keep();
+  }
+  if (!held.alerted) {
+    SendPunchAlerts(held.punch);
+    held.alerted = true;
+    // A line that leaves the journal now needs no note.
+    if (outcome != RowOutcome::Recorded && outcome != RowOutcome::AlreadyStored) keep();
+  }
+  return outcome;
 }

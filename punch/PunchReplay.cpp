@@ -18,8 +18,6 @@ namespace {
 constexpr int kReplayIntervalMs = 60000;
 // How long a replay waits for another program's write lock before it leaves the rest for later.
 constexpr int kReplayBusyWaitMs = 200;
-// Refusals (with the database answering) after which a held row is set aside as rejected.
-constexpr int kRefusalsToReject = 5;
 
 // The journal's punches, oldest first; a line that is no punch is set aside and logged. None when
 // the journal cannot be read (logged).
@@ -39,27 +37,47 @@ std::vector<punch::HeldPunch> heldRows(TTHMain& host, punch::PunchJournal& journ
   return rows;
 }
 
-// One held punch: its row and answers written, then taken out of the journal, counted as refused
-// or set aside as rejected. False when the rest must wait: the database or the journal is away.
+// One held punch: its row, answers, main-event line and alerts done, then taken out of the journal;
+// or counted as refused, or set aside as rejected. False when the rest must wait: the database or the journal is away.
 bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch& r) {
   using RowOutcome = TEmployee::RowOutcome;
   TTHMain& host = *THMain;
   std::string why;
-  bool rowIn = false, recordedNow = false;
-  RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn, &recordedNow);
-  if (rowIn && r.checklist && outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy) {
-    const RowOutcome answers = e.StoreChecklistAnswers(r.punch, *r.checklist, &why);
-    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy)
+  bool rowIn = false;
+  RowOutcome outcome = e.writePunchRow(r.punch, &why, &rowIn);
+  if (rowIn) {
+    // What the punch still owes: its answers, and once only its main-event line and alerts (also when
+    // the terminal ended after the commit, before it could tell of it).
+    const auto keep = [&] {
+      try {
+        journal.update(r);
+      } catch (const std::exception& ex) {
+        host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+      }
+    };
+    const auto tell = [&] {
+      host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting));
+      host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " +
+                         punch::startingText(r.punch.starting));
+    };
+    const bool answersNow = outcome != RowOutcome::Unreachable && outcome != RowOutcome::Busy;
+    const RowOutcome answers = e.finishPunch(r, answersNow, keep, tell, &why);
+    if (answers == RowOutcome::Refused || answers == RowOutcome::Unreachable || answers == RowOutcome::Busy ||
+        answers == RowOutcome::Held)
       outcome = answers;
   }
   if (outcome == RowOutcome::Unreachable || outcome == RowOutcome::Busy) {
     host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
     return false;  // the database is away or busy: the rest waits with it, uncounted
   }
+  if (outcome == RowOutcome::Held) {
+    host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
+    return true;  // kept as it is; the rows behind it go on
+  }
   try {
     if (outcome == RowOutcome::Refused) {
       host.LogEventQuiet("[PUN] Held Punch Not Recorded Yet: " + why);
-      if (++r.refused < kRefusalsToReject) {
+      if (!punch::countRefusal(r, th::clock().now())) {
         journal.update(r);
         return true;
       }
@@ -75,12 +93,6 @@ bool replayHeldRow(TEmployee& e, punch::PunchJournal& journal, punch::HeldPunch&
     // Left in, it is found already recorded next time.
     host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
     return false;
-  }
-  if (recordedNow) {
-    host.LogMainEvents("[PUNCH REPLAYED      ]  W#" + r.event + " / " + punch::startingText(r.punch.starting));
-    host.LogEventQuiet("[PUN]  *** Held Punch Recorded *** W#" + r.event + " / " +
-                       punch::startingText(r.punch.starting));
-    e.SendPunchAlerts(r.punch);
   }
   return true;
 }
@@ -156,6 +168,16 @@ bool TEmployee::anyPunchHeld() {
 void TEmployee::ReplayPunchJournal() {
   if (replaying_ || !THMain) return;
   TTHMain& host = *THMain;
+  // Rows an operator put back for another try (the rejected journal renamed "Retry-...").
+  try {
+    punch::PunchJournal own = punch::PunchJournal::ofThisTerminal(host.FDatabaseName);
+    if (const size_t back = own.putBack()) {
+      host.LogMainEvents("[PUNCH PUT BACK      ]  " + std::to_string(back) + " / " + own.retry().path());
+      host.LogEventQuiet("[PUN] " + std::to_string(back) + " Punch(es) Put Back for Another Try From " + own.retry().path());
+    }
+  } catch (const std::exception& ex) {
+    host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
+  }
   if (!anyPunchHeld()) {
     armJournalReplay(false);
     return;

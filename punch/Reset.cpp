@@ -53,6 +53,7 @@ void TEmployee::ClearFields() {
     l->setCaption("");
     l->setVisible(false);
   }
+  if (Supervisor.fieldsCleared) Supervisor.fieldsCleared();
   for (int i = 1; i <= 54; ++i)
     for (th::Label* l : {&slotNumber(i), &slotText(i)}) {
       l->setCaption("");

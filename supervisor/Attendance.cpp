@@ -370,7 +370,7 @@ void TAttendance::FormShow2() {
 std::string TAttendance::attendanceStation() const {
   TEmployee& e = punch();
   std::string station = THMain->clockSql();
-  if (th::text::trim(e.MenuChoice.caption()).size() > 1) {
+  if (supervisor::openedCode(e).size() > 1) {
     th::db::Query& worker = e.WorkerRow;
     if (auto f = worker.findField("DEFAULTSTATION"); f && !worker.eof()) {
       const std::string s = th::text::trim(f->asString());
@@ -491,7 +491,7 @@ void TAttendance::SDQuery2CalcFields() {
 
 void TAttendance::SDQuery6CalcFields() {
   double f = DailyHours.field("WORKERTRACKED").asInteger() != 0 ? 1 : -1;
-  if (f < 0 && th::text::trim(punch().MenuChoice.caption()) == "15") f = 0;
+  if (f < 0 && supervisor::openedCode(punch()) == "15") f = 0;
   const int d = th::toLocal(th::clock().now()).dayOfWeek + 1;  // 1 Sunday .. 7 Saturday
   for (int k = 1; k <= 35; ++k) {
     const int j = 27 + d - (k - 1);

@@ -253,12 +253,12 @@ void TAttendance::FormResize() {
 // summary keeps its two digits; the board opened without a supervisor sets the status text back.
 void TAttendance::returnToPunchScreen(bool hideForm) {
   TEmployee& e = punch();
-  const std::string code = th::text::trim(e.MenuChoice.caption());
+  const std::string code = supervisor::openedCode(e);
   if (code.size() >= 2) {
     std::string shorter = code;
     if (code[0] == '1') shorter = "1";
     else if (code[0] == '5') shorter = code.substr(0, 2);
-    e.SupervisorViewReturned(shorter);
+    supervisor::menuTakesBack(e, shorter);
   } else {
     e.txtStatus.setCaption(THMain->txt(Txt::SystemNormal));
   }

@@ -160,7 +160,7 @@ void TEmpDetail::selectPair(int pair) {
 
 void TEmpDetail::returnToMenu() {
   TEmployee& e = punch();
-  const std::string code = e.MenuChoice.caption();
+  const std::string code = supervisor::openedCode(e);
   supervisor::returnToMenu(*this, e,
                            FReturnCode ? *FReturnCode : code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));
 }

@@ -271,15 +271,17 @@ void TMap::applyCorrection(int newPath) {
     e.PlayBadTone();
     return;
   }
-  THMain->LogEventQuiet("[MAP] Path Corrected: " + what);
+  // The update changes every punch of that worker, activity, path and day: the log says how many.
+  const std::string rows = " (" + std::to_string(changed) + (changed == 1 ? " Row" : " Rows") + ")";
+  THMain->LogEventQuiet("[MAP] Path Corrected: " + what + rows);
   supervisor::logAccess(e, "Path Correction: W#" + std::to_string(worker) + " Activity " + std::to_string(activity) + " " +
                                th::formatTime("yyyy-mm-dd hh:nn", started.time) + " " + std::to_string(oldPath) + "->" +
-                               std::to_string(newPath));
+                               std::to_string(newPath) + rows);
 }
 
 // ---- the way back
 
 void TMap::returnToMenu() {
   TEmployee& e = punch();
-  supervisor::returnToMenu(*this, e, th::text::trim(e.MenuChoice.caption()).substr(0, 2));
+  supervisor::returnToMenu(*this, e, supervisor::openedCode(e).substr(0, 2));
 }

@@ -186,8 +186,10 @@ void TTHMediaPlayer::returnToMenu() {
     hide();
     return;
   }
-  if (beginsWith71(e->MenuChoice.caption())) {
-    e->MenuChoice.setCaption(e->MenuChoice.caption().substr(0, 2));
+  const std::string code = supervisor::openedCode(*e);
+  if (beginsWith71(code)) {
+    if (supervisor::Menu* menu = supervisor::menuOf(*e)) menu->wentBack(code.substr(0, 2));
+    e->MenuChoice.setCaption(code.substr(0, 2));
     e->DrawSuperElements();
     e->bringToFront();
     th::app().processMessages();

@@ -41,15 +41,16 @@ struct MenuRow {
 // A complete code handed to its command: what the menu has read and checked before the call.
 struct MenuCommand {
   const MenuRow* command = nullptr;
-  std::string code;  // the trimmed MenuChoice, as it stays while the view is open
-  std::string back;  // the code a refusal leaves
-  MenuItem item;     // the command's row of SDQuery28; has a parameter when the command needs one
-  CodeArguments args;
+  std::string code{};  // the code typed (MenuChoice shows it), as it stays while the view is open
+  std::string back{};  // the code a refusal leaves
+  MenuItem item{};     // the command's row of SDQuery28; has a parameter when the command needs one
+  CodeArguments args{};
 };
 
 class Menu {
  public:
   explicit Menu(TEmployee& screen);
+  ~Menu();
   TEmployee& screen() const { return s_; }
 
   // Every key in mode Supervisor.
@@ -89,10 +90,19 @@ class Menu {
   // The menu's commands, in the order they are tried; the last takes every code.
   static const std::vector<MenuRow>& rows();
 
+  // The command the menu ran last, which the view it opened goes back by; once the view has gone
+  // back, the code it gave the menu (no row). None since the punch screen's fields were cleared.
+  const MenuCommand* opened() const { return opened_ ? &*opened_ : nullptr; }
+  // The menu keeps the command as it runs it (a test that opens a view by hand keeps its own).
+  void keep(MenuCommand cmd) { opened_ = std::move(cmd); }
+  void wentBack(const std::string& code) { opened_ = MenuCommand{.code = code}; }
+  void forget() { opened_.reset(); }
+
  private:
   // The steps of keyDown.
   bool keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& code);
   void runFromItem(MenuCommand cmd, int64_t lookup);
+  void run(const MenuCommand& cmd);
   // The answers from the code alone: a code not complete (or too long), another status view.
   void repaint(const MenuCommand& cmd);
   void switchStatusView(const MenuCommand& cmd);
@@ -119,6 +129,7 @@ class Menu {
   // take those the "91" list offered.
   std::string offered_, statusViews_;
   int rowsBottom_ = 0;
+  std::optional<MenuCommand> opened_;
   th::db::Query& MenuItems;
   th::db::Query& WorkerLookup;
   th::db::Query& ActivityLookup;
@@ -139,5 +150,7 @@ CodeRoute readCode(const std::string& code, const Lookups& found);
 // Hangs the menu on the punch screen (its keys in mode Supervisor and DrawSuperElements); the
 // screen keeps it as long as it lives.
 Menu& attachMenu(TEmployee& screen);
+// The menu last hung on the punch screen, or nullptr.
+Menu* menuOf(const TEmployee& screen);
 
 }  // namespace supervisor

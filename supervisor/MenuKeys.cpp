@@ -2,6 +2,7 @@
 // changed is checked (worker and activity lookups) and handed to its command; then the menu is
 // painted again.
 #include <memory>
+#include <vector>
 
 #include "platform/db/Sql.h"
 #include "platform/sys/Text.h"
@@ -21,6 +22,12 @@ bool isLeaveKey(uint16_t key) { return key == th::vk::Return || key == th::vk::L
 
 bool found(const th::db::Query& q) { return q.active() && !q.eof(); }
 
+// The menus hung on punch screens, the last hung last.
+std::vector<Menu*>& attached() {
+  static std::vector<Menu*> menus;
+  return menus;
+}
+
 }  // namespace
 
 Menu::Menu(TEmployee& screen)
@@ -29,13 +36,29 @@ Menu::Menu(TEmployee& screen)
       WorkerLookup(screen.component<th::db::Query>("SDQuery25")),
       ActivityLookup(screen.component<th::db::Query>("SDQuery26")) {}
 
+Menu::~Menu() { std::erase(attached(), this); }
+
 Menu& attachMenu(TEmployee& screen) {
   auto menu = std::make_shared<Menu>(screen);
+  attached().push_back(menu.get());
   screen.Supervisor.keyDown = [menu](uint16_t& key, th::ShiftState shift) { menu->keyDown(key, shift); };
   screen.Supervisor.draw = [menu] { menu->DrawSuperElements(); };
+  screen.Supervisor.fieldsCleared = [m = menu.get()] { m->forget(); };
   // The menu's own function must not hold the menu, or the menu is never freed with the screen.
   menu->paintStatusScreen = [m = menu.get()] { StatusMap(m->screen()).paint(*m); };
   return *menu;
+}
+
+Menu* menuOf(const TEmployee& screen) {
+  const std::vector<Menu*>& menus = attached();
+  for (auto m = menus.rbegin(); m != menus.rend(); ++m)
+    if (&(*m)->screen() == &screen) return *m;
+  return nullptr;
+}
+
+void Menu::run(const MenuCommand& cmd) {
+  keep(cmd);
+  cmd.command->open(*this, cmd);
 }
 
 void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
@@ -64,7 +87,7 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
                                           .workerDetail = detail});
   const MenuCommand cmd{
       .command = route.row, .code = next, .back = route.reading.back, .item = {}, .args = route.reading.args};
-  if (route.row->reads == Reads::Code) return route.row->open(*this, cmd);
+  if (route.row->reads == Reads::Code) return run(cmd);
   runFromItem(cmd, route.reading.item);
 }
 
@@ -127,7 +150,7 @@ void Menu::runFromItem(MenuCommand cmd, int64_t lookup) {
     return;
   }
   cmd.item = *item;
-  cmd.command->open(*this, cmd);
+  run(cmd);
 }
 
 // Whether the code's worker-histories item opens the worker detail, read afresh as every item is.

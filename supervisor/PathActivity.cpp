@@ -181,7 +181,7 @@ void TPathActivity::stepPath(int delta) {
 
 void TPathActivity::returnToMenu() {
   TEmployee& e = punch();
-  supervisor::returnToMenu(*this, e, historyReturnCode(th::text::trim(e.MenuChoice.caption())));
+  supervisor::returnToMenu(*this, e, historyReturnCode(supervisor::openedCode(e)));
 }
 
 void TPathActivity::FormKeyDown(uint16_t& key, th::ShiftState) {

@@ -150,7 +150,7 @@ void TSuperMenu::stepDay(int delta) {
 
 void TSuperMenu::returnToMenu() {
   TEmployee& e = punch();
-  const std::string code = e.MenuChoice.caption();
+  const std::string code = supervisor::openedCode(e);
   supervisor::returnToMenu(*this, e, code.empty() ? code : code.substr(0, code.size() - 1));
 }
 

@@ -1,9 +1,12 @@
 #include "supervisor/TerminalStatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+
+#include <algorithm>
 
 #include "platform/sys/Text.h"
 #include "platform/ui/Render.h"
@@ -279,12 +282,17 @@ void greenBox(th::Bitmap32& bitmap, const Scale& sc, int l, int t, int r, int b)
   bitmap.fillRect(sc.inset(l, t, r, b), th::clGreen);
 }
 
-// White text centred on a reference x, in a footer or header box.
+// White text centred on a reference x, in a footer or header box; a text wider than its box is
+// drawn smaller, whole, and centred in the box.
 void centredText(th::Bitmap32& bitmap, const Scale& sc, int l, int t, int r, int b, int x, int y,
                  const std::string& text, int size) {
-  const th::Font font{.name = "Tahoma", .size = size, .style = 0, .color = th::clWhite};
-  th::textRect(bitmap, sc.inset(l, t, r, b), sc.x(x) - th::textWidth(text, font) / 2, sc.y(y), text, font,
-               th::clGreen);
+  th::Font font{.name = "Tahoma", .size = size, .style = 0, .color = th::clWhite};
+  const th::Rect box = sc.inset(l, t, r, b);
+  constexpr int kMargin = 3;
+  while (font.size > 4 && th::textWidth(text, font) > box.width() - 2 * kMargin) --font.size;
+  const int width = th::textWidth(text, font);
+  const int left = std::clamp(sc.x(x) - width / 2, box.left + kMargin, std::max(box.left + kMargin, box.right - kMargin - width));
+  th::textRect(bitmap, box, left, sc.y(y), text, font, th::clGreen);
 }
 
 // One layout record in a view: a terminal box, a text box (4), a line (5) or a caption (10).

@@ -4,6 +4,7 @@
 
 #include "host/Host.h"
 #include "platform/ui/Keys.h"
+#include "supervisor/Menu.h"
 
 namespace supervisor {
 
@@ -44,8 +45,19 @@ void endView(th::Form& view, th::Form*& slot) {
   view.fireDestroy();
 }
 
-void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {
+std::string openedCode(const TEmployee& e) {
+  const Menu* menu = menuOf(e);
+  const MenuCommand* cmd = menu ? menu->opened() : nullptr;
+  return cmd ? cmd->code : std::string();
+}
+
+void menuTakesBack(TEmployee& e, const std::string& code) {
+  if (Menu* menu = menuOf(e)) menu->wentBack(code);
   e.SupervisorViewReturned(code);
+}
+
+void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {
+  menuTakesBack(e, code);
   e.show();
   e.bringToFront();
   view.hide();

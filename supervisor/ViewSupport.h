@@ -62,6 +62,13 @@ void showHelp(th::Panel& help, int areaWidth, int areaHeight);
 // A key that comes while the help panel shows only hides it: true when it did.
 bool hideHelp(th::Panel& help);
 
+// The code of the menu's command whose view is open, which its way back is read from; once the view
+// has gone back, the code it gave the menu. Empty when the menu opened none since the punch screen
+// was last cleared (the board of the idle screen).
+std::string openedCode(const TEmployee& e);
+// The menu takes `code` back from a view (SupervisorViewReturned) and keeps it.
+void menuTakesBack(TEmployee& e, const std::string& code);
+
 // Back to the supervisor menu: the menu takes `code` (the code one level above the view), the punch
 // screen comes to the front and the view hides.
 void returnToMenu(th::Form& view, TEmployee& e, const std::string& code);

@@ -337,6 +337,8 @@ CREATE TABLE PATHS (
 CREATE INDEX PATHS_PATH ON PATHS (PATH, FISCALYEAR, WEEKNO);
 -- The paths of one greenhouse in one week (the location step), whatever the years stored.
 CREATE INDEX PATHS_WEEK ON PATHS (FISCALYEAR, WEEKNO, GREENHOUSE);
+-- The lowest path of a phase in a week (the start-up's default greenhouse), read without a scan.
+CREATE INDEX PATHS_PHASE ON PATHS (PHASE, FISCALYEAR, WEEKNO, PATH);
 
 -- Fiscal periods; category 'WKS' rows are the weeks (one contains each day).
 CREATE TABLE PERIOD (

@@ -2,41 +2,70 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
+#include "platform/db/Database.h"
 #include "platform/db/Driver.h"
 
 namespace th::db {
 
 namespace {
 
-std::string diag(SQLSMALLINT type, SQLHANDLE h) {
-  std::string out;
+// The diagnostic records of a handle: their text, and the first record's SQLSTATE and native code.
+struct Diag {
+  std::string text;
+  std::string state;
+  SQLINTEGER native = 0;
+};
+
+Diag diag(SQLSMALLINT type, SQLHANDLE h) {
+  Diag d;
   SQLCHAR state[8], msg[1024];
   SQLINTEGER native;
   SQLSMALLINT len;
   for (SQLSMALLINT i = 1; SQLGetDiagRec(type, h, i, state, &native, msg, sizeof msg, &len) == SQL_SUCCESS; ++i) {
-    if (!out.empty()) out += "; ";
-    out += reinterpret_cast<char*>(state);
-    out += ": ";
-    out += reinterpret_cast<char*>(msg);
+    if (i == 1) {
+      d.state = reinterpret_cast<char*>(state);
+      d.native = native;
+    }
+    if (!d.text.empty()) d.text += "; ";
+    d.text += reinterpret_cast<char*>(state);
+    d.text += ": ";
+    d.text += reinterpret_cast<char*>(msg);
   }
-  return out.empty() ? "unknown ODBC error" : out;
+  if (d.text.empty()) d.text = "unknown ODBC error";
+  return d;
 }
 
-// The kind of a failure by the class of its first SQLSTATE: 08 the connection, 40001 and 57033 a
-// deadlock or lock time-out, HYT00 a time-out, 22 and 23 a value or constraint of the statement.
-DbError odbcError(const std::string& diagText) {
-  const std::string s = diagText.substr(0, 5);
-  DbError::Kind kind = DbError::Kind::Other;
-  if (s.rfind("08", 0) == 0)
-    kind = DbError::Kind::Unavailable;
-  else if (s == "40001" || s == "57033" || s == "HYT00" || s == "57011")
-    kind = DbError::Kind::Busy;
-  else if (s.rfind("22", 0) == 0 || s.rfind("23", 0) == 0)
-    kind = DbError::Kind::Refused;
-  return DbError("odbc: " + diagText, kind);
+bool oneOf(SQLINTEGER n, std::initializer_list<SQLINTEGER> codes) {
+  return std::find(codes.begin(), codes.end(), n) != codes.end();
 }
+
+// The kind of a failure by its first SQLSTATE and native code. Only the row's own fault is a
+// refusal: SQLSTATE classes 22 (a value) and 23 (a constraint), DB2's codes of a trigger's refusal
+// (-438 RAISE_ERROR, -723 a triggered statement failed), and the SQLite driver's constraint,
+// mismatch, too-big and range codes (19, 20, 18, 25), which it reports as HY000. A lock (40001,
+// 57033, 57011, HYT00, HY008; DB2 -911, -913, -904; SQLite busy and locked, 5 and 6) is busy; a lost
+// connection or file (08; DB2 -30081, -30108, -1224; SQLite read-only, I/O, can't open, full and
+// permission, 8, 10, 14, 13, 3) is unavailable. Anything else says nothing of the row.
+DbError odbcError(const Diag& d) {
+  const std::string& s = d.state;
+  const SQLINTEGER n = d.native;
+  DbError::Kind kind = DbError::Kind::Other;
+  if (s.rfind("22", 0) == 0 || s.rfind("23", 0) == 0 || oneOf(n, {-438, -723, 19, 20, 18, 25}))
+    kind = DbError::Kind::Refused;
+  else if (s == "40001" || s == "57033" || s == "57011" || s == "HYT00" || s == "HY008" ||
+           oneOf(n, {-911, -913, -904, 5, 6}))
+    kind = DbError::Kind::Busy;
+  else if (s.rfind("08", 0) == 0 || oneOf(n, {-30081, -30108, -1224, 8, 10, 14, 13, 3}))
+    kind = DbError::Kind::Unavailable;
+  return DbError("odbc: " + d.text, kind);
+}
+
+// The wait a statement has when nobody asks for a shorter one: the driver's own.
+constexpr int kDriverWaitMs = 5000;
 
 bool ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
@@ -98,9 +127,9 @@ class OdbcConnection final : public Connection {
                                    out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
     std::memset(cs.data(), 0, cs.size());
     if (!ok(r)) {
-      std::string m = diag(SQL_HANDLE_DBC, dbc_);
+      const Diag d = diag(SQL_HANDLE_DBC, dbc_);
       SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-      throw DbError("odbc: " + m);
+      throw DbError("odbc: " + d.text);
     }
   }
   ~OdbcConnection() override {
@@ -123,6 +152,12 @@ class OdbcConnection final : public Connection {
       SQLHSTMT s;
       ~Free() { SQLFreeHandle(SQL_HANDLE_STMT, s); }
     } f{st};
+    // A caller that asked for a short wait (work that can wait for its next try) has it as the
+    // statement's time-out, in whole seconds (the DB2 client interrupts a statement waiting for a
+    // lock when it is up).
+    if (const int ms = BusyWaitLimit::current(); ms < kDriverWaitMs)
+      SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(1, (ms + 999) / 1000))), 0);
     std::string sql = sqlText;
     if (!ok(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()))))
       throw odbcError(diag(SQL_HANDLE_STMT, st));
@@ -230,9 +265,9 @@ class OdbcConnection final : public Connection {
 
   void endTransaction(SQLSMALLINT how) {
     SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_, how);
-    std::string m = ok(r) ? "" : diag(SQL_HANDLE_DBC, dbc_);
+    const Diag d = ok(r) ? Diag{} : diag(SQL_HANDLE_DBC, dbc_);
     SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    if (!m.empty()) throw DbError("odbc: " + m);
+    if (!ok(r)) throw odbcError(d);
   }
 
   SQLHENV env_ = SQL_NULL_HENV;

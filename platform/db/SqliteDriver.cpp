@@ -240,6 +240,16 @@ class SqliteConnection final : public Connection {
     }
   }
 
+  // A write goes only into the files the site names: a folder put back from a copy while this
+  // connection holds the old files would take rows into files that are deleted. Checked before each
+  // write transaction (a statement outside one is its own).
+  void requireNamedFiles() {
+    if (schemaFileIds(folder_) == files_) return;
+    failed_ = true;
+    throw DbError("embedded database: the files of " + folder_ + " are not the ones this connection opened",
+                  DbError::Kind::Unavailable);
+  }
+
   ResultSet runStatement(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) {
     // A statement is prepared once per translated shape, its own values bound at each use. One with
     // parameters of its own (the layer's generated statements) is kept by its text instead, apart.
@@ -284,6 +294,7 @@ class SqliteConnection final : public Connection {
         sqlite3_clear_bindings(s);
       }
     } done{st, cacheable};
+    if (sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(st)) requireNamedFiles();
     bind(st, own ? params : bound.values);
     ResultSet rs;
     int n = sqlite3_column_count(st);
@@ -318,7 +329,10 @@ class SqliteConnection final : public Connection {
     return rs;
   }
 
-  void begin() override { exec("BEGIN IMMEDIATE"); }
+  void begin() override {
+    requireNamedFiles();
+    exec("BEGIN IMMEDIATE");
+  }
   void commit() override { exec("COMMIT"); }
   void rollback() override {
     if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");

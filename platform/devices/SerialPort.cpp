@@ -113,7 +113,7 @@ void SerialPort::close() {
 void SerialPort::fetch() {
   if (fd_ < 0) return;
   char buf[512];
-  while (inbox_.size() < 65536) {
+  for (;;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n <= 0) {
       // A raw terminal reads nothing both when it has no data and when its device hung up.
@@ -122,7 +122,6 @@ void SerialPort::fetch() {
       break;
     }
     inbox_.append(buf, static_cast<size_t>(n));
-    lastByteMs_ = clock().monotonicMs();
   }
 }
 
@@ -174,12 +173,9 @@ void SerialPort::setRTS(bool on) {
 bool SerialPort::poll() {
   wakePending_.store(false);
   const int n = waiting();
+  if (!onRxChar) inbox_.clear();  // nobody reads this port (a controller's answers)
   if (n <= 0 || !onRxChar) {
     holding_.store(false);
-    return false;
-  }
-  if (clock().monotonicMs() - lastByteMs_ < rxGapMs) {
-    holding_.store(true);
     return false;
   }
   holding_.store(false);
@@ -188,7 +184,7 @@ bool SerialPort::poll() {
   return true;
 }
 
-// Wakes the loop when bytes arrive, and again while they wait for the line to go quiet, so they are
+// Wakes the loop when bytes arrive, and again while the handler left some unread, so they are
 // handled at once rather than at the next timer; the loop's pass itself delivers them (poll), so a
 // test on the virtual clock sees them deterministically. Until the loop has polled, the device is
 // left alone (its bytes would wake this thread at once, again and again).
@@ -198,7 +194,7 @@ void SerialPort::watch() {
     const bool holding = holding_.load();
     const bool gone = hungUp_.load();  // nothing more to watch until the port is opened again
     pollfd p[2] = {{pending || gone ? -1 : fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    const int timeout = pending ? 5 : holding ? std::max(1, rxGapMs) : 500;
+    const int timeout = pending ? 5 : holding ? 1 : 500;
     const int r = ::poll(p, 2, timeout);
     if (r < 0 && errno != EINTR) return;
     if (p[1].revents) return;
@@ -224,7 +220,6 @@ void registerSerialPorts() {
       r.get("stopBits", c->stopBits);
       r.get("dtr", c->dtr);
       r.get("rts", c->rts);
-      r.get("rxGapMs", c->rxGapMs);
       int tag = 0;
       if (r.get("tag", tag)) c->setTag(tag);
       r.finish();

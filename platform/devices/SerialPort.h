@@ -1,11 +1,13 @@
 #pragma once
 // A serial port of a form (kind "ComPort"): opened by the system's port name ("COM3"), which the
 // site settings map to a device ("serialPorts": {"COM3": "/dev/ttyUSB0"}), with its baud rate and
-// framing, DTR and RTS. Bytes that arrive raise OnRxChar on the GUI thread with the count waiting;
-// the handler reads them. The port closes when it is freed with its form.
+// framing, DTR and RTS. Bytes that arrive raise OnRxChar on the GUI thread at once, with the count
+// waiting, however fast they come; the handler reads them (and frames them: a message may arrive in
+// pieces or several at once). A port without a handler drops what it receives. The port closes when
+// it is freed with its form.
 //
 // Design: {"name", "kind": "ComPort", "port": "COM3", "baudRate": 38400, "dataBits": 8,
-//          "parity": "none|odd|even", "stopBits": 1|2, "dtr": false, "rts": false, "rxGapMs": 0, "tag"}.
+//          "parity": "none|odd|even", "stopBits": 1|2, "dtr": false, "rts": false, "tag"}.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,9 +39,6 @@ class SerialPort : public Component {
   Parity parity = Parity::None;
   int stopBits = 1;
   bool dtr = false, rts = false;  // raised when the port opens
-  // OnRxChar waits until no byte has come for this long, so a message that arrives in pieces is
-  // handed on whole (0: at once).
-  int rxGapMs = 0;
 
   // The device the site settings give for the port name; "" when none is configured.
   static std::string deviceFor(const std::string& portName);
@@ -70,13 +69,12 @@ class SerialPort : public Component {
   void watch();
   void fetch();        // moves what the device holds into the input buffer
   std::string inbox_;  // received, not yet read
-  int64_t lastByteMs_ = 0;
   int fd_ = -1;
   int stopPipe_[2] = {-1, -1};
   int poller_ = 0;
   std::thread watcher_;
   std::atomic<bool> wakePending_{false};  // the watcher woke the loop; the loop has not polled since
-  std::atomic<bool> holding_{false};      // bytes wait in the input buffer for the line to go quiet
+  std::atomic<bool> holding_{false};      // the handler left bytes in the input buffer
   std::atomic<bool> hungUp_{false};
 };
 

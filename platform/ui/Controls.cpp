@@ -44,6 +44,7 @@ bool Control::setWidth(int v) { return setBounds(left(), top(), v, height()); }
 bool Control::setHeight(int v) { return setBounds(left(), top(), width(), v); }
 
 bool Control::setBounds(int l, int t, int w, int h) {
+  constrainSize(w, h);
   Rect r = Rect::xywh(l, t, std::max(w, 0), std::max(h, 0));
   if (r == bounds_) return false;
   bool sized = r.width() != bounds_.width() || r.height() != bounds_.height();
@@ -242,7 +243,10 @@ void Label::applyDesign(PropertyReader& r) {
   bool b = false;
   if (r.get("wordWrap", b)) setWordWrap(b);
   if (r.get("transparent", b)) setTransparent(b);
+  if (r.get("shrinkToFit", b)) setShrinkToFit(b);
 }
+
+bool Label::setShrinkToFit(bool on) { return change(shrinkToFit_, on); }
 
 // ---- Panel
 
@@ -285,6 +289,8 @@ void Memo::applyDesign(PropertyReader& r) {
   if (r.getLines("lines", l)) setLines(l);
   bool follow = false;
   if (r.get("followEnd", follow)) setFollowEnd(follow);
+  bool see = false;
+  if (r.get("transparent", see)) setTransparent(see);
   Font f = font_;
   readFont(r, "font", f);
   setFont(f);

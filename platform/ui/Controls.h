@@ -103,6 +103,8 @@ class Control : public Component, public Bindable {
   }
   void changed();
   virtual void resized();  // lays out aligned children again
+  // The least size the control allows; setBounds keeps to it.
+  virtual void constrainSize(int& /*width*/, int& /*height*/) const {}
 
  private:
   Rect bounds_ = Rect::xywh(0, 0, 100, 20);
@@ -139,7 +141,12 @@ class Label : public Control {
   bool setWordWrap(bool w);
   bool transparent() const { return transparent_; }
   bool setTransparent(bool t);
+  // A caption too wide (or, wrapped, too tall) for the label is drawn in a smaller size that fits,
+  // not cut; the font's own size stays as set.
+  bool shrinkToFit() const { return shrinkToFit_; }
+  bool setShrinkToFit(bool on);
 
+  // "shrinkToFit": true; the rest as their setters.
   void applyDesign(PropertyReader& r) override;
 
  private:
@@ -149,6 +156,7 @@ class Label : public Control {
   VAlign layout_ = VAlign::Top;
   bool wordWrap_ = false;
   bool transparent_ = false;
+  bool shrinkToFit_ = false;
 };
 
 class Panel : public Control {
@@ -182,13 +190,17 @@ class Memo : public Control {
   // A running log keeps its newest lines in view; other memos show their first lines.
   bool followEnd() const { return followEnd_; }
   bool setFollowEnd(bool on) { return change(followEnd_, on); }
-  // "followEnd": true for a running log.
+  // A transparent memo shows what lies under it instead of its colour.
+  bool transparent() const { return transparent_; }
+  bool setTransparent(bool on) { return change(transparent_, on); }
+  // "followEnd": true for a running log; "transparent": true.
   void applyDesign(PropertyReader& r) override;
 
  private:
   std::vector<std::string> lines_;
   Font font_;
   bool followEnd_ = false;
+  bool transparent_ = false;
 };
 
 // Shows a picture: at its top-left, centred, or stretched to the control (proportional keeps the

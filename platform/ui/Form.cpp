@@ -239,6 +239,14 @@ void Form::applyDesign(PropertyReader& r) {
                          {{"normal", WindowState::Normal}, {"minimized", WindowState::Minimized},
                           {"maximized", WindowState::Maximized}});
   r.get("keyPreview", keyPreview_);
+  r.get("minWidth", minWidth_);
+  r.get("minHeight", minHeight_);
+  std::string position;
+  if (r.get("position", position)) {
+    if (position != "designed" && position != "screenCenter") r.fail("position", "expected designed or screenCenter");
+    screenCentred_ = position == "screenCenter";
+  }
+  if (minWidth_ > 0 || minHeight_ > 0) setBounds(left(), top(), width(), height());
   r.get("alphaBlend", alphaBlend_);
   int a = alphaBlendValue_;
   if (r.get("alphaBlendValue", a)) {
@@ -273,6 +281,11 @@ bool Form::setWindowState(WindowState w) {
   if (!change(windowState_, w)) return false;
   if (visible()) fitToScreen();
   return true;
+}
+
+void Form::constrainSize(int& width, int& height) const {
+  width = std::max(width, minWidth_);
+  height = std::max(height, minHeight_);
 }
 
 void Form::fitToScreen() {

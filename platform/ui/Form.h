@@ -68,6 +68,12 @@ class Form : public Control {
   bool setAlphaBlend(bool on);
   int alphaBlendValue() const { return alphaBlendValue_; }
   bool setAlphaBlendValue(int v);  // clamped to 0..255
+  // The least client size ("minWidth", "minHeight"; 0: none): the form is never laid out smaller,
+  // and its window asks not to be made smaller.
+  int minWidth() const { return minWidth_; }
+  int minHeight() const { return minHeight_; }
+  // "position": "screenCenter": the window stands centred on its screen; otherwise where the form says.
+  bool screenCentred() const { return screenCentred_; }
   bool keyPreview() const { return keyPreview_; }
   void setKeyPreview(bool k) { keyPreview_ = k; }
   Control* activeControl() const { return activeControl_; }
@@ -102,6 +108,7 @@ class Form : public Control {
 
  protected:
   void resized() override;
+  void constrainSize(int& width, int& height) const override;
 
  private:
   void load(const nlohmann::json& design);
@@ -120,6 +127,8 @@ class Form : public Control {
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
   WindowState windowState_ = WindowState::Normal;
   bool keyPreview_ = false;
+  int minWidth_ = 0, minHeight_ = 0;
+  bool screenCentred_ = false;
   bool alphaBlend_ = false;
   int alphaBlendValue_ = 255;
   Control* activeControl_ = nullptr;

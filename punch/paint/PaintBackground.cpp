@@ -147,6 +147,10 @@ void modeBase(Composer& c, Backdrop mode, const BackdropInputs& in) {
       headerRows(c, in, 3);
       c.rows(t.redWide, {45, 290, 979, 622});
       break;
+    case Backdrop::Partial:
+      bottomBoxes(c, in);
+      headerRows(c, in, 3);
+      break;
     case Backdrop::Bin:
       bottomBoxes(c, in);
       headerRows(c, in, 3);
@@ -209,7 +213,6 @@ struct BackdropCache::Entry {
     th::Bitmap32 pixels;
   };
   std::vector<Under> under;
-  bool prepared = false;  // composed ahead of its paint
 };
 
 namespace {
@@ -247,31 +250,23 @@ BackdropCache::Key BackdropCache::keyOf(Backdrop mode, int W, int H, const Backd
   return key;
 }
 
-BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared,
+BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const BackdropInputs& in,
                                           th::Bitmap32 spare) {
   const Key key = keyOf(mode, W, H, in);
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
-  if (it != entries_.end()) {
-    it->prepared = it->prepared || prepared;
-    std::rotate(entries_.begin(), it, it + 1);  // most recently used first
-    return entries_.front();
-  }
-  // Kept pictures of another panel size are of no further use.
+  if (!entries_.empty() && entries_.front().key == key) return entries_.front();
+  // A kept picture of another panel size is of no further use.
   std::erase_if(entries_, [&](const Entry& e) { return e.key.W != W || e.key.H != H; });
   // A background composed at its paint takes the place and the memory of the one composed at the
-  // paint before; prepared ones stay beside it, the least recently used giving way past kPrepared.
-  const auto sameKind = [&](const Entry& e) { return e.prepared == prepared; };
+  // paint before.
   Entry old{};
-  const auto count = std::count_if(entries_.begin(), entries_.end(), sameKind);
-  if (count >= (prepared ? static_cast<std::ptrdiff_t>(kPrepared) : 1)) {
-    auto last = std::find_if(entries_.rbegin(), entries_.rend(), sameKind);
-    old = std::move(*last);
-    entries_.erase(std::next(last).base());
+  if (!entries_.empty()) {
+    old = std::move(entries_.back());
+    entries_.pop_back();
   }
   if (old.base.empty()) old.base = std::move(spare);
   Composer c(W, H, in.picture, std::move(old.base));
   modeBase(c, mode, in);
-  Entry entry{key, c.take(), {}, prepared};
+  Entry entry{key, c.take(), {}};
   for (const th::Rect& r : workerRects(mode, W, H)) {
     if (r.width() <= 0 || r.height() <= 0) continue;
     th::Bitmap32 pixels;
@@ -284,10 +279,8 @@ BackdropCache::Entry& BackdropCache::kept(Backdrop mode, int W, int H, const Bac
   return entries_.front();
 }
 
-void BackdropCache::prepare(Backdrop mode, int W, int H, const BackdropInputs& in) { kept(mode, W, H, in, true); }
-
 void BackdropCache::reserve(int W, int H) {
-  if (std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.prepared; })) return;
+  if (!entries_.empty()) return;
   Entry entry{};
   entry.key.W = W;
   entry.key.H = H;
@@ -299,7 +292,7 @@ void BackdropCache::reserve(int W, int H) {
 
 void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display) {
   th::Bitmap32 own = std::move(display);
-  const auto atPaint = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.prepared; });
+  const auto atPaint = entries_.begin();
   if (mode == Backdrop::Super) {
     // The menu and the status screen write over the whole picture at every paint: their background
     // is composed into the display's own pixels each time instead of being kept beside them, so the
@@ -319,7 +312,7 @@ void BackdropCache::show(Backdrop mode, int W, int H, const BackdropInputs& in, 
     // picture itself rather than into a copy. After the menu, which keeps none, the menu's own
     // pixels take the new background.
     if (atPaint != entries_.end()) own = th::Bitmap32();
-    Entry& entry = kept(mode, W, H, in, false, std::move(own));
+    Entry& entry = kept(mode, W, H, in, std::move(own));
     {
       Composer over(entry.base);
       for (const Entry::Under& u : entry.under) over.at(u.pixels, u.at);

@@ -17,6 +17,7 @@ enum class Backdrop {
   Location,
   ChooseChecklist,
   Bin,
+  Partial,  // the part of the path: three header rows and no list
   SKU,
   Checklist,
   Super,
@@ -47,9 +48,8 @@ struct BackdropInputs {
 // A missing tile or picture is simply not drawn.
 th::Bitmap32 composeBackdrop(Backdrop mode, int W, int H, const BackdropInputs& in);
 
-// The backgrounds of the modes, per panel size and pictures: the one composed at the last paint of
-// a mode not prepared (the next such paint composes into its memory) and those prepared ahead. A
-// paint draws only the worker's parts (the bottom-centre box of the speed rating, the thank-you
+// The background of the mode painted last, per panel size and pictures (the next paint of another
+// mode composes into its memory). A paint draws only the worker's parts (the bottom-centre box of the speed rating, the thank-you
 // photograph) into the kept picture, over what lay under them, and the display shares that picture:
 // no copy per paint and no panel-sized picture beside the kept ones. The result equals
 // composeBackdrop's.
@@ -60,9 +60,6 @@ class BackdropCache {
   // `display` comes back sharing the kept picture (whatever it held before is let go), or, for the
   // menu's backdrop, with pixels of its own composed afresh.
   void show(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32& display);
-  // Composes and keeps the mode's background without showing it (beside the one composed at the
-  // paint), so its first paint only draws the worker's parts.
-  void prepare(Backdrop mode, int W, int H, const BackdropInputs& in);
   // Gets the memory the next background composed at a paint goes into, when none is kept yet, so
   // that the first paint does not wait for the kernel to find it.
   void reserve(int W, int H);
@@ -73,9 +70,8 @@ class BackdropCache {
   struct Entry;
   static Key keyOf(Backdrop mode, int W, int H, const BackdropInputs& in);
   // `spare`: memory for a new background when none composed at a paint before is there to reuse.
-  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in, bool prepared, th::Bitmap32 spare = {});
-  static constexpr size_t kPrepared = 4;
-  std::vector<Entry> entries_;  // most recently used first
+  Entry& kept(Backdrop mode, int W, int H, const BackdropInputs& in, th::Bitmap32 spare = {});
+  std::vector<Entry> entries_;  // at most the one of the last paint
 };
 
 // The quantity screen's older picture: the start-up picture brought to 1024 x 768 with the old tiles

@@ -282,6 +282,18 @@ void ScreenPainter::DrawChecklistElements() {
       before);
 }
 
+// ---- part of the path -------------------------------------------------------------------------
+
+// The location is done: its list gives way to the part of the path in the third header row.
+void ScreenPainter::DrawPartialElements() {
+  listScreen("DrawPartialElements", Backdrop::Partial, [&](int W, int H) {
+    centreActivity(W, H, kSilver);
+    centreLocation(W, H, kSilver);
+    DrawElement_Center_Partial(W, H);
+    ClearLabels(1);
+  });
+}
+
 // ---- quantity ---------------------------------------------------------------------------------
 
 const th::Bitmap32& ScreenPainter::quantityBackground() {
@@ -311,7 +323,9 @@ void ScreenPainter::DrawQuantityElements() {
   th::app().processMessages();
 
   const int W = panelWidth(), H = panelHeight();
-  const int step = frac(0.035L, H), y0 = frac(0.265L, H);
+  DrawElement_Center_Quantity(W, H);
+  // The paths start below the quantity's row, as the lists under a third header row do.
+  const int step = frac(0.035L, H), y0 = slotFirstTop(PickList::Equipment, H);
   int slot = 1;
   const auto row = [&](const std::string& number, const std::string& text) {
     const int top = y0 + (slot - 1) * step, left = frac(0.065L, W), height = frac(0.07L, H);

@@ -143,6 +143,9 @@ void ScreenPainter::DrawMainElements() {
     DrawElement_BG_Employee();
     DrawElement_Center_Employee(W, H);
     DrawElement_Buzzer(W, H);
+    // The idle screen shows the next bell that the check-in found (the other screens hid it).
+    th::Label& bell = label("BuzzerTime");
+    bell.setVisible(!bell.caption().empty());
     DrawElement_BottomLeft(W, H);
     DrawElement_BottomCenter(W, H);
     DrawElement_BottomRight(W, H);

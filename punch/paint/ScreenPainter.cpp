@@ -71,9 +71,9 @@ void ScreenPainter::showBackground(Backdrop mode, const th::Bitmap32* photo) {
 }
 
 void ScreenPainter::prepareBackgrounds() {
-  // Only the thank-you screen's: it is painted between a punch's last digit and its insert. Every
-  // other screen composes its background at its paint into the picture the screen before it used.
-  backdrops_.prepare(Backdrop::ThankYou, panelWidth(), panelHeight(), backdropInputs(Backdrop::ThankYou, nullptr));
+  // None is composed ahead: every screen, the thank-you one too (painted once the punch's row is
+  // in), composes its background at its paint into the picture the screen before it used, so the
+  // kiosk holds one full-screen background. Only that picture's memory is got now.
   backdrops_.reserve(panelWidth(), panelHeight());
 }
 
@@ -197,6 +197,30 @@ void ScreenPainter::centreSKU(int W, int H, th::Argb colour) {
             H);
 }
 
+void ScreenPainter::entryRow(const char* numberLabel, const char* descriptionLabel, long double top_, int W, int H) {
+  const std::string& face = host().FClockFont;
+  const int top = frac(top_, H), height = frac(0.09L, H);
+  th::Label& n = label(numberLabel);
+  n.setWordWrap(false);
+  lay(n, frac(0.18L, W), top, frac(0.16L, W), height,
+      {.size = ScaleFont6(), .face = &face, .setColor = true, .color = kWhite, .visible = n.visible()});
+  th::Label& d = label(descriptionLabel);
+  d.setWordWrap(false);
+  lay(d, frac(0.36L, W), top, frac(0.62L, W), height,
+      {.size = ScaleFont4(), .face = &face, .setColor = true, .color = kWhite, .visible = d.visible()});
+}
+
+void ScreenPainter::DrawElement_Center_Partial(int W, int H) {
+  logDebug("[DRW] ...DrawElement_Center_Partial");
+  entryRow("Partial", "PartialDescription", 0.25L, W, H);  // the third header row
+}
+
+void ScreenPainter::DrawElement_Center_Quantity(int W, int H) {
+  logDebug("[DRW] ...DrawElement_Center_Quantity");
+  // The quantity screen's header has two rows: the quantity heads its list box, over the paths.
+  entryRow("Quantity", "QuantityDescription", 0.27L, W, H);
+}
+
 void ScreenPainter::DrawElement_Center_Checklist(int W, int H) {
   logDebug("[DRW] ...DrawElement_Center_Checklist");
   const std::string& face = host().FCurrentFont;
@@ -218,9 +242,12 @@ void ScreenPainter::DrawElement_BottomLeft(int W, int H) {
 }
 
 namespace {
+// The status line spans its box, the bottom-centre one: a text longer than the box is cut at the
+// box's edges, not over the boxes beside it (0.16 W to 0.84 W reaches past both by 16 units).
 void statusLine(th::Label& status, int W, int H, int size, const std::string& face) {
   status.setWordWrap(false);
-  lay(status, frac(0.16L, W), fromEnd(0.15L, H), frac(0.68L, W), frac(0.05L, H), {.size = size, .face = &face});
+  const th::Rect box = refRect(th::Rect{180, 642, 845, 768}, W, H);
+  lay(status, box.left, fromEnd(0.15L, H), box.width(), frac(0.05L, H), {.size = size, .face = &face});
 }
 }  // namespace
 

@@ -57,7 +57,7 @@ class ScreenPainter {
   void DrawThankYouElements();
   void DrawActivityElements();
   void DrawLocationElements();
-  void DrawPartialElements() {}  // the location screen stays as it is
+  void DrawPartialElements();
   void DrawBinElements();
   void DrawSKUElements();
   void DrawQuantityElements();
@@ -86,6 +86,10 @@ class ScreenPainter {
   void DrawElement_Center_Bin(int W, int H);
   void DrawElement_Center_SKU(int W, int H);
   void DrawElement_Center_Checklist(int W, int H);
+  // The part of the path in the third header row; the quantity at the top of its screen's list
+  // box, the paths below it. They are never shown together.
+  void DrawElement_Center_Partial(int W, int H);
+  void DrawElement_Center_Quantity(int W, int H);
   void DrawElement_BottomLeft(int W, int H);
   void DrawElement_BottomCenter(int W, int H);
   void DrawElement_BottomCenter_Worker(int W, int H);
@@ -95,9 +99,7 @@ class ScreenPainter {
   // The background of a mode with this screen's inputs (the site picture, tiles, logo, speed
   // rating), without touching the display; the photograph only for the thank-you screen.
   th::Bitmap32 composeBackground(Backdrop mode, const th::Bitmap32* photo = nullptr);
-  // Composes ahead, at the panel's size now, the thank-you screen's background, which every punch
-  // paints before its row is stored, so that its first paint costs what a later one does; and gets
-  // the memory the first background composed at a paint goes into.
+  // Gets, at the panel's size now, the memory the first background composed at a paint goes into.
   void prepareBackgrounds();
 
  private:
@@ -131,6 +133,9 @@ class ScreenPainter {
   void centreChooseChecklist(int W, int H, th::Argb colour);
   void centreBin(int W, int H, th::Argb colour);
   void centreSKU(int W, int H, th::Argb colour);
+  // An entry without a caption of its own, at `top` (a fraction of H): the header rows' number and
+  // description columns, shown or hidden as the mode section has them.
+  void entryRow(const char* numberLabel, const char* descriptionLabel, long double top, int W, int H);
   struct SlotText {
     std::string number, text;
     bool textWhite = false;

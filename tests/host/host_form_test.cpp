@@ -5,6 +5,10 @@
 #include <fstream>
 
 #include "host/LogFiles.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Render.h"
 #include "tests/support/host/HostTerminal.h"
 
 using th::test::HostOptions;
@@ -33,6 +37,10 @@ TEST(HostCommandLine, KeywordsInAnyOrder) {
       {{"101", "ABC", "CLOCK", "FINGERPRINT", "STARTUP", "x7", "SKIP"}, true, false, true, true, "STARTUP", 10, "SET0",
        "CLOCK"},
       {{"101", "ABC", "DESKTOP", "-3", "SET4", "SETB"}, false, false, false, false, "RESTART", -3, "SETB", "Desktop"},
+      // Minutes the check-in timer cannot count in milliseconds are a bad value, skipped.
+      {{"101", "ABC", "DESKTOP", "20", "99999999999"}, false, false, false, false, "RESTART", 20, "SET0", "Desktop"},
+      {{"101", "ABC", "DESKTOP", "20", "35792"}, false, false, false, false, "RESTART", 20, "SET0", "Desktop"},
+      {{"101", "ABC", "DESKTOP", "35791"}, false, false, false, false, "RESTART", 35791, "SET0", "Desktop"},
   };
   for (const auto& c : cases) {
     HostTerminal t(withArgs(c.args));
@@ -69,11 +77,38 @@ TEST(HostCommandLine, AliasPairGivesOneConnectAndOneVisibleName) {
   }
 }
 
-TEST(HostCommandLine, TooFewParametersSaysSoAndCloses) {
+// The message box the refused parameters put on the screen, if one shows.
+th::Form* messageBox() {
+  for (th::Form* f : th::app().forms())
+    if (f->name() == "MessageBox" && f->visible()) return f;
+  return nullptr;
+}
+
+// The box stays until it is dismissed (Enter here), and the program ends then.
+void dismissMessageBox(HostTerminal& t) {
+  t.pass(10);
+  EXPECT_FALSE(th::app().terminated());
+  th::app().keyDown(th::vk::Return);
+  t.pass(10);
+}
+
+TEST(HostCommandLine, TooFewParametersShowAMessageBoxAndCloseOnceItIsDismissed) {
   HostTerminal t(withArgs({"101"}));
   EXPECT_TRUE(t.host().insufficientParameters());
   EXPECT_TRUE(t.logHas("FATAL ERROR: Insufficient parameters to start Tallyhorn"));
-  t.pass(10);
+  th::Form* box = messageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->caption(), "Tallyhorn");
+  const std::string& text = box->component<th::Label>("Text").caption();
+  EXPECT_EQ(text.rfind("Error: Insufficient Parameters.\n\nPlease supply at least the first TWO parameters:\n", 0), 0u);
+  EXPECT_NE(text.find("\n8) Debug mode  (eg: DEBUG)"), std::string::npos);
+  // It stands whole on the screen, its lines inside it.
+  const th::Bitmap32 shown = th::renderForm(*box);
+  EXPECT_GE(box->left(), 0);
+  EXPECT_LE(box->left() + box->width(), th::screen().width);
+  EXPECT_EQ(shown.width(), box->width());
+  dismissMessageBox(t);
+  EXPECT_EQ(messageBox(), nullptr);
   EXPECT_TRUE(t.logHas("Tallyhorn Stopped"));
   EXPECT_TRUE(th::app().terminated());
 }
@@ -83,7 +118,8 @@ TEST(HostCommandLine, AClockNumberNoQueryCanTakeIsRefusedLikeTooFewParameters) {
     HostTerminal t(withArgs({number, "DEMO", "DESKTOP"}));
     EXPECT_TRUE(t.host().insufficientParameters()) << number;
     EXPECT_TRUE(t.logHas("FATAL ERROR: Tallyhorn Number is neither digits nor TH and digits")) << number;
-    t.pass(10);
+    EXPECT_NE(messageBox(), nullptr) << number;
+    dismissMessageBox(t);
     EXPECT_TRUE(th::app().terminated()) << number;
   }
   for (const char* number : {"101", "th07"}) {
@@ -261,4 +297,19 @@ TEST(HostDebug, TheWorkloadFileHoldsTheStatementsOfThisRun) {
   EXPECT_EQ(lines[0], "--#SET FREQUENCY 100");
   EXPECT_EQ(lines[1].rfind("INSERT INTO KWX2.ALERTS VALUES( 0,TIMESTAMP(CURRENT DATE, CURRENT TIME)", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "SELECT RESPONSE FROM KWX2.LUTS WHERE GROUPTYPE=29 AND LOOKUP = 101;");
+}
+
+// The start-up log is written over the start-up picture, not on a black box of its own.
+TEST(HostStartupScreen, TheLogMemoShowsThePictureThroughIt) {
+  HostTerminal t;
+  TTHMain& h = t.host();
+  h.Image321.setPicture(th::Bitmap32(800, 600, th::argb(30, 90, 60)));
+  h.cxMemo1.clear();
+  h.cxMemo1.addLine("Initializing Tallyhorn");
+  const th::Bitmap32 shown = th::renderForm(h);
+  EXPECT_EQ(shown.pixel(400, 500), th::argb(30, 90, 60));  // inside the memo, below its one line
+  bool text = false;
+  for (int y = 178; y < 200 && !text; ++y)
+    for (int x = 10; x < 200 && !text; ++x) text = shown.pixel(x, y) != th::argb(30, 90, 60);
+  EXPECT_TRUE(text);
 }

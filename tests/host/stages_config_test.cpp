@@ -183,6 +183,41 @@ TEST(StageDefaultPhase, APhaseOrGreenhouseNotFoundGivesZeroWithoutAWarning) {
   EXPECT_TRUE(s.t.reports().empty());
 }
 
+// The index that lets the statement seek each phase's lowest path changes what it reads, never what
+// it answers: every clock of a site whose phases have paths in several houses, weeks and years gets
+// the same greenhouse and phase with the index as without it.
+TEST(StageDefaultPhase, TheLowestPathIndexGivesEveryClockTheSameAnswer) {
+  StageHost s;
+  phaseRows(s, "12");
+  s.lut("VANTRELL", 34, 103, 0, "14");  // a phase without paths this week
+  s.lut("VANTRELL", 34, 104, 0, "77");  // no such phase
+  s.lut("VANTRELL", 34, 105, 0, "15");  // its lowest path in two houses: the lower house
+  s.t.sql("INSERT INTO KWX2.PHASE (PHASE, SHORTNAME, LONGNAME) VALUES (14, 'PROP', 'Propagation'), "
+          "(15, 'PACK', 'Packing')");
+  s.t.sql("INSERT INTO KWX2.PATHS (GREENHOUSE, PHASE, PATH, FISCALYEAR, WEEKNO) VALUES "
+          "(5, 13, 140, 2026, 51), (2, 13, 141, 2026, 51), (1, 13, 120, 2026, 50), (1, 14, 101, 2026, 50), "
+          "(1, 14, 101, 2025, 51), (6, 15, 130, 2026, 51), (5, 15, 130, 2026, 51), (1, 15, 131, 2026, 51), "
+          "(1, 15, 129, 2025, 51)");
+  s.t.sql("INSERT INTO KWX2.GREENHOUSE (GREENHOUSE, FISCALYEAR, SHORTNAME, LONGNAME) VALUES "
+          "(5, 2026, 'EAST', 'East Range'), (6, 2026, 'NEW', 'New Range'), (1, 2026, 'NORTH', 'North Range')");
+  s.connect();
+  const auto answers = [&] {
+    std::vector<std::string> out;
+    for (const char* clock : {"101", "102", "103", "104", "105", "106"}) {
+      s.h().FClockNumber = clock;
+      s.h().runStage(320);
+      out.push_back(std::string(clock) + ": " + std::to_string(s.h().FDefaultGreenhouse) + "/" +
+                    std::to_string(s.h().FDefaultPhase) + "/" + s.h().FDefaultPhaseName);
+    }
+    return out;
+  };
+  const std::vector<std::string> withIndex = answers();
+  EXPECT_EQ(withIndex, (std::vector<std::string>{"101: 3/12/Growing", "102: 5/13/Harvest", "103: 0/14/Propagation",
+                                                 "104: 0/0/NotFound", "105: 5/15/Packing", "106: 0/0/Unassigned"}));
+  s.t.sql("DROP INDEX KWX2.PATHS_PHASE");
+  EXPECT_EQ(answers(), withIndex);
+}
+
 TEST(StageDefaultPhase, NoRowIsUnassignedWithOneWarning) {
   StageHost s;
   s.lut("VANTRELL", 34, 102, 0, "12");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/db/Database.h"
 #include "tests/host/stages_fixture.h"
 
 using stages_test::bareSchema;
@@ -224,6 +225,50 @@ TEST(StartUp, DatabaseDownAtConnectionShowsTheCountdownAndConnectsWhenBack) {
   EXPECT_EQ(s.t.value("SELECT COUNT(*) FROM KWX2.ALERTS"), "1");
   EXPECT_TRUE(Employee->visible());
   EXPECT_FALSE(s.t.terminationRequested());
+}
+
+// Keys pressed while the default greenhouse is looked up (the longest stage on a big site) reach
+// the start-up screen at its next repaint: only its quit keys end the terminal, the others leave the
+// start-up to hand over as it would, and the stage's own line is on the disk before a key's.
+TEST(StartUp, KeysDuringTheGreenhouseLookupEndTheTerminalOnlyByItsQuitKeys) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, th::ShiftState>> keys;
+    const char* keyLine;  // what the start-up screen writes for them, if anything
+    bool ends;
+  } cases[] = {
+      {"digits, Enter and the keypad", {{'1', 0}, {'0', 0}, {13, 0}, {101, 0}, {35, 0}, {108, 0}}, nullptr, false},
+      {"the keypad's other cancel keys", {{8, 0}, {46, 0}, {110, 0}}, nullptr, false},
+      {"the punch screen's service keys", {{67, th::ssShift}, {70, th::ssShift}}, nullptr, false},
+      {"the exception test", {{69, th::ssShift}}, "Keyboard E-Exception Test Request", false},
+      {"Escape", {{27, 0}}, "Keyboard ESC to Close Tallyhorn", true},
+      {"Shift+Q", {{81, th::ssShift}}, "Keyboard Q-Quit Tallyhorn", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StageHost s(th::test::HostOptions{});
+    th::db::setTraceHook([&](const std::string& event) {
+      if (event.rfind("open ", 0) != 0 || event.find("VANTRELL.LUTS.GROUPTYPE = 34") == std::string::npos) return;
+      for (const auto& [key, shift] : c.keys) th::app().postKey(key, shift);
+    });
+    s.h().show();
+    s.t.pass(100);
+    th::db::setTraceHook(nullptr);
+    const std::vector<std::string> log = s.t.dailyLog();
+    const std::vector<int> stageLine = markLines(log, "...Default GH: 1/North Range");
+    ASSERT_EQ(stageLine.size(), 1u);
+    if (c.keyLine) {
+      const std::vector<int> keyLine = markLines(log, c.keyLine);
+      ASSERT_EQ(keyLine.size(), 1u);
+      EXPECT_LT(stageLine[0], keyLine[0]);
+    }
+    EXPECT_EQ(th::app().terminated(), c.ends);
+    if (c.ends) continue;
+    expectEveryStageOnceInOrder(log);
+    EXPECT_TRUE(Employee->visible());
+    EXPECT_EQ(s.h().FDefaultGreenhouse, 1);
+    EXPECT_EQ(s.h().FDefaultPhase, 12);
+  }
 }
 
 TEST(StartUp, AStageThatThrowsEndsTheStartUpWithoutThePunchScreen) {

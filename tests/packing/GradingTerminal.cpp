@@ -94,7 +94,7 @@ std::string GradingTerminal::message(double kg, bool moving) {
   return buf;
 }
 
-// The scale ports hand a message on once the line has been quiet for 20 ms.
+// A message, and 20 ms of the scale's stream.
 void GradingTerminal::right(const std::string& bytes) {
   rightScale.send(bytes);
   pass(20);

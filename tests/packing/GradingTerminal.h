@@ -36,7 +36,7 @@ class GradingTerminal : public PunchTerminal {
   // A scale message of the usual 13 bytes: "S", the weight right-aligned in 8 characters, "KG"
   // and " " at rest or "M" while moving, carriage return.
   static std::string message(double kg, bool moving);
-  // A message to the right (or left) scale, handled once the line has been quiet for 20 ms.
+  // A message to the right (or left) scale, then 20 ms.
   void right(const std::string& bytes);
   void left(const std::string& bytes);
   // Empty pan, then the case: two moving messages and three at rest.

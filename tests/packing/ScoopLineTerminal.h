@@ -22,6 +22,12 @@ class OpacityRecorder : public th::WindowSystem {
     if (&f != ScaleStatus) return;
     if (values.empty() || values.back() != f.alphaBlendValue()) values.push_back(f.alphaBlendValue());
   }
+  // How long painting the overlay's blended screen takes (virtual ms; a large kiosk screen).
+  int64_t paintMs = 0;
+  void formRepaintNow(th::Form& f) override {
+    formChanged(f);
+    if (&f == ScaleStatus && paintMs > 0) th::clock().sleepUntil(th::clock().monotonicMs() + paintMs);
+  }
   void formDestroyed(th::Form&) override {}
   void processEvents() override {}
   void waitForEvents(int64_t) override {}

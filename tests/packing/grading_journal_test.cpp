@@ -6,14 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "packing/CaseJournal.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
+#include "platform/sys/Journal.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/Keys.h"
 #include "tests/packing/GradingTerminal.h"
 
@@ -23,12 +31,12 @@ namespace {
 const char* kRefuseCases =
     "CREATE TRIGGER KWX2.REFUSE_CASE BEFORE INSERT ON GRADING BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
 
-std::vector<std::string> journalLines() {
-  std::vector<std::string> out;
-  std::ifstream in(packing::CaseJournal::forDatabase("DEMO").path());
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
+// The first station's journal of the root.
+std::vector<std::string> journalLines() { return th::journalLines(packing::CaseJournal::forDatabase("DEMO").path()); }
+
+// A file beside the journals.
+std::string journalFolderFile(const std::string& name) {
+  return (std::filesystem::path(packing::CaseJournal::forDatabase("DEMO").path()).parent_path() / name).string();
 }
 
 int mainLogCount(const GradingTerminal& t, const std::string& fragment) {
@@ -45,32 +53,49 @@ std::vector<std::string> caseMessages(double kg) {
   return m;
 }
 
-// A connection that calls back around each case insert: before it runs, and after it committed.
+// A connection that calls back around each case insert: before it runs, and after it committed
+// (with its transaction, when it runs in one).
 class CaseInsertHook final : public th::db::Connection {
  public:
   using Hook = std::function<void(bool committed, const th::db::Connection& inner)>;
-  CaseInsertHook(std::unique_ptr<th::db::Connection> inner, Hook hook) : inner_(std::move(inner)), hook_(std::move(hook)) {}
+  CaseInsertHook(std::unique_ptr<th::db::Connection> inner, Hook hook, std::function<void()> begun = {})
+      : inner_(std::move(inner)), hook_(std::move(hook)), begun_(std::move(begun)) {}
   const char* driver() const override { return inner_->driver(); }
   th::db::ResultSet run(const std::string& sql, const std::vector<th::db::Value>& params, bool wantRows) override {
     const bool insert = sql.find("insert into kwx2.grading") != std::string::npos;
     if (insert) hook_(false, *inner_);
     th::db::ResultSet r = inner_->run(sql, params, wantRows);
-    if (insert) hook_(true, *inner_);
+    if (insert && !inTransaction_) hook_(true, *inner_);
+    insertPending_ = insertPending_ || (insert && inTransaction_);
     return r;
   }
-  void begin() override { inner_->begin(); }
-  void commit() override { inner_->commit(); }
-  void rollback() override { inner_->rollback(); }
+  void begin() override {
+    if (begun_) begun_();
+    inner_->begin();
+    inTransaction_ = true;
+  }
+  void commit() override {
+    inner_->commit();
+    inTransaction_ = false;
+    if (std::exchange(insertPending_, false)) hook_(true, *inner_);
+  }
+  void rollback() override {
+    inTransaction_ = insertPending_ = false;
+    inner_->rollback();
+  }
 
  private:
   std::unique_ptr<th::db::Connection> inner_;
   Hook hook_;
+  std::function<void()> begun_;
+  bool inTransaction_ = false, insertPending_ = false;
 };
 
-// From the next statement on, the station's connection goes through the hook.
-void hookCaseInserts(CaseInsertHook::Hook hook) {
-  th::db::setConnectionWrapper([hook](std::unique_ptr<th::db::Connection> c) -> std::unique_ptr<th::db::Connection> {
-    return std::make_unique<CaseInsertHook>(std::move(c), hook);
+// From the next statement on, the station's connection goes through the hook (and `begun` hears
+// each transaction begin).
+void hookCaseInserts(CaseInsertHook::Hook hook, std::function<void()> begun = {}) {
+  th::db::setConnectionWrapper([hook, begun](std::unique_ptr<th::db::Connection> c) -> std::unique_ptr<th::db::Connection> {
+    return std::make_unique<CaseInsertHook>(std::move(c), hook, begun);
   });
   th::db::Database::forName("DEMO").disconnect();
 }
@@ -194,13 +219,20 @@ TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAnd
   GradingTerminal t("1");
   t.open();
   noPulse(t);
+  // A case's try: its transaction (the test whether it is in, and its insert), or its insert alone.
   std::vector<int> busyAtInsert;
+  bool begun = false;
   struct Unhook {
     ~Unhook() { th::db::setConnectionWrapper(nullptr); }
   } unhook;
-  hookCaseInserts([&](bool committed, const th::db::Connection& c) {
-    if (!committed) busyAtInsert.push_back(th::db::BusyWaitLimit::current());
-  });
+  hookCaseInserts(
+      [&](bool committed, const th::db::Connection&) {
+        if (!committed && !std::exchange(begun, false)) busyAtInsert.push_back(th::db::BusyWaitLimit::current());
+      },
+      [&] {
+        begun = true;
+        busyAtInsert.push_back(th::db::BusyWaitLimit::current());
+      });
   WriteLock lock(t.dbFolder() + "/kwx2.db");
   for (int i = 0; i < 10; ++i) {
     t.pass(3000);
@@ -223,6 +255,262 @@ TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAnd
   EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 10);
   EXPECT_TRUE(journalLines().empty());
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "10");
+}
+
+TEST(GradingJournal, ARefusedCaseLetsTheCasesBehindItThroughAndIsSetAsideOnlyAfterHoursOfRefusals) {
+  GradingTerminal t("30");
+  t.open();
+  noPulse(t);
+  t.sql("CREATE TRIGGER KWX2.REFUSE_51 BEFORE INSERT ON GRADING WHEN NEW.WEIGHT = 5.1 BEGIN "
+        "SELECT RAISE(ABORT, 'CHECK constraint failed: weight'); END");
+  for (double kg : {5.1, 5.2, 5.3}) {
+    t.pass(3000);
+    t.weighCase(kg);
+  }
+  const auto weights = [&] {
+    std::vector<std::string> w;
+    for (const auto& r : t.cases()) w.push_back(r[3]);
+    return w;
+  };
+  EXPECT_EQ(weights(), (std::vector<std::string>{"5.2", "5.3"}));
+  ASSERT_EQ(journalLines().size(), 1u);
+  EXPECT_NE(journalLines()[0].find("\"weight\":\"5.100\""), std::string::npos);
+  const packing::CaseJournal rejected(journalFolderFile("RejectedCases-DEMO.jsonl"));
+  EXPECT_TRUE(rejected.empty());
+
+  t.pass(2 * 3600 * 1000);  // refused at every check-in, but not yet over hours
+  EXPECT_EQ(journalLines().size(), 1u);
+  EXPECT_TRUE(rejected.empty());
+  EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE"), 0);
+
+  t.pass(30 * 60 * 1000);
+  EXPECT_TRUE(journalLines().empty());
+  const auto aside = th::journalLines(rejected.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_NE(aside[0].find("CHECK constraint failed"), std::string::npos) << aside[0];
+  EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE      ]  SKU 4011 5.100"), 1);
+  EXPECT_TRUE(t.logHas("[TOV] Cases Set Aside as Refused: 1"));
+  EXPECT_EQ(weights(), (std::vector<std::string>{"5.2", "5.3"}));
+
+  // Put back by the operator once the database is mended: written at the next check-in.
+  t.sql("DROP TRIGGER KWX2.REFUSE_51");
+  nlohmann::json line = nlohmann::json::parse(aside[0]);
+  line.erase("reason");
+  std::ofstream(packing::CaseJournal::forDatabase("DEMO").path(), std::ios::app) << line.dump() << "\n";
+  t.pass(30 * 60 * 1000);
+  EXPECT_EQ(weights(), (std::vector<std::string>{"5.1", "5.2", "5.3"}));
+  EXPECT_TRUE(journalLines().empty());
+}
+
+// Another station on the same root: it holds its journal (and its lock) while it runs.
+struct OtherStation {
+  int lock = -1;
+  OtherStation(const std::string& heldLine) {
+    const std::string journal = packing::CaseJournal::forDatabase("DEMO").path();
+    std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
+    lock = ::open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("no lock");
+    std::ofstream(journal, std::ios::app) << heldLine << "\n";
+  }
+  void end() {
+    if (lock >= 0) ::close(lock);
+    lock = -1;
+  }
+  ~OtherStation() { end(); }
+};
+
+TEST(GradingJournal, TwoStationsOnOneRootEachWriteTheirOwnCasesOnce) {
+  GradingTerminal t("1");
+  packing::GradedCase theirs;
+  theirs.worker = 1033;
+  theirs.scale = 103;
+  theirs.sku = 4011;
+  theirs.weight = 5.4;
+  theirs.minimum = 5000;
+  theirs.maximum = 5400;
+  theirs.target = 5.1;
+  theirs.at = std::chrono::floor<std::chrono::seconds>(th::clock().now());
+  theirs.event = "SKU 4011 5.400";
+  OtherStation other(packing::toLine(theirs));
+  t.open();
+  noPulse(t);
+  t.sql(kRefuseCases);
+  t.pass(3000);
+  t.weighCase(5.1);  // held in this station's own journal
+  const std::string theirJournal = packing::CaseJournal::forDatabase("DEMO").path();
+  const std::string ours = journalFolderFile("Grading-DEMO.2.jsonl");
+  EXPECT_EQ(th::journalLines(ours).size(), 1u);
+  EXPECT_EQ(th::journalLines(theirJournal).size(), 1u);
+
+  t.sql("DROP TRIGGER KWX2.REFUSE_CASE");
+  t.pass(60000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 102"), "1");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 103"), "0");  // the other's to write
+  EXPECT_EQ(th::journalLines(theirJournal).size(), 1u);
+  EXPECT_TRUE(th::journalLines(ours).empty());
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.400"), 0);
+
+  other.end();  // the other station has ended: its held case is taken over and written once
+  t.pass(60000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING WHERE SCALENUM = 103"), "1");
+  EXPECT_TRUE(th::journalLines(theirJournal).empty());
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.400"), 1);
+  t.pass(60000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "2");
+}
+
+TEST(GradingJournal, TheNextCasesIntervalRunsFromTheEndOfThePulseAndTheRow) {
+  GradingTerminal t;
+  t.open();
+  t.pass(3000);
+  t.weighCase(5.1);
+  t.pass(2000);
+  t.weighCase(5.2);
+  const auto& c = t.conveyor();
+  ASSERT_EQ(c.size(), 4u);
+  const auto rows = t.cases();
+  ASSERT_EQ(rows.size(), 2u);
+  const int64_t fromEndOfFirst = c[2].second - c[1].second;  // its "!0SOCC" after the first "!0SODD"
+  EXPECT_NEAR(std::stoll(rows[1][7]), fromEndOfFirst, 30);
+}
+
+// Each case's "!0SOCC", at or after `from`: how long after `at` it came (-1: none).
+int64_t pulseAfter(GradingTerminal& t, int64_t at, size_t& seen) {
+  const auto& c = t.conveyor();
+  for (; seen < c.size(); ++seen)
+    if (c[seen].first == "!0SOCC") return c[seen++].second - at;
+  return -1;
+}
+
+// A scale as it runs, on a timer of the loop (so also inside any wait): a case every 10 s, its six
+// messages 25 ms apart; `at(ms)` hears the moments since the start, for the database's outage.
+struct ScaleFeed {
+  GradingTerminal& t;
+  int64_t start = th::clock().monotonicMs();
+  std::vector<int64_t> thirds;  // when each case's third at-rest message was due
+  std::function<void(int64_t)> at;
+  size_t sent = 0;
+  th::Timer timer{"ScaleFeed", nullptr};
+  explicit ScaleFeed(GradingTerminal& terminal) : t(terminal) {
+    timer.setInterval(25);
+    timer.onTimer = [this] {
+      const int64_t now = th::clock().monotonicMs() - start;
+      if (at) at(now);
+      const size_t due =
+          now < 180000 ? static_cast<size_t>(now / 10000 * 6 + std::min<int64_t>(now % 10000 / 25 + 1, 6)) : 0;
+      for (; sent < due; ++sent) {
+        t.rightScale.send(caseMessages(5.1 + static_cast<double>(sent / 6 % 50) / 100.0)[sent % 6]);
+        // When the scale sent it, on its own clock, however late the loop came to pass it on.
+        if (sent % 6 == 5) thirds.push_back(start + static_cast<int64_t>(sent / 6) * 10000 + 5 * 25);
+      }
+    };
+    timer.setEnabled(true);
+  }
+};
+
+TEST(GradingJournal, WhileTheDatabaseIsLockedOrAwayTheCheckInNeverStopsTheStationWeighing) {
+  for (const bool away : {false, true}) {
+    SCOPED_TRACE(away ? "away" : "locked");
+    GradingTerminal t("1");
+    t.open();
+    std::optional<WriteLock> lock;
+    if (away) t.breakDatabase();
+    else lock.emplace(t.dbFolder() + "/kwx2.db");
+    size_t thirdsSeen = 0;
+    {
+      ScaleFeed feed(t);
+      feed.at = [&](int64_t ms) {
+        if (ms < 180000) return;
+        if (away) t.repairDatabase();
+        else if (lock) lock.reset();  // three minutes
+      };
+      t.pass(250000);
+      thirdsSeen = feed.thirds.size();
+      ASSERT_EQ(thirdsSeen, 18u);
+      size_t seen = 0;
+      for (int64_t third : feed.thirds) {
+        const int64_t after = pulseAfter(t, third, seen);
+        EXPECT_GE(after, 0);
+        EXPECT_LE(after, 100);
+      }
+    }
+    t.pass(70000);
+    EXPECT_EQ(t.cases().size(), thirdsSeen);
+    EXPECT_TRUE(journalLines().empty());
+  }
+}
+
+TEST(GradingJournal, ACheckInTickInsideAPulseWaitsForThePulsesEnd) {
+  GradingTerminal t("1");
+  TTOV& s = t.open();
+  for (int i = 0; i < 170; ++i) t.typeKey(th::vk::Add);  // 10,000 ms
+  ASSERT_EQ(s.Conveyor.caption(), "10000");
+  WriteLock lock(t.dbFolder() + "/kwx2.db");
+  t.pass(55000);  // the check-in tick comes 5 s into the pulse
+  t.weighCase(5.1);
+  t.pass(12000);
+  lock.release();
+  t.pass(60000);
+  EXPECT_EQ(t.cases().size(), 1u);
+  const auto& c = t.conveyor();
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_EQ(c[0].first, "!0SOCC");
+  EXPECT_EQ(c[1].first, "!0SODD");
+  // The fixture sees "!0SODD" at the next loop pass: after the case's own moment's try at the
+  // locked database.
+  EXPECT_LE(c[1].second - c[0].second, 10000 + 250);
+}
+
+TEST(GradingJournal, AScaleStreamingEvery10msHasEachCaseGradedAsItsThirdAtRestMessageComes) {
+  GradingTerminal t;
+  t.open();
+  size_t seen = 0;
+  const auto stream = [&](const std::string& m, int n) {
+    for (int i = 0; i < n; ++i) {
+      t.rightScale.send(m);
+      t.pass(10);
+    }
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const double kg = 5.1 + i / 100.0;
+    stream(GradingTerminal::message(-0.01, false), 100);
+    stream(GradingTerminal::message(kg, true), 50);
+    stream(GradingTerminal::message(kg, false), 2);
+    const int64_t third = th::clock().monotonicMs();
+    stream(GradingTerminal::message(kg, false), 300);  // on the pan for three seconds
+    EXPECT_EQ(t.cases().size(), static_cast<size_t>(i + 1));
+    const int64_t after = pulseAfter(t, third, seen);
+    EXPECT_GE(after, 0);
+    EXPECT_LE(after, 100);
+  }
+}
+
+TEST(GradingJournal, LineNoiseBeforeAMessageCostsNoMessageAndGradesNoCaseEarly) {
+  const std::string noise = "#@!~%^&*()_+=$";  // 14 bytes, no end
+  const std::string moving = GradingTerminal::message(5.1, true), atRest = GradingTerminal::message(5.1, false);
+  struct Case {
+    const char* how;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {"with the moving message", {noise + moving, atRest}},
+      {"alone before it", {noise, moving, atRest}},
+      {"in pieces across it", {noise.substr(0, 9), noise.substr(9) + moving.substr(0, 4), moving.substr(4), atRest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.open();
+    t.pass(3000);
+    for (int i = 0; i < 3; ++i) t.right(GradingTerminal::message(0.2, false));  // the empty pan, at rest
+    for (const std::string& r : c.reads) t.right(r);
+    EXPECT_TRUE(t.cases().empty());
+    EXPECT_EQ(t.conveyorBytes(), "");
+    t.right(atRest);
+    EXPECT_TRUE(t.cases().empty());
+    t.right(atRest);  // the third at rest after the moving message
+    EXPECT_EQ(t.cases().size(), 1u);
+  }
 }
 
 TEST(GradingJournal, AfterDownAtTheLastSkuCasesAreGradedAgainstTheSkuShown) {
@@ -327,6 +615,13 @@ TEST(GradingJournal, KilledAtAnyMomentOfACaseTheCaseOnTheBeltIsRecordedExactlyOn
     const auto rows = t.cases();
     if (onTheBelt) EXPECT_EQ(rows.size(), 1u);
     else EXPECT_LE(rows.size(), 1u);
+    // Reported recorded only by the start that wrote it.
+    if (trial.at == At::AfterInsert) {
+      EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 0);
+    }
+    if (trial.at == At::BeforeInsert) {
+      EXPECT_EQ(mainLogCount(t, "[CASE RECORDED"), 1);
+    }
     EXPECT_TRUE(journalLines().empty());
     t.pass(60000);
     EXPECT_EQ(t.cases().size(), rows.size());

@@ -304,10 +304,50 @@ TEST_F(ScoopCalibration, AnyOtherKeyFadesOutAndHides) {
   t.typeKey(vk::Divide);
   t.opacity.values.clear();
   t.typeKey(vk::digit(4));
+  t.pass(8 * 25);
   EXPECT_EQ(t.opacity.values, (std::vector<int>{111, 94, 77, 60, 43, 26, 9, 0}));
   EXPECT_FALSE(o.visible());
   EXPECT_EQ(&t.front(), &p);
   EXPECT_FALSE(p.Choices.visible());  // the key was the overlay's
+}
+
+// However long a step takes to paint, the fade-out keeps its time: 15 steps of 25 ms from full
+// opacity, 8 from half.
+TEST_F(ScoopCalibration, TheFadeOutTakesItsTimeWhenPaintingIsSlow) {
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "from half" : "from full");
+    openOverlay();
+    TScaleStatus& o = t.overlay();
+    t.pass(20 * 25);
+    if (half) t.typeKey(vk::Divide);
+    t.opacity.paintMs = 60;
+    const int64_t before = th::clock().monotonicMs();
+    t.typeKey(vk::digit(4));
+    while (o.visible() && th::clock().monotonicMs() - before < 3000) t.pass(5);
+    const int64_t took = th::clock().monotonicMs() - before;
+    t.opacity.paintMs = 0;
+    EXPECT_FALSE(o.visible());
+    EXPECT_EQ(o.alphaBlendValue(), 0);
+    EXPECT_GE(took, half ? 8 * 25 : 15 * 25);
+    EXPECT_LE(took, (half ? 8 * 25 : 15 * 25) + 2 * 60);  // the last step's paint, and the test's pass
+  }
+}
+
+// Keys typed while it fades out come to the overlay while it still shows: keypad divide brings it
+// back, any other key lets the fade go on.
+TEST_F(ScoopCalibration, KeypadDivideDuringTheFadeOutBringsTheOverlayBack) {
+  openOverlay();
+  TScaleStatus& o = t.overlay();
+  t.pass(20 * 25);
+  t.typeKey(vk::digit(4));
+  t.pass(3 * 25);
+  t.typeKey(vk::digit(5));
+  EXPECT_TRUE(o.visible());
+  t.typeKey(vk::Divide);
+  t.pass(20 * 25);
+  EXPECT_TRUE(o.visible());
+  EXPECT_EQ(o.alphaBlendValue(), 255);
+  EXPECT_EQ(&t.front(), &o);
 }
 
 TEST_F(ScoopCalibration, AKeyDuringTheFadeInEndsItSoTheNextShowingFadesInAgain) {
@@ -315,6 +355,7 @@ TEST_F(ScoopCalibration, AKeyDuringTheFadeInEndsItSoTheNextShowingFadesInAgain) 
   TScaleStatus& o = t.overlay();
   t.pass(4 * 25);
   t.typeKey(vk::Return);
+  t.pass(4 * 25);
   EXPECT_FALSE(o.visible());
   EXPECT_EQ(o.alphaBlendValue(), 0);
   t.pass(1000);
@@ -335,7 +376,7 @@ TEST_F(ScoopCalibration, TheKeyThatDismissesTheOverlayStaysWithIt) {
     uint16_t k = static_cast<uint16_t>(key);
     t.front().keyDown(k, 0);  // as the loop hands it to the form in front
     EXPECT_EQ(k, 0);
-    t.pass(10);
+    t.pass(400);
     EXPECT_FALSE(t.overlay().visible());
     EXPECT_FALSE(p.Choices.visible());
     EXPECT_EQ(p.Variety.caption(), sku);

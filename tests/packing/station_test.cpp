@@ -2,6 +2,10 @@
 // placed on the right scale (played through a pseudo-terminal), the conveyor's controller, the rows
 // of kwx2.grading, the figures, the keys and the check-in.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <set>
 
 #include "platform/ui/Keys.h"
 #include <filesystem>
@@ -10,9 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "packing/CaseJournal.h"
+#include "host/Host.h"
 #include "platform/devices/Sensors.h"
 #include "platform/sys/MachineInfo.h"
-#include "punch/PunchJournal.h"
+#include "platform/sys/Journal.h"
 #include "tests/packing/GradingTerminal.h"
 
 namespace th::test {
@@ -65,13 +70,18 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
     t.left(c.bytes);
     EXPECT_EQ(s.Scale1.caption(), c.weight);
     EXPECT_EQ(s.Scale1d.caption(), c.deviation);
-    EXPECT_EQ(s.LeftScaleState, c.state);
-    EXPECT_EQ(s.PaintedLeftState, c.state);
+    EXPECT_EQ(static_cast<int>(s.LeftScaleState), c.state);
+    EXPECT_EQ(static_cast<int>(s.PaintedLeftState), c.state);
     EXPECT_EQ(s.LeftScaleMoving, c.bytes[11] == 'M');
   }
-  // 14 bytes are still one message; 15 bytes up to the carriage return are dropped unread; a message without the unit shows where its "K" was.
+  // 14 bytes are still one message; before a longer one's last message is noise, dropped; a
+  // message without the unit shows where its "K" was.
   t.left("S    5.200KG  \r");
-  EXPECT_EQ(s.Scale1.caption(), "ERROR");
+  EXPECT_EQ(s.Scale1.caption(), "5.200");
+  t.left("#~%&S   5.250KG \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.250");
+  t.left("#~%&S   5.300 G \r");
+  EXPECT_EQ(s.Scale1.caption(), "5.250");
   // A message that arrives in two pieces is handed on whole.
   t.leftScale.send("S   5.0");
   t.pass(5);
@@ -81,7 +91,7 @@ TEST(GradingStation, ScaleMessagesAreShownAndRatedAgainstTheLimits) {
   EXPECT_EQ(s.ProgressLeft.caption(), "6");
   // The background follows the states: a red right panel over a weight above the limit.
   t.right(GradingTerminal::message(5.5, false));
-  EXPECT_EQ(s.PaintedRightState, 1);
+  EXPECT_EQ(static_cast<int>(s.PaintedRightState), 1);
 }
 
 // The limits a weight is rated against are the SKU's as its labels show them: three decimals,
@@ -117,7 +127,7 @@ TEST(GradingStation, WeightsAreRatedAgainstTheLimitsAsShown) {
       SCOPED_TRACE(w.kg);
       t.left(GradingTerminal::message(w.kg, false));
       EXPECT_EQ(s.Scale1d.caption(), w.deviation);
-      EXPECT_EQ(s.LeftScaleState, w.state);
+      EXPECT_EQ(static_cast<int>(s.LeftScaleState), w.state);
     }
   }
 }
@@ -152,7 +162,7 @@ TEST(GradingStation, CasesNameTheWorkerReadAtTheLastSkuKey) {
 TEST(GradingStation, OnePlacedCaseGivesOneRowAndOnePulseUntilThePanIsEmptied) {
   GradingTerminal t;
   TTOV& s = t.open();
-  t.pass(7880);  // ten seconds since the station opened when the sixth message (20 ms each) is in
+  t.pass(7900);  // ten seconds since the station opened when the sixth message (20 ms apart) comes
   t.right(GradingTerminal::message(-0.01, false));  // armed
   t.right(GradingTerminal::message(5.1, true));
   t.right(GradingTerminal::message(5.1, true));
@@ -390,13 +400,98 @@ TEST(GradingStation, AnExitDuringThePulseStopsTheConveyorFirst) {
   EXPECT_EQ(TOV, nullptr);
 }
 
+// On a loaded machine each pass of the loop takes its time: 10 ms of the virtual clock here.
+struct SlowPasses {
+  int id;
+  SlowPasses()
+      : id(th::app().addPoller([] {
+          th::clock().sleepUntil(th::clock().monotonicMs() + 10);
+          return false;
+        })) {}
+  ~SlowPasses() { th::app().removePoller(id); }
+};
+
+TEST(GradingStation, ThePulseIsTimedByTheClockAndOnlyTheManualRunBlinks) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(3000);
+  std::set<bool> underlinedInCasePulse, underlinedInManualRun;
+  bool manual = false;
+  const int watch = th::app().addPoller([&] {
+    if (!s.pulseRunning()) return false;
+    (manual ? underlinedInManualRun : underlinedInCasePulse).insert((s.Conveyor.font().style & th::fsUnderline) != 0);
+    return false;
+  });
+  {
+    SlowPasses slow;
+    t.weighCase(5.1);
+    t.pass(2000);
+  }
+  ASSERT_EQ(t.conveyor().size(), 2u);
+  const int64_t pulse = t.conveyor()[1].second - t.conveyor()[0].second;
+  EXPECT_GE(pulse, 1500);
+  EXPECT_LE(pulse, 1550);
+  EXPECT_EQ(underlinedInCasePulse, (std::set<bool>{true}));  // underlined throughout, no blinking
+
+  manual = true;
+  t.typeKey(th::vk::Return);
+  th::app().removePoller(watch);
+  ASSERT_EQ(t.conveyor().size(), 4u);
+  EXPECT_EQ(underlinedInManualRun, (std::set<bool>{true, false}));
+  EXPECT_FALSE(s.Conveyor.font().style & th::fsUnderline);
+}
+
+TEST(GradingStation, HoweverTheProgramEndsDuringThePulseTheConveyorIsStoppedFirst) {
+  struct Case {
+    const char* how;
+    std::function<void(GradingTerminal&)> end;
+  } cases[] = {
+      {"a planned end (the daily restart)", [](GradingTerminal&) { endProgram(0); }},
+      {"SIGTERM", [](GradingTerminal& t) {
+         t.host().catchStopSignals();
+         raise(SIGTERM);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GradingTerminal t;
+    t.open();
+    t.pass(3000);
+    bool ended = false;
+    const int watch = th::app().addPoller([&] {
+      if (!ended && t.conveyor().size() == 1) {
+        ended = true;
+        c.end(t);
+      }
+      return false;
+    });
+    t.weighCase(5.1);
+    t.pass(3000);
+    th::app().removePoller(watch);
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_EQ(t.conveyorBytes(), "!0SOCC!0SODD");
+  }
+}
+
+TEST(GradingStation, AClickOnTheLeftWeightStartsTheDemonstrationFeed) {
+  GradingTerminal t;
+  TTOV& s = t.open();
+  t.pass(3000);
+  s.Scale1.click();
+  EXPECT_EQ(s.Scale1.caption(), "7.900");
+  EXPECT_EQ(s.Scale2.caption(), "6.900");
+  EXPECT_TRUE(s.RightScaleMoving);
+  EXPECT_TRUE(t.cases().empty());  // the demonstration never records a case
+  EXPECT_EQ(t.conveyorBytes(), "");
+}
+
 TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   GradingTerminal t("1");
   t.open();
   t.pass(3000);
   t.sql("ALTER TABLE KWX2.GRADING RENAME TO GRADING_AWAY");
   t.weighCase(5.1);
-  const std::string weighed = punch::startingText(th::clock().now());
+  const std::string weighed = th::startingText(th::clock().now());
   EXPECT_TRUE(t.logHas("[TOV] Case Not Recorded"));
   EXPECT_TRUE(mainLogHas(t, "[CASE HELD           ]  SKU 4011 5.100"));
   t.sql("ALTER TABLE KWX2.GRADING_AWAY RENAME TO GRADING");
@@ -407,6 +502,24 @@ TEST(GradingStation, ACaseTheDatabaseRefusesIsHeldAndRecordedAtTheNextCheckIn) {
   EXPECT_LE(t.value("SELECT CHAR(GRADINGTIME) FROM KWX2.GRADING").substr(0, 19), weighed);
 }
 
+// A station whose clock runs 10 minutes ahead of the database server's writes the server's time,
+// as the punch screen does (the check-in before the station opened measured the offset).
+TEST(GradingStation, ACaseCarriesTheServersTimeNotTheTerminalsClock) {
+  GradingTerminal t;
+  t.start();
+  const std::string server = th::startingText(th::clock().now());
+  t.setNow(th::startingText(th::clock().now() + std::chrono::minutes(10)));
+  t.typeKey('C', th::ssShift);
+  t.pass(5000);
+  t.typeKey(th::vk::Multiply);
+  t.pass(2000);
+  t.weighCase(5.1);
+  ASSERT_EQ(t.cases().size(), 1u);
+  const std::string at = t.value("SELECT CHAR(GRADINGTIME) FROM KWX2.GRADING").substr(0, 19);
+  EXPECT_GE(at, server);
+  EXPECT_LT(at, th::startingText(th::clock().now() - std::chrono::minutes(5))) << at;
+}
+
 TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
   GradingTerminal t("1");
   t.open();
@@ -415,15 +528,16 @@ TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
   c.worker = 1032;
   c.scale = 102;
   c.sku = 4011;
-  c.weight = "5.100";
-  c.minimum = c.maximum = c.target = "5";
-  c.at = "2026-12-16 07:00:00";
+  c.weight = 5.1;
+  c.minimum = c.maximum = c.target = 5;
+  ASSERT_TRUE(th::parseStarting("2026-12-16 07:00:00", c.at));
   c.event = "SKU 4011 5.100";
   nlohmann::json withStatement = nlohmann::json::parse(packing::toLine(c));
   withStatement["sql"] = "UPDATE KWX2.EMPLOYEE SET LASTNAME = 'X'";
-  c.weight = "5.1; DELETE FROM KWX2.GRADING";
+  nlohmann::json withText = nlohmann::json::parse(packing::toLine(c));
+  withText["weight"] = "5.1; DELETE FROM KWX2.GRADING";
   std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
-  std::ofstream(journal, std::ios::app) << withStatement.dump() << "\n" << packing::toLine(c) << "\n";
+  std::ofstream(journal, std::ios::app) << withStatement.dump() << "\n" << withText.dump() << "\n";
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.EMPLOYEE WHERE LASTNAME = 'X'"), "0");
   EXPECT_TRUE(t.cases().empty());

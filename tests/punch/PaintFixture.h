@@ -40,7 +40,7 @@ inline nlohmann::json painterDesign(int W, int H) {
     a.merge_patch(b);
     return a;
   };
-  for (const char* n : {"EmployeeNumber", "ActivityNumber", "Location", "ChooseChecklist", "Bin", "SKU"})
+  for (const char* n : {"EmployeeNumber", "ActivityNumber", "Location", "ChooseChecklist", "Bin", "SKU", "Partial", "Quantity"})
     c.push_back(label(n, merged(bold, centred)));
   for (const char* n :
        {"ActivityText", "LocationText", "ChooseChecklistText", "BinText", "SKUText", "txtDate", "txtTime", "txtWeek"})
@@ -49,6 +49,7 @@ inline nlohmann::json painterDesign(int W, int H) {
        {"ActivityDescription", "LocationDescription", "ChooseChecklistDescription", "BinDescription", "SKUDescription",
         "LastActivity1A", "LastActivity2A", "txtTallyhorn", "txtTallyworks", "txtVersion", "Checklist"})
     c.push_back(label(n));
+  for (const char* n : {"PartialDescription", "QuantityDescription"}) c.push_back(label(n, bold));
   for (const char* n : {"LastActivity1", "LastActivity2"}) c.push_back(label(n, {{"font", {{"color", "clSilver"}}}}));
   for (const char* n : {"PasswordDisplay", "ThankYouInfo", "ChecklistName", "ChecklistAnswers"})
     c.push_back(label(n, merged(merged(bold, centred), {{"wordWrap", true}})));

@@ -43,6 +43,18 @@ th::Form* PunchTerminal::standIn(const std::string& name) const {
   return nullptr;
 }
 
+TEmployee& PunchTerminal::restart() {
+  destroyForms();
+  pass(600000);
+  createHost();
+  employee_ = new TEmployee();
+  adopt(employee_);
+  host().FClockState = "STARTUP";
+  employee_->show();
+  pass(60);
+  return *employee_;
+}
+
 void PunchTerminal::scan(const std::string& text) {
   typeKey(49, th::ssShift);
   for (char c : text) typeKey(static_cast<uint16_t>(static_cast<unsigned char>(c)));

@@ -2,6 +2,7 @@
 // The punch-screen fixture: a whole host on the embedded demo site with the real TEmployee created
 // in its place of the start order, the other forms as stand-ins, and recording doubles for sound and
 // desktop. start() shows the punch screen as the host's hand-over does and lets the launch timer run.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,28 @@ struct PunchDoubles {
   }
 };
 
+// What the punch screen's window was made to paint at once (a repaint that lets no message run):
+// `shown` of the punch screen at each.
+class ImmediatePaints : public th::WindowSystem {
+ public:
+  explicit ImmediatePaints(std::function<std::string(TEmployee&)> shown) : shown_(std::move(shown)) {}
+  std::vector<std::string> painted;
+  void formRepaintNow(th::Form& f) override {
+    if (&f == Employee) painted.push_back(shown_(static_cast<TEmployee&>(f)));
+  }
+  void formShown(th::Form&) override {}
+  void formHidden(th::Form&) override {}
+  void formRaised(th::Form&) override {}
+  void formChanged(th::Form&) override {}
+  void formDestroyed(th::Form&) override {}
+  void processEvents() override {}
+  void waitForEvents(int64_t) override {}
+  void wake() override {}
+
+ private:
+  std::function<std::string(TEmployee&)> shown_;
+};
+
 class PunchTerminal : public PunchDoubles, public HostTerminal {
  public:
   // args: the command line after the program's path; `replace` makes a stand-in of that name by the
@@ -38,6 +61,8 @@ class PunchTerminal : public PunchDoubles, public HostTerminal {
   TEmployee& e() { return *employee_; }
   // Shows the punch screen (first show) and lets the launch timer take it to mode Employee.
   void start();
+  // The program ends (its forms go), ten minutes pass, and it starts again on its punch screen.
+  TEmployee& restart();
   // A stand-in form global by name ("Map", "SuperMenu" ...).
   th::Form* standIn(const std::string& name) const;
   // Sets the mode caption directly, as a mode section would.

@@ -206,6 +206,35 @@ TEST(CheckIn, BellTableRingsEachBellOnceOnTheDigitalOutput) {
   EXPECT_EQ(c.output.writes().size(), 5u);  // states 32 and -1 write nothing
 }
 
+// The next bell is a line of the idle screen: a bell that passes while another screen shows moves
+// the line on without showing it over that screen.
+TEST(CheckIn, TheNextBellShowsOnlyOnTheIdleScreen) {
+  CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 06:59:00");
+  c->sql("DELETE FROM KWX2.SHIFTBELLSDETAIL");
+  c->sql("INSERT INTO KWX2.SHIFTBELLSDETAIL (BELLPROGRAM, EVENTTYPE, OFFSETMSEC, STATE, DELAYMSEC, COMMENTS) "
+         "VALUES (1, 0, 0, 5, 0, 'Shift start'), (1, 0, 60, 5, 0, 'Late gate'), (1, 0, 120, 5, 0, 'Yard'), "
+         "(1, 0, 180, 5, 0, 'Last')");
+  c->start();
+  TEmployee& e = c->e();
+  ASSERT_TRUE(e.BuzzerTime.visible());
+  c->setMode(mode::Password);
+  e.DrawPassElements();
+  EXPECT_FALSE(e.BuzzerTime.visible());
+  c->pass(60'000 + 500);  // 07:00:00 rings
+  EXPECT_EQ(e.BuzzerTime.caption(), "07:01:00 Late gate");
+  EXPECT_FALSE(e.BuzzerTime.visible());
+  c->setMode(mode::Supervisor);
+  c->pass(60'000);  // 07:01:00, under the menu
+  EXPECT_EQ(e.BuzzerTime.caption(), "07:02:00 Yard");
+  EXPECT_FALSE(e.BuzzerTime.visible());
+  c->setMode(mode::Employee);
+  e.DrawMainElements();  // back to idle: the line shows again
+  EXPECT_TRUE(e.BuzzerTime.visible());
+  c->pass(60'000);  // 07:02:00 on the idle screen
+  EXPECT_EQ(e.BuzzerTime.caption(), "07:03:00 Last");
+  EXPECT_TRUE(e.BuzzerTime.visible());
+}
+
 TEST(CheckIn, ABellDuringABusySecondIsNotLost) {
   CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 06:59:00");
   c->sql("DELETE FROM KWX2.SHIFTBELLSDETAIL");

@@ -132,6 +132,36 @@ TEST(Checklist, TheLastAnswerCompletesThePunchWithTheChecklistAndMachine) {
   EXPECT_EQ(t.played()[0], "GoodTone.wav");
 }
 
+TEST(Checklist, AChecklistOfThirtyOneQuestionsIsFinishedAndStoredWhole) {
+  ChecklistTerminal t;
+  // A long daily check: 31 questions of two answers each.
+  std::string rows = "(40, 1, 8, -1, -1, 108, 'SIMPLE', 'Long daily check')";
+  int id = 41;
+  for (int q = 1; q <= 31; ++q) {
+    rows += ", (" + std::to_string(id++) + ", 1, 8, " + std::to_string(q) + ", -1, " + std::to_string(q) + ", NULL, 'Q" +
+            std::to_string(q) + "')";
+    for (int a = 1; a <= 2; ++a)
+      rows += ", (" + std::to_string(id++) + ", 1, 8, " + std::to_string(q) + ", " + std::to_string(a) + ", " +
+              std::to_string(a) + ", NULL, 'A" + std::to_string(a) + "')";
+  }
+  t.sql("INSERT INTO KWX2.CHECKLISTS (CHKID, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, SORTORDER, REFNUM, "
+        "TEXTLANG1) VALUES " + rows);
+  t.sql("INSERT INTO KWX2.EMPLOYEECHECKLISTS (EMPLOYEE, CHKID) VALUES (1034, 40)");
+  TEmployee& e = t.e();
+  e.WorkerChecklists.close();
+  t.answering(108);
+  t.pass(100);
+  ASSERT_EQ(e.FChecklistQuestions, 31);
+  const std::string answers = "1212121212121212121212121212122";
+  t.typeDigits(answers);
+  EXPECT_EQ(t.completed(), 1);
+  EXPECT_TRUE(t.mainLogHas("[CHECKLIST COMPLETED ]  Long daily check/ [" + answers + "]"));
+  t.pass(4000);
+  EXPECT_EQ(e.mode(), mode::Employee);
+  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MAX(CHKQUESTION) FROM KWX2.CHECKLISTS_DATA WHERE CHKLIST = 8"), "32 31");
+  EXPECT_EQ(t.value("SELECT CHKRESPONSE FROM KWX2.CHECKLISTS_DATA WHERE CHKLIST = 8 AND CHKQUESTION = 31"), "2");
+}
+
 TEST(Checklist, AChecklistWithoutQuestionsRefusesAnAnswerAndCompletesOnAKeyThatAddsNone) {
   ChecklistTerminal t;
   t.sql("INSERT INTO KWX2.CHECKLISTS (CHKID, CHKGROUP, CHKLIST, CHKQUESTION, CHKRESPONSE, SORTORDER, REFNUM, "

@@ -139,22 +139,17 @@ TEST(DialogActivity, ASingleMachineChecklistAsksForTheMachineAndSeveralAreOffere
   EXPECT_TRUE(t.logHas("[ACT] 2 Checklists Available"));
 }
 
-// Configuration text never reaches a statement as it stands: a malformed value refuses the entry with
-// one log line and the bad tone, and no query fails (no retries, no end of the program).
-TEST(DialogActivity, MalformedConfigurationRefusesTheEntryWithoutAFailingQuery) {
+// Configuration text never reaches a statement as it stands: a greenhouse that is no number (the
+// path list has no greenhouse to show) refuses the entry with one log line and the bad tone, and no
+// query fails (no retries, no end of the program).
+TEST(DialogActivity, AGreenhouseThatIsNoNumberRefusesTheEntryWithoutAFailingQuery) {
   struct Case {
     const char* what;
     const char* change;
     const char* logged;
   } cases[] = {
-      {"clock group", "UPDATE KWX2.LUTS SET RESPONSE = 'one' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
-       "clock group of terminal 101 (KWX2.LUTS group 34) is not a number: 'one'"},
       {"greenhouse", "UPDATE VANTRELL.LUTS SET RESPONSE = '1 2' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
        "(VANTRELL.LUTS group 34) is not a number: '1 2'"},
-      {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '950);DROP,x' WHERE ACTIVITY = 110",
-       "valid locations of activity 110 are not a list of paths: '950);DROP,x'"},
-      {"path range", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-14O' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
-       "(VANTRELL.LUTS group 6) is not two three-digit paths: '1O1-14O'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,15 +167,26 @@ TEST(DialogActivity, MalformedConfigurationRefusesTheEntryWithoutAFailingQuery) 
   }
 }
 
-// A malformed entry among good ones is logged and left out; the worker chooses from what is left.
-TEST(DialogActivity, AMalformedEntryOfTheFurtherPathsOrThePathRangeIsLeftOut) {
+// A malformed entry is logged once and left out; the worker chooses from what is left, also when
+// nothing of the text is well formed, and no query fails.
+TEST(DialogActivity, AMalformedEntryOfTheRulesIsLoggedOnceAndLeftOut) {
   struct Case {
     const char* what;
     const char* change;
     const char* logged;
-    int line;
+    int line;  // the line of the path list the entry writes, or -1
     const char* filter;
   } cases[] = {
+      {"valid locations all malformed", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = 'abc' WHERE ACTIVITY = 110",
+       "[ACT] Valid Location Entry Ignored: abc", 32, "AND ((PATH < 850) OR (PATH IN (0)))"},
+      {"valid locations not a list", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '950);DROP,x' WHERE ACTIVITY = 110",
+       "[ACT] Valid Location Entry Ignored: x", 32, "AND ((PATH < 850) OR (PATH IN (0)))"},
+      {"path range too short", "UPDATE VANTRELL.LUTS SET RESPONSE = '12' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "[ACT] Path Range Entry Ignored: 12", 33, ""},
+      {"path range both ends", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-14O' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
+       "[ACT] Path Range Entry Ignored: 14O", 33, ""},
+      {"clock group", "UPDATE KWX2.LUTS SET RESPONSE = 'G1' WHERE GROUPTYPE = 34 AND LOOKUP = 101",
+       "[ACT] Clock Group Entry Ignored: G1", -1, ""},
       {"valid locations", "UPDATE KWX2.ACTIVITYLOCATIONS SET VALIDLOCATIONS = '951, 9x2,952' WHERE ACTIVITY = 110",
        "[ACT] Valid Location Entry Ignored: 9x2", 32, "AND ((PATH < 850) OR (PATH IN (0,951,952)))"},
       {"path range low end", "UPDATE VANTRELL.LUTS SET RESPONSE = '1O1-140' WHERE GROUPTYPE = 6 AND LOOKUP = 101",
@@ -196,10 +202,14 @@ TEST(DialogActivity, AMalformedEntryOfTheFurtherPathsOrThePathRangeIsLeftOut) {
     t.enterActivity(1001);
     t.type("110");
     EXPECT_EQ(t.e().mode(), mode::Location);
-    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_EQ(t.logCount(c.logged), 1);
     EXPECT_FALSE(t.logHas("[ACT] Configuration Problem: "));
-    EXPECT_EQ(t.e().LocationPaths.lines().at(static_cast<size_t>(c.line)), c.filter);
+    if (c.line >= 0) {
+      EXPECT_EQ(t.e().LocationPaths.lines().at(static_cast<size_t>(c.line)), c.filter);
+    }
     EXPECT_EQ(t.badTones(), 0);
+    EXPECT_FALSE(t.logHas("ERR-LOC"));
+    EXPECT_FALSE(t.logHas("FAILED QUERY"));
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <numeric>
 
+#include "platform/ui/Render.h"
+#include "punch/paint/ScreenLayout.h"
 #include "tests/punch/dialog_fixture.h"
+#include "tests/support/Pixels.h"
 
 namespace th::test {
 namespace {
@@ -155,4 +158,83 @@ TEST(DialogPartial, EachQuarterHasItsText) {
 }
 
 }  // namespace
+}  // namespace th::test
+
+namespace th::test {
+
+namespace {
+
+// The box of near-white pixels inside `area` of the screen as shown; empty when there are none.
+th::Rect whiteIn(const th::Bitmap32& shown, const th::Rect& area) {
+  th::Rect r{area.right, area.bottom, area.left, area.top};
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (th::test::nearColour(shown.pixel(x, y), th::clWhite, 40)) {
+        r.left = std::min(r.left, x), r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1), r.bottom = std::max(r.bottom, y + 1);
+      }
+  return r.right > r.left ? r : th::Rect{};
+}
+
+bool inside(const th::Rect& inner, const th::Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+// The part of the path stands in the third header row at every panel size, its digit in the number
+// cell and its text in the description cell; the quantity heads the list box of its screen; both
+// in the fonts of the header numbers and descriptions, and no path of a list lies under them.
+TEST(DialogPartial, ThePartAndTheQuantityAreLaidOutByThePainterAtEverySize) {
+  for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    DialogTerminal t;
+    TEmployee& e = t.e();
+    e.setBounds(0, 0, W, H);
+    t.enterActivity(1001);
+    t.type("110126");
+    ASSERT_EQ(e.mode(), mode::Partial);
+    const th::Rect numberCell = punch::refRect({180, 180, 360, 270}, W, H),
+                   descriptionCell = punch::refRect({360, 180, 1024, 270}, W, H);
+    const auto noSlotOver = [&](const th::Rect& row) {
+      for (int n = 1; n <= 54; ++n)
+        for (const char kind : {'N', 'T'}) {
+          char name[16];
+          std::snprintf(name, sizeof name, "Label%02d%c", n, kind);
+          const auto& slot = e.component<th::Label>(name);
+          if (slot.visible()) {
+            EXPECT_GE(slot.top(), row.bottom) << name;
+          }
+        }
+    };
+
+    t.type("2");  // Half Path, then the quantity (harvest asks for one)
+    ASSERT_EQ(e.mode(), mode::Quantity);
+    t.type("01");
+    th::Bitmap32 shown = th::renderForm(e);
+    EXPECT_EQ(e.Quantity.font().size, punch::scaleFont(6, H));
+    const th::Rect digits = whiteIn(shown, e.Quantity.bounds());
+    EXPECT_FALSE(digits.width() == 0) << "the quantity typed shows";
+    const th::Rect listBox = punch::refRect({45, 200, 979, 622}, W, H);
+    EXPECT_TRUE(inside(digits, th::Rect{numberCell.left, listBox.top, numberCell.right, listBox.bottom}));
+    noSlotOver(e.Quantity.bounds());
+
+    e.ResetTallyhorn();
+    t.enterActivity(1001);
+    t.type("110126");
+    ASSERT_EQ(e.mode(), mode::Partial);
+    e.Partial.setCaption("2");  // as typed, before the quantity takes its place
+    e.PartialDescription.setCaption("Half Path");
+    e.PartialDescription.setVisible(true);
+    e.DrawPartialElements();
+    shown = th::renderForm(e);
+    EXPECT_EQ(e.PartialDescription.font().size, punch::scaleFont(4, H));
+    const th::Rect part = whiteIn(shown, e.Partial.bounds()), text = whiteIn(shown, e.PartialDescription.bounds());
+    EXPECT_FALSE(part.width() == 0 || text.width() == 0);
+    EXPECT_TRUE(inside(part, numberCell));
+    EXPECT_TRUE(inside(text, descriptionCell));
+    noSlotOver(numberCell);
+  }
+}
+
 }  // namespace th::test

@@ -36,11 +36,17 @@ class ChecklistPunch : public ChecklistTerminal {
     p.starting = startingAt(starting);
     return p;
   }
-  // Takes the answers typed and stores them with the punch of `starting`; false when none were taken.
+  // Takes the answers typed and stores them with the punch of `starting` (twice, as a restart would:
+  // the second finds them in); false when none were taken.
   bool store(const std::string& starting = "2026-12-16 07:30:05") {
     auto c = e().takeChecklistAnswers();
     if (!c) return false;
-    e().StoreChecklistAnswers(punchAt(starting), *c, nullptr);
+    punch::HeldPunch h;
+    h.punch = punchAt(starting);
+    h.checklist = c;
+    e().StoreChecklistAnswers(h, [] {}, nullptr);
+    // Stored again (a restart before its journal line let go): found in by its record number.
+    e().StoreChecklistAnswers(h, [] {}, nullptr);
     return true;
   }
   std::vector<std::vector<std::string>> stored() {
@@ -71,8 +77,6 @@ TEST(ChecklistAnswers, StoredWithTheHeaderAndOneRowPerAnswerUnderThePunchTime) {
   EXPECT_TRUE(t.logHas("[PUN] Checklist: True"));
   EXPECT_TRUE(t.logHas("[PUN] ...Checklist Result: 213 (3)"));
   EXPECT_TRUE(t.logHas("[PUN} ...Checklist Expected: 3"));
-  ASSERT_TRUE(t.store());  // the same punch's answers are not stored twice
-  EXPECT_EQ(t.stored().size(), 4u);
 }
 
 TEST(ChecklistAnswers, RecordNumbersRunUpwardInTheWorkersOwnRange) {
@@ -430,6 +434,24 @@ TEST(ProductionProgram, StartedByItsFolderWithTheClockDatabaseAndDebugArguments)
 namespace th::test {
 namespace {
 
+// Erik Larsen at the cart check on the demo terminal, up to its last answer: `beforeLastKey` runs,
+// then the last key records the punch.
+void punchCartCheck(PunchTerminal& t, const std::function<void()>& beforeLastKey) {
+  TEmployee& e = t.e();
+  e.enterWorker(1034);
+  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
+  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
+  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
+  e.setMode("[EMP] ", mode::Activity);
+  t.typeDigits("180");
+  ASSERT_EQ(e.mode(), mode::ChooseChecklist);
+  t.typeDigits("102");
+  ASSERT_EQ(e.mode(), mode::Checklist);
+  t.typeDigits("2");
+  beforeLastKey();
+  t.typeDigits("1");
+}
+
 // The whole way on the demo terminal from the activity on: the checklist activity, the cart check chosen
 // and answered; the punch is recorded with its answers and the activity's alert goes out, also when the
 // first insert fails (the reconnect closes the checklist's queries) or the database takes the punch
@@ -448,19 +470,9 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
     RelayGuard guard(&relay);
     t.start();
     TEmployee& e = t.e();
-    // Erik Larsen identified, as the identification leaves him.
-    e.enterWorker(1034);
-    t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
-    e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
-    e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
-    e.setMode("[EMP] ", mode::Activity);
-    t.typeDigits("180");
-    ASSERT_EQ(e.mode(), mode::ChooseChecklist);
-    t.typeDigits("102");
-    ASSERT_EQ(e.mode(), mode::Checklist);
-    if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
-    t.typeDigits("2");
-    t.typeDigits("1");
+    punchCartCheck(t, [&] {
+      if (c.refusedInserts != 0) db.failWhen("INSERT INTO KWX2.WORKDATA (", c.refusedInserts > 0 ? c.refusedInserts : 0);
+    });
     t.pass(4000);
     EXPECT_EQ(e.mode(), mode::Employee);
     EXPECT_FALSE(t.logHas("[PUN] Checklist: False"));
@@ -485,6 +497,53 @@ TEST(ChecklistPunchOnTheDemoTerminal, AnsweredChecklistIsStoredWithThePunchAndAl
   }
 }
 
+TEST(ChecklistPunchOnTheDemoTerminal, WhatThePunchOwesIsDoneOnceWhenTheProgramEndsJustAfterItsCommit) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
+  th::mail::RecordingRelay relay;
+  RelayGuard guard(&relay);
+  t.start();
+  punchCartCheck(t, [&] { db.killAfterNextCommit(); });
+  ASSERT_FALSE(t.logHas("[PUN] Punch Processing Complete"));  // it ended right after the row's commit
+  EXPECT_TRUE(relay.sent.empty());
+
+  t.restart();
+  t.pass(61000);
+  t.pass(61000);
+  const std::string starting =
+      t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180 AND MODIFIER = 'CLOCK'");
+  ASSERT_FALSE(starting.empty());
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE = 1034"), starting);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID BETWEEN 103400000 AND 103499999"), "3");
+  ASSERT_EQ(relay.sent.size(), 1u);  // once
+  EXPECT_EQ(relay.sent[0].subject, "KWX2/Activity Alert for Forklift (A#180)");
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 1034), "[PUNCH REPLAYED      ]  W#1034 / A#180"));
+  EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+}
+
+TEST(ChecklistPunchOnTheDemoTerminal, ASiteWhoseChecklistTableNamesItsColumnsOtherwiseRecordsEveryPunch) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.start();
+  for (const char* rename : {"EMPLOYEE TO WORKER", "PUNCHSTARTING TO PUNCH_AT", "CHKQUESTION TO QUESTION"})
+    t.sql(std::string("ALTER TABLE KWX2.CHECKLISTS_DATA RENAME COLUMN ") + rename);
+  // The database takes no punch row for a while: the checklist punch and one behind it are held.
+  punchCartCheck(t, [&] { db.failWhen("INSERT INTO KWX2.WORKDATA (", 0); });
+  t.pass(4000);
+  addWorker(t, {.number = 2001, .defaultActivity = 170});
+  t.typeDigits("2001");
+  t.pass(4000);
+  ASSERT_EQ(punch::PunchJournal::forDatabase("DEMO").rows().size(), 2u);
+  db.heal();
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE = 1034 AND ACTIVITY = 180"), "1");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE = 2001"), "1");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA WHERE CHKDATAID BETWEEN 103400000 AND 103499999"), "3");
+  EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+  EXPECT_FALSE(t.logHas("no such column"));
+}
+
 // A supervisor who is no member of the team answers the cart check for its punch: each member gets
 // his row, the answers are stored with none of them, and the log says so.
 TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWithTheMembers) {
@@ -494,17 +553,8 @@ TEST(ChecklistPunchOnTheDemoTerminal, ATeamPunchLogsThatTheAnswersAreNotStoredWi
     addWorker(t, {.number = n, .team = 9});
     addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
   }
-  TEmployee& e = t.e();
-  e.enterWorker(1034);
-  t.host().RunQuery("ERR-TEST", e.WorkerRow, RunType::OpenFirst);
-  e.ActivityList.setLine(TEmployee::ActivityList_Fingerprint, "1");
-  e.ActivityList.setLine(TEmployee::ActivityList_Clock, "101");
-  e.setMode("[EMP] ", mode::Activity);
-  e.FTeamPunchTeam = 9;
-  t.typeDigits("180");
-  t.typeDigits("102");
-  ASSERT_EQ(e.mode(), mode::Checklist);
-  t.typeDigits("21");
+  t.e().FTeamPunchTeam = 9;
+  punchCartCheck(t, [] {});
   t.pass(4000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY = 180 AND EMPLOYEE IN (2201, 2202)"), "2");
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.CHECKLISTS_DATA"), "0");

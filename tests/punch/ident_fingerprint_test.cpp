@@ -1,8 +1,10 @@
 // Identification by fingerprint on the idle screen: the quality gate, the candidate filters, what a
 // match and a miss leave in the database, and the punch a scan decides.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/devices/Fingerprint.h"
+#include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
 
 namespace th::test {
@@ -157,22 +159,60 @@ TEST(Fingerprint, TypedDigitsNarrowTheCandidatesAndAMissWidensTheNext) {
   EXPECT_TRUE(t.reports().empty());
 }
 
-// What the punch screen's window was made to paint at once, by the progress caption it showed.
-class ImmediatePaints : public th::WindowSystem {
- public:
-  std::vector<std::string> progress;
-  void formRepaintNow(th::Form& f) override {
-    if (&f == Employee) progress.push_back(punchScreen()->LastActivity2.caption());
+// While another program holds the database's write lock, the scan's statistics rows wait for
+// nothing in front of the punch: the worker is thanked at once and the punch keeps the scan's time.
+TEST(Fingerprint, AWriteLockedDatabaseKeepsNoStatisticsInFrontOfThePunch) {
+  ScanTerminal t;
+  addWorker(t, {.number = 2001, .defaultActivity = 110});
+  t.enrol(2001, fingerOf(2001));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((t.dbFolder() + "/kwx2.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const int64_t scanned = t.clock().monotonicMs();
+  int64_t thanked = -1;
+  struct Tone : th::sys::RecordingSound {
+    std::function<void()> onSuccess;
+    bool playAsync(const std::string& path) override {
+      if (path.find("Success.wav") != std::string::npos && onSuccess) onSuccess();
+      return RecordingSound::playAsync(path);
+    }
+  } tone;
+  tone.onSuccess = [&] { thanked = t.clock().monotonicMs(); };
+  th::sys::setSound(&tone);
+  t.touch(fingerOf(2001));
+  th::sys::setSound(&t.sound);
+  ASSERT_GE(thanked, 0);
+  EXPECT_LT(thanked - scanned, 1000);
+  const auto held = punch::PunchJournal::forDatabase("DEMO").rows();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(punch::startingText(held[0].punch.starting), "2026-12-16 07:30:00");
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "2026-12-16 07:30:00");
+}
+
+TEST(Fingerprint, AnAutoPunchOutOnASiteWithoutAnOutTypeActivityIsRefusedNotRecordedAsActivity0) {
+  ScanTerminal t("2026-12-16 16:00:01");
+  t.sql("UPDATE KWX2.LUTS SET SORTORDER = 1 WHERE GROUPTYPE = 28 AND LOOKUP = 0");
+  t.sql("INSERT INTO KWX2.SHIFT (SHIFT, LONGNAME, START, FINISH, FINISH24) VALUES (9, 'Day', '07:00:00', '16:00:00', 0)");
+  t.sql("UPDATE KWX2.ACTIVITY SET ACTIVITYTYPE = 0 WHERE ACTIVITYTYPE = 2");
+  addWorker(t, {.number = 2001, .defaultActivity = 110, .shift = 9});
+  t.enrol(2001, fingerOf(2001));
+  addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});
+  for (int scan = 0; scan < 2; ++scan) {
+    t.sound.played.clear();
+    t.touch(fingerOf(2001));
+    t.pass(3500);
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1");
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY=0"), "0");
+    EXPECT_TRUE(t.logHas("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused"));
+    EXPECT_EQ(t.played().back(), "BadTone.wav");
+    EXPECT_EQ(t.e().mode(), mode::Employee);
   }
-  void formShown(th::Form&) override {}
-  void formHidden(th::Form&) override {}
-  void formRaised(th::Form&) override {}
-  void formChanged(th::Form&) override {}
-  void formDestroyed(th::Form&) override {}
-  void processEvents() override {}
-  void waitForEvents(int64_t) override {}
-  void wake() override {}
-};
+  EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
+  EXPECT_TRUE(t.reports().empty());
+}
 
 // The search lets no message run, so each step of its progress is painted as it is reached.
 TEST(Fingerprint, EachStepOfTheSearchIsPaintedAtOnce) {
@@ -181,12 +221,12 @@ TEST(Fingerprint, EachStepOfTheSearchIsPaintedAtOnce) {
     addWorker(t, {.number = w, .defaultActivity = 110});
     t.enrol(w, fingerOf(w));
   }
-  ImmediatePaints paints;
+  ImmediatePaints paints([](TEmployee& e) { return e.LastActivity2.caption(); });
   th::app().setWindowSystem(&paints);
   t.touch(fingerOf(9999));
   th::app().setWindowSystem(nullptr);
   EXPECT_EQ(t.lastSearch()[2], "3");
-  EXPECT_EQ(paints.progress, (std::vector<std::string>{".>...", "..>..", "...>."}));
+  EXPECT_EQ(paints.painted, (std::vector<std::string>{".>...", "..>..", "...>."}));
 }
 
 TEST(Fingerprint, AMatchIsCountedOnItsTemplateAndOversizedTemplatesAreSkipped) {

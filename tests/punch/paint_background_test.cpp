@@ -227,15 +227,15 @@ TEST(PaintBackground, SmallOrTranslucentPictureLiesOverBlack) {
              "translucent");
 }
 
-// A background prepared ahead leaves the display as it is; shown later, with the worker's parts of
-// that paint and after the site's picture changed, it is the background composed then.
-TEST(PaintBackground, PreparedAheadShowsAsComposedAtThePaint) {
+// The memory got ahead for the first background leaves the display as it is and is never shown as
+// a background; every mode shown after it, with the worker's parts of that paint and after the
+// site's picture changed, is the background composed then.
+TEST(PaintBackground, MemoryGotAheadShowsAsComposedAtThePaint) {
   constexpr int W = 640, H = 400;
   Inputs inputs(0);
   punch::BackdropCache cache;
   th::Bitmap32 display(W, H, th::argb(1, 2, 3));
-  for (Backdrop mode : {Backdrop::Activity, Backdrop::Location, Backdrop::ThankYou}) cache.prepare(mode, W, H, inputs.in);
-  cache.reserve(W, H);  // the memory of the first background composed at a paint: never shown as one
+  cache.reserve(W, H);
   EXPECT_EQ(display.pixel(W / 2, H / 2), th::argb(1, 2, 3));
   for (bool newPicture : {false, true}) {
     if (newPicture) inputs.picture.fillRect({0, 0, 800, 600}, th::argb(20, 40, 220));

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Render.h"
+#include "punch/paint/ScreenLayout.h"
 #include "punch/paint/ScreenPainter.h"
 #include "tests/punch/PunchTerminal.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/punch/ChosenActivity.h"
 
 namespace {
@@ -174,5 +177,91 @@ TEST(PaintOnThePunchScreen, Snapshots) {
     p.DrawActivityElements();
     t.snapshot(e, "activity-" + size);
     e.HideFields();
+  }
+}
+
+// The longest status text (255 characters) is cut at the edges of its box, the bottom-centre one:
+// nothing of it reaches the date box or the clock-name box beside it, at any panel size.
+TEST(PaintOnThePunchScreen, ALongStatusTextStaysInsideItsBox) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  punch::ScreenPainter p(e, e.entry);
+  for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    e.setBounds(0, 0, W, H);
+    e.txtStatus.setCaption(std::string(255, 'W'));
+    for (th::Label* l : {&e.txtDate, &e.txtTime, &e.txtWeek, &e.txtTallyhorn, &e.txtTallyworks, &e.txtVersion})
+      l->setCaption("");  // the boxes beside it empty, so that only the status line is white there
+    p.DrawMainElements();
+    const th::Bitmap32 shown = th::renderForm(e);
+    const th::Rect box = punch::refRect({180, 642, 845, 768}, W, H);
+    const th::Rect line = e.txtStatus.bounds();
+    int inBox = 0, outside = 0;
+    for (int y = line.top; y < line.bottom; ++y)
+      for (int x = 0; x < W; ++x)
+        if (th::test::nearColour(shown.pixel(x, y), th::clWhite, 40)) ++(x >= box.left && x < box.right ? inBox : outside);
+    EXPECT_GT(inBox, 100);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// The debug panel's memo is a running log: its newest line is in view, however many came before.
+TEST(PaintOnThePunchScreen, TheDebugMemoFollowsItsNewestLines) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  e.DEBUGPanel.setVisible(true);
+  e.Memo1.clear();
+  for (int i = 0; i < 300; ++i) e.Memo1.addLine("");
+  e.Memo1.addLine("WWWWWWWWWWWWWWWWWWWW");
+  const th::Bitmap32 shown = th::renderForm(e);
+  const th::Rect memo = e.Memo1.formRect();
+  int lime = 0;
+  for (int y = memo.top; y < memo.bottom; ++y)
+    for (int x = memo.left; x < memo.right; ++x) lime += th::test::nearColour(shown.pixel(x, y), th::clLime, 80);
+  EXPECT_GT(lime, 20);
+}
+
+// The footer's boxes were measured for Tahoma's widths: the terminal's name stands whole in its box
+// at every panel width the sites use (the face mapped to Tahoma has its metrics).
+TEST(PaintOnThePunchScreen, TheTerminalsNameStandsWholeInTheFooter) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  punch::ScreenPainter p(e, e.entry);
+  for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    e.setBounds(0, 0, W, H);
+    e.txtTallyworks.setCaption("TH-NORTH-101");
+    p.DrawMainElements();
+    const th::Bitmap32 shown = th::renderForm(e);
+    const th::Rect box = e.txtTallyworks.bounds();
+    int right = -1;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        if (th::test::nearColour(shown.pixel(x, y), th::clWhite, 60)) right = std::max(right, x);
+    ASSERT_GE(right, box.left);
+    EXPECT_LT(right, box.right - 2) << "the name runs to the box's edge: cut";
+  }
+}
+
+// A checklist name of two lines stands whole in its band, not cut through its second line.
+TEST(PaintOnThePunchScreen, AChecklistNameOfTwoLinesStandsWhole) {
+  th::test::PunchTerminal t;
+  TEmployee& e = t.e();
+  punch::ScreenPainter p(e, e.entry);
+  for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    e.setBounds(0, 0, W, H);
+    e.ChecklistName.setCaption("Forklift pre-use check, counterbalance and reach trucks of the packhouse    2/3");
+    p.DrawElement_Center_Checklist(W, H);
+    e.ChecklistName.setVisible(true);
+    const th::Bitmap32 shown = th::renderForm(e);
+    const th::Rect box = e.ChecklistName.bounds();
+    int top = box.bottom, bottom = -1;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        if (th::test::nearColour(shown.pixel(x, y), th::clWhite, 60)) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(bottom, 0);
+    EXPECT_LT(bottom, box.bottom - 1) << "the second line runs out of the band: cut";
+    EXPECT_GT(bottom - top, box.height() / 2) << "two lines";
   }
 }

@@ -19,7 +19,7 @@ void expectBounds(const th::Label& l, int left, int top, int width, int height) 
 TEST(PaintRegions, IdleScreenAt1024x768) {
   PaintScreen s;
   s.painter.DrawMainElements();
-  expectBounds(s.label("txtStatus"), 164, 653, 696, 38);
+  expectBounds(s.label("txtStatus"), 180, 653, 665, 38);  // the bottom-centre box
   EXPECT_EQ(s.label("txtStatus").font().size, 17);
   expectBounds(s.label("EmployeeNumber"), 102, 192, 819, 422);
   EXPECT_EQ(s.label("EmployeeNumber").font().size, 192);

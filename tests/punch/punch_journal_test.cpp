@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/db/Database.h"
 #include "platform/sys/DurableFile.h"
 #include "punch/PunchJournal.h"
 #include "tests/punch/PunchRows.h"
@@ -43,29 +44,50 @@ struct Held {
     addWorker(t, {.number = 2001, .defaultActivity = 170});
   }
   std::string rowsOf2001() { return t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"); }
+  // Every punch of workers 2101 to 2110 is in once, none held, none set aside.
+  void expectWorkers2101To2110RecordedOnce() {
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN "
+                      "2101 AND 2110"),
+              "10 10");
+    EXPECT_TRUE(fileLines(journal).empty());
+    EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+    EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+  }
   std::string currentStart() { return t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"); }
   // The program ends and starts again on its punch screen.
   TEmployee& restart() {
-    t.destroyForms();
-    t.pass(600000);
-    t.createHost();
-    auto* again = new TEmployee();
-    t.adopt(again);
-    t.host().FClockState = "STARTUP";
-    again->show();
-    t.pass(60);
+    TEmployee& again = t.restart();
     t.host().FDefaultGreenhouse = 1;
     t.host().FDefaultPhase = 12;
-    return *again;
+    return again;
   }
 };
 
-// A sound double that does something when the success tone plays: the moment between the thank-you
-// screen and the insert.
+// Punches of activity 120 at 07:20, held in the journal in this order.
+void holdPunchesOf(const std::string& journalPath, const std::vector<int>& workers) {
+  punch::PunchJournal journal(journalPath);
+  for (int worker : workers) {
+    punch::HeldPunch p;
+    p.punch.worker = worker;
+    p.punch.activity = 120;
+    p.punch.station = 101;
+    p.punch.starting = startingAt("2026-12-16 07:20:00");
+    p.event = std::to_string(worker) + " / A#120";
+    journal.append(p);
+  }
+}
+
+// A sound double that does something when the success tone plays: the moment the worker is thanked.
 struct SoundHook : th::sys::RecordingSound {
   std::function<void()> onSuccess;
+  std::function<void()> onBad;  // the first bad tone after the worker is found
   bool playAsync(const std::string& path) override {
     RecordingSound::playAsync(path);
+    if (path.find("BadTone.wav") != std::string::npos && onBad) {
+      auto f = std::move(onBad);
+      onBad = nullptr;
+      f();
+    }
     if (path.find("Success.wav") != std::string::npos && onSuccess) {
       auto f = std::move(onSuccess);
       onSuccess = nullptr;
@@ -110,12 +132,64 @@ TEST(PunchJournal, AWriteLockHeldForFiveMinutesLosesNoneOfTenWorkersPunches) {
     for (const auto& l : fileLines(h.journal)) EXPECT_NE(l.find("\"refused\":0"), std::string::npos) << l;
   }
   t.pass(61000);
-  EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN 2101 "
-                    "AND 2110"),
-            "10 10");
+  h.expectWorkers2101To2110RecordedOnce();
+}
+
+TEST(PunchJournal, ATeamPunchUnderAWriteLockHoldsTheRestOnceTheDatabaseIsFoundBusy) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int n = 2201; n <= 2211; ++n) {
+    addWorker(t, {.number = n, .team = 9});
+    addPunch(t, {.worker = n, .starting = "2026-12-16 07:05:00", .team = 9});
+  }
+  TEmployee& e = t.e();
+  e.FTeamPunchTeam = 9;
+  e.setMode(mode::Activity);
+  t.enterPunch(1100, "110", "127");
+  {
+    WriteLock lock(t.dbFolder());
+    const int64_t before = t.clock().monotonicMs();
+    e.ProcessPunch();
+    // One busy wait, the thank-you time: not one busy wait per member.
+    EXPECT_LT(t.clock().monotonicMs() - before, 15000);
+    EXPECT_EQ(fileLines(h.journal).size(), 11u);
+    for (int n = 2201; n <= 2211; ++n)
+      EXPECT_TRUE(anyStartsWith(mainEventsOf(t, n), "[PUNCH HELD          ]  W#" + std::to_string(n)));
+  }
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE STARTING='2026-12-16 07:30:00'"), "11");
   EXPECT_TRUE(fileLines(h.journal).empty());
-  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
-  EXPECT_EQ(t.logCount("[PUNCH REJECTED"), 0);
+}
+
+TEST(PunchJournal, ATerminalTenMinutesAheadWritesTheServersTimeAtOnceAndHeld) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held, then replayed" : "at once");
+    Held h;
+    PunchTerminal& t = h.t;
+    // The terminal's clock runs 10 minutes ahead of the database server's (it sets its own clock
+    // only where the site asks for it); the next check-in measures it.
+    t.setNow("2026-12-16 07:40:00");
+    t.typeKey('C', th::ssShift);
+    t.pass(5000);
+    if (held) t.sql(kRefuse);
+    t.typeDigits("2001");
+    if (held) {
+      ASSERT_EQ(fileLines(h.journal).size(), 1u);
+      EXPECT_NE(fileLines(h.journal)[0].find("\"starting\":\"2026-12-16 07:30:"), std::string::npos);
+      t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+      t.pass(61000);
+    }
+    const std::string row = t.value("SELECT STARTING || ' ' || MODIFIED FROM KWX2.WORKDATA WHERE EMPLOYEE=2001");
+    ASSERT_EQ(row.size(), 39u) << row;
+    EXPECT_EQ(row.substr(0, 15), "2026-12-16 07:3") << row;
+    EXPECT_EQ(row.substr(0, 19), row.substr(20)) << row;
+    EXPECT_EQ(row.substr(0, 19), t.value("SELECT STARTING FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"));
+    EXPECT_TRUE(fileLines(h.journal).empty());
+    // His next number finds him punched in today.
+    t.pass(60000);
+    t.typeDigits("2001");
+    EXPECT_EQ(t.e().mode(), mode::Activity);
+  }
 }
 
 TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded) {
@@ -151,6 +225,26 @@ TEST(PunchJournal, APunchThatCannotBeHeldIsToldAtOnceAndThankedOnlyOnceRecorded)
     EXPECT_EQ(h.rowsOf2001(), c.refused ? "0" : "1");
     EXPECT_TRUE(t.logHas(c.status));
   }
+}
+
+TEST(PunchJournal, APunchThatCannotBeHeldIsShownAsSuchWhenTheBadTonePlays) {
+  Held h;
+  PunchTerminal& t = h.t;
+  const std::filesystem::path folder = std::filesystem::path(h.journal).parent_path();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "x";
+  WriteLock lock(t.dbFolder());  // the row's write will wait out the busy time
+  ImmediatePaints paints([](TEmployee& e) { return e.txtStatus.caption(); });
+  std::vector<std::string> shownAtTheTone;
+  SoundHook sound;
+  sound.onBad = [&] { shownAtTheTone = paints.painted; };
+  th::sys::setSound(&sound);
+  th::app().setWindowSystem(&paints);
+  t.typeDigits("2001");
+  th::app().setWindowSystem(nullptr);
+  th::sys::setSound(&t.sound);
+  ASSERT_FALSE(shownAtTheTone.empty());
+  EXPECT_EQ(shownAtTheTone.back(), "[PUNCH NOT HELD      ]  W#2001");
 }
 
 TEST(PunchJournal, TheFirstPunchOfAFreshRootFlushesTheNewFoldersIntoTheirParents) {
@@ -212,6 +306,7 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
       punch::HeldPunch p;
       p.punch.worker = 2401 + i;
       p.punch.activity = 120;
+      p.punch.path = 126;
       p.punch.station = 102;
       p.punch.starting = startingAt("2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10));
       p.event = std::to_string(p.punch.worker) + " / A#120";
@@ -225,7 +320,9 @@ TEST(PunchJournal, TwoTerminalsOnOneRootEachReplayOnlyTheirOwnPunches) {
     t.typeDigits(std::to_string(2301 + i));
     // Meanwhile the other terminal's rows go in, one by one.
     const std::string starting = "2026-12-16 07:2" + std::to_string(i / 10) + ":0" + std::to_string(i % 10);
-    addPunch(t, {.worker = 2401 + i, .starting = starting, .activity = 120});
+    t.sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, GREENHOUSE, PATH, PATHPORTION, UNITS, "
+          "SKU, TIMETYPE, STATION, MODIFIER) VALUES (" + std::to_string(2401 + i) + ", '" + starting + "', '" +
+          starting.substr(0, 10) + "', 120, 0, 126, 0, 0, '', 0, 102, 'CLOCK')");
   }
   EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE BETWEEN "
                     "2301 AND 2450"),
@@ -290,14 +387,18 @@ TEST(PunchJournal, ARefusedInsertIsHeldNotReportedAndReplayedWithItsOwnTime) {
 TEST(PunchJournal, ADatabaseLostDuringTheInsertHoldsThePunchUntilItIsBack) {
   Held h;
   PunchTerminal& t = h.t;
-  SoundHook sound;
-  th::sys::setSound(&sound);
-  // The connection is gone when the row is written, and the reconnect fails too.
-  sound.onSuccess = [&] { t.breakDatabase(2); };
+  // The database is gone from the row on, also for the reconnect, and back by the thank-you's
+  // photograph.
+  h.db.failFrom("INSERT INTO KWX2.WORKDATA (");
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("open ", 0) == 0 && event.find("FROM VANTRELL.LOGOS") != std::string::npos) h.db.heal();
+  });
   t.typeDigits("2001");
-  th::sys::setSound(&t.sound);
+  th::db::setTraceHook(nullptr);
 
-  EXPECT_EQ(t.failedConnects(), 2);
+  EXPECT_TRUE(t.logHas("[PUN] Reconnecting to Record the Punch Again"));
+  EXPECT_TRUE(t.logHas("[PUN] Punch Failed Again: "));
+  EXPECT_EQ(t.played(), (std::vector<std::string>{"GoodTone.wav", "Success.wav"})) << "held: thanked all the same";
   EXPECT_EQ(h.rowsOf2001(), "0");
   EXPECT_EQ(h.currentStart(), "");
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001 / A#0170"));
@@ -340,7 +441,7 @@ TEST(PunchJournal, TheProgramEndingAtAnyStepOfAPunchLeavesItStoredExactlyOnce) {
   };
   const Case cases[] = {
       {"journal written, before the lookups", [](FailingDriver& d) { d.killAt(kWorkerLookup); }},
-      {"thanked, before the insert", [](FailingDriver& d) { d.killAt("INSERT INTO KWX2.WORKDATA ("); }},
+      {"looked up, before the insert", [](FailingDriver& d) { d.killAt("INSERT INTO KWX2.WORKDATA ("); }},
       {"committed, before the journal lets go", [](FailingDriver& d) { d.killAfterNextCommit(); }},
       {"journal let go, before the alerts", [](FailingDriver& d) { d.killAt("WHERE grouptype=32 and lookup=1"); }},
   };
@@ -406,27 +507,124 @@ TEST(PunchJournal, AHeldPunchReplacesTheCurrentRowOnlyWhileItIsTheWorkersLatest)
   EXPECT_TRUE(fileLines(h.journal).empty());
 }
 
-TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehindGoOn) {
+TEST(PunchJournal, AnotherRowOfTheWorkerInTheSameSecondIsNotHisPunch) {
+  for (const bool replayed : {false, true}) {
+    SCOPED_TRACE(replayed ? "at the replay" : "at once");
+    Held h;
+    PunchTerminal& t = h.t;
+    // His row at another terminal (a team punch there, an office edit) in the very second of his
+    // punch here, after his earlier one.
+    const auto otherRow = [&](const std::string& at) {
+      t.sql("INSERT INTO KWX2.WORKDATA (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, PATH, TIMETYPE, STATION, MODIFIER) "
+            "VALUES (2001, '" + at + "', '2026-12-16', 170, 950, 0, 102, 'CLOCK')");
+    };
+    otherRow("2026-12-16 07:29:00");
+    t.sql("INSERT INTO KWX2.WORKDATA_CURRENT (EMPLOYEE, STARTING, STARTDATE, ACTIVITY, STATION) VALUES (2001, "
+          "'2026-12-16 07:29:00', '2026-12-16', 170, 102)");
+    SoundHook sound;
+    if (!replayed) sound.onSuccess = [&] { otherRow(punch::startingText(t.e().entry.moment)); };
+    th::sys::setSound(&sound);
+    if (replayed) t.sql(kRefuse);
+    t.typeDigits("2001");
+    ASSERT_EQ(t.e().mode(), mode::Activity);
+    t.e().enterActivity(120, "120");
+    t.e().enterPath("126");
+    t.e().ProcessPunch();
+    th::sys::setSound(&t.sound);
+    if (replayed) {
+      ASSERT_EQ(fileLines(h.journal).size(), 1u);
+      t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+      otherRow(punch::startingText(t.e().entry.moment));
+      t.pass(61000);
+    }
+    EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "3");
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || MIN(STATION) || ' ' || MIN(PATH) FROM KWX2.WORKDATA WHERE "
+                      "EMPLOYEE=2001 AND ACTIVITY=120"),
+              "1 101 126");
+    EXPECT_EQ(t.value("SELECT ACTIVITY || ' ' || STATION FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"), "120 101");
+    EXPECT_TRUE(fileLines(h.journal).empty());
+    EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), replayed ? "[PUNCH REPLAYED      ]  W#2001 / A#120"
+                                                               : "[PUNCH RECORDED      ]  W#2001 / A#120"));
+  }
+}
+
+TEST(PunchJournal, TheDatabaseFolderPutBackFromACopyMidPunchGetsThePunch) {
+  Held h;
+  PunchTerminal& t = h.t;
+  t.typeDigits("2001");  // the connection is open on the folder's files
+  ASSERT_EQ(h.rowsOf2001(), "1");
+  t.pass(60000);
+  t.typeDigits("2001");
+  ASSERT_EQ(t.e().mode(), mode::Activity);
+  t.e().enterActivity(120, "120");
+  t.e().enterPath("126");
+  // Between the location and the last key an administrator removes the folder and puts it back
+  // from a copy: the same names, other files.
+  namespace fs = std::filesystem;
+  const fs::path folder = t.dbFolder(), copy = folder.string() + ".copy";
+  fs::copy(folder, copy, fs::copy_options::recursive);
+  fs::remove_all(folder);
+  fs::rename(copy, folder);
+  t.e().ProcessPunch();
+
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001 AND ACTIVITY=120"), "1");
+  EXPECT_EQ(t.value("SELECT ACTIVITY FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE=2001"), "120");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH RECORDED      ]  W#2001 / A#120"));
+}
+
+TEST(PunchJournal, AFailureNotKnownToBeTheRowsOwnHoldsItUncountedAndTheRowsBehindGoOn) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addWorker(t, {.number = 2002});
+  // The database answers, but the statement fails for a reason that says nothing of the row.
+  h.db.failWhen("EMPLOYEE=02001 AND ACTIVITY", 0, "SQL0204N  \"KWX2.SKILL\" is an undefined name");
+  holdPunchesOf(h.journal, {2001, 2002});
+  t.e().ReplayPunchJournal();
+  for (int i = 0; i < 8; ++i) t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
+  const auto held = fileLines(h.journal);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_NE(held[0].find("\"refused\":0"), std::string::npos) << held[0];
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  h.db.heal();
+  t.pass(61000);
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
+TEST(PunchJournal, ATriggerRefusingEveryRowForTwoMinutesWhileTenWorkersPunchLosesNone) {
+  Held h;
+  PunchTerminal& t = h.t;
+  for (int n = 2101; n <= 2110; ++n) addWorker(t, {.number = n, .defaultActivity = 170});
+  t.sql(kRefuse);  // a database administrator's maintenance
+  for (int n = 2101; n <= 2110; ++n) {
+    t.typeDigits(std::to_string(n));  // every identification replays the held punches
+    t.pass(12000);
+  }
+  t.sql("DROP TRIGGER KWX2.REFUSE_PUNCH");
+  t.pass(61000);
+  h.expectWorkers2101To2110RecordedOnce();
+}
+
+TEST(PunchJournal, ARowRefusedOverHoursIsSetAsideTheRowsBehindGoOnAndTheOperatorPutsItBack) {
   Held h;
   PunchTerminal& t = h.t;
   addWorker(t, {.number = 2002});
   t.sql("CREATE TRIGGER KWX2.REFUSE_2001 BEFORE INSERT ON WORKDATA WHEN NEW.EMPLOYEE=2001 BEGIN SELECT "
         "RAISE(ABORT, 'constraint failed'); END");
-  punch::PunchJournal journal(h.journal);
-  for (int worker : {2001, 2002}) {
-    punch::HeldPunch p;
-    p.punch.worker = worker;
-    p.punch.activity = 120;
-    p.punch.station = 101;
-    p.punch.starting = startingAt("2026-12-16 07:20:00");
-    p.event = std::to_string(worker) + " / A#120";
-    journal.append(p);
-  }
+  holdPunchesOf(h.journal, {2001, 2002});
   t.e().ReplayPunchJournal();
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "1");
-  for (int i = 0; i < 4; ++i) t.pass(61000);
+  // Tried every minute for an hour and a half: kept.
+  for (int i = 0; i < 90; ++i) t.pass(61000);
+  ASSERT_EQ(fileLines(h.journal).size(), 1u);
+  EXPECT_TRUE(fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl")).empty());
+  // Refused on for hours: set aside.
+  for (int i = 0; i < 60; ++i) t.pass(61000);
   EXPECT_TRUE(fileLines(h.journal).empty());
-  const auto rejected = fileLines(t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl"));
+  const std::string rejectedPath = t.path("C:\\Tallyhorn\\Journal\\Rejected-DEMO.jsonl");
+  const auto rejected = fileLines(rejectedPath);
   ASSERT_EQ(rejected.size(), 1u);
   EXPECT_NE(rejected[0].find("constraint failed"), std::string::npos) << rejected[0];
   const auto events = mainEventsOf(t, 2001);
@@ -437,6 +635,16 @@ TEST(PunchJournal, ARowRefusedFiveTimesMovesToTheRejectedJournalAndTheRowsBehind
   // The next check-in reports what is set aside.
   t.typeKey('C', th::ssShift);
   EXPECT_TRUE(t.logHas("Punches Set Aside as Refused: 1"));
+
+  // The cause mended, the operator renames the rejected journal "Retry-...": the row goes in.
+  t.sql("DROP TRIGGER KWX2.REFUSE_2001");
+  std::filesystem::rename(rejectedPath, t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl"));
+  t.typeKey('C', th::ssShift);
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT STARTING FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "2026-12-16 07:20:00");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+  EXPECT_FALSE(std::filesystem::exists(t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl")));
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH REPLAYED      ]  W#2001 / A#120"));
 }
 
 TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {
@@ -485,6 +693,52 @@ TEST(PunchJournal, StartingMustBeExactlyATime) {
   EXPECT_TRUE(punch::parseStarting("2026-12-16 07:30:00", at));
 }
 
+// The worker is thanked only once his punch is held: its line is on the terminal's disk before the
+// database is asked for the row, and the row goes in before the thank-you is painted (it does not
+// wait for the paint), so by the thank-you the row and the current row are committed.
+TEST(PunchJournal, TheThankYouComesAfterTheLineIsOnTheDiskAndTheRowIsCommitted) {
+  Held h;
+  PunchTerminal& t = h.t;
+  std::vector<std::string> atInsert;
+  bool thanked = false, insertedBeforeThanks = false;
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("execute ", 0) != 0 || event.find("INSERT INTO KWX2.WORKDATA (") == std::string::npos) return;
+    atInsert = fileLines(h.journal);
+    insertedBeforeThanks = !thanked;
+  });
+  SoundHook sound;
+  th::sys::setSound(&sound);
+  std::string rowsAtThanks, currentAtThanks, titleAtThanks;
+  std::vector<std::string> journalAtThanks{"not thanked"};
+  sound.onSuccess = [&] {
+    thanked = true;
+    rowsAtThanks = h.rowsOf2001();
+    currentAtThanks = h.currentStart();
+    journalAtThanks = fileLines(h.journal);
+    titleAtThanks = t.e().PasswordText.caption();
+  };
+  t.typeDigits("2001");
+  th::sys::setSound(&t.sound);
+  th::db::setTraceHook(nullptr);
+
+  ASSERT_EQ(atInsert.size(), 1u) << "the line is on the disk when the row is written";
+  EXPECT_NE(atInsert[0].find("\"worker\":2001"), std::string::npos) << atInsert[0];
+  EXPECT_TRUE(insertedBeforeThanks);
+  EXPECT_TRUE(thanked);
+  EXPECT_EQ(rowsAtThanks, "1");
+  EXPECT_EQ(currentAtThanks, "2026-12-16 07:30:00");
+  EXPECT_TRUE(journalAtThanks.empty()) << "the committed row has let its line go";
+  EXPECT_EQ(titleAtThanks, "Thank You");
+  const auto log = t.dailyLog();
+  const auto at = [&](const std::string& text) {
+    return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+           log.begin();
+  };
+  EXPECT_LT(at("[PUN] Inserted Current Record"), at("[DRW] DrawThankYoulements Started"));
+  EXPECT_LT(at("[DRW] DrawThankYoulements Finished"), static_cast<long>(log.size()));
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+}
+
 // The moment a punch keeps is the whole second its text names: a line an earlier build wrote reads
 // and writes back byte for byte and replays into its row, and a punch made part-way through a second
 // is journaled, recorded and taken out of the journal by that second.
@@ -505,16 +759,17 @@ TEST(PunchJournal, APunchsMomentIsTheWholeSecondItsTextNames) {
   EXPECT_TRUE(fileLines(h.journal).empty());
 
   t.pass(750);  // the clock part-way through a second
-  SoundHook sound;
-  th::sys::setSound(&sound);
-  std::vector<std::string> whileThanked;
-  sound.onSuccess = [&] { whileThanked = fileLines(h.journal); };
+  std::vector<std::string> atInsert;
+  th::db::setTraceHook([&](const std::string& event) {
+    if (event.rfind("execute ", 0) == 0 && event.find("INSERT INTO KWX2.WORKDATA (") != std::string::npos)
+      atInsert = fileLines(h.journal);
+  });
   t.typeDigits("2001");
-  th::sys::setSound(&t.sound);
-  ASSERT_EQ(whileThanked.size(), 1u);
+  th::db::setTraceHook(nullptr);
+  ASSERT_EQ(atInsert.size(), 1u);
   const std::string starting = h.currentStart();
   ASSERT_EQ(starting.size(), 19u) << starting;
-  EXPECT_NE(whileThanked[0].find("\"starting\":\"" + starting + "\""), std::string::npos) << whileThanked[0];
+  EXPECT_NE(atInsert[0].find("\"starting\":\"" + starting + "\""), std::string::npos) << atInsert[0];
   EXPECT_EQ(h.rowsOf2001(), "1");
   EXPECT_TRUE(fileLines(h.journal).empty());
   // It left the journal as it was recorded, not at a replay after it (the earlier line's replay only).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "supervisor/Attendance.h"
+#include "supervisor/Menu.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
@@ -14,6 +15,7 @@ class AttendanceTerminal : public PunchTerminal {
       : PunchTerminal({"101", "DEMO", "DESKTOP"}, nullptr, startAt) {
     board_ = new TAttendance();
     adopt(board_);
+    supervisor::attachMenu(e());
     start();
     host().FAttendanceMode = attendanceMode;  // after the launch's check-in, which reads the site's option
   }
@@ -26,6 +28,7 @@ class AttendanceTerminal : public PunchTerminal {
   // What a supervisor menu command does once it has written its access row: the view opens.
   void openFromMenu(const std::string& code, int kind, const std::string& itemResponse = "") {
     e().MenuChoice.setCaption(code);
+    supervisor::menuOf(e())->keep({.code = code});
     e().setMode(mode::Supervisor);
     a().OpenFromMenu(kind, itemResponse);
     pass(300);

@@ -475,7 +475,7 @@ TEST_F(Correction, ChangesTheFocusedPunchOnly) {
                                                             {"1", "09:00:00", "111", "PROCESS"},
                                                             {"1", "11:00:00", "112", "PROCESS"},
                                                             {"2", "08:00:00", "111", "PROCESS"}}));
-  EXPECT_TRUE(t.logHas("[MAP] Path Corrected: Worker 2001 Punch 2026-12-13 07:00:00 Activity 110 Path 111 -> 127 By MGARCIA"));
+  EXPECT_TRUE(t.logHas("[MAP] Path Corrected: Worker 2001 Punch 2026-12-13 07:00:00 Activity 110 Path 111 -> 127 By MGARCIA (1 Row)"));
   EXPECT_EQ(t.m().Punches.rows().size(), 2u);  // reloaded
   EXPECT_EQ(t.badTones(), 0);
 }
@@ -580,7 +580,25 @@ TEST(MapCorrection, APunchWithAFractionOfASecondAndItsAccessRow) {
   EXPECT_EQ(t.value("SELECT PATH FROM KWX2.WORKDATA WHERE EMPLOYEE = 2004"), "127");
   EXPECT_EQ(t.badTones(), 0);
   EXPECT_EQ(t.value("SELECT USERNAME || '/' || ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Path Correction%'"),
-            "MGARCIA/Path Correction: W#2004 Activity 110 2026-12-15 12:30 126->127");
+            "MGARCIA/Path Correction: W#2004 Activity 110 2026-12-15 12:30 126->127 (1 Row)");
+}
+
+// Two punches that began in the same second both change: the log and the access row say so.
+TEST(MapCorrection, TwoPunchesOfTheSameSecondBothChangeAndTheLogSaysHowMany) {
+  MapTerminal t;
+  addWorker(t, {.number = 2004});
+  t.addMap(2, "Test;P12", {"1,100,50,16,100,0,GH01,PH12,126,\"Row 126\",2"}, '2');
+  t.addWork(2004, "2026-12-15 12:30:00", 12, 126, 3600);
+  t.addWork(2004, "2026-12-15 12:30:00", 12, 126, 1800);
+  t.openMap("12");
+  t.mapKeys("-");
+  t.mapKeys("E");
+  ASSERT_TRUE(t.m().CorrectionPanel.visible());
+  t.mapKeys("127");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE = 2004 AND PATH = 127"), "2");
+  EXPECT_TRUE(t.logHas("Activity 110 Path 126 -> 127 By MGARCIA (2 Rows)"));
+  EXPECT_EQ(t.value("SELECT USERNAME || '/' || ACTION FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Path Correction%'"),
+            "MGARCIA/Path Correction: W#2004 Activity 110 2026-12-15 12:30 126->127 (2 Rows)");
 }
 
 // A house box with its panels on the left writes their texts a pixel further in than the box with

@@ -33,6 +33,7 @@ class TrainingMedia : public ::testing::Test {
     e.enterWorker(1100);
     e.MenuUser.setCaption("MGARCIA");
     e.MenuChoice.setCaption(code);
+    menu->keep({.code = code});
     return OpenTrainingMedia(code);
   }
   TTHMediaPlayer& media() { return *dynamic_cast<TTHMediaPlayer*>(THMediaPlayer); }
@@ -40,6 +41,7 @@ class TrainingMedia : public ::testing::Test {
   void sitThroughTheNotice() { t.pass(25 + 1000 + 21 * 25 + 5000 + 21 * 25 + 1000 + 50); }
 
   PunchTerminal t;
+  supervisor::Menu* menu = &supervisor::attachMenu(t.e());
 };
 
 TEST_F(TrainingMedia, TheNoticeShowsTheFileForFiveSecondsThenTheScreenWaitsForAKey) {

@@ -135,14 +135,22 @@ TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
   t.login("7777777");
   EXPECT_EQ(events(refused), 5);
   EXPECT_EQ(events(locked), 1);
+  // The screen says so at once.
+  EXPECT_EQ(e.PasswordText.caption(), "Password Locked");
+  EXPECT_TRUE(e.PasswordText.visible());
 
+  // Back later: her first digit turns the prompt, every digit is refused with the bad tone, and
+  // the lock is neither logged again nor written again to the main-event log.
   e.ResetTallyhorn();
-  const int tones = t.badTones();
+  const int tones = t.badTones(), lines = t.logCount("[PWD] Password Entry Locked");
   t.login("4321");
   EXPECT_EQ(e.mode(), mode::Password);
   EXPECT_EQ(e.PasswordDisplay.caption(), "");
+  EXPECT_EQ(e.PasswordText.caption(), "Password Locked");
+  EXPECT_TRUE(e.PasswordText.visible());
   EXPECT_EQ(t.badTones() - tones, 4);
-  EXPECT_EQ(events(locked), 5);
+  EXPECT_EQ(t.logCount("[PWD] Password Entry Locked") - lines, 1);
+  EXPECT_EQ(events(locked), 1);
   // Her number and nothing else: no digit typed reaches the main-event log.
   for (const std::string& line : t.mainLog())
     if (line.find("[PASSWORD") != std::string::npos) {
@@ -159,6 +167,19 @@ TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
   t.pass(10 * 60 * 1000);
   t.login("4321");
   EXPECT_EQ(e.mode(), mode::Supervisor);
+}
+
+// The key that opens the menu came in the password's 30 s; from then on the menu's 200 s hold.
+TEST(Password, OnceTheMenuShowsItsOwnTimeHolds) {
+  SupervisorTerminal t;
+  TEmployee& e = t.e();
+  t.login("4321");
+  ASSERT_EQ(e.mode(), mode::Supervisor);
+  EXPECT_EQ(e.TimerInactivity.interval(), 200000);
+  t.pass(60'000);
+  EXPECT_EQ(e.mode(), mode::Supervisor);
+  t.pass(141'000);
+  EXPECT_EQ(e.mode(), mode::Employee);
 }
 
 TEST(Password, FailuresOlderThanTenMinutesDoNotCount) {

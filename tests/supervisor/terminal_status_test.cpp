@@ -5,6 +5,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Render.h"
 #include "supervisor/TerminalStatus.h"
+#include "tests/support/Pixels.h"
 #include "tests/supervisor/SupervisorTerminal.h"
 
 namespace th::test {
@@ -198,6 +199,27 @@ TEST(TerminalStatusScreen, TheDemoSitesTerminalsByTheirCheckIns) {
   EXPECT_EQ(t.badTones(), 0);
 }
 
+// The footer's texts stand whole in their boxes: the terminal's name and versions are drawn smaller
+// where the box is narrower than they are.
+TEST(TerminalStatusScreen, TheFootersTextsStandWholeInTheirBoxes) {
+  SupervisorTerminal t;
+  t.login();
+  t.keys("911");
+  const th::Bitmap32& picture = t.e().BackImageDisplay.picture();
+  for (auto [left, right] : {std::pair{0, 249}, std::pair{250, 770}, std::pair{771, 1023}}) {
+    SCOPED_TRACE(left);
+    const int x0 = left * picture.width() / 1024, x1 = (right + 1) * picture.width() / 1024;
+    const int y0 = 737 * picture.height() / 768, y1 = picture.height();
+    int first = x1, last = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (th::test::nearColour(picture.pixel(x, y), th::clWhite, 60)) first = std::min(first, x), last = std::max(last, x);
+    ASSERT_GE(last, 0);
+    EXPECT_GT(first, x0 + 2);
+    EXPECT_LT(last, x1 - 3);
+  }
+}
+
 TEST(TerminalStatusScreen, BadOrSurplusLayoutRowsAreLeftOutAndLoggedAndTextsDoNotLinger) {
   SupervisorTerminal t;
   t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE) VALUES (30, 11, 0, '200,30,260,40,2,0,8,TH103')");
@@ -308,7 +330,7 @@ TEST(TerminalStatusScreen, TheHelpPanelNamesTheViewsOnTheirKeys) {
   const th::Bitmap32 shown = th::renderForm(t.e());
   int yellow = 0;
   for (int y = panel.top; y < panel.bottom; ++y)
-    for (int x = panel.left; x < panel.right; ++x) yellow += shown.pixel(x, y) == th::clYellow;
+    for (int x = panel.left; x < panel.right; ++x) yellow += th::test::nearColour(shown.pixel(x, y), th::clYellow);
   EXPECT_GT(yellow, 100);
   EXPECT_EQ(shown.pixel(panel.left + 10, panel.top + 80), th::clNavy);
   t.snapshot("help");

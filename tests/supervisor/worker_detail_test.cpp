@@ -22,6 +22,7 @@ class DetailTerminal : public SupervisorTerminal {
   void open() {
     login();
     e().MenuChoice.setCaption("4210011110");
+    menu->keep({.code = "4210011110"});
     d().OpenFor(1001, 110);
   }
   std::vector<int> activeSeries() {
@@ -110,6 +111,7 @@ TEST(WorkerDetail, AHiddenViewLoadsNoMoreAndTheReturnKeys) {
   EXPECT_FALSE(d.PairLoader.enabled());
   for (const char* code : {"4210", ""}) {
     t.e().MenuChoice.setCaption(code);
+    t.menu->keep({.code = code});
     d.OpenFor(1001, 110);
     t.typeKey(th::vk::Decimal);
     EXPECT_EQ(t.code(), "");

@@ -16,4 +16,14 @@ inline int differingPixels(const Bitmap32& a, const Bitmap32& b) {
 
 inline bool samePixels(const Bitmap32& a, const Bitmap32& b) { return differingPixels(a, b) == 0; }
 
+// Text is drawn smoothed: its strokes are the colour, or near it where a face's thin stems leave few
+// pixels fully covered.
+inline bool nearColour(Argb pixel, Argb colour, int tolerance = 64) {
+  for (int shift : {16, 8, 0}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((colour >> shift) & 0xFF);
+    if (a - b > tolerance || b - a > tolerance) return false;
+  }
+  return true;
+}
+
 }  // namespace th::test

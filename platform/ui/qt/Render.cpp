@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLinearGradient>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -36,6 +37,11 @@ QFont qfont(const Font& f) {
   q.setUnderline(f.style & fsUnderline);
   q.setStrikeOut(f.style & fsStrikeOut);
   q.setHintingPreference(QFont::PreferFullHinting);
+  // A face without a bold of its own (Tahoma's from fonts-wine) is emboldened by Qt, but only in the
+  // glyphs it caches: above 64 pixels it draws outlines, thin. Such text takes the packaged face
+  // that has a real bold.
+  if (q.bold() && q.pixelSize() > 64 && !QFontInfo(q).styleName().contains(QStringLiteral("Bold"), Qt::CaseInsensitive))
+    q.setFamily(QStringLiteral("DejaVu Sans"));
   return q;
 }
 
@@ -131,10 +137,10 @@ class Renderer {
     p.fillRect(qrect(cl), qcolor(color));
   }
 
-  void text(const Rect& r, const Rect& cl, const std::string& s, const Font& f, int flags) {
+  void text(const Rect& r, const Rect& cl, const std::string& s, const Font& f, int flags, bool fit = false) {
     QPainter p(&img());
     p.setClipRect(qrect(cl));
-    const QFont font = qfont(f);
+    const QFont font = fit ? fitted(r, s, f, flags) : qfont(f);
     p.setFont(font);
     p.setPen(qcolor(f.color));
     p.drawText(qrect(r), flags, QString::fromStdString(shownPart(s, r, QFontMetrics(font), flags)));
@@ -155,11 +161,32 @@ class Renderer {
       case VAlign::Bottom: flags |= Qt::AlignBottom; break;
     }
     flags |= l.wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-    text(r, cl, l.caption(), l.font(), flags);
+    text(r, cl, l.caption(), l.font(), flags, l.shrinkToFit());
+  }
+
+  // The label's font, or the largest smaller size in which the caption fits the label (at least 4
+  // points; a caption of a megabyte is not measured, it is cut as any other).
+  static QFont fitted(const Rect& r, const std::string& s, const Font& f, int flags) {
+    QFont font = qfont(f);
+    if (s.size() > 4096 || r.width() <= 0 || r.height() <= 0) return font;
+    const QString text = QString::fromStdString(s);
+    const bool wrapped = flags & Qt::TextWordWrap;
+    const auto fits = [&](const QFont& q) {
+      const QFontMetrics fm(q);
+      if (!wrapped) return fm.horizontalAdvance(text) <= r.width();
+      const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 1 << 20), flags & ~Qt::AlignVertical_Mask, text);
+      return need.width() <= r.width() && need.height() <= r.height();
+    };
+    for (int size = f.size; size > 4 && !fits(font); --size) {
+      Font smaller = f;
+      smaller.size = size - 1;
+      font = qfont(smaller);
+    }
+    return font;
   }
 
   void memo(const Memo& m, const Rect& r, const Rect& cl) {
-    fill(cl, m.color());
+    if (!m.transparent()) fill(cl, m.color());
     QPainter p(&img());
     p.setClipRect(qrect(cl));
     QFont f = qfont(m.font());

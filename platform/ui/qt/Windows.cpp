@@ -164,13 +164,23 @@ class QtWindows final : public WindowSystem {
     FormWindow* w = owned.get();
     w->showing();
     w->setTitle(QString::fromStdString(f.caption()));
+    if (f.minWidth() > 0 || f.minHeight() > 0) w->setMinimumSize(QSize(f.minWidth(), f.minHeight()));
     if (fullScreen(f)) {
       showFullScreen(*w);
     } else {
       w->setFlag(Qt::FramelessWindowHint, !options_.desktop && f.borderStyle() == BorderStyle::None);
       w->resize(std::max(f.width(), 1), std::max(f.height(), 1));
-      // A borderless window (the kiosk's start-up screen) stands where the form says.
-      if (!options_.desktop && f.borderStyle() == BorderStyle::None) w->setPosition(f.left(), f.top());
+      // A form centred on the screen is centred on the real one (a desktop's forms are laid out for
+      // a screen of the desktop size); a borderless window (the kiosk's) stands where the form says.
+      if (f.screenCentred()) {
+        if (QScreen* sc = w->screen()) {
+          const QRect s = sc->availableGeometry();
+          w->setPosition(s.left() + std::max(0, (s.width() - w->width()) / 2),
+                         s.top() + std::max(0, (s.height() - w->height()) / 2));
+        }
+      } else if (!options_.desktop && f.borderStyle() == BorderStyle::None) {
+        w->setPosition(f.left(), f.top());
+      }
       if (f.windowState() == WindowState::Minimized)
         w->showMinimized();
       else
@@ -283,6 +293,10 @@ void startWindows(const WindowOptions& options) {
     screen().width = s->geometry().width();
     screen().height = s->geometry().height();
   }
+  if (!options.applicationTitle.empty()) {
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(options.applicationTitle));
+    QCoreApplication::setApplicationName(QString::fromStdString(options.applicationTitle));
+  }
   app().setWindowSystem(nullptr);
   delete g_windows;
   g_windows = new QtWindows(options);
@@ -290,6 +304,10 @@ void startWindows(const WindowOptions& options) {
   // Forms already showing get their windows now.
   for (Form* f : app().forms())
     if (f->visible()) g_windows->formShown(*f);
+}
+
+bool windowsUnseen() {
+  return g_windows && app().windowSystem() == g_windows && QGuiApplication::platformName() == QStringLiteral("offscreen");
 }
 
 void paintPendingWindows() {

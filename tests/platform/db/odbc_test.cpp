@@ -2,6 +2,8 @@
 // configured by a temporary odbcinst.ini / odbc.ini.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +25,8 @@ class OdbcTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("thodbc-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=" << kDriver << "\n";
-    std::ofstream(dir + "/odbc.ini") << "[THTEST]\nDriver=SQLite3\nDatabase=" << dir << "/odbc.db\n";
+    // A short lock time-out of the driver's own: the test meets a lock without waiting long.
+    std::ofstream(dir + "/odbc.ini") << "[THTEST]\nDriver=SQLite3\nDatabase=" << dir << "/odbc.db\nTimeout=200\n";
     setenv("ODBCSYSINI", dir.c_str(), 1);
     setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
     SiteSettings::install({{"databases",
@@ -106,6 +109,49 @@ TEST_F(OdbcTest, CredentialsStayOutOfErrorTexts) {
     EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos) << e.what();
   }
   EXPECT_EQ(trace.find("s3cr3t"), std::string::npos);
+}
+
+// What a failure says of the statement, on the ODBC road as on the embedded one: a lock or a lost
+// file is the database's state and holds the row; only the row's own fault (a constraint, a
+// trigger, a value) refuses it.
+TEST_F(OdbcTest, ALockedDatabaseIsBusyAndOnlyTheRowsOwnFaultsAreRefusals) {
+  db::Database d("ClockDatabase");
+  d.setDatabaseName("PELTA");
+  db::Query q("SDQuery5");
+  q.setDatabaseName("PELTA");
+  const auto run = [&](const std::string& sql) {
+    q.setLines({sql});
+    q.execute();
+  };
+  run("CREATE TABLE WORKDATA (EMPLOYEE INTEGER NOT NULL, UNITS INTEGER CHECK (UNITS >= 0))");
+  run("CREATE TRIGGER REFUSE_9 BEFORE INSERT ON WORKDATA WHEN NEW.EMPLOYEE=9 BEGIN SELECT RAISE(ABORT, 'no 9'); END");
+  const auto kindOf = [&](const std::string& sql) {
+    try {
+      run(sql);
+    } catch (const db::DbError& e) {
+      return e.kind();
+    }
+    ADD_FAILURE() << sql << " did not fail";
+    return db::DbError::Kind::Other;
+  };
+  using K = db::DbError::Kind;
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA VALUES (1, -1)"), K::Refused);    // a constraint
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA VALUES (NULL, 0)"), K::Refused);  // a NOT NULL
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA VALUES (9, 0)"), K::Refused);     // a trigger
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA (NOSUCH) VALUES (1)"), K::Other);  // the statement's, not the row's
+
+  // Another program holds the write lock: busy.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/odbc.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA VALUES (1, 0)"), K::Busy);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  run("INSERT INTO WORKDATA VALUES (1, 0)");
+
+  // The file removed under the connection: it cannot be written, which is no fault of the row.
+  std::filesystem::remove(dir + "/odbc.db");
+  EXPECT_EQ(kindOf("INSERT INTO WORKDATA VALUES (2, 0)"), K::Unavailable);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Render.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Terminal.h"
 
 namespace th {
@@ -186,7 +187,7 @@ TEST_F(GridOnRows, DrawsStylesSelectionBrushAndUpwardHeaders) {
   int top = hh, bottom = 0, leftmost = 400, rightmost = 0;
   for (int y = 0; y < hh; ++y)
     for (int x = 106; x < 154; ++x)
-      if (b.pixel(x, y) == clLime) {
+      if (test::nearColour(b.pixel(x, y), clLime)) {
         top = std::min(top, y), bottom = std::max(bottom, y);
         leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
       }

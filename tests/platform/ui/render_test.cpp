@@ -150,6 +150,21 @@ TEST_F(Rendering, RunningLogMemoKeepsItsNewestLinesInView) {
   EXPECT_TRUE(anyNear(b, Rect{0, 60, 200, 80}, clWhite)) << "a plain memo shows its first line";
 }
 
+// A transparent memo leaves what lies under it (a start-up log over its background picture).
+TEST_F(Rendering, ATransparentMemoShowsWhatLiesUnderIt) {
+  Form f("M", json::parse(R"({"width": 200, "height": 100, "color": [0, 0, 160], "components": [
+      {"name": "Log", "kind": "Memo", "left": 0, "top": 0, "width": 100, "height": 100, "transparent": true,
+       "font": {"name": "Tahoma", "size": 8, "color": "clWhite"}},
+      {"name": "Filled", "kind": "Memo", "left": 100, "top": 0, "width": 100, "height": 100, "color": "clBlack",
+       "font": {"name": "Tahoma", "size": 8, "color": "clWhite"}}]})"));
+  f.bindEvents();
+  f.component<Memo>("Log").addLine("WWWW");
+  const Bitmap32 b = renderForm(f);
+  EXPECT_EQ(b.pixel(50, 80), argb(0, 0, 160));
+  EXPECT_TRUE(anyNear(b, Rect{0, 0, 100, 20}, clWhite));
+  EXPECT_EQ(b.pixel(150, 80), clBlack);
+}
+
 TEST_F(Rendering, FixtureSnapshotWritesAPngOfTheFrontForm) {
   Form demo("Demo");  // the demonstration form's design, its handlers left unbound
   demo.show();

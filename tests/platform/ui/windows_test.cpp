@@ -27,7 +27,7 @@ QWindow* windowOf(const Form& f) {
 
 TEST(Windows, KeysCloseAndTimersGoThroughTheLoop) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   EXPECT_EQ(screen().width, 640);
 
   Form f("W", json::parse(R"({"caption": "Window test", "windowState": "maximized", "keyPreview": true,
@@ -62,11 +62,36 @@ TEST(Windows, KeysCloseAndTimersGoThroughTheLoop) {
   stopWindows();
 }
 
+// A desktop window is never laid out below its form's least size, stands centred on the screen when
+// its form says so, and carries the program's title beside its own caption.
+TEST(Windows, LeastSizeCentringAndTheProgramsTitle) {
+  test::Terminal term;
+  WindowOptions options{true, 640, 480, "Tallyhorn"};
+  startWindows(options);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Tallyhorn");
+  Form f("L", json::parse(R"({"caption": "Window least", "width": 400, "height": 300, "minWidth": 320,
+      "minHeight": 240, "position": "screenCenter", "borderStyle": "single"})"));
+  f.show();
+  term.pass(50);
+  QWindow* w = windowOf(f);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->minimumSize(), QSize(320, 240));
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_EQ(w->position(), QPoint(screen.left() + (screen.width() - 400) / 2, screen.top() + (screen.height() - 300) / 2));
+  f.setBounds(0, 0, 200, 100);  // as a window made smaller asks
+  EXPECT_EQ(f.width(), 320);
+  EXPECT_EQ(f.height(), 240);
+  f.setBounds(0, 0, 500, 350);
+  EXPECT_EQ(f.width(), 500);
+  f.hide();
+  stopWindows();
+}
+
 // The window shows the form's own pixels, drawn into the window's pixels every frame: a panel over
 // the form, then the panel's new colour once it changed.
 TEST(Windows, TheWindowShowsTheFormsPixels) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form f("S", json::parse(R"({"caption": "Window pixels", "width": 200, "height": 100, "color": [0, 0, 128],
       "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
                       "color": [200, 0, 0]}]})"));
@@ -93,7 +118,7 @@ TEST(Windows, TheWindowShowsTheFormsPixels) {
 // repaint at once shows a new opacity before any frame tick, and a change beneath shows through.
 TEST(Windows, ATranslucentFormShowsTheFormBeneathThroughItsOwnPixels) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form under("U", json::parse(R"({"caption": "Beneath", "width": 200, "height": 100, "color": [255, 255, 255],
       "borderStyle": "none",
       "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
@@ -131,7 +156,7 @@ TEST(Windows, ATranslucentFormShowsTheFormBeneathThroughItsOwnPixels) {
 // showing what the form asked to repaint, not the frame before it.
 TEST(Windows, ASleepShowsTheRepaintAskedForBeforeIt) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form f("S", json::parse(R"({"caption": "Window sleep", "width": 200, "height": 100, "color": [0, 0, 128],
       "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
                       "color": [200, 0, 0]}]})"));
@@ -154,7 +179,7 @@ TEST(Windows, ASleepShowsTheRepaintAskedForBeforeIt) {
 // first. Shown again, the form gets a new window that shows its pixels.
 TEST(Windows, AHiddenFormGivesItsWindowBackAndAShowMakesANewOne) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form f("V", json::parse(R"({"caption": "Window view", "width": 200, "height": 100, "color": [0, 0, 128],
       "OnKeyDown": "FormKeyDown", "keyPreview": true,
       "components": [{"name": "P", "kind": "Panel", "left": 10, "top": 20, "width": 50, "height": 30,
@@ -187,7 +212,7 @@ TEST(Windows, AHiddenFormGivesItsWindowBackAndAShowMakesANewOne) {
 // window until the paint is over, then gives it back; the windows drawn after it still paint.
 TEST(Windows, AFormHiddenWhileItsWindowPaintsLetsTheWindowGoAfterThePaint) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form under("U", json::parse(R"({"caption": "Window under", "width": 200, "height": 100, "color": [0, 100, 0]})"));
   Form f("H", json::parse(R"({"caption": "Window hides", "width": 200, "height": 100, "color": [0, 0, 128],
       "components": [{"name": "Box", "kind": "PaintBox", "left": 0, "top": 0, "width": 20, "height": 20,
@@ -263,7 +288,7 @@ TEST(WindowsDeathTest, AnExitWithWindowsStandingEndsWithItsOwnStatus) {
 // its later repaints are not heard, a new show is.
 TEST(Windows, AFormsFirstFrameIsHeardOncePerShowWithTheTimeSinceTheKey) {
   test::Terminal term;
-  startWindows(WindowOptions{true, 640, 480});
+  startWindows(WindowOptions{true, 640, 480, {}});
   Form menu("M", json::parse(R"({"caption": "Window menu", "width": 200, "height": 100, "keyPreview": true,
       "OnKeyDown": "FormKeyDown"})"));
   Form view("V", json::parse(R"({"caption": "Window opened", "width": 200, "height": 100})"));
