@@ -28,8 +28,9 @@ struct Dialog {
   void key(uint16_t k) { th::app().keyDown(k, 0); }
   // Mode Activity with "11" typed: the next key completes harvest (110).
   void beforeThirdDigit() {
+    screen->entry.activityDigits = "11";
     screen->ActivityNumber.setCaption("11");
-    screen->ClockMode.setCaption(mode::Activity);
+    screen->setMode(mode::Activity);
   }
 };
 

@@ -50,7 +50,7 @@ struct Site {
     insert.setDatabaseName("DEMO");
     insert.setLines({th::test::photoInsert(1001, portrait.encodePng())});
     THMain->RunQuery("ERR-BENCH", insert, RunType::Execute);
-    e.Location.setCaption("105");
+    e.enterPath("105");
     e.LastActivity1A.setTag(0);
   }
 };

@@ -27,9 +27,9 @@ namespace {
 
 TEmployee& punchScreenForBench() { return *benchTerminal().screen; }
 
-void dispatchKeys(benchmark::State& state, const std::string& mode, uint16_t key) {
+void dispatchKeys(benchmark::State& state, punch::Mode mode, uint16_t key) {
   TEmployee& e = punchScreenForBench();
-  e.ClockMode.setCaption(mode);
+  e.setMode(mode);
   int64_t handed = 0;
   e.keyObserver = [&](uint16_t, th::ShiftState) { ++handed; };
   for (auto _ : state) th::app().keyDown(key, 0);
@@ -40,7 +40,7 @@ void dispatchKeys(benchmark::State& state, const std::string& mode, uint16_t key
 
 void BM_KeyToDispatch(benchmark::State& s) { dispatchKeys(s, mode::Punch, 55); }
 void BM_KeyToDispatchIdleIgnoredKey(benchmark::State& s) {
-  punchScreenForBench().EmployeeNumber.setCaption("1234");  // a complete number: further digits are ignored
+  punchScreenForBench().showWorkerDigits("1234");  // a complete number: further digits are ignored
   dispatchKeys(s, mode::Employee, 55);
 }
 
@@ -69,8 +69,8 @@ void BM_LastDigitToCommittedRow(benchmark::State& state) {
   });
   for (auto _ : state) {
     direct->run("DELETE FROM KWX2.WORKDATA WHERE EMPLOYEE = 5000", {}, false);
-    e.ClockMode.setCaption(mode::Employee);
-    e.EmployeeNumber.setCaption("");
+    e.setMode(mode::Employee);
+    e.showWorkerDigits("");
     for (uint16_t key : {53, 48, 48}) th::app().keyDown(key, 0);
     committed = {};
     const double cpuStart = threadCpuMs();

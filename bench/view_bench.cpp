@@ -56,15 +56,15 @@ struct Views {
   }
   // The idle screen, then the supervisor's number (a first one of the day is her punch) and password.
   bool toMenu() {
-    if (e().ClockMode.caption() == mode::Supervisor) return true;
-    for (int tries = 0; tries < 3 && e().ClockMode.caption() != mode::Supervisor; ++tries) {
+    if (e().mode() == mode::Supervisor) return true;
+    for (int tries = 0; tries < 3 && e().mode() != mode::Supervisor; ++tries) {
       th::app().wait(5000);
-      e().ClockMode.setCaption(mode::Employee);
-      e().EmployeeNumber.setCaption("");
+      e().setMode(mode::Employee);
+      e().showWorkerDigits("");
       digits("1100");
-      if (e().ClockMode.caption() == mode::Password) digits("4321");
+      if (e().mode() == mode::Password) digits("4321");
     }
-    return e().ClockMode.caption() == mode::Supervisor;
+    return e().mode() == mode::Supervisor;
   }
   // Back from a view to the menu, and the code cleared.
   void back() {
@@ -154,8 +154,8 @@ void BM_FloorFullFrameFillAndCopy(benchmark::State& state) {
 // The grading station from the idle screen's "*" on a terminal whose special features name it: the
 // station made, shown and drawn; false when it did not open.
 bool openGradingStation(Views& v) {
-  v.e().ClockMode.setCaption(mode::Employee);
-  v.e().EmployeeNumber.setCaption("");
+  v.e().setMode(mode::Employee);
+  v.e().showWorkerDigits("");
   v.key(th::vk::Multiply);
   v.frame();
   return TOV != nullptr;

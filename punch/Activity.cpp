@@ -30,7 +30,7 @@ std::string listKey(const TEmployee& e) {
 th::db::Query& TEmployee::activityRow() {
   th::db::Query& q = ActivityList;
   if (!q.active()) THMain->RunQuery("ERR-P07A", q, RunType::OpenFirst);
-  const std::string number = trimmed(ActivityNumber);
+  const std::string number = th::text::trim(entry.activityDigits);
   if (th::sql::isDigits(number) && number.size() <= 9) q.locate({"ACTIVITY"}, {std::stoll(number)});
   return q;
 }
@@ -118,20 +118,20 @@ bool TEmployee::prepareLocationList() {
 }
 
 void TEmployee::backToLocation(const std::string& tag) {
-  THMain->LogEventQuiet(tag + "<<< " + mode());
+  THMain->LogEventQuiet(tag + "<<< " + modeCaption(mode()));
   clear(Location);
   entry.forgetPath();
   clear(LocationDescription);
-  ClockMode.setCaption(mode::Location);
+  setMode(mode::Location);
   ClockMode.invalidate();
-  THMain->LogEventQuiet(tag + ">>> " + mode());
+  THMain->LogEventQuiet(tag + ">>> " + modeCaption(mode()));
   ensureLocationList();
   DrawLocationElements();
 }
 
 void TEmployee::ensureLocationList() {
   if (LocationPaths.active() && locationListFor_ == listKey(*this)) return;
-  THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + trimmed(ActivityNumber));
+  THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + th::text::trim(entry.activityDigits));
   if (prepareLocationRules()) prepareLocationList();
 }
 
@@ -139,22 +139,22 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (trimmed(ActivityNumber).empty()) {
+    if (th::text::trim(entry.activityDigits).empty()) {
       h.LogEventQuiet("[ACT] Activity Number Entry Cancelled");
       h.LogEventQuiet("[ACT] ----------------------------------------");
       h.LogEventQuiet("");
       ResetTallyhorn();
     } else {
       clear(ActivityNumber);
-      entry.activity = 0;
+      entry.forgetActivity();
       clear(ActivityDescription);
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(ActivityNumber, d, 3);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.activityDigits, ActivityNumber, d, 3);
   TransactionStart = th::clock().now();
 
-  const std::string number = trimmed(ActivityNumber);
+  const std::string number = th::text::trim(entry.activityDigits);
   if (number.size() != 3) return;
   h.LogEventQuiet("[ACT] Activity Number Entered: [" + number + "]");
   h.RunQuery("ERR-P04A", WorkerRow, RunType::OpenFirst);
@@ -222,7 +222,7 @@ void TEmployee::stepAfterActivity(th::db::Query& activities) {
 
 void TEmployee::checklistRoute() {
   TTHMain& h = *THMain;
-  h.LogEventQuiet("[ACT] <<< " + mode());
+  h.LogEventQuiet("[ACT] <<< " + modeCaption(mode()));
   ChooseChecklist.setCaption("");
   entry.checklist.reset();
   ChooseChecklistText.setCaption(h.txt(Txt::Checklist));
@@ -238,22 +238,22 @@ void TEmployee::checklistRoute() {
   h.RunQuery("ERR-CL", lists, RunType::OpenFirst);
 
   const int count = lists.recordCount();
-  const auto enter = [&](const std::string& next) {
-    ClockMode.setCaption(next);
+  const auto enter = [&](punch::Mode next) {
+    setMode(next);
     ClockMode.invalidate();
   };
   if (count == 0) {
     ChooseChecklistDescription.setCaption("No Checklists Available");
     h.LogEventQuiet("[ACT] Checklist activity selected but no checklists assigned to this worker?");
     enter(mode::ChooseChecklist);
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
     return;
   }
   if (count > 1) {
     enter(mode::ChooseChecklist);
     h.LogEventQuiet("[ACT] " + std::to_string(count) + " Checklists Available");
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
     return;
   }
@@ -266,7 +266,7 @@ void TEmployee::checklistRoute() {
     hideForChecklist(*this);
     enter(mode::Checklist);
     h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Not Required");
-    h.LogEventQuiet("[ACT] >>> " + mode());
+    h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
     loadChecklist();
     DrawChecklistElements();
     return;
@@ -276,6 +276,6 @@ void TEmployee::checklistRoute() {
   th::app().processMessages();
   enter(mode::Bin);
   h.LogEventQuiet("[ACT] Only One Checklist Available, Bin Required");
-  h.LogEventQuiet("[ACT] >>> " + mode());
+  h.LogEventQuiet("[ACT] >>> " + modeCaption(mode()));
   DrawBinElements();
 }

@@ -64,9 +64,9 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
     cancelBin();
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Bin, d, 3);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.binDigits, Bin, d, 3);
 
-  const std::string bin = trimmed(Bin);
+  const std::string bin = th::text::trim(entry.binDigits);
   if (bin.size() != 3) return;
   th::db::Query& activity = activityRow();
   const bool checklist = fieldInt(activity, "QUALITY_ROLE", 0) == 3;
@@ -102,21 +102,22 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
 void TEmployee::cancelBin() {
   TTHMain& h = *THMain;
   entry.bin.clear();
-  if (!trimmed(Bin).empty()) {
+  if (!th::text::trim(entry.binDigits).empty()) {
+    entry.binDigits.clear();
     clear(Bin);
     return;
   }
   for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
   if (!ChooseChecklist.caption().empty()) {
-    h.LogEventQuiet("[BIN] <<< " + mode());
+    h.LogEventQuiet("[BIN] <<< " + modeCaption(mode()));
     for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
     ClearLabels(1);
     th::app().processMessages();
     clear(ChooseChecklist);
     entry.checklist.reset();
     clear(ChooseChecklistDescription);
-    ClockMode.setCaption(mode::ChooseChecklist);
-    h.LogEventQuiet("[BIN] >>> " + mode());
+    setMode(mode::ChooseChecklist);
+    h.LogEventQuiet("[BIN] >>> " + modeCaption(mode()));
     DrawChooseChecklistElements();
   } else {
     for (th::Label* l : {&ChooseChecklist, &ChooseChecklistText, &ChooseChecklistDescription}) hideLabel(*l);
@@ -160,12 +161,12 @@ void TEmployee::stepAfterBinOrSku(th::db::Query& activity, bool checklist) {
     passTransition(*this, Quantity, mode::Quantity);
     DrawQuantityElements();
   } else if (checklist) {
-    h.LogEventQuiet("[BIN] <<< " + mode());
+    h.LogEventQuiet("[BIN] <<< " + modeCaption(mode()));
     ClockMode.invalidate();
     loadChecklist();
     hideForChecklist(*this);
-    ClockMode.setCaption(mode::Checklist);
-    h.LogEventQuiet("[BIN] >>> " + mode());
+    setMode(mode::Checklist);
+    h.LogEventQuiet("[BIN] >>> " + modeCaption(mode()));
     DrawChecklistElements();
   } else {
     ProcessPunch();
@@ -208,7 +209,9 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     entry.sku.clear();
-    if (trimmed(SKU).empty()) {
+    const bool none = th::text::trim(entry.skuDigits).empty();
+    entry.skuDigits.clear();
+    if (none) {
       clear(SKU);
       clear(SKUDescription);
       backToLocation("[SKU] ");
@@ -218,17 +221,21 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(SKU, d, 7);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.skuDigits, SKU, d, 7);
 
-  std::string sku = trimmed(SKU);
+  std::string sku = th::text::trim(entry.skuDigits);
+  const auto show = [&] {
+    entry.skuDigits = sku;
+    SKU.setCaption(sku);
+    SKU.invalidate();
+  };
   if (sku.size() < 4) {
     ClearLabels(1);
     return;
   }
   if (sku.size() == 4) {
     sku += ".";
-    SKU.setCaption(sku);
-    SKU.invalidate();
+    show();
   }
 
   const std::string root = sku.substr(0, 4);
@@ -236,6 +243,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   int first = 0, count = 0;
   if (!findSkuRoot(root, first, count)) {
     PlayBadTone();
+    entry.skuDigits.clear();
     clear(SKU);
     return;
   }
@@ -243,16 +251,14 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   const int listed = listSkuItems(root, longList, first);
   if (listed == 1 && sku.size() == 5) {
     sku += "0";  // a root with a single item needs no index
-    SKU.setCaption(sku);
-    SKU.invalidate();
+    show();
   }
 
   const auto complete = [&] { return (sku.size() == 6 && !longList) || (sku.size() == 7 && longList); };
   const std::string index = sku.size() > 5 ? sku.substr(5) : "";
   if (complete() && (!th::sql::isDigits(index) || std::stoi(index) > listed - 1)) {
     sku = sku.substr(0, 5);
-    SKU.setCaption(sku);
-    SKU.invalidate();
+    show();
     PlayBadTone();
   }
   if (!complete()) return;
@@ -260,7 +266,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   items.first();
   for (int i = 0; i < first + std::stoi(index); ++i) items.next();
   SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
-  entry.sku = SKU.caption();
+  entry.sku = entry.skuDigits;
   showLabel(SKUDescription);
   PlayGoodTone();
   stepAfterBinOrSku(activityRow(), false);

@@ -352,7 +352,7 @@ void TEmployee::TimerCheckinTimer() {
   h.ClockDatabase.disconnect();
   // A worker may have begun a dialogue while the check-in waited for the database: the screen is
   // then his, and the check-in neither paints nor resets over it.
-  const bool workerBegan = idleAtStart && (mode() != mode::Employee || !EmployeeNumber.caption().empty());
+  const bool workerBegan = idleAtStart && (mode() != mode::Employee || !entry.workerDigits.empty());
   if (!workerBegan) {
     txtStatus.setCaption(h.txt(Txt::SystemNormal));
     txtStatus.invalidate();

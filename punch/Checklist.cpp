@@ -89,7 +89,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       clearAndHide(ChooseChecklistDescription);
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
-      entry.activity = 0;
+      entry.forgetActivity();
       setMode("[CCL] ", mode::Activity);
       DrawActivityElements();
     } else {
@@ -154,19 +154,20 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   if (isCancelKey(key)) {
     std::string answers = Checklist.caption();
     if (answers.empty()) {
-      h.LogEventQuiet("[LST] <<< " + mode());
+      h.LogEventQuiet("[LST] <<< " + modeCaption(mode()));
       for (th::Label* l : {&Checklist, &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist,
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
       entry.bin.clear();
+      entry.binDigits.clear();
       entry.checklist.reset();
       entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
-      entry.activity = 0;
-      ClockMode.setCaption(mode::Activity);
-      h.LogEventQuiet("[LST] >>> " + mode());
+      entry.forgetActivity();
+      setMode(mode::Activity);
+      h.LogEventQuiet("[LST] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
       answers.pop_back();

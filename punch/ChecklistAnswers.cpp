@@ -50,7 +50,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
     return std::nullopt;
   if (answers.size() > kAnswerLines) {
     h.LogMainEvents("[CHECKLIST NOT STORED]  W#" + th::sql::integer(entry.worker) + " / A#" +
-                    th::text::trim(ActivityNumber.caption()) + " [" + answers + "] / more than " +
+                    th::text::trim(entry.activityDigits) + " [" + answers + "] / more than " +
                     std::to_string(kAnswerLines) + " answers");
     return std::nullopt;
   }
@@ -58,7 +58,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   punch::ChecklistAnswers c;
   c.typed = answers;
   c.expected = questions;
-  c.event = "W#" + th::sql::integer(entry.worker) + " / A#" + th::text::trim(ActivityNumber.caption()) + " / " +
+  c.event = "W#" + th::sql::integer(entry.worker) + " / A#" + th::text::trim(entry.activityDigits) + " / " +
             ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
   c.bin = entry.bin.empty() ? 0 : std::stoll(entry.bin);
   structure.first();

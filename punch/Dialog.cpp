@@ -20,6 +20,12 @@ void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst) {
   l.invalidate();
 }
 
+void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max) {
+  digits = (th::text::trim(digits) + char('0' + digit)).substr(0, max);
+  l.setCaption(digits);
+  l.invalidate();
+}
+
 void clear(th::Label& l) {
   l.setCaption("");
   l.invalidate();
@@ -60,14 +66,14 @@ void hideForChecklist(TEmployee& e) {
   th::app().processMessages();
 }
 
-void passTransition(TEmployee& e, th::Label& entry, const std::string& next) {
+void passTransition(TEmployee& e, th::Label& entry, Mode next) {
   TTHMain& h = *THMain;
-  e.ClockMode.setCaption(mode::Transition);
-  h.LogEventQuiet(e.ClockMode.caption());
+  e.setMode(mode::Transition);
+  h.LogEventQuiet(modeCaption(e.mode()));
   showLabel(entry);
-  e.ClockMode.setCaption(next);
+  e.setMode(next);
   e.ClockMode.invalidate();
-  h.LogEventQuiet(e.ClockMode.caption());
+  h.LogEventQuiet(modeCaption(e.mode()));
   // The quantity step shows its own screen whichever step leads to it, so the worker never types
   // the quantity over the remains of the screen before.
   if (next == mode::Quantity) e.DrawQuantityElements();

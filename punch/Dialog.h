@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "punch/Mode.h"
 
 class TEmployee;
 
@@ -20,6 +21,9 @@ std::string trimmed(const th::Label& l);
 // caption := the first `max` characters of the caption (trimmed first when asked) followed by the
 // digit; repainted.
 void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst = true);
+// The same for digits kept in the entry: `digits` := its first `max` characters, trimmed, followed by
+// the digit; the label shows them, repainted.
+void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max);
 void clear(th::Label& l);         // caption '', repainted
 void clearAndHide(th::Label& l);  // caption '', hidden, repainted
 void hideLabel(th::Label& l);     // hidden, repainted
@@ -40,6 +44,6 @@ void hideForChecklist(TEmployee& e);
 
 // A step that leads on to Partial or Quantity passes through "MODE: Transition"; both captions are
 // logged bare. `entry` (the next step's label) is made visible in between.
-void passTransition(TEmployee& e, th::Label& entry, const std::string& next);
+void passTransition(TEmployee& e, th::Label& entry, Mode next);
 
 }  // namespace punch::dialog

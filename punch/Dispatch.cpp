@@ -1,5 +1,5 @@
-// The mode dispatcher: every key the queue hands on goes to the section of the current mode (the
-// caption of ClockMode). Keys in a mode without a section are dropped without a sound.
+// The mode dispatcher: every key the queue hands on goes to the section of the current mode. Keys
+// in a mode without a section are dropped without a sound.
 #include <cstdio>
 
 #include "platform/sys/Text.h"
@@ -13,14 +13,14 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   if (keyObserver) keyObserver(key, shift);
   if (key != th::vk::NumLock) {
     host.LogEventDebug("FormKeyDown2 Keypress detected.");
-    const std::string number = th::text::trim(EmployeeNumber.caption());
+    const std::string number = th::text::trim(entry.workerDigits);
     if (number == "?" || number.empty()) {
-      EmployeeNumber.setCaption("");
+      showWorkerDigits("");
       entry.worker = 0;
       EmployeeNumber.invalidate();
     }
     struct Section {
-      const std::string& mode;
+      punch::Mode mode;
       void (TEmployee::*handle)(uint16_t&, th::ShiftState);
     };
     static const Section sections[] = {
@@ -38,7 +38,7 @@ void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
     };
     for (const Section& s : sections) {
       if (mode() != s.mode) continue;
-      restartInactivity(&s.mode == &mode::Supervisor ? SupervisorInactivityMs : 30000);
+      restartInactivity(s.mode == mode::Supervisor ? SupervisorInactivityMs : 30000);
       (this->*s.handle)(key, shift);
       break;
     }

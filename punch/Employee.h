@@ -19,6 +19,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "punch/Entry.h"
+#include "punch/Mode.h"
 #include "punch/PunchJournal.h"
 #include "punch/paint/ScreenPainter.h"
 #include "punch/paint/ScreenQueries.h"
@@ -40,7 +41,7 @@ extern int KeyQueuePos;  // the next key to hand on
 extern int KeyQueueLen;  // keys queued; the next key goes to this position
 // The badge being read and the mode to return to.
 extern std::string BarcodeBuffer;
-extern std::string BarcodeSavedMode;
+extern punch::Mode BarcodeSavedMode;
 
 // Start of the current transaction; the access log gets the seconds since it.
 extern th::SystemTime TransactionStart;
@@ -57,17 +58,6 @@ extern std::array<int, 32> BellZoneDelay;
 TEmployee* punchScreen();
 // The punch screen for a view that cannot work without it; throws naming the view.
 TEmployee& punchScreenFor(const std::string& view);
-
-// Mode captions.
-namespace mode {
-inline const std::string Startup = "MODE: Startup", Employee = "MODE: Employee", Password = "MODE: Password",
-                         Activity = "MODE: Activity", Location = "MODE: Location", Partial = "MODE: Partial",
-                         Quantity = "MODE: Quantity", Bin = "MODE: Bin", SKU = "MODE: SKU",
-                         ChooseChecklist = "MODE: ChooseChecklist", Checklist = "MODE: Checklist",
-                         Supervisor = "MODE: Supervisor", Punch = "MODE: Punch", Reset = "MODE: Reset",
-                         Transition = "MODE: Transition", BarcodeStart = "MODE: Barcode Start",
-                         BarcodeEnd = "MODE: Barcode End";
-}
 
 // Keypad input of every mode section: a digit in its three forms (main row, numeric keypad, keypad
 // with NumLock off), and only with no Shift, Alt or Ctrl held; -1 for any other key.
@@ -134,6 +124,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // as the step writes it, a default with a leading zero)
   punch::Entry entry;
   void enterWorker(std::int64_t worker);
+  // The worker's number as typed so far (EmployeeNumber shows it); the worker is not taken.
+  void showWorkerDigits(const std::string& digits);
   void enterActivity(std::int64_t activity, const std::string& shown);
   void enterPath(const std::string& text);
   void enterPart(std::int64_t part);
@@ -220,9 +212,11 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // Sees every key the dispatcher receives, before the section of the mode (tests, diagnostics).
   std::function<void(uint16_t key, th::ShiftState shift)> keyObserver;
 
-  // Logs a mode change as the mode sections do: tag + "<<< " + old, the new caption, tag + ">>> " + new.
-  void setMode(const std::string& tag, const std::string& newMode);
-  const std::string& mode() const { return ClockMode.caption(); }
+  // The mode and its caption on ClockMode; setMode(tag, m) logs the change as the mode sections do:
+  // tag + "<<< " + old, tag + ">>> " + new.
+  punch::Mode mode() const { return FMode; }
+  void setMode(punch::Mode m);
+  void setMode(const std::string& tag, punch::Mode newMode);
   bool debugVisible() const { return DEBUGPanel.visible(); }
 
   // --- private fields of the form
@@ -368,6 +362,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   static constexpr int TeamList_Team = 4;
 
  private:
+  punch::Mode FMode = punch::Mode::Startup;
   void restartInactivity(int intervalMs);
   void handKeysOn();
   void endBadge();

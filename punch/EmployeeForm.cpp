@@ -14,7 +14,7 @@ std::array<th::ShiftState, KeyQueueSize> ShiftQueue{};
 int KeyQueuePos = 0;
 int KeyQueueLen = 0;
 std::string BarcodeBuffer;
-std::string BarcodeSavedMode;
+punch::Mode BarcodeSavedMode = punch::Mode::Startup;
 th::SystemTime TransactionStart{};
 std::recursive_mutex DrawLock;
 int BellZoneCount = 0;
@@ -76,10 +76,15 @@ TEmployee::~TEmployee() {
   if (Employee == this) Employee = nullptr;
 }
 
-void TEmployee::setMode(const std::string& tag, const std::string& newMode) {
-  THMain->LogEventQuiet(tag + "<<< " + ClockMode.caption());
-  ClockMode.setCaption(newMode);
-  THMain->LogEventQuiet(tag + ">>> " + ClockMode.caption());
+void TEmployee::setMode(punch::Mode m) {
+  FMode = m;
+  ClockMode.setCaption(modeCaption(m));
+}
+
+void TEmployee::setMode(const std::string& tag, punch::Mode newMode) {
+  THMain->LogEventQuiet(tag + "<<< " + modeCaption(mode()));
+  setMode(newMode);
+  THMain->LogEventQuiet(tag + ">>> " + modeCaption(mode()));
 }
 
 void TEmployee::restartInactivity(int intervalMs) {

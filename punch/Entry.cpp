@@ -9,15 +9,21 @@ using namespace punch::lines;
 
 void TEmployee::enterWorker(std::int64_t worker) {
   entry.worker = worker;
-  EmployeeNumber.setCaption(th::sql::integer(worker));
+  showWorkerDigits(th::sql::integer(worker));
   // The worker's row and his activity list stand on the worker being served.
   const std::string line = "0" + th::sql::integer(worker);
   if (WorkerRow.lines().at(WorkerRow_Worker) != line) WorkerRow.setLine(WorkerRow_Worker, line);
   if (ActivityList.lines().at(ActivityList_Worker) != line) ActivityList.setLine(ActivityList_Worker, line);
 }
 
+void TEmployee::showWorkerDigits(const std::string& digits) {
+  entry.workerDigits = digits;
+  EmployeeNumber.setCaption(digits);
+}
+
 void TEmployee::enterActivity(std::int64_t activity, const std::string& shown) {
   entry.activity = activity;
+  entry.activityDigits = shown;
   ActivityNumber.setCaption(shown);
 }
 
@@ -30,15 +36,18 @@ void TEmployee::enterPath(const std::string& text) {
     entry.path = std::stoll(t);
   else
     entry.refusedPath = t;
+  entry.pathDigits = text;
   Location.setCaption(text);
 }
 
 void TEmployee::enterPart(std::int64_t part) {
   entry.part = part;
-  Partial.setCaption(th::sql::integer(part));
+  entry.partDigits = th::sql::integer(part);
+  Partial.setCaption(entry.partDigits);
 }
 
 void TEmployee::enterQuantity(std::int64_t quantity) {
   entry.quantity = quantity;
-  Quantity.setCaption(th::sql::integer(quantity));
+  entry.quantityDigits = th::sql::integer(quantity);
+  Quantity.setCaption(entry.quantityDigits);
 }

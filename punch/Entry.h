@@ -1,8 +1,9 @@
 #pragma once
-// The punch being made at the keypad, as values. A step's label shows the digits while they are
-// typed; once the step takes them their value is here, and what follows (the query lines that name
-// the worker, the photograph, the punch recorded) is made from these values, never read back from a
-// caption or a query line.
+// The punch being made at the keypad, as values. A step keeps the digits typed here (`...Digits`)
+// and its label shows them; once the step takes them their value is here too. What follows (the
+// query lines that name the worker, the photograph, the punch recorded, its main event, the
+// thank-you summary) is made from these values, never read back from a caption or a query line.
+// The checklist's choice and answers are still typed into their labels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,21 +14,33 @@ namespace punch {
 
 struct Entry {
   std::int64_t worker = 0;       // identified by his number or his finger; 0 until then
+  std::string workerDigits;      // his number as typed or identified; "?" when no finger matched
   bool scanned = false;          // identified by the fingerprint reader
   std::int64_t activity = 0;
+  std::string activityDigits;    // the activity's digits as typed, or as a step wrote them ("0105")
   bool autoActivity = false;     // the activity was chosen for him (a scan's return or first punch)
   std::optional<std::int64_t> path;  // none: no location was given
   std::string refusedPath;       // a default location that is no path (configuration text), as read
+  std::string pathDigits;        // the location's digits as typed, or the default as read
   std::int64_t part = 0;         // the part of the path, 0 for the whole
+  std::string partDigits;        // as typed, or as a step wrote it
   std::int64_t quantity = 0;
+  std::string quantityDigits;    // as typed, or as a step wrote it
   std::string bin;               // the bin's digits as typed, empty when none was asked
+  std::string binDigits;         // the bin's digits while they are typed
   std::string sku;               // the SKU as shown, empty when none was asked
+  std::string skuDigits;         // the SKU while it is typed (its root, the point, the index)
   std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)
 
+  void forgetActivity() {
+    activity = 0;
+    activityDigits.clear();
+  }
   void forgetPath() {
     path.reset();
     refusedPath.clear();
+    pathDigits.clear();
   }
 };
 

@@ -51,7 +51,7 @@ void openCandidates(TEmployee& e, const std::string& filter) {
   Candidates.setLine(FingerprintCandidates_Order,
                      "ORDER BY ABS(CLOCK - " + host.clockSql() + "),LASTSCAN DESC");
   host.RunQuery("ERR-FP01", Candidates, RunType::Reopen);
-  e.EmployeeNumber.setCaption("");
+  e.showWorkerDigits("");
   e.entry.worker = 0;
   e.EmployeeNumber.invalidate();
   e.LastActivity2.setCaption(Progress[0]);
@@ -87,7 +87,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   TTHMain& host = *THMain;
   host.LogMainEvents("[NO MATCH FOUND      ]");
   host.LogEventQuiet("[SCN]  No Fingerprint Match Found");
-  e.EmployeeNumber.setCaption("?");
+  e.showWorkerDigits("?");
   e.entry.worker = 0;
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
@@ -323,7 +323,7 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
 // The filter of the candidate templates, by what EmployeeNumber shows at the scan.
 std::string TEmployee::fingerprintCandidates() {
   TTHMain& host = *THMain;
-  const std::string typed = th::text::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(entry.workerDigits);
   if (typed == "?") return ActiveWorkers;
   if (!typed.empty()) {
     // The numbers that begin with the typed digits: "12" gives 1200 to 1299.
@@ -364,7 +364,7 @@ void TEmployee::logFingerprintSearch(const std::string& worker, const std::strin
 void TEmployee::fingerprintPunch(int64_t worker) {
   TTHMain& host = *THMain;
   const std::string n = th::sql::integer(worker);
-  const std::string caption = EmployeeNumber.caption();
+  const std::string caption = entry.workerDigits;
 
   // The thank-you screen of a scan's punch is as clean as the number's: no idle summary under it.
   ClearMemos();

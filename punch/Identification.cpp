@@ -113,14 +113,14 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
     txtStatus.setVisible(true);
     txtStatus.invalidate();
   }
-  const bool firstKey = EmployeeNumber.caption().empty();
+  const bool firstKey = entry.workerDigits.empty();
   if (firstKey) {
     entry.worker = 0;
     ignoredDigits_ = 0;
     logFirstKey(host, key);
   }
 
-  const std::string typed = th::text::trim(EmployeeNumber.caption());
+  const std::string typed = th::text::trim(entry.workerDigits);
   const int digit = keypadDigit(key, shift);
   const bool noModifier = shift == 0;
   const bool takes = noModifier && ((typed.size() < 4 && (digit >= 0 || key == th::vk::Dummy)) || (typed.size() == 4 && key == th::vk::Dummy));
@@ -132,7 +132,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   std::string caption = typed.substr(0, 4);
   if (digit >= 0 && key != th::vk::Dummy) caption += char('0' + digit);
   if (caption == "0" || caption == "00" || caption == "000" || caption == "0000") caption.clear();
-  EmployeeNumber.setCaption(caption);
+  showWorkerDigits(caption);
   if (!th::text::trim(caption).empty()) EmployeeNumber.setVisible(true);
   EmployeeNumber.invalidate();
   // Four digits make the number (a leading zero never stays on the caption).
@@ -205,7 +205,7 @@ void TEmployee::openPackingStation() {
     LastActivity1.setCaption("Loading " + features);
     LastActivity1.invalidate();
     PlayGoodTone();
-    EmployeeNumber.setCaption("");
+    showWorkerDigits("");
     entry.worker = 0;
     EmployeeNumber.invalidate();
     host.LogAccess("CLOCK", features, secondsSinceStart());
@@ -223,7 +223,7 @@ void TEmployee::openPackingStation() {
     host.LogEventQuiet("");
     th::app().processMessages();
     PlayGoodTone();
-    EmployeeNumber.setCaption("");
+    showWorkerDigits("");
     entry.worker = 0;
     EmployeeNumber.invalidate();
     host.LogAccess("CLOCK", features, secondsSinceStart());
@@ -272,8 +272,8 @@ void TEmployee::identifyWorker() {
   KeyboardFlush();
   TransactionStart = th::clock().now();
   if (!entry.scanned) host.LogMainEvents("[                    ]");
-  host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + EmployeeNumber.caption());
-  host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(EmployeeNumber.caption()));
+  host.LogMainEvents("[PUNCHIN ATTEMPTED   ]  W#" + entry.workerDigits);
+  host.LogEventQuiet("[KEY] Worker Number Entered: " + th::text::trim(entry.workerDigits));
   // Punches held on the terminal first, without keeping him waiting for a busy database (his
   // decision reads those still held from the journal).
   ReplayPunchJournal();
@@ -337,7 +337,7 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
   const th::SystemTime now = th::clock().now();
   if (FLastPunchKnown && activityType == 2 && starting > now - std::chrono::hours(8)) {
     punches.close();
-    host.LogMainEvents("[RETURN PUNCH         ]  W#" + EmployeeNumber.caption());
+    host.LogMainEvents("[RETURN PUNCH         ]  W#" + entry.workerDigits);
     host.LogEventQuiet("[EMP] Processing Return Punch Protocol");
     enterActivity(901, "901");
     enterPath("900");
@@ -347,7 +347,7 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
     ProcessPunch();
   } else if (!FLastPunchKnown) {
     punches.close();
-    host.LogMainEvents("[FIRST PUNCH         ]  W#" + EmployeeNumber.caption());
+    host.LogMainEvents("[FIRST PUNCH         ]  W#" + entry.workerDigits);
     host.LogEventQuiet("[EMP] Processing First Punch Protocol");
     takeWorkerDefaults(n);
     enterQuantity(0);
@@ -359,14 +359,14 @@ void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::
     host.LogEventQuiet("[EMP] Skipping First Punch Protocol");
     if (RegularPunch()) {
       host.LogEventQuiet("[EMP] Regular Punch");
-      host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
-      host.LogMainEvents("[REGULAR PUNCH       ]  W#" + EmployeeNumber.caption());
-      ClockMode.setCaption(mode::Activity);
+      host.LogEventQuiet("[EMP] <<< " + modeCaption(mode()));
+      host.LogMainEvents("[REGULAR PUNCH       ]  W#" + entry.workerDigits);
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+      host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
-      host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + EmployeeNumber.caption());
+      host.LogMainEvents("[SUPERVISOR PUNCH    ]  W#" + entry.workerDigits);
     }
   }
 }
@@ -411,7 +411,7 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
   }
   txtStatus.setCaption(status);
   txtStatus.invalidate();
-  host.LogEventQuiet("[EMP] ***** " + EmployeeNumber.caption() + " / " + txtStatus.caption() + " *****");
+  host.LogEventQuiet("[EMP] ***** " + entry.workerDigits + " / " + txtStatus.caption() + " *****");
   PlayGoodTone();
   ClearMemos();
   return true;
@@ -560,14 +560,14 @@ void TEmployee::workerNotFound() {
   host.RunQuery("ERR-P11", status, RunType::OpenFirst);
   if (status.eof()) {
     host.LogEvent(host.txt(Txt::WorkerNotFound));
-    host.LogMainEvents("[WORKER NOT FOUND    ]  W#" + EmployeeNumber.caption());
+    host.LogMainEvents("[WORKER NOT FOUND    ]  W#" + entry.workerDigits);
   } else if (status.field("EMPLOYEE").asInteger() == entry.worker) {
     if (status.field("STATUS").asInteger() == 1) {
       host.LogEvent(host.txt(Txt::WorkerNotScanned));
-      host.LogMainEvents("[WORKER NOT SCANNED  ]  W#" + EmployeeNumber.caption());
+      host.LogMainEvents("[WORKER NOT SCANNED  ]  W#" + entry.workerDigits);
     } else {
       host.LogEvent(host.txt(Txt::WorkerNotActive));
-      host.LogMainEvents("[WORKER NOT ACTIVE   ]  W#" + EmployeeNumber.caption());
+      host.LogMainEvents("[WORKER NOT ACTIVE   ]  W#" + entry.workerDigits);
     }
   }
   PlayBadTone();
@@ -585,10 +585,10 @@ bool TEmployee::RegularPunch() {
   access.close();
   if (!supervisor) return true;
 
-  host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
-  ClockMode.setCaption(mode::Password);
+  host.LogEventQuiet("[EMP] <<< " + modeCaption(mode()));
+  setMode(mode::Password);
   ClockMode.invalidate();
-  host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+  host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
   Password.setCaption("");
   KeyboardFlush();
   DrawPassElements();

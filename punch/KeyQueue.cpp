@@ -80,13 +80,13 @@ void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 
   if (key == th::vk::digit(1) && shifted) {
     if (mode() != mode::BarcodeStart && mode() != mode::BarcodeEnd) BarcodeSavedMode = mode();
-    ClockMode.setCaption(mode::BarcodeStart);
+    setMode(mode::BarcodeStart);
     BarcodeBuffer.clear();
   }
   if (mode() == mode::BarcodeStart && !isModifierKey(key)) BarcodeBuffer += badgeChar(key);
   // Shift+2 ends only a badge being read; anywhere else it is an ordinary (shifted) key.
   if (key == th::vk::digit(2) && shifted && mode() == mode::BarcodeStart) {
-    ClockMode.setCaption(mode::BarcodeEnd);
+    setMode(mode::BarcodeEnd);
     if (debug) Memo1.addLine("BARCODE: " + BarcodeBuffer);
   }
 
@@ -131,7 +131,7 @@ bool TEmployee::takeBadgeNumber(const std::string& number) {
 
 void TEmployee::endBadge() {
   TTHMain& host = *THMain;
-  ClockMode.setCaption(BarcodeSavedMode);
+  setMode(BarcodeSavedMode);
   const std::string& b = BarcodeBuffer;
   if (BarcodeSavedMode != mode::Employee || b.size() < 2 || b[1] != 'W') {
     host.LogEventQuiet("[KEY] Badge Ignored: " + b);

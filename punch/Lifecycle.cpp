@@ -141,7 +141,7 @@ void TEmployee::FormShow2() {
   txtVersion.setCaption(host.FSiteCode + "/" + host.FVersion + "/" + host.FVantrellVersion);
 
   host.LogEvent("");
-  ClockMode.setCaption(mode::Startup);
+  setMode(mode::Startup);
   TimerLaunch.setEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 // Mode Location: the worker types the three-digit path from the list the activity step prepared.
 // Mode Partial: one key 1 to 4, the quarters of the path the work covered.
 #include "platform/db/Sql.h"
+#include "platform/sys/Text.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/paint/PaintSupport.h"
@@ -13,27 +14,28 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   TTHMain& h = *THMain;
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
-    if (trimmed(Location).empty()) {
+    if (th::text::trim(entry.pathDigits).empty()) {
       h.LogEventQuiet("[KEY] Backspace");
-      h.LogEventQuiet("[LOC] << " + mode());
+      h.LogEventQuiet("[LOC] << " + modeCaption(mode()));
       for (th::Label* l : {&Location, &LocationDescription, &LocationText}) clearAndHide(*l);
       for (th::Label* l : {&ActivityDescription, &ActivityNumber, &ActivityText}) clear(*l);
       entry.forgetPath();
-      entry.activity = 0;
-      ClockMode.setCaption(mode::Activity);
+      entry.forgetActivity();
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      h.LogEventQuiet("[LOC] >>> " + mode());
+      h.LogEventQuiet("[LOC] >>> " + modeCaption(mode()));
       DrawActivityElements();
     } else {
       for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
       entry.forgetPath();
       entry.bin.clear();
+      entry.binDigits.clear();
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Location, d, 3);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.pathDigits, Location, d, 3);
 
-  const std::string location = trimmed(Location);
+  const std::string location = th::text::trim(entry.pathDigits);
   if (location.size() != 3) return;
   th::db::Query& paths = LocationPaths;
   const bool found = paths.active() && th::sql::isDigits(location) && paths.locate({"PATH"}, {std::stoll(location)});
@@ -57,12 +59,12 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   const auto asks = [&](const char* column) { return fieldInt(activity, column, 0) == 1; };
   const auto eitherAsks = [&](const char* column) { return asks(column) || fieldInt(rules, column, 0) == 1; };
   // The next entry's label shows before the mode changes, as the step leads on.
-  const auto enter = [&](th::Label& entry, const std::string& next) {
-    h.LogEventQuiet("[LOC] <<< " + mode());
+  const auto enter = [&](th::Label& entry, punch::Mode next) {
+    h.LogEventQuiet("[LOC] <<< " + modeCaption(mode()));
     showLabel(entry);
-    ClockMode.setCaption(next);
+    setMode(next);
     ClockMode.invalidate();
-    h.LogEventQuiet("[LOC] >>> " + mode());
+    h.LogEventQuiet("[LOC] >>> " + modeCaption(mode()));
   };
   if (asks("QUERYPARTIAL")) {
     enter(Partial, mode::Partial);
@@ -98,14 +100,14 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     entry.part = 0;
-    if (Partial.caption().empty()) {
+    if (entry.partDigits.empty()) {
       clearAndHide(Partial);
       clearAndHide(PartialDescription);
       if (fieldInt(activityRow(), "QUERYLOCATION", 0) == 0) {
         // Back to the activity with its number still entered: the next key looks it up again.
-        for (const std::string* m : {&mode::Transition, &mode::Activity}) {
-          ClockMode.setCaption(*m);
-          h.LogEventQuiet(ClockMode.caption());
+        for (const punch::Mode m : {mode::Transition, mode::Activity}) {
+          setMode(m);
+          h.LogEventQuiet(modeCaption(mode()));
         }
         ClockMode.invalidate();
         DrawActivityElements();
@@ -113,13 +115,14 @@ void TEmployee::sectionPartial(uint16_t& key, th::ShiftState shift) {
         backToLocation("[PRT] ");
       }
     } else {
+      entry.partDigits.clear();
       clear(Partial);
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 1 && d <= 4) appendDigit(Partial, d, 3, false);
+  if (const int d = typedDigit(key, shift); d >= 1 && d <= 4) appendDigit(entry.partDigits, Partial, d, 3);
 
-  const std::string part = trimmed(Partial);
+  const std::string part = th::text::trim(entry.partDigits);
   if (part.size() != 1) {
     PlayBadTone();
     return;

@@ -66,7 +66,7 @@ void showPasswordLocked(TEmployee& e) {
 // The password screen gives way to the supervisor menu.
 void openSupervisorMenu(TEmployee& e) {
   TTHMain& host = *THMain;
-  host.LogEventQuiet("[PWD] <<< " + e.mode());
+  host.LogEventQuiet("[PWD] <<< " + modeCaption(e.mode()));
   clearPasswordEntry(e);
   for (th::Label* l : {&e.Password, &e.PasswordText, &e.PasswordDisplay}) {
     l->setVisible(false);
@@ -76,9 +76,9 @@ void openSupervisorMenu(TEmployee& e) {
   // The activity map's next load starts from today.
   if (th::Form* map = frontForm("Map"))
     if (auto* help = dynamic_cast<th::Control*>(map->findComponent("HelpPanel"))) help->setTag(1);
-  e.ClockMode.setCaption(mode::Supervisor);
+  e.setMode(mode::Supervisor);
   e.ClockMode.invalidate();
-  host.LogEventQuiet("[SUP] >>> " + e.mode());
+  host.LogEventQuiet("[SUP] >>> " + modeCaption(e.mode()));
   e.DrawSuperElements();
 }
 

@@ -152,10 +152,10 @@ void PunchRecording::tellPunchNotHeld(Rows& rows) {
 void PunchRecording::showPunchStarted() {
   TTHMain& host = *THMain;
   e.KeyboardFlush();
-  host.LogEventQuiet("[PUN] <<< " + e.ClockMode.caption());
-  e.ClockMode.setCaption(mode::Punch);
+  host.LogEventQuiet("[PUN] <<< " + modeCaption(e.mode()));
+  e.setMode(mode::Punch);
   e.ClockMode.invalidate();
-  host.LogEventQuiet("[PUN] >>> " + e.ClockMode.caption());
+  host.LogEventQuiet("[PUN] >>> " + modeCaption(e.mode()));
   host.LogEventQuiet("[PUN] " + host.txt(Txt::RecordingInformation));
   e.txtStatus.setCaption(host.txt(Txt::RecordingInformation));
   e.txtStatus.invalidate();
@@ -180,8 +180,8 @@ PunchRecording::Rows PunchRecording::makePunchRows(std::int64_t worker) {
   rows.made = e.makePunch(worker, e.entry.moment);
   const std::string phase = e.renderPunch(rows.made);
   rows.phaseBound = th::text::upper(host.FDatabaseName).rfind("CHK", 0) == 0;
-  rows.where = " / A#" + e.ActivityNumber.caption() + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
-               phase + "-" + e.Location.caption() + " / S#" + host.FClockNumber;
+  rows.where = " / A#" + e.entry.activityDigits + " / GH-PH-L#" + th::sql::integer(rows.made.greenhouse) + "-" +
+               phase + "-" + e.entry.pathDigits + " / S#" + host.FClockNumber;
   rows.event = th::sql::integer(rows.made.worker) + rows.where +
                (rows.made.fingerprint ? " / FINGERPRINT" : " / NOFINGERPRINT");
   rows.team = e.FTeamPunchTeam >= 0;

@@ -151,7 +151,7 @@ void TEmployee::armJournalReplay(bool held) {
     made->setInterval(kReplayIntervalMs);
     // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
     made->onTimer = [this] {
-      if (mode() == mode::Employee && th::text::trim(EmployeeNumber.caption()).empty()) ReplayPunchJournal();
+      if (mode() == mode::Employee && th::text::trim(entry.workerDigits).empty()) ReplayPunchJournal();
     };
     timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
   }

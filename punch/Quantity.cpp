@@ -1,5 +1,6 @@
 // Mode Quantity: three digits (5 pieces are typed 0, 0, 5), shown with the activity's unit; the last
 // step before the punch.
+#include "platform/sys/Text.h"
 #include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/paint/PaintSupport.h"
@@ -13,7 +14,8 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     entry.quantity = 0;
-    if (!Quantity.caption().empty()) {
+    if (!entry.quantityDigits.empty()) {
+      entry.quantityDigits.clear();
       clear(Quantity);
       return;
     }
@@ -21,29 +23,30 @@ void TEmployee::sectionQuantity(uint16_t& key, th::ShiftState shift) {
     clearAndHide(QuantityDescription);
     th::db::Query& activity = activityRow();
     if (fieldInt(activity, "QUERYPARTIAL", 0) == 1) {
-      ClockMode.setCaption(mode::Transition);
-      h.LogEventQuiet(ClockMode.caption());
+      setMode(mode::Transition);
+      h.LogEventQuiet(modeCaption(mode()));
       for (th::Label* l : {&Partial, &PartialDescription}) {
         clear(*l);
         showLabel(*l);
       }
       entry.part = 0;
-      ClockMode.setCaption(mode::Partial);
+      entry.partDigits.clear();
+      setMode(mode::Partial);
       ClockMode.invalidate();
-      h.LogEventQuiet(ClockMode.caption());
+      h.LogEventQuiet(modeCaption(mode()));
     } else if (fieldInt(activity, "QUERYLOCATION", 0) == 1) {
       backToLocation("[QTY] ");
     } else {
-      ClockMode.setCaption(mode::Activity);
+      setMode(mode::Activity);
       ClockMode.invalidate();
-      h.LogEventQuiet(ClockMode.caption());
+      h.LogEventQuiet(modeCaption(mode()));
       DrawActivityElements();
     }
     return;
   }
-  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(Quantity, d, 3, false);
+  if (const int d = typedDigit(key, shift); d >= 0) appendDigit(entry.quantityDigits, Quantity, d, 3);
 
-  const std::string quantity = trimmed(Quantity);
+  const std::string quantity = th::text::trim(entry.quantityDigits);
   if (quantity.size() != 3) return;
   entry.quantity = std::stoll(quantity);
   QuantityDescription.setCaption(quantity + " " + fieldText(activityRow(), "UNITS"));

@@ -4,10 +4,10 @@
 
 void TEmployee::ResetTallyhorn() {
   TTHMain& host = *THMain;
-  host.LogEventQuiet("[EMP] <<< " + ClockMode.caption());
-  ClockMode.setCaption(mode::Reset);
+  host.LogEventQuiet("[EMP] <<< " + modeCaption(mode()));
+  setMode(mode::Reset);
   entry.scanned = false;
-  host.LogEventQuiet("[EMP] >>> " + ClockMode.caption());
+  host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
   KeyboardFlush();
 
   LastActivity1A.setTag(0);
@@ -87,7 +87,7 @@ void TEmployee::ClearMemos() {
 }
 
 void TEmployee::FormResize() {
-  const std::string& m = mode();
+  const punch::Mode m = mode();
   if (m == mode::Employee) DrawMainElements();
   else if (m == mode::Password) DrawPassElements();
   else if (m == mode::Activity) DrawActivityElements();

@@ -80,10 +80,10 @@ void Menu::startTeamPunch(const MenuCommand& cmd) {
   s_.txtStatus.setCaption("Team: " + caption);
   s_.txtStatus.invalidate();
   s_.FTeamPunchTeam = static_cast<int>(team);
-  host.LogMainEvents("[TEAM PUNCH          ]  W#" + s_.EmployeeNumber.caption() + "/" + caption);
-  s_.ClockMode.setCaption(mode::Activity);
+  host.LogMainEvents("[TEAM PUNCH          ]  W#" + s_.entry.workerDigits + "/" + caption);
+  s_.setMode(mode::Activity);
   s_.ClockMode.invalidate();
-  host.LogEventQuiet("[SUP] >>> " + s_.mode());
+  host.LogEventQuiet("[SUP] >>> " + modeCaption(s_.mode()));
   s_.DrawActivityElements();
   s_.PlayGoodTone();
 }

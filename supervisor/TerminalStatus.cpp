@@ -365,7 +365,7 @@ void StatusMap::paintFooter(th::Bitmap32& bitmap, const Scale& sc, int height) {
                              (s_.FMaySeeCosts ? "c" : "");
   greenBox(bitmap, sc, 250, 737, 770, 767);
   centredText(bitmap, sc, 250, 737, 770, 767, 519, 740,
-              (identified ? workerField("EMPLOYEE") : s_.EmployeeNumber.caption()) + " / " +
+              (identified ? workerField("EMPLOYEE") : s_.entry.workerDigits) + " / " +
                   workerField("VANTRELL_ACCOUNT") + " / " + workerField("FIRSTNAME") + " " + workerField("LASTNAME") +
                   "     [" + rights + "]",
               headerSize);

@@ -242,13 +242,12 @@ void ScreenPainter::DrawThankYouElements() {
 
     std::string s = entry().autoActivity ? "(Auto) " : "";
     s += th::text::trim(fieldText(queries_.ActivityName, "NAME"));
-    const std::string& locationCaption = label("Location").caption();
-    const std::string location =
-        locationCaption.size() > 3 ? locationCaption.substr(locationCaption.size() - 3) : locationCaption;
+    const std::string& pathDigits = entry().pathDigits;
+    const std::string location = pathDigits.size() > 3 ? pathDigits.substr(pathDigits.size() - 3) : pathDigits;
     if (location != "900") s += " / " + location;
-    const std::string& bin = label("Bin").caption();
+    const std::string& bin = entry().bin;
     if (th::text::trim(bin).size() > 2) s += " / # " + bin;
-    if (th::text::trim(label("SKU").caption()).size() > 2) s += " / SKU# " + fieldText(queries_.SkuItems, "ITEMID");
+    if (th::text::trim(entry().sku).size() > 2) s += " / SKU# " + fieldText(queries_.SkuItems, "ITEMID");
     long long locationNumber = 0;
     if (location != "900" && th::text::toWholeNumber(location, locationNumber) && locationNumber > 849)
       s += "\n" + label("LocationDescription").caption();

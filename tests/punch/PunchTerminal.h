@@ -66,7 +66,7 @@ class PunchTerminal : public PunchDoubles, public HostTerminal {
   // A stand-in form global by name ("Map", "SuperMenu" ...).
   th::Form* standIn(const std::string& name) const;
   // Sets the mode caption directly, as a mode section would.
-  void setMode(const std::string& m) { e().ClockMode.setCaption(m); }
+  void setMode(punch::Mode m) { e().setMode(m); }
   // The entry as the keypad steps leave it for the punch: the worker, the activity and location as
   // typed, the quantity and the part of the path.
   void enterPunch(int worker, const std::string& activity, const std::string& location, std::int64_t quantity = 0,

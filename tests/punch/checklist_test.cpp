@@ -11,7 +11,7 @@ namespace {
 TEST(Checklist, ChoosingByNumberLeadsToTheQuestionsTheMachineOrNotFound) {
   struct Case {
     const char* typed;
-    std::string mode;
+    punch::Mode mode;
     std::string description;
     int questions;  // tag of Checklist once loaded; -1 not loaded
   };

@@ -11,7 +11,7 @@ struct Route {
   const char* what;
   const char* activity;  // columns of the activity
   const char* rule;      // a location rule of terminal 101 for it ("" = none): QUERYLOCATION, QUERYBIN, QUERYSKU
-  const std::string& mode;
+  punch::Mode mode;
 };
 
 TEST(DialogActivity, TheRulesRouteToTheFirstStepThatIsAsked) {

@@ -55,7 +55,7 @@ TEST(DialogCancel, FromPartialToTheActivityStillEnteredOrToTheLocation) {
 TEST(DialogCancel, FromQuantityThePreviousStepTheActivityAskedFor) {
   struct Case {
     const char* activity;
-    const std::string& back;
+    punch::Mode back;
   } cases[] = {{"QUERYLOCATION = 1, QUERYPARTIAL = 1, QUERYQUANTITY = 1", mode::Partial},
                {"QUERYLOCATION = 1, QUERYQUANTITY = 1", mode::Location},
                {"QUERYQUANTITY = 1", mode::Activity}};

@@ -97,7 +97,7 @@ TEST(DialogLocation, APathOfTheListIsTakenWithItsLabelAndAnyOtherRefused) {
 TEST(DialogLocation, TheLocationLeadsToThePartQuantityBinSkuOrThePunch) {
   struct Case {
     const char* activity;
-    const std::string& next;
+    punch::Mode next;
   } cases[] = {{"QUERYLOCATION = 1, QUERYPARTIAL = 1, QUERYQUANTITY = 1", mode::Partial},
                {"QUERYLOCATION = 1, QUERYQUANTITY = 1, QUERYBIN = 1", mode::Quantity},
                {"QUERYLOCATION = 1, QUERYBIN = 1, QUERYSKU = 1", mode::Bin},
@@ -117,7 +117,7 @@ TEST(DialogLocation, TheLocationLeadsToThePartQuantityBinSkuOrThePunch) {
       EXPECT_EQ(t.atPunch["LocationDescription"], "Row 105");
     } else {
       EXPECT_EQ(t.e().mode(), c.next);
-      EXPECT_TRUE(t.logHas("[LOC] >>> " + c.next));
+      EXPECT_TRUE(t.logHas("[LOC] >>> " + modeCaption(c.next)));
     }
     t.e().ResetTallyhorn();
   }

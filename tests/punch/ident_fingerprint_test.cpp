@@ -266,7 +266,7 @@ TEST(Fingerprint, AKeyPressedWhileTheSearchWaitsIsHeldUntilItEnds) {
   addWorker(t, {.number = 2001, .defaultActivity = 110});
   addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});  // punched in, no shift: on to mode Activity
   t.enrol(2001, fingerOf(2001));
-  std::vector<std::pair<uint16_t, std::string>> handled;
+  std::vector<std::pair<uint16_t, punch::Mode>> handled;
   t.e().keyObserver = [&](uint16_t key, th::ShiftState) { handled.emplace_back(key, t.e().mode()); };
   auto scanWithKey = [&](const FingerprintTemplate& finger) {
     handled.clear();
@@ -278,13 +278,13 @@ TEST(Fingerprint, AKeyPressedWhileTheSearchWaitsIsHeldUntilItEnds) {
 
   scanWithKey(fingerOf(9999));
   EXPECT_EQ(t.lastSearch()[3], "0");
-  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{53, mode::Employee}}));
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, punch::Mode>>{{53, mode::Employee}}));
   EXPECT_EQ(t.e().EmployeeNumber.caption(), "5");
 
   t.e().ResetTallyhorn();
   scanWithKey(fingerOf(2001));
   EXPECT_EQ(t.lastSearch()[0], "2001");
-  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, std::string>>{{0, mode::Employee}}));
+  EXPECT_EQ(handled, (std::vector<std::pair<uint16_t, punch::Mode>>{{0, mode::Employee}}));
   EXPECT_EQ(t.e().mode(), mode::Activity);
   EXPECT_EQ(t.e().EmployeeNumber.caption(), "2001");
   EXPECT_EQ(t.failedConnects(), 1);  // this search, too, waited for the database
@@ -301,7 +301,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
     bool scope;             // the terminal's punch-in scope leaves out the worker's phase
     std::string event;      // the scan's main event
     int recorded;           // activity of the punch the scan records, 0 for none
-    std::string modeAfter;  // once the punch's wait is over
+    std::optional<punch::Mode> modeAfter;  // once the punch's wait is over
   };
   const std::vector<Case> cases = {
       {"out for 2 hours: return punch", "2026-12-16 07:30:00", {{.worker = 2001, .starting = "2026-12-16 05:30:00", .activity = 200}},
@@ -315,7 +315,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
       {"night shift, after its end", "2026-12-17 02:30:00", {{.worker = 2001, .starting = "2026-12-16 20:00:00"}},
        10, false, "[AUTO PUNCHOUT SCAN  ]  W#2001", 200, mode::Employee},
       {"night shift, next morning", "2026-12-17 05:00:00", {{.worker = 2001, .starting = "2026-12-16 20:00:00"}},
-       10, false, "[REG SCAN CONTINUES  ]  W#2001", 0, ""},
+       10, false, "[REG SCAN CONTINUES  ]  W#2001", 0, std::nullopt},
       {"in, no current shift", "2026-12-16 23:00:00", {{.worker = 2001, .starting = "2026-12-16 17:00:00"}},
        0, false, "[REG SCAN CONTINUES  ]  W#2001", 0, mode::Activity},
       {"in outside the scope: repeat punch-in", "2026-12-16 09:00:00", {{.worker = 2001, .starting = "2026-12-16 07:00:00"}},
@@ -345,15 +345,15 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
       EXPECT_EQ(punch, (std::map<std::string, std::string>{{"ACTIVITY", std::to_string(c.recorded)}, {"MODIFIER", "CLOCK+F"}}));
     } else {
       EXPECT_FALSE(anyStartsWith(events, "[AUTO PUNCH"));
-      if (!c.modeAfter.empty()) {
-        EXPECT_EQ(t.e().mode(), c.modeAfter);
+      if (c.modeAfter) {
+        EXPECT_EQ(t.e().mode(), *c.modeAfter);
       }
       t.pass(3500);
       if (c.modeAfter == mode::Activity) {
         EXPECT_EQ(std::stoi(t.rows("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001")[0][0]), before);
       }
     }
-    if (!c.modeAfter.empty()) {
+    if (c.modeAfter) {
       EXPECT_EQ(t.e().entry.scanned, c.modeAfter == mode::Activity);
     }
     EXPECT_TRUE(t.reports().empty());

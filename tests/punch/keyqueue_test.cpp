@@ -342,9 +342,9 @@ TEST(PunchKeys, TheKeyTraceNeverEchoesAPassword) {
 TEST(PunchKeys, AQuestionMarkOrBlankNumberIsEmptiedByTheNextKeyInAnyMode) {
   PunchTerminal t;
   t.start();
-  for (const std::string& m : {mode::Employee, mode::Activity, mode::Punch, mode::Supervisor}) {
+  for (const punch::Mode m : {mode::Employee, mode::Activity, mode::Punch, mode::Supervisor}) {
     t.setMode(m);
-    t.e().EmployeeNumber.setCaption("?");
+    t.e().showWorkerDigits("?");
     t.e().entry.worker = 7;
     t.typeKey(th::vk::F5);
     EXPECT_EQ(t.e().EmployeeNumber.caption(), "") << m;

@@ -163,7 +163,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
     p.DrawPassElements();
     t.snapshot(e, "password-" + size);
 
-    e.Location.setCaption("855");
+    e.enterPath("855");
     e.LocationDescription.setCaption("Packing shed, east door");
     th::test::openPunchLookUps(e);
     p.DrawThankYouElements();

@@ -164,12 +164,12 @@ std::vector<uint8_t> bmp2x2(uint8_t r, uint8_t g, uint8_t b) {
   return v;
 }
 
-// The punch the thank-you screen sums up, as the punch recording leaves the queries and captions.
+// The punch the thank-you screen sums up, as the punch recording leaves the queries and the entry.
 void preparePunch(PaintScreen& s, std::int64_t worker, const std::string& location) {
   s.entry.worker = worker;
   s.open(s.queries.WorkerName, {"SELECT 'Maria ' AS FIRSTNAME, ' Lopez' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
   s.open(s.queries.ActivityName, {"SELECT ' Harvest ' AS NAME FROM SYSIBM.SYSDUMMY1"});
-  s.label("Location").setCaption(location);
+  s.entry.pathDigits = location;
 }
 
 }  // namespace
@@ -214,9 +214,9 @@ TEST(PaintThankYou, SummaryOfThePunch) {
   s.painter.DrawThankYouElements();
   EXPECT_EQ(s.label("ThankYouInfo").caption(), "Harvest");
 
-  s.label("Location").setCaption("855");
+  s.entry.pathDigits = "855";
   s.label("LocationDescription").setCaption("Row 55 East");
-  s.label("Bin").setCaption("042");
+  s.entry.bin = "042";
   s.label("BinDescription").setCaption("Forklift: 7");
   s.entry.autoActivity = true;
   s.painter.DrawThankYouElements();

@@ -144,7 +144,7 @@ TEST(PunchJournal, ATeamPunchUnderAWriteLockHoldsTheRestOnceTheDatabaseIsFoundBu
   }
   TEmployee& e = t.e();
   e.FTeamPunchTeam = 9;
-  e.ClockMode.setCaption(mode::Activity);
+  e.setMode(mode::Activity);
   t.enterPunch(1100, "110", "127");
   {
     WriteLock lock(t.dbFolder());
@@ -274,7 +274,7 @@ TEST(PunchJournal, ATeamPunchWhoseTeamListFailsIsMadeIntoTheMembersRowsAtTheRepl
   addWorker(t, {.number = 2204, .team = 9});  // in the team, but punched in only after the team punch
   TEmployee& e = t.e();
   e.FTeamPunchTeam = 9;
-  e.ClockMode.setCaption(mode::Activity);
+  e.setMode(mode::Activity);
   t.enterPunch(1100, "110", "127");
   h.db.failWhen("and team =");  // the team list, until healed
   EXPECT_ANY_THROW(e.ProcessPunch());  // past its retries: the program ends

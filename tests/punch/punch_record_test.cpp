@@ -31,7 +31,7 @@ struct Site {
   void punch(int worker, const std::string& activity, const std::string& location, const std::string& quantity = "0",
              const std::string& partial = "0") {
     TEmployee& e = t.e();
-    e.ClockMode.setCaption(mode::Activity);
+    e.setMode(mode::Activity);
     t.enterPunch(worker, activity, location, std::stoll(quantity), std::stoll(partial));
     e.ProcessPunch();
   }

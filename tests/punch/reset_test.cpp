@@ -13,7 +13,7 @@ TEST(PunchReset, InactivityReturnsEveryModeToIdleWithTheQueueAndRightsCleared) {
   PunchTerminal t({"101", "DEMO"});  // kiosk: the reset also slows the keyboard and parks the pointer
   t.start();
   TEmployee& e = t.e();
-  for (const std::string& m :
+  for (const punch::Mode m :
        {mode::Employee, mode::Password, mode::Activity, mode::Location, mode::Partial, mode::Quantity, mode::Bin,
         mode::SKU, mode::ChooseChecklist, mode::Checklist, mode::Supervisor, mode::Punch, mode::Transition,
         mode::BarcodeStart}) {

@@ -138,7 +138,7 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
   TEmployee& e = t.e();
   db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 1, "database is locked");
   startCheckIn(t);
-  std::string dialogue;
+  punch::Mode dialogue{};
   Later typed(2000, [&] {
     t.typeDigits("1001");
     dialogue = e.mode();

@@ -29,7 +29,7 @@ class AttendanceTerminal : public PunchTerminal {
   void openFromMenu(const std::string& code, int kind, const std::string& itemResponse = "") {
     e().MenuChoice.setCaption(code);
     supervisor::menuOf(e())->keep({.code = code});
-    e().ClockMode.setCaption(mode::Supervisor);
+    e().setMode(mode::Supervisor);
     a().OpenFromMenu(kind, itemResponse);
     pass(300);
   }

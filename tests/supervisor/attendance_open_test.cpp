@@ -153,7 +153,7 @@ TEST(AttendanceFromTheMenu, TheCodesOpenTheirBoardsWithTheirAccessRows) {
     th::test::addPunch(t, {.worker = 1100, .starting = "2026-12-16 07:00:00", .activity = 110});
     t.typeDigits("1100");
     t.typeDigits("4321");
-    ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+    ASSERT_EQ(t.e().mode(), mode::Supervisor);
     t.typeDigits(c.code);
     t.pass(300);
     EXPECT_TRUE(t.a().visible());

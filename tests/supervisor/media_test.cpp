@@ -79,7 +79,7 @@ TEST_F(TrainingMedia, ItemsUnder71ReturnToTheMenuAndAllOthersToTheIdleScreen) {
     std::string code;
     std::string returnCaption;
     std::string menuAfter;
-    std::string modeAfter;
+    punch::Mode modeAfter;
   };
   for (const Case& c : {Case{"711", "Return to Supervisor Functions", "71", mode::Supervisor},
                         Case{"721", "Return to Tallyhorn", "", mode::Employee},
@@ -200,7 +200,7 @@ class TrainingMediaFromTheMenu : public ::testing::Test {
   void logIn() {
     t.typeDigits("1100");
     t.typeDigits("4321");
-    ASSERT_EQ(t.e().ClockMode.caption(), mode::Supervisor);
+    ASSERT_EQ(t.e().mode(), mode::Supervisor);
   }
   PunchTerminal t;
 };

@@ -40,7 +40,7 @@ TEST(MenuKeys, KeySequencesMoveTheCodeByItsRules) {
     t.login();
     ASSERT_EQ(t.e().mode(), mode::Supervisor);
     t.keys(c.keys);
-    EXPECT_EQ(t.e().mode(), c.mode);
+    EXPECT_EQ(modeCaption(t.e().mode()), c.mode);
     if (t.e().mode() == mode::Supervisor) {
       EXPECT_EQ(t.code(), c.code);
       t.keys("E");
