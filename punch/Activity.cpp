@@ -113,7 +113,7 @@ bool TEmployee::prepareLocationList() {
     paths.setLine(LocationPaths_Range, "AND ((PATH >= 850) OR ((PATH " + std::string(lo ? ">= " : "<= ") + th::sql::integer(lo ? *lo : *hi) +
                           ")))");
   h.RunQuery("ERR-LOCLIST", paths, RunType::OpenFirst);
-  locationListFor_ = listKey(*this);
+  FLocationListFor = listKey(*this);
   return true;
 }
 
@@ -130,7 +130,7 @@ void TEmployee::backToLocation(const std::string& tag) {
 }
 
 void TEmployee::ensureLocationList() {
-  if (LocationPaths.active() && locationListFor_ == listKey(*this)) return;
+  if (LocationPaths.active() && FLocationListFor == listKey(*this)) return;
   THMain->LogEventQuiet("[LOC] Preparing The Path List Of Activity " + th::text::trim(entry.activityDigits));
   if (prepareLocationRules()) prepareLocationList();
 }

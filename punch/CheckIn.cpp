@@ -111,7 +111,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
   // has only the bells after the server's time.
   const std::string nowText = th::formatTime("hh:nn:ss", th::clock().now());
   auto& bells = e.BellsToday;
-  std::erase_if(bells, [&](const TEmployee::Bell& b) { return b.time > nowText || b.time <= e.lastTickTime_; });
+  std::erase_if(bells, [&](const TEmployee::Bell& b) { return b.time > nowText || b.time <= e.FLastTickTime; });
   for (; !schedule.eof(); schedule.next()) {
     const std::string time = th::formatTime("hh:nn:ss", schedule.field("BELLTIME").asDateTime());
     if (bells.empty() || bells.back().time != time)
@@ -228,8 +228,8 @@ bool endsForUpgrade(TEmployee& e, const host::StageLog& log, const std::string& 
   const std::string path = th::mapPath("C:\\Tallyhorn\\Upgrade.txt");
   const std::vector<std::string> endedFor = punch::journalLines(path);
   if (!endedFor.empty() && th::text::trim(endedFor.front()) == version) {
-    if (!e.upgradeNotInstalledSaid_) log("Upgrade To " + version + " Not Installed");
-    e.upgradeNotInstalledSaid_ = true;
+    if (!e.FUpgradeNotInstalledSaid) log("Upgrade To " + version + " Not Installed");
+    e.FUpgradeNotInstalledSaid = true;
     return false;
   }
   try {
@@ -290,7 +290,7 @@ void TEmployee::TimerCheckinTimer() {
   TTHMain& h = *THMain;
   // A check-in waiting for the database lets messages run; one they ask for (a worker's return to
   // idle, Shift+C) is this one.
-  if (checkingIn_) {
+  if (FCheckingIn) {
     h.LogEventQuiet("[CHK] Check-In Already Running");
     return;
   }
@@ -301,11 +301,11 @@ void TEmployee::TimerCheckinTimer() {
     h.LogEventQuiet("[CHK] Check-In Delay Not Elapsed: " + host::spanText(left) + " Remaining");
     return;
   }
-  checkingIn_ = true;
+  FCheckingIn = true;
   struct Running {
     bool& flag;
     ~Running() { flag = false; }
-  } running{checkingIn_};
+  } running{FCheckingIn};
   const int64_t startedMs = th::clock().monotonicMs();
   h.LogEventQuiet("");
   h.LogEventQuiet(separator());
@@ -363,7 +363,7 @@ void TEmployee::TimerCheckinTimer() {
   log("TimerCheckIn Complete: " + th::text::elapsedText(th::clock().monotonicMs() - startedMs));
   h.LogEventQuiet(separator());
   h.LogEventQuiet("");
-  checkingIn_ = false;  // done: the reset below may ask again, and hears that none is due
+  FCheckingIn = false;  // done: the reset below may ask again, and hears that none is due
   if (workerBegan) {
     FCheckInPostponements = 0;
   } else if (FCheckInPostponements == 0) {
@@ -425,8 +425,8 @@ void TEmployee::ringBell(const Bell& bell) {
     }
   } catch (const std::exception& ex) {
     h.LogEventQuiet(std::string("[EMP] Bell Not Rung: ") + ex.what());
-    if (!bellFaultReported_) {
-      bellFaultReported_ = true;
+    if (!FBellFaultReported) {
+      FBellFaultReported = true;
       h.ReportDeviceProblem(std::string("Bell Not Rung: ") + ex.what());
     }
   }
@@ -486,9 +486,9 @@ void TEmployee::TimerSecondsTimer() {
 
   // Bells: each rings once, when the clock passes its time, also when a tick came late.
   const std::string day = th::formatTime("yyyy-mm-dd", now);
-  const std::string since = day == lastTickDay_ ? lastTickTime_ : "";
-  lastTickDay_ = day;
-  lastTickTime_ = time;
+  const std::string since = day == FLastTickDay ? FLastTickTime : "";
+  FLastTickDay = day;
+  FLastTickTime = time;
   std::vector<Bell> due;
   bool passed = false;
   while (!BellsToday.empty() && BellsToday.front().time <= time) {

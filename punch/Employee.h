@@ -397,7 +397,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   void configurationProblem(const std::string& tag, const std::string& what);
   // The items of the SKU's root in the slots; the number of items listed.
   int listSkuItems(const std::string& root, bool longList, int first);
-  std::string locationListFor_;  // worker, activity and day the path list was prepared for
+  std::string FLocationListFor;  // worker, activity and day the path list was prepared for
 
   // The entry steps and menus the dispatcher hands keys to.
   void sectionActivity(uint16_t& key, th::ShiftState shift);
@@ -417,8 +417,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // The supervisor menu's time after its last key, from the moment it shows.
   static constexpr int SupervisorInactivityMs = 200000;
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
-  std::map<std::int64_t, std::vector<int64_t>> passwordFailures_;  // moments (monotonic ms) within the window
-  std::map<std::int64_t, int64_t> passwordLockedUntil_;
+  std::map<std::int64_t, std::vector<int64_t>> FPasswordFailures;  // moments (monotonic ms) within the window
+  std::map<std::int64_t, int64_t> FPasswordLockedUntil;
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
   // The steps of the identification.
@@ -447,7 +447,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   void armJournalReplay(bool held);
   // A punch waits in a journal of this terminal.
   bool anyPunchHeld();
-  bool replaying_ = false;
+  bool FReplaying = false;
 
 
  public:
@@ -493,16 +493,16 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
 
   // True while a key is being handed on: a key arriving inside that handling (it waits with messages
   // running) is queued and handed on after it, once.
-  bool handingOn_ = false;
-  bool closing_ = false;
+  bool FHandingOn = false;
+  bool FClosing = false;
 
   // The seconds timer's last tick ("yyyy-mm-dd" and "hh:nn:ss"): a bell rings when the clock passes
   // its time between two ticks, however long the tick before was held up.
-  std::string lastTickDay_, lastTickTime_;
+  std::string FLastTickDay, FLastTickTime;
   void ringBell(const Bell& bell);
-  bool bellFaultReported_ = false;  // a bell that cannot ring is reported once per start
-  bool checkingIn_ = false;
-  bool upgradeNotInstalledSaid_ = false;  // an upgrade the terminal already ended for is told once per start
+  bool FBellFaultReported = false;  // a bell that cannot ring is reported once per start
+  bool FCheckingIn = false;
+  bool FUpgradeNotInstalledSaid = false;  // an upgrade the terminal already ended for is told once per start
   void showNextBell();
 
  private:
@@ -518,7 +518,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // The idle screen's keys that add no digit to the worker's number.
   void idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKey);
   // Digit keys ignored since the entry began: the trace counts them rather than naming them.
-  int ignoredDigits_ = 0;
+  int FIgnoredDigits = 0;
   // The last steps of the identification: his last punch, and the punch it leads to.
   void lastPunchOf(const std::string& n, bool heldToday, th::SystemTime heldAt, std::int64_t heldType,
                    th::SystemTime& starting, std::int64_t& activityType);

@@ -269,14 +269,14 @@ void TEmployee::FPGetTemplate1Error(int code) {
 void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
   restartInactivity(SearchInactivityMs);
   // Keys that arrive while the search and its punch run are held and handed on after it, in order.
-  const bool nested = handingOn_;
+  const bool nested = FHandingOn;
   {
     struct Hold {
       bool& flag;
       bool was;
       ~Hold() { flag = was; }
-    } hold{handingOn_, nested};
-    handingOn_ = true;
+    } hold{FHandingOn, nested};
+    FHandingOn = true;
     fingerprintScan(live);
   }
   // The next scan counts only after a good quality report.

@@ -116,7 +116,7 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
   const bool firstKey = entry.workerDigits.empty();
   if (firstKey) {
     entry.worker = 0;
-    ignoredDigits_ = 0;
+    FIgnoredDigits = 0;
     logFirstKey(host, key);
   }
 
@@ -167,7 +167,7 @@ void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKe
   // A supervisor whose number was refused may go on to type his password here: a digit key is
   // counted, never named, so that no digits reach the daily log.
   if (keypadDigit(key, 0) >= 0) {
-    host.LogEventQuiet("[KEY] Digit Key Ignored:      #" + std::to_string(++ignoredDigits_));
+    host.LogEventQuiet("[KEY] Digit Key Ignored:      #" + std::to_string(++FIgnoredDigits));
     return;
   }
   const char* name = modifierName(key);

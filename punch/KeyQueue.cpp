@@ -71,8 +71,8 @@ void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 
   if (mode() != mode::BarcodeStart) {
     if (!enqueue(key, shift)) host.LogEventQuiet("[KEY] Key Queue Full: Key Dropped [" + padded(key, 3) + "]");
-    if (shifted && !closing_) serviceKey(key);
-    if (closing_) {
+    if (shifted && !FClosing) serviceKey(key);
+    if (FClosing) {
       key = 0;
       return;
     }
@@ -101,12 +101,12 @@ void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 }
 
 void TEmployee::handKeysOn() {
-  if (handingOn_) return;  // the walk in progress hands this key on after the one it is handling
-  handingOn_ = true;
+  if (FHandingOn) return;  // the walk in progress hands this key on after the one it is handling
+  FHandingOn = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
-  } done{handingOn_};
+  } done{FHandingOn};
   // The position moves before the key is handled: a reset inside the handling empties the queue,
   // and a key queued after that reset is still handed on, once.
   while (KeyQueuePos < KeyQueueLen) {

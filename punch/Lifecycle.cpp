@@ -211,8 +211,8 @@ void TEmployee::TimerInactivityTimer() {
 }
 
 void TEmployee::FormClose(th::CloseAction& action) {
-  if (closing_) return;
-  closing_ = true;
+  if (FClosing) return;
+  FClosing = true;
   TTHMain& host = *THMain;
   if (host.FKioskMode) {
     host.LogEventQuiet("Reverting Keyboard Parameters");

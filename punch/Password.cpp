@@ -92,12 +92,12 @@ void TEmployee::passwordEntryFailed(const char* how) {
   const int64_t now = th::clock().monotonicMs();
   host.LogEventQuiet(std::string("[PWD] Failed Password Entry: ") + how);
   host.LogMainEvents("[PASSWORD REFUSED    ]  W#" + std::to_string(worker));
-  std::vector<int64_t>& times = passwordFailures_[worker];
+  std::vector<int64_t>& times = FPasswordFailures[worker];
   std::erase_if(times, [&](int64_t t) { return now - t >= PasswordFailureWindowMs; });
   times.push_back(now);
   if (static_cast<int>(times.size()) >= PasswordFailuresToLock) {
     times.clear();
-    passwordLockedUntil_[worker] = now + PasswordLockMs;
+    FPasswordLockedUntil[worker] = now + PasswordLockMs;
     host.LogEventQuiet("[PWD] Password Entry Locked For 10 Minutes");
     host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(worker));
     showPasswordLocked(*this);
@@ -105,10 +105,10 @@ void TEmployee::passwordEntryFailed(const char* how) {
 }
 
 bool TEmployee::passwordEntryLocked() {
-  auto it = passwordLockedUntil_.find(entry.worker);
-  if (it == passwordLockedUntil_.end()) return false;
+  auto it = FPasswordLockedUntil.find(entry.worker);
+  if (it == FPasswordLockedUntil.end()) return false;
   if (th::clock().monotonicMs() < it->second) return true;
-  passwordLockedUntil_.erase(it);
+  FPasswordLockedUntil.erase(it);
   return false;
 }
 
@@ -164,7 +164,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const std::string& typed = Password.caption();
   if (!typed.empty() && typed == stored) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
-    passwordFailures_.erase(entry.worker);
+    FPasswordFailures.erase(entry.worker);
     PlayGoodTone();
     MenuUser.setCaption(worker.field("VANTRELL_ACCOUNT").asString());
     const th::SystemTime now = th::clock().now();

@@ -166,7 +166,7 @@ bool TEmployee::anyPunchHeld() {
 }
 
 void TEmployee::ReplayPunchJournal() {
-  if (replaying_ || !THMain) return;
+  if (FReplaying || !THMain) return;
   TTHMain& host = *THMain;
   // Rows an operator put back for another try (the rejected journal renamed "Retry-...").
   try {
@@ -182,14 +182,14 @@ void TEmployee::ReplayPunchJournal() {
     armJournalReplay(false);
     return;
   }
-  replaying_ = true;
+  FReplaying = true;
   // Another program holding the database's write lock makes the first row wait only briefly: the
   // rest waits for the next try, never the worker at the keypad.
   const th::db::BusyWaitLimit briefly(kReplayBusyWaitMs);
   struct Done {
     TEmployee& e;
     ~Done() {
-      e.replaying_ = false;
+      e.FReplaying = false;
       e.armJournalReplay(e.anyPunchHeld());
     }
   } done{*this};
