@@ -280,8 +280,12 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   th::Label& ChecklistAnswers = component<th::Label>("ChecklistAnswers");
   th::Label& ChecklistName = component<th::Label>("ChecklistName");
   th::Label& Password = component<th::Label>("Password");
-  th::Label& PasswordDisplay = component<th::Label>("PasswordDisplay");
-  th::Label& PasswordText = component<th::Label>("PasswordText");
+  // Two labels of the design serve two screens each: the password prompt is the thank-you's title,
+  // and the typed password's stars are the thank-you's worker name.
+  th::Label& PasswordPrompt = component<th::Label>("PasswordText");
+  th::Label& ThankYouTitle = PasswordPrompt;
+  th::Label& PasswordStars = component<th::Label>("PasswordDisplay");
+  th::Label& ThankYouName = PasswordStars;
   th::Label& LastActivity1 = component<th::Label>("LastActivity1");
   th::Label& LastActivity1A = component<th::Label>("LastActivity1A");
   th::Label& LastActivity2 = component<th::Label>("LastActivity2");

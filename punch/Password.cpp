@@ -38,8 +38,8 @@ std::string storedPassword(const th::db::Query& worker) {
 void clearPasswordEntry(TEmployee& e) {
   e.Password.setCaption("");
   e.Password.invalidate();
-  e.PasswordDisplay.setCaption("");
-  e.PasswordDisplay.invalidate();
+  e.PasswordStars.setCaption("");
+  e.PasswordStars.invalidate();
 }
 
 // The supervisor functions his account may use (SUBMODULE rows of module 1000).
@@ -58,8 +58,8 @@ void readSupervisorRights(TEmployee& e) {
 
 // The prompt says the entry is locked, and the typed digits go.
 void showPasswordLocked(TEmployee& e) {
-  e.PasswordText.setCaption(kPasswordLocked);
-  e.PasswordText.invalidate();
+  e.PasswordPrompt.setCaption(kPasswordLocked);
+  e.PasswordPrompt.invalidate();
   clearPasswordEntry(e);
 }
 
@@ -68,7 +68,7 @@ void openSupervisorMenu(TEmployee& e) {
   TTHMain& host = *THMain;
   host.LogEventQuiet("[PWD] <<< " + modeCaption(e.mode()));
   clearPasswordEntry(e);
-  for (th::Label* l : {&e.Password, &e.PasswordText, &e.PasswordDisplay}) {
+  for (th::Label* l : {&e.Password, &e.PasswordPrompt, &e.PasswordStars}) {
     l->setVisible(false);
     l->invalidate();
   }
@@ -134,7 +134,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     if (typedSome) passwordEntryFailed("skipped");
     clearPasswordEntry(*this);
     Password.setVisible(false);
-    PasswordDisplay.setVisible(false);
+    PasswordStars.setVisible(false);
     setMode("[PWD] ", mode::Activity);
     DrawActivityElements();
     return;
@@ -142,7 +142,7 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const int digit = keypadDigit(key, shift);
   if (digit >= 0 && passwordEntryLocked()) {
     // Said on the screen and in the log once; the main-event log had the lock when it came.
-    if (PasswordText.caption() != kPasswordLocked) {
+    if (PasswordPrompt.caption() != kPasswordLocked) {
       host.LogEventQuiet("[PWD] Password Entry Locked");
       showPasswordLocked(*this);
     }
@@ -154,8 +154,8 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
     Password.invalidate();
   }
-  PasswordDisplay.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
-  PasswordDisplay.invalidate();
+  PasswordStars.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
+  PasswordStars.invalidate();
 
   th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.

@@ -48,7 +48,7 @@ void TEmployee::ClearFields() {
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,
         &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist, &ChooseChecklistText,
         &ChooseChecklistDescription, &SKU, &SKUText, &SKUDescription, &Partial, &PartialDescription, &Quantity,
-        &QuantityDescription, &PasswordText, &PasswordDisplay, &Password, &ThankYouInfo, &EmployeeNumber, &MenuChoice,
+        &QuantityDescription, &PasswordPrompt, &PasswordStars, &Password, &ThankYouInfo, &EmployeeNumber, &MenuChoice,
         &MenuChosen, &MenuActivity, &MenuEmployee, &MenuPath, &MenuUser}) {
     l->setCaption("");
     l->setVisible(false);
@@ -67,7 +67,7 @@ void TEmployee::HideFields() {
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,
         &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist, &ChooseChecklistText,
         &ChooseChecklistDescription, &SKU, &SKUText, &SKUDescription, &Partial, &PartialDescription, &Quantity,
-        &QuantityDescription, &txtStatus, &EmployeeNumber, &PasswordText, &PasswordDisplay}) {
+        &QuantityDescription, &txtStatus, &EmployeeNumber, &PasswordPrompt, &PasswordStars}) {
     l->setVisible(false);
     l->invalidate();
   }

@@ -159,7 +159,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
     e.LastActivity2.setCaption("Started / Last / Time");
     e.LastActivity2A.setCaption("06:02 / 07:29 / 1h27m");
     e.LastActivity1A.setTag(1);
-    e.PasswordDisplay.setCaption("***");
+    e.PasswordStars.setCaption("***");
     p.DrawPassElements();
     t.snapshot(e, "password-" + size);
 
@@ -170,7 +170,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
     t.snapshot(e, "thankyou-" + size);
     EXPECT_EQ(e.ThankYouInfo.caption(), "Harvest / 855\nPacking shed, east door");
 
-    e.PasswordDisplay.setVisible(false);
+    e.PasswordStars.setVisible(false);
     e.ThankYouInfo.setVisible(false);
     e.ActivityNumber.setCaption("1");
     e.ActivityDescription.setCaption("");

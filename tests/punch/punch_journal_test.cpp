@@ -715,7 +715,7 @@ TEST(PunchJournal, TheThankYouComesAfterTheLineIsOnTheDiskAndTheRowIsCommitted) 
     rowsAtThanks = h.rowsOf2001();
     currentAtThanks = h.currentStart();
     journalAtThanks = fileLines(h.journal);
-    titleAtThanks = t.e().PasswordText.caption();
+    titleAtThanks = t.e().ThankYouTitle.caption();
   };
   t.typeDigits("2001");
   th::sys::setSound(&t.sound);

@@ -13,7 +13,7 @@ TEST(Password, TheEntryOpensOnAMatchAndIsRefusedWhenFullWhateverTheStoredLength)
     const char* typed;
     bool menu;        // reached mode Supervisor
     int badTones;
-    const char* stars;  // PasswordDisplay after the keys
+    const char* stars;  // PasswordStars after the keys
   } cases[] = {
       {"seven digits open on the seventh", "1234567", "1234567", true, 0, ""},
       {"seven wrong digits are refused on the seventh", "1234567", "1234560", false, 1, ""},
@@ -33,7 +33,7 @@ TEST(Password, TheEntryOpensOnAMatchAndIsRefusedWhenFullWhateverTheStoredLength)
     EXPECT_EQ(t.e().mode() == mode::Supervisor, c.menu);
     EXPECT_EQ(t.badTones() - tones, c.badTones);
     if (!c.menu) {
-      EXPECT_EQ(t.e().PasswordDisplay.caption(), c.stars);
+      EXPECT_EQ(t.e().PasswordStars.caption(), c.stars);
     }
     for (const std::string& line : t.dailyLog()) EXPECT_EQ(line.find(c.typed), std::string::npos) << line;
     EXPECT_EQ(t.logCount("[PWD] Password Not Accepted") - refusals, c.badTones);
@@ -53,8 +53,8 @@ TEST(Password, TheRightPasswordGivesTheMenuWithTheAccountsRightsAndAnAccessRow) 
   EXPECT_EQ(e.FMayCorrectPaths, 1);
   EXPECT_EQ(e.FMayBrowseAttendance, 0);
   EXPECT_EQ(e.FMaySeeCosts, 1);
-  EXPECT_FALSE(e.PasswordDisplay.visible());
-  EXPECT_FALSE(e.PasswordText.visible());
+  EXPECT_FALSE(e.PasswordStars.visible());
+  EXPECT_FALSE(e.PasswordPrompt.visible());
   EXPECT_EQ(t.value("SELECT USERNAME || '/' || ACTION FROM VANTRELL.MODLOG WHERE ACTION = 'Supervisor Functions'"),
             "MGARCIA/Supervisor Functions");
   EXPECT_EQ(t.played().back(), "GoodTone.wav");
@@ -84,10 +84,10 @@ TEST(Password, KeysThatAreNoDigitsCancelAndSkip) {
   t.typeDigits("43");
   t.typeKey(th::vk::letter('A'));
   t.typeKey(th::vk::digit(2), th::ssShift);
-  EXPECT_EQ(e.PasswordDisplay.caption(), "**");
+  EXPECT_EQ(e.PasswordStars.caption(), "**");
   EXPECT_TRUE(t.played().empty() || t.played().back() != "BadTone.wav");
   t.typeKey(th::vk::Back);
-  EXPECT_EQ(e.PasswordDisplay.caption(), "");
+  EXPECT_EQ(e.PasswordStars.caption(), "");
   EXPECT_EQ(e.mode(), mode::Password);
   t.typeKey(th::vk::Escape);
   EXPECT_EQ(e.mode(), mode::Employee);
@@ -97,7 +97,7 @@ TEST(Password, KeysThatAreNoDigitsCancelAndSkip) {
   t.sql("UPDATE KWX2.EMPLOYEE SET PASSWORD = '66' WHERE EMPLOYEE = 1100");
   t.typeDigits("1100");
   t.typeKey(th::vk::numpad(6));
-  EXPECT_EQ(e.PasswordDisplay.caption(), "*");
+  EXPECT_EQ(e.PasswordStars.caption(), "*");
   t.typeKey(th::vk::numpad(6), th::ssAlt);
   EXPECT_EQ(e.mode(), mode::Activity);
   EXPECT_TRUE(t.logHas("[PWD] Password Entry Skipped"));
@@ -136,8 +136,8 @@ TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
   EXPECT_EQ(events(refused), 5);
   EXPECT_EQ(events(locked), 1);
   // The screen says so at once.
-  EXPECT_EQ(e.PasswordText.caption(), "Password Locked");
-  EXPECT_TRUE(e.PasswordText.visible());
+  EXPECT_EQ(e.PasswordPrompt.caption(), "Password Locked");
+  EXPECT_TRUE(e.PasswordPrompt.visible());
 
   // Back later: her first digit turns the prompt, every digit is refused with the bad tone, and
   // the lock is neither logged again nor written again to the main-event log.
@@ -145,9 +145,9 @@ TEST(Password, FiveFailuresWithinTenMinutesLockTheWorkersEntryForTenMinutes) {
   const int tones = t.badTones(), lines = t.logCount("[PWD] Password Entry Locked");
   t.login("4321");
   EXPECT_EQ(e.mode(), mode::Password);
-  EXPECT_EQ(e.PasswordDisplay.caption(), "");
-  EXPECT_EQ(e.PasswordText.caption(), "Password Locked");
-  EXPECT_TRUE(e.PasswordText.visible());
+  EXPECT_EQ(e.PasswordStars.caption(), "");
+  EXPECT_EQ(e.PasswordPrompt.caption(), "Password Locked");
+  EXPECT_TRUE(e.PasswordPrompt.visible());
   EXPECT_EQ(t.badTones() - tones, 4);
   EXPECT_EQ(t.logCount("[PWD] Password Entry Locked") - lines, 1);
   EXPECT_EQ(events(locked), 1);
