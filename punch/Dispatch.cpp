@@ -5,6 +5,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 
 void TEmployee::FormKeyDown2(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;

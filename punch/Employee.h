@@ -32,27 +32,11 @@ class TEmployee;
 extern std::string ScreenOnTime;
 extern std::string ScreenOffTime;
 
-// The key queue: every key the form receives, in order of arrival. Handing a key on only advances
-// KeyQueuePos; ResetTallyhorn empties the queue.
-constexpr int KeyQueueSize = 500;
-extern std::array<uint16_t, KeyQueueSize> KeyQueue;
-extern std::array<th::ShiftState, KeyQueueSize> ShiftQueue;
-extern int KeyQueuePos;  // the next key to hand on
-extern int KeyQueueLen;  // keys queued; the next key goes to this position
-// The badge being read and the mode to return to.
-extern std::string BarcodeBuffer;
-extern punch::Mode BarcodeSavedMode;
-
 // Start of the current transaction; the access log gets the seconds since it.
 extern th::SystemTime TransactionStart;
 // Held while the idle, password, thank-you and pick-list screens and the supervisor menu are composed
 // and while the check-in compares and sets the clock. Recursive, as a critical section is.
 extern std::recursive_mutex DrawLock;
-
-// Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
-extern int BellZoneCount;
-extern std::array<int, 32> BellZoneState;
-extern std::array<int, 32> BellZoneDelay;
 
 // The punch screen (the global Employee, typed); nullptr before it is created.
 TEmployee* punchScreen();

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Keys.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintTiles.h"
 
 std::string ScreenOnTime = "05:00:00";

@@ -1,8 +1,24 @@
 #pragma once
-// The punch screen's inside, for punch/ only (supervisor/, packing/, the program and the tests use
-// punch/Employee.h): the template lines its sections write, by query role and column, beside the
-// lines the public face names.
+// The punch screen's inside, for punch/ and its tests only (supervisor/, packing/ and the program use
+// punch/Employee.h): the key queue, the badge being read and the bell zones, and the template lines
+// its sections write, by query role and column, beside the lines the public face names.
 #include "punch/Employee.h"
+
+// The key queue: every key the form receives, in order of arrival. Handing a key on only advances
+// KeyQueuePos; ResetTallyhorn empties the queue.
+constexpr int KeyQueueSize = 500;
+extern std::array<uint16_t, KeyQueueSize> KeyQueue;
+extern std::array<th::ShiftState, KeyQueueSize> ShiftQueue;
+extern int KeyQueuePos;  // the next key to hand on
+extern int KeyQueueLen;  // keys queued; the next key goes to this position
+// The badge being read and the mode to return to.
+extern std::string BarcodeBuffer;
+extern punch::Mode BarcodeSavedMode;
+
+// Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
+extern int BellZoneCount;
+extern std::array<int, 32> BellZoneState;
+extern std::array<int, 32> BellZoneDelay;
 
 namespace punch::lines {
 

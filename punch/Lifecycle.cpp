@@ -8,6 +8,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/paint/PaintTiles.h"
 
 namespace {

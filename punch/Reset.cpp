@@ -1,6 +1,7 @@
 // The way back to idle from any state, and the clearing and hiding of the entry fields.
 #include "platform/sys/Desktop.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 
 void TEmployee::ResetTallyhorn() {
   TTHMain& host = *THMain;

@@ -10,6 +10,7 @@
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/Keys.h"
+#include "punch/EmployeeInternal.h"
 #include "tests/punch/PunchTerminal.h"
 #include "tests/support/host/FailingDriver.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Keys.h"
+#include "punch/EmployeeInternal.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/ui/Keys.h"
+#include "punch/EmployeeInternal.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/punch/PunchTerminal.h"
 

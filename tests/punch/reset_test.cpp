@@ -4,6 +4,7 @@
 
 #include "platform/sys/Clock.h"
 #include "platform/ui/Keys.h"
+#include "punch/EmployeeInternal.h"
 #include "tests/punch/PunchTerminal.h"
 
 namespace th::test {
