@@ -430,13 +430,17 @@ void SmtpRelay::run() {
     bool ending;
     {
       std::lock_guard<std::mutex> g(m_);
-      if (final) std::erase(held_, h);
-      h->busy = busy_ = false;
       ending = stop_;
     }
     // A copy cut short by the program's end waits on the disk for the next run, without a word: the
-    // hooks' owners may be gone by now.
+    // hooks' owners may be gone by now. The outcome is told before the relay counts as idle, so
+    // whoever waits for it finds it said.
     if (!ending || final || h->file.empty()) report(r);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (final) std::erase(held_, h);
+      h->busy = busy_ = false;
+    }
     cv_.notify_all();
   }
   // Copies kept in memory only, never tried, are lost with the relay: they are named once.
