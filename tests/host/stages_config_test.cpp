@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/Stages.h"
+#include "platform/crash/CrashReporter.h"
 #include "platform/ui/Bitmap32.h"
 #include "tests/host/stages_fixture.h"
 
@@ -204,6 +205,8 @@ TEST(StageDefaultPhase, TheLowestPathIndexGivesEveryClockTheSameAnswer) {
   const auto answers = [&] {
     std::vector<std::string> out;
     for (const char* clock : {"101", "102", "103", "104", "105", "106"}) {
+      // The warning a clock without a phase files reads the clock number on its own thread.
+      EXPECT_TRUE(th::waitForReportingThreads(10000));
       s.h().FClockNumber = clock;
       s.h().runStage(320);
       out.push_back(std::string(clock) + ": " + std::to_string(s.h().FDefaultGreenhouse) + "/" +
