@@ -7,7 +7,11 @@ void TEmployee::DrawThankYouElements() { Painter.DrawThankYouElements(); }
 void TEmployee::DrawActivityElements() { Painter.DrawActivityElements(); }
 void TEmployee::DrawLocationElements() { Painter.DrawLocationElements(); }
 void TEmployee::DrawBinElements() { Painter.DrawBinElements(); }
-void TEmployee::DrawSKUElements() { Painter.DrawSKUElements(); }
+void TEmployee::DrawSKUElements() {
+  // The SKU screen empties the checklist's answers, and so the answers typed go with them.
+  entry.answerDigits.clear();
+  Painter.DrawSKUElements();
+}
 void TEmployee::DrawQuantityElements() { Painter.DrawQuantityElements(); }
 void TEmployee::DrawPartialElements() { Painter.DrawPartialElements(); }
 void TEmployee::DrawChooseChecklistElements() { Painter.DrawChooseChecklistElements(); }
