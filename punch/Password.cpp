@@ -1,6 +1,6 @@
 // Mode Password: a supervisor types his password (at most 7 digits, shown as asterisks) to reach the
 // supervisor menu with his rights, skips it with an Enter-type key to punch as a worker, or cancels.
-// The digits stay in the hidden Password label and are compared in memory: no log line, trace or
+// The digits stay in the entry (and the hidden Password label) and are compared in memory: no log line, trace or
 // screen ever shows them, and a failed attempt is logged without them. A wrong entry is refused
 // when full, and five failures of one worker lock his entry for a while.
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
+#include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/EmployeeInternal.h"
 
@@ -36,6 +37,7 @@ std::string storedPassword(const th::db::Query& worker) {
 }
 
 void clearPasswordEntry(TEmployee& e) {
+  e.entry.passwordDigits.clear();
   e.Password.setCaption("");
   e.Password.invalidate();
   e.PasswordStars.setCaption("");
@@ -115,7 +117,7 @@ bool TEmployee::passwordEntryLocked() {
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
   // An entry given up is a failed attempt too: else a guess could be tried and cleared unseen.
-  const bool typedSome = !Password.caption().empty();
+  const bool typedSome = !entry.passwordDigits.empty();
   if (isCancelKey(key)) {
     if (!typedSome) {
       host.LogEventQuiet("[PWD] Password Entry Cancelled");
@@ -150,18 +152,15 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     clearPasswordEntry(*this);
     return;
   }
-  if (digit >= 0) {
-    Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
-    Password.invalidate();
-  }
-  PasswordStars.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
+  if (digit >= 0) punch::dialog::appendDigit(entry.passwordDigits, Password, digit, kPasswordLength);
+  PasswordStars.setCaption(std::string(th::text::trim(entry.passwordDigits).size(), '*'));
   PasswordStars.invalidate();
 
   th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.
   if (!worker.active()) host.RunQuery("ERR-P04", worker, RunType::OpenFirst);
   const std::string stored = storedPassword(worker);
-  const std::string& typed = Password.caption();
+  const std::string& typed = entry.passwordDigits;
   if (!typed.empty() && typed == stored) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
     FPasswordFailures.erase(entry.worker);
