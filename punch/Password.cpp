@@ -58,13 +58,6 @@ void readSupervisorRights(TEmployee& e) {
   }
 }
 
-// The prompt says the entry is locked, and the typed digits go.
-void showPasswordLocked(TEmployee& e) {
-  e.PasswordPrompt.setCaption(kPasswordLocked);
-  e.PasswordPrompt.invalidate();
-  clearPasswordEntry(e);
-}
-
 // The password screen gives way to the supervisor menu.
 void openSupervisorMenu(TEmployee& e) {
   TTHMain& host = *THMain;
@@ -86,6 +79,14 @@ void openSupervisorMenu(TEmployee& e) {
 
 }  // namespace
 
+// The prompt says the entry is locked, and the typed digits go.
+void TEmployee::showPasswordLocked() {
+  PasswordPrompt.setCaption(kPasswordLocked);
+  PasswordPrompt.invalidate();
+  FPasswordLockShown = true;
+  clearPasswordEntry(*this);
+}
+
 // The failure goes to the main-event log with the worker, never with the digits; the fifth within
 // the window locks his entry.
 void TEmployee::passwordEntryFailed(const char* how) {
@@ -102,7 +103,7 @@ void TEmployee::passwordEntryFailed(const char* how) {
     FPasswordLockedUntil[worker] = now + PasswordLockMs;
     host.LogEventQuiet("[PWD] Password Entry Locked For 10 Minutes");
     host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(worker));
-    showPasswordLocked(*this);
+    showPasswordLocked();
   }
 }
 
@@ -144,9 +145,9 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const int digit = keypadDigit(key, shift);
   if (digit >= 0 && passwordEntryLocked()) {
     // Said on the screen and in the log once; the main-event log had the lock when it came.
-    if (PasswordPrompt.caption() != kPasswordLocked) {
+    if (!FPasswordLockShown) {
       host.LogEventQuiet("[PWD] Password Entry Locked");
-      showPasswordLocked(*this);
+      showPasswordLocked();
     }
     PlayBadTone();
     clearPasswordEntry(*this);

@@ -2,8 +2,15 @@
 #include "punch/Employee.h"
 
 void TEmployee::DrawMainElements() { Painter.DrawMainElements(); }
-void TEmployee::DrawPassElements() { Painter.DrawPassElements(); }
-void TEmployee::DrawThankYouElements() { Painter.DrawThankYouElements(); }
+// Both screens set the prompt's label again (the password prompt, the thank-you title).
+void TEmployee::DrawPassElements() {
+  FPasswordLockShown = false;
+  Painter.DrawPassElements();
+}
+void TEmployee::DrawThankYouElements() {
+  FPasswordLockShown = false;
+  Painter.DrawThankYouElements();
+}
 void TEmployee::DrawActivityElements() { Painter.DrawActivityElements(); }
 void TEmployee::DrawLocationElements() { Painter.DrawLocationElements(); }
 void TEmployee::DrawBinElements() { Painter.DrawBinElements(); }
