@@ -223,6 +223,7 @@ void TEmployee::stepAfterActivity(th::db::Query& activities) {
 void TEmployee::checklistRoute() {
   TTHMain& h = *THMain;
   h.LogEventQuiet("[ACT] <<< " + modeCaption(mode()));
+  entry.checklistDigits.clear();
   ChooseChecklist.setCaption("");
   entry.checklist.reset();
   ChooseChecklistText.setCaption(h.txt(Txt::Checklist));
@@ -258,7 +259,8 @@ void TEmployee::checklistRoute() {
     return;
   }
   lists.first();
-  ChooseChecklist.setCaption(fieldText(lists, "SORTORDER"));
+  entry.checklistDigits = fieldText(lists, "SORTORDER");
+  ChooseChecklist.setCaption(entry.checklistDigits);
   entry.checklist = fieldInt(lists, "SORTORDER", 0);
   ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
   const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));

@@ -108,11 +108,12 @@ void TEmployee::cancelBin() {
     return;
   }
   for (th::Label* l : {&Bin, &BinText, &BinDescription}) clearAndHide(*l);
-  if (!ChooseChecklist.caption().empty()) {
+  if (!entry.checklistDigits.empty()) {
     h.LogEventQuiet("[BIN] <<< " + modeCaption(mode()));
     for (th::Label* l : {&Location, &LocationText, &LocationDescription}) hideLabel(*l);
     ClearLabels(1);
     th::app().processMessages();
+    entry.checklistDigits.clear();
     clear(ChooseChecklist);
     entry.checklist.reset();
     clear(ChooseChecklistDescription);

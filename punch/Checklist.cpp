@@ -71,7 +71,7 @@ void TEmployee::loadChecklist() {
 
 void TEmployee::completeChecklist() {
   THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + ChooseChecklistDescription.caption() + "/" +
-                        BinDescription.caption() + " [" + Checklist.caption() + "]");
+                        BinDescription.caption() + " [" + entry.answerDigits + "]");
   PlayGoodTone();
   ProcessPunch();
 }
@@ -82,7 +82,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   TTHMain& h = *THMain;
   if (isCancelKey(key)) {
-    std::string typed = ChooseChecklist.caption();
+    std::string typed = entry.checklistDigits;
     if (typed.empty()) {
       clearAndHide(ChooseChecklist);
       clearAndHide(ChooseChecklistText);
@@ -94,14 +94,15 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
       DrawActivityElements();
     } else {
       typed.pop_back();
+      entry.checklistDigits = typed;
       ChooseChecklist.setCaption(typed);
       ChooseChecklist.invalidate();
       DrawChooseChecklistElements();
     }
     return;
   }
-  if (const int digit = typedDigit(key, shift); digit >= 0) appendDigit(ChooseChecklist, digit, 30, false);
-  const std::string number = th::text::trim(ChooseChecklist.caption());
+  if (const int digit = typedDigit(key, shift); digit >= 0) appendDigit(entry.checklistDigits, ChooseChecklist, digit, 30);
+  const std::string number = th::text::trim(entry.checklistDigits);
   if (number.size() != 3) return;
 
   th::db::Query& lists = WorkerChecklists;
@@ -109,6 +110,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   if (!th::sql::isDigits(number) || !lists.locate({"SORTORDER"}, {th::db::Value(std::stoll(number))})) {
     PlayBadTone();
     ChooseChecklistDescription.setCaption(h.txt(Txt::ChecklistNotFound));
+    entry.checklistDigits.clear();
     ChooseChecklist.setCaption("");
     entry.checklist.reset();
     DrawChooseChecklistElements();
@@ -124,6 +126,7 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
   if (!reference.empty() && reference != "SIMPLE") {
     // A checklist about a machine asks for the machine's number first.
     if (!prepareChecklistBins()) {
+      entry.checklistDigits.clear();
       ChooseChecklist.setCaption("");
       entry.checklist.reset();
       DrawChooseChecklistElements();
@@ -152,7 +155,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   TTHMain& h = *THMain;
   if (isCancelKey(key)) {
-    std::string answers = Checklist.caption();
+    std::string answers = entry.answerDigits;
     if (answers.empty()) {
       h.LogEventQuiet("[LST] <<< " + modeCaption(mode()));
       for (th::Label* l : {&Checklist, &ChecklistName, &ChecklistQuestion, &ChecklistAnswers, &ChooseChecklist,
@@ -162,6 +165,8 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
       entry.bin.clear();
       entry.binDigits.clear();
       entry.checklist.reset();
+      entry.checklistDigits.clear();
+      entry.answerDigits.clear();
       entry.forgetPath();
       ActivityDescription.setCaption("");
       ActivityNumber.setCaption("");
@@ -171,6 +176,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
       DrawActivityElements();
     } else {
       answers.pop_back();
+      entry.answerDigits = answers;
       Checklist.setCaption(answers);
       Checklist.invalidate();
       DrawChecklistElements();
@@ -180,19 +186,20 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
   // Only an answer the question on screen offers is taken; with no question left (a checklist
   // without questions) any digit is taken, to be refused as one answer too many.
   const int digit = typedDigit(key, shift);
-  const int typed = static_cast<int>(th::text::trim(Checklist.caption()).size());
+  const int typed = static_cast<int>(th::text::trim(entry.answerDigits).size());
   const int questions = FChecklistQuestions;
   // Room for every answer the insert has rows for (48); a longer checklist is taken whole too, so it
   // can be finished (its answers are then not stored, and the log says so).
   if (digit >= 0 && (typed >= questions || isAnswerOf(ChecklistRows, typed, digit)))
-    appendDigit(Checklist, digit, std::max(punch::kChecklistAnswerRows, questions + 1), false);
-  const int answers = static_cast<int>(th::text::trim(Checklist.caption()).size());
+    appendDigit(entry.answerDigits, Checklist, digit, std::max(punch::kChecklistAnswerRows, questions + 1));
+  const int answers = static_cast<int>(th::text::trim(entry.answerDigits).size());
   // A checklist without questions refuses every answer; the first key that adds none completes it
   // (once loaded: every way into this mode loads the checklist first).
   if (questions == answers && (answers > 0 || ChecklistRows.active())) {
     completeChecklist();
   } else if (questions < answers) {
     PlayBadTone();
+    entry.answerDigits.clear();
     Checklist.setCaption("");
     h.LogEventQuiet("[LST] More Answers Than Questions ?" "?!!");
     DrawChecklistElements();

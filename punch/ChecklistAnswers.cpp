@@ -39,7 +39,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   TTHMain& h = *THMain;
   th::db::Query& structure = ChecklistRows;
   h.LogEventQuiet(std::string("[PUN] Checklist: ") + (structure.active() ? "True" : "False"));
-  const std::string answers = Checklist.caption();
+  const std::string answers = entry.answerDigits;
   const th::db::Query& activityRow = ActivityList;
   const bool checklistActivity = activityRow.active() && !activityRow.eof() &&
                                  activityRow.field("QUALITY_ROLE").asInteger() == 3;

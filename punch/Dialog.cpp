@@ -12,14 +12,6 @@ bool ignoredKey(uint16_t key) { return key == th::vk::Help || key == th::vk::Mul
 
 int typedDigit(uint16_t key, th::ShiftState shift) { return shift == 0 ? keypadDigit(key, shift) : -1; }
 
-std::string trimmed(const th::Label& l) { return th::text::trim(l.caption()); }
-
-void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst) {
-  std::string text = (trimFirst ? trimmed(l) : l.caption()) + char('0' + digit);
-  l.setCaption(text.substr(0, max));
-  l.invalidate();
-}
-
 void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max) {
   digits = (th::text::trim(digits) + char('0' + digit)).substr(0, max);
   l.setCaption(digits);

@@ -1,6 +1,6 @@
 #pragma once
-// What the steps of the keypad dialogue (activity, location, part of a path, bin, SKU, quantity)
-// share: the keys every step reads, and the small edits of the entry labels.
+// What the steps of the keypad dialogue (activity, location, part of a path, bin, SKU, quantity,
+// checklist, password) share: the keys every step reads, and the small edits of the entry labels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,12 +17,8 @@ bool ignoredKey(uint16_t key);
 // The digit of a keypad key typed with an empty shift state; -1 for any other key.
 int typedDigit(uint16_t key, th::ShiftState shift);
 
-std::string trimmed(const th::Label& l);
-// caption := the first `max` characters of the caption (trimmed first when asked) followed by the
-// digit; repainted.
-void appendDigit(th::Label& l, int digit, std::size_t max, bool trimFirst = true);
-// The same for digits kept in the entry: `digits` := its first `max` characters, trimmed, followed by
-// the digit; the label shows them, repainted.
+// Digits kept in the entry: `digits` := the digits trimmed with the digit after them, cut to `max`
+// characters; the label shows them, repainted.
 void appendDigit(std::string& digits, th::Label& l, int digit, std::size_t max);
 void clear(th::Label& l);         // caption '', repainted
 void clearAndHide(th::Label& l);  // caption '', hidden, repainted

@@ -407,6 +407,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   static constexpr int64_t PasswordFailureWindowMs = 10 * 60 * 1000, PasswordLockMs = 10 * 60 * 1000;
   std::map<std::int64_t, std::vector<int64_t>> FPasswordFailures;  // moments (monotonic ms) within the window
   std::map<std::int64_t, int64_t> FPasswordLockedUntil;
+  // The prompt says the entry is locked, until a screen sets the prompt again.
+  bool FPasswordLockShown = false;
+  void showPasswordLocked();
   void sectionSupervisor(uint16_t& key, th::ShiftState shift);
   void identifyWorker();
   // The steps of the identification.

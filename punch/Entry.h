@@ -3,7 +3,6 @@
 // and its label shows them; once the step takes them their value is here too. What follows (the
 // query lines that name the worker, the photograph, the punch recorded, its main event, the
 // thank-you summary) is made from these values, never read back from a caption or a query line.
-// The checklist's choice and answers are still typed into their labels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +30,9 @@ struct Entry {
   std::string sku;               // the SKU as shown, empty when none was asked
   std::string skuDigits;         // the SKU while it is typed (its root, the point, the index)
   std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
+  std::string checklistDigits;   // its number as typed, or the only one offered as read
+  std::string answerDigits;      // the checklist's answers typed, one digit a question
+  std::string passwordDigits;    // a supervisor's password typed: compared in memory, never shown or logged
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)
 
   void forgetActivity() {

@@ -589,9 +589,11 @@ bool TEmployee::RegularPunch() {
   setMode(mode::Password);
   ClockMode.invalidate();
   host.LogEventQuiet("[EMP] >>> " + modeCaption(mode()));
+  entry.passwordDigits.clear();
   Password.setCaption("");
   KeyboardFlush();
   DrawPassElements();
+  entry.passwordDigits.clear();
   Password.setCaption("");
   KeyboardFlush();
   return false;

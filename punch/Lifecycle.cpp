@@ -207,7 +207,7 @@ void TEmployee::EmployeeScreen() {
 void TEmployee::TimerInactivityTimer() {
   THMain->LogEventQuiet("");
   THMain->LogEventQuiet("[EMP] TimerInactivity Triggered");
-  if (mode() == mode::Password && !Password.caption().empty()) passwordEntryFailed("timed out");
+  if (mode() == mode::Password && !entry.passwordDigits.empty()) passwordEntryFailed("timed out");
   ResetTallyhorn();
 }
 

@@ -1,6 +1,6 @@
 // Mode Password: a supervisor types his password (at most 7 digits, shown as asterisks) to reach the
 // supervisor menu with his rights, skips it with an Enter-type key to punch as a worker, or cancels.
-// The digits stay in the hidden Password label and are compared in memory: no log line, trace or
+// The digits stay in the entry (and the hidden Password label) and are compared in memory: no log line, trace or
 // screen ever shows them, and a failed attempt is logged without them. A wrong entry is refused
 // when full, and five failures of one worker lock his entry for a while.
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
+#include "punch/Dialog.h"
 #include "punch/Employee.h"
 #include "punch/EmployeeInternal.h"
 
@@ -36,6 +37,7 @@ std::string storedPassword(const th::db::Query& worker) {
 }
 
 void clearPasswordEntry(TEmployee& e) {
+  e.entry.passwordDigits.clear();
   e.Password.setCaption("");
   e.Password.invalidate();
   e.PasswordStars.setCaption("");
@@ -54,13 +56,6 @@ void readSupervisorRights(TEmployee& e) {
     if (right == 100001) e.FMayBrowseAttendance = 1;
     if (right == 100002) e.FMaySeeCosts = 1;
   }
-}
-
-// The prompt says the entry is locked, and the typed digits go.
-void showPasswordLocked(TEmployee& e) {
-  e.PasswordPrompt.setCaption(kPasswordLocked);
-  e.PasswordPrompt.invalidate();
-  clearPasswordEntry(e);
 }
 
 // The password screen gives way to the supervisor menu.
@@ -84,6 +79,14 @@ void openSupervisorMenu(TEmployee& e) {
 
 }  // namespace
 
+// The prompt says the entry is locked, and the typed digits go.
+void TEmployee::showPasswordLocked() {
+  PasswordPrompt.setCaption(kPasswordLocked);
+  PasswordPrompt.invalidate();
+  FPasswordLockShown = true;
+  clearPasswordEntry(*this);
+}
+
 // The failure goes to the main-event log with the worker, never with the digits; the fifth within
 // the window locks his entry.
 void TEmployee::passwordEntryFailed(const char* how) {
@@ -100,7 +103,7 @@ void TEmployee::passwordEntryFailed(const char* how) {
     FPasswordLockedUntil[worker] = now + PasswordLockMs;
     host.LogEventQuiet("[PWD] Password Entry Locked For 10 Minutes");
     host.LogMainEvents("[PASSWORD LOCKED     ]  W#" + std::to_string(worker));
-    showPasswordLocked(*this);
+    showPasswordLocked();
   }
 }
 
@@ -115,7 +118,7 @@ bool TEmployee::passwordEntryLocked() {
 void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   TTHMain& host = *THMain;
   // An entry given up is a failed attempt too: else a guess could be tried and cleared unseen.
-  const bool typedSome = !Password.caption().empty();
+  const bool typedSome = !entry.passwordDigits.empty();
   if (isCancelKey(key)) {
     if (!typedSome) {
       host.LogEventQuiet("[PWD] Password Entry Cancelled");
@@ -142,26 +145,23 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
   const int digit = keypadDigit(key, shift);
   if (digit >= 0 && passwordEntryLocked()) {
     // Said on the screen and in the log once; the main-event log had the lock when it came.
-    if (PasswordPrompt.caption() != kPasswordLocked) {
+    if (!FPasswordLockShown) {
       host.LogEventQuiet("[PWD] Password Entry Locked");
-      showPasswordLocked(*this);
+      showPasswordLocked();
     }
     PlayBadTone();
     clearPasswordEntry(*this);
     return;
   }
-  if (digit >= 0) {
-    Password.setCaption((Password.caption() + static_cast<char>('0' + digit)).substr(0, kPasswordLength));
-    Password.invalidate();
-  }
-  PasswordStars.setCaption(std::string(th::text::trim(Password.caption()).size(), '*'));
+  if (digit >= 0) punch::dialog::appendDigit(entry.passwordDigits, Password, digit, kPasswordLength);
+  PasswordStars.setCaption(std::string(th::text::trim(entry.passwordDigits).size(), '*'));
   PasswordStars.invalidate();
 
   th::db::Query& worker = WorkerRow;
   // A check-in may have closed the connection, and every query with it, since the identification.
   if (!worker.active()) host.RunQuery("ERR-P04", worker, RunType::OpenFirst);
   const std::string stored = storedPassword(worker);
-  const std::string& typed = Password.caption();
+  const std::string& typed = entry.passwordDigits;
   if (!typed.empty() && typed == stored) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
     FPasswordFailures.erase(entry.worker);

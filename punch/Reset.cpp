@@ -42,6 +42,7 @@ void TEmployee::ResetTallyhorn() {
 
 void TEmployee::ClearFields() {
   FTeamPunchTeam = -1;
+  FPasswordLockShown = false;
   ClearMemos();
   entry = {};
   for (th::Label* l :

@@ -182,7 +182,7 @@ void ScreenPainter::DrawBinElements() {
   listScreen(name, Backdrop::Bin, [&](int W, int H) {
     TTHMain& h = host();
     centreActivity(W, H, kSilver);
-    const bool checklist = !label("ChooseChecklist").caption().empty();
+    const bool checklist = !entry_.checklistDigits.empty();
     if (checklist) {
       centreChooseChecklist(W, H, kSilver);
     } else {
@@ -236,7 +236,7 @@ void ScreenPainter::DrawSKUElements() {
 
 void ScreenPainter::DrawChecklistElements() {
   th::db::Query& q = queries_.ChecklistRows;
-  const std::string answers = label("Checklist").caption();
+  const std::string answers = entry_.answerDigits;
   const std::string& binDescription = label("BinDescription").caption();
   std::string count;
   const auto before = [&] {

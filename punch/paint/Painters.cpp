@@ -2,12 +2,23 @@
 #include "punch/Employee.h"
 
 void TEmployee::DrawMainElements() { Painter.DrawMainElements(); }
-void TEmployee::DrawPassElements() { Painter.DrawPassElements(); }
-void TEmployee::DrawThankYouElements() { Painter.DrawThankYouElements(); }
+// Both screens set the prompt's label again (the password prompt, the thank-you title).
+void TEmployee::DrawPassElements() {
+  FPasswordLockShown = false;
+  Painter.DrawPassElements();
+}
+void TEmployee::DrawThankYouElements() {
+  FPasswordLockShown = false;
+  Painter.DrawThankYouElements();
+}
 void TEmployee::DrawActivityElements() { Painter.DrawActivityElements(); }
 void TEmployee::DrawLocationElements() { Painter.DrawLocationElements(); }
 void TEmployee::DrawBinElements() { Painter.DrawBinElements(); }
-void TEmployee::DrawSKUElements() { Painter.DrawSKUElements(); }
+void TEmployee::DrawSKUElements() {
+  // The SKU screen empties the checklist's answers, and so the answers typed go with them.
+  entry.answerDigits.clear();
+  Painter.DrawSKUElements();
+}
 void TEmployee::DrawQuantityElements() { Painter.DrawQuantityElements(); }
 void TEmployee::DrawPartialElements() { Painter.DrawPartialElements(); }
 void TEmployee::DrawChooseChecklistElements() { Painter.DrawChooseChecklistElements(); }

@@ -51,7 +51,7 @@ BackdropInputs ScreenPainter::backdropInputs(Backdrop mode, const th::Bitmap32* 
   in.logo = &host().CorporateBG.picture();
   in.speedRating = label("LastActivity1A").tag();
   if (mode == Backdrop::Bin)
-    in.equipmentList = !label("ChooseChecklist").caption().empty() &&
+    in.equipmentList = !entry_.checklistDigits.empty() &&
                        equipmentPrefix(th::text::trim(fieldText(queries_.WorkerChecklists, "REFNUM")));
   in.photo = photo;
   in.tilesKey = ownTilesKey(screen_);

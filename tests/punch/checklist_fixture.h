@@ -34,6 +34,7 @@ class ChecklistTerminal : public PunchTerminal {
   void choose() {
     e().ChooseChecklistText.setCaption(host().txt(Txt::Checklist));
     e().ChooseChecklist.setCaption("");
+    e().entry.checklistDigits.clear();
     setMode(mode::ChooseChecklist);
   }
   // A checklist chosen and its questions shown, as every way into mode Checklist leaves it.

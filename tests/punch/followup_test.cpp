@@ -26,7 +26,10 @@ class ChecklistPunch : public ChecklistTerminal {
     answering(101);
     typeDigits("001");
   }
-  void answers(const std::string& digits) { e().Checklist.setCaption(digits); }
+  void answers(const std::string& digits) {
+    e().entry.answerDigits = digits;
+    e().Checklist.setCaption(digits);
+  }
   // The punch the answers go with.
   punch::Punch punchAt(const std::string& starting = "2026-12-16 07:30:05") {
     punch::Punch p;

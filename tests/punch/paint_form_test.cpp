@@ -50,6 +50,7 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
   TEmployee& e = t.e();
   th::test::chooseActivity110(e);
   e.ChooseChecklist.setCaption("001");
+  e.entry.checklistDigits = "001";
   punch::ScreenPainter p(e, e.entry);
   const std::pair<const char*, std::function<void()>> screens[] = {
       {"idle", [&] { p.DrawMainElements(); }},

@@ -127,6 +127,7 @@ TEST(PaintLists, EquipmentListForForkliftAndPalletChecklistsOnly) {
                                       "  GROUPTYPE=0", "  and LOOKUP >=0", "ORDER BY SORTORDER"});
     s.open(s.queries.WorkerChecklists, {std::string("SELECT '") + c.refnum + "' AS REFNUM FROM SYSIBM.SYSDUMMY1"});
     s.label("ChooseChecklist").setCaption("001");
+    s.entry.checklistDigits = "001";
     s.painter.DrawBinElements();
     if (c.list) {
       EXPECT_EQ(s.queries.ChecklistBins.lines()[5], "  GROUPTYPE=117");
@@ -163,6 +164,7 @@ TEST(PaintLists, TwentyChecklistsAndOneQuestion) {
        "SELECT 'Daily', 9, 'Lights on?', 1, 'Yes' FROM SYSIBM.SYSDUMMY1"});
   s.open(s.queries.ChecklistQuestionCount, {"SELECT 3 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
   s.label("Checklist").setCaption("1");
+  s.entry.answerDigits = "1";
   s.label("BinDescription").setCaption("Forklift: 7");
   s.painter.DrawChecklistElements();
   EXPECT_EQ(s.label("ChecklistName").caption(), "Daily    2/3 for Forklift: 7");

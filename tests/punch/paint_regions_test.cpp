@@ -119,6 +119,7 @@ TEST(PaintRegions, RepaintOfAnUnchangedScreenWritesNothing) {
        "'Yes' AS ANSWER_NAME FROM SYSIBM.SYSDUMMY1"});
   s.open(s.queries.WorkerChecklists, s.queries.WorkerChecklists.lines());
   s.label("ChooseChecklist").setCaption("001");
+  s.entry.checklistDigits = "001";
   s.label("Bin").setCaption("123");
   s.label("LastActivity1A").setTag(1);
   punch::ScreenPainter& p = s.painter;
