@@ -43,6 +43,8 @@ void enterFrontForm(const FrontForm& row);
 const std::vector<FrontForm>& frontForms();
 // The form in front of the punch screen made under that design name; nullptr for none.
 th::Form* frontForm(const std::string& name);
+// The front-most of these forms that shows in front of the punch screen; nullptr when none does.
+th::Form* frontFormShowing();
 
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {

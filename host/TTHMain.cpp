@@ -53,6 +53,16 @@ th::Form* frontForm(const std::string& name) {
     if (r.name == name) return *r.slot;
   return nullptr;
 }
+
+th::Form* frontFormShowing() {
+  for (th::Form* f : th::app().forms()) {
+    if (f == Employee) break;
+    if (!f->visible()) continue;
+    for (const FrontForm& r : frontFormTable())
+      if (*r.slot == f) return f;
+  }
+  return nullptr;
+}
 PunchScreenLink PunchScreen;
 th::SystemTime StartTime{};
 

@@ -446,8 +446,14 @@ void TEmployee::TimerSecondsTimer() {
     txtTime.invalidate();
   }
   if (h.FKioskMode && txtStatus.caption() == h.txt(Txt::SystemNormal) && mode() == mode::Employee) {
-    ForceForegroundWindow(*this);
-    bringToFront();
+    // A screen the idle screen opened in front of itself (the scoop line) keeps the front: the
+    // terminal takes it back from other windows, not from its own screens.
+    if (th::Form* front = frontFormShowing()) {
+      ForceForegroundWindow(*front);
+    } else {
+      ForceForegroundWindow(*this);
+      bringToFront();
+    }
   }
 
   // The daily events hold for the first ten seconds of their minute ("hh:nn:0").

@@ -36,8 +36,10 @@ class OpacityRecorder : public th::WindowSystem {
 
 class ScoopLineTerminal : public PunchTerminal {
  public:
-  explicit ScoopLineTerminal(const std::string& line = "27")
-      : PunchTerminal({line, "DEMO", "DESKTOP"}, [this] {
+  // kiosk: no "DESKTOP" keyword, as a line's terminal runs (the punch screen keeps the front).
+  explicit ScoopLineTerminal(const std::string& line = "27", bool kiosk = false)
+      : PunchTerminal(kiosk ? std::vector<std::string>{line, "DEMO"} : std::vector<std::string>{line, "DEMO", "DESKTOP"},
+                      [this] {
           adopt(new TPack());
           adopt(new TScaleStatus());
         }) {

@@ -428,3 +428,37 @@ TEST(ScoopLineOperators, TheIdleScreensStarKeyOpensTheLineOnAPackingTerminal) {
   EXPECT_EQ(&t.front(), &t.pack());
   EXPECT_FALSE(t.e().TimerInactivity.enabled());
 }
+
+// A line's terminal runs in kiosk mode, where the idle screen's clock takes the front back every
+// tick from whatever came up over it: not from the line's own screens, which it opened itself. The
+// keys then stay the line's ("/" the overlay, not the attendance board) until "*" goes back to idle,
+// where the clock's rule holds again.
+TEST(ScoopLineKiosk, TheLineAndItsOverlayKeepTheFrontWhileThePunchScreensClockRuns) {
+  ScoopLineTerminal t("27", true);
+  ASSERT_TRUE(t.host().FKioskMode);
+  t.e().Packing.showScoopLine = ShowScoopLine;
+  t.host().SpecialFeaturesLabel.setCaption("PACK1 Scoop line 27");
+  ASSERT_TRUE(t.e().TimerSeconds.enabled());
+  t.typeKey(vk::Multiply);
+  t.pass(3000);
+  EXPECT_EQ(&t.front(), &t.pack());
+  t.typeKey(vk::Divide);
+  t.pass(3000);
+  EXPECT_EQ(&t.front(), &t.overlay());
+  EXPECT_FALSE(t.logHas("[EMP] Loading Anonymous Attendance"));
+  t.typeKey(vk::digit(4));  // the overlay fades out: the line is in front again
+  t.pass(3000);
+  EXPECT_FALSE(t.overlay().visible());
+  EXPECT_EQ(&t.front(), &t.pack());
+  t.typeKey(vk::Multiply);
+  t.pass(1000);
+  EXPECT_FALSE(t.pack().visible());
+  EXPECT_EQ(&t.front(), &t.e());
+  // Anything else over the idle screen still gives the front back at the next tick.
+  th::Form other("Other", nlohmann::json::parse(R"({"caption": "Other", "width": 200, "height": 100})"));
+  other.show();
+  EXPECT_EQ(&t.front(), &other);
+  t.pass(500);
+  EXPECT_EQ(&t.front(), &t.e());
+  other.hide();
+}
