@@ -55,6 +55,8 @@ struct SupervisorLink {
   std::function<void()> draw;                                         // DrawSuperElements
   std::function<void()> openAttendanceBoard;  // the board without a supervisor (the idle "/" key)
   std::function<void()> fieldsCleared;        // ClearFields: the menu forgets its code with MenuChoice
+  std::function<std::string()> code;          // the menu's typed code (MenuChoice shows it)
+  std::function<void(const std::string& code)> setCode;
 };
 
 // The packing stations the idle screen's "*" key opens (set by the program when their library is
@@ -176,6 +178,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   // A supervisor view hands control back: the menu code becomes the view's shortened code and the
   // menu is painted again (DrawSuperElements).
   void SupervisorViewReturned(const std::string& menuCode);
+  // The supervisor menu's typed code, through the menu (empty, and kept nowhere, when none is hung).
+  std::string menuCode() const;
+  void setMenuCode(const std::string& code);
   void ClearLabels(int first);
   // The painters of every screen, working on this form's components by name.
   punch::ScreenPainter Painter{*this, entry};

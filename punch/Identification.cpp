@@ -259,7 +259,7 @@ void TEmployee::openAttendanceBoard() {
   host.LogEventQuiet("[EMP] ----------------------------------------");
   host.LogEventQuiet("");
   restartInactivity(90000);
-  MenuChoice.setCaption("");
+  setMenuCode("");
   FMayBrowseAttendance = host.FAttendanceMode == 1 ? 0 : 1;
   if (Supervisor.openAttendanceBoard)
     Supervisor.openAttendanceBoard();

@@ -67,7 +67,7 @@ void openSupervisorMenu(TEmployee& e) {
     l->setVisible(false);
     l->invalidate();
   }
-  e.MenuChoice.setCaption("");
+  e.setMenuCode("");
   // The activity map's next load starts from today.
   if (th::Form* map = frontForm("Map"))
     if (auto* help = dynamic_cast<th::Control*>(map->findComponent("HelpPanel"))) help->setTag(1);

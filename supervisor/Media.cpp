@@ -28,7 +28,7 @@ bool OpenTrainingMedia(const std::string& code) {
   auto refuse = [&](const std::string& why) {
     host.LogEventQuiet("[SUP] Training item " + code + " refused: " + why);
     e.PlayBadTone();
-    e.MenuChoice.setCaption(code.substr(0, 2));
+    e.setMenuCode(code.substr(0, 2));
     e.DrawSuperElements();
     return false;
   };
@@ -189,13 +189,13 @@ void TTHMediaPlayer::returnToMenu() {
   const std::string code = supervisor::openedCode(*e);
   if (beginsWith71(code)) {
     if (supervisor::Menu* menu = supervisor::menuOf(*e)) menu->wentBack(code.substr(0, 2));
-    e->MenuChoice.setCaption(code.substr(0, 2));
+    e->setMenuCode(code.substr(0, 2));
     e->DrawSuperElements();
     e->bringToFront();
     th::app().processMessages();
     hide();
   } else {
-    e->MenuChoice.setCaption("");
+    e->setMenuCode("");
     e->ResetTallyhorn();
     hide();
     th::app().processMessages();

@@ -1,6 +1,6 @@
 #pragma once
 // The supervisor menu, painted on the punch screen while its mode is "MODE: Supervisor": the typed
-// code in MenuChoice, the digits valid next shown in MenuValid, the rights-filtered items of KWX2.LUTS group
+// code (MenuChoice shows it), the digits valid next shown in MenuValid, the rights-filtered items of KWX2.LUTS group
 // 101, the parameter prompts (path, worker, activity, metric), and the dispatch of complete codes to
 // the views and commands.
 //
@@ -96,7 +96,14 @@ class Menu {
   // The menu keeps the command as it runs it (a test that opens a view by hand keeps its own).
   void keep(MenuCommand cmd) { opened_ = std::move(cmd); }
   void wentBack(const std::string& code) { opened_ = MenuCommand{.code = code}; }
-  void forget() { opened_.reset(); }
+  void forget() {
+    opened_.reset();
+    setCode("");
+  }
+
+  // The code typed, which MenuChoice shows; it stays while the view it opened stands.
+  const std::string& code() const { return code_; }
+  void setCode(const std::string& code);
 
  private:
   // The steps of keyDown.
@@ -130,6 +137,7 @@ class Menu {
   std::string offered_, statusViews_;
   int rowsBottom_ = 0;
   std::optional<MenuCommand> opened_;
+  std::string code_;
   th::db::Query& MenuItems;
   th::db::Query& WorkerLookup;
   th::db::Query& ActivityLookup;

@@ -44,6 +44,8 @@ Menu& attachMenu(TEmployee& screen) {
   screen.Supervisor.keyDown = [menu](uint16_t& key, th::ShiftState shift) { menu->keyDown(key, shift); };
   screen.Supervisor.draw = [menu] { menu->DrawSuperElements(); };
   screen.Supervisor.fieldsCleared = [m = menu.get()] { m->forget(); };
+  screen.Supervisor.code = [m = menu.get()] { return m->code(); };
+  screen.Supervisor.setCode = [m = menu.get()](const std::string& code) { m->setCode(code); };
   // The menu's own function must not hold the menu, or the menu is never freed with the screen.
   menu->paintStatusScreen = [m = menu.get()] { StatusMap(m->screen()).paint(*m); };
   return *menu;
@@ -56,14 +58,18 @@ Menu* menuOf(const TEmployee& screen) {
   return nullptr;
 }
 
+void Menu::setCode(const std::string& code) {
+  code_ = code;
+  s_.MenuChoice.setCaption(code_);
+}
+
 void Menu::run(const MenuCommand& cmd) {
   keep(cmd);
   cmd.command->open(*this, cmd);
 }
 
 void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
-  const std::string code = th::text::trim(s_.MenuChoice.caption());
-  s_.MenuChoice.setCaption(code);
+  const std::string code = code_;
   if (keyBeforeCode(key, shift, code)) return;
   // A status view takes the digits of the views the "91" list offered.
   const bool statusView = beginsWith91(code) && code.size() >= 3;
@@ -78,7 +84,7 @@ void Menu::keyDown(uint16_t& key, th::ShiftState shift) {
     DrawSuperElements();
     return;
   }
-  s_.MenuChoice.setCaption(next);
+  setCode(next);
   const bool detail = next[0] == '4' && next.size() >= 6 && codeOpensWorkerDetail(next);
   validate(next, detail);
 
@@ -116,7 +122,7 @@ bool Menu::keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& 
     return true;
   }
   if (isCancelKey(key)) {
-    s_.MenuChoice.setCaption(shortenCode(code));
+    setCode(shortenCode(code));
     DrawSuperElements();
     return true;
   }
@@ -127,13 +133,13 @@ bool Menu::keyBeforeCode(uint16_t key, th::ShiftState shift, const std::string& 
 void Menu::repaint(const MenuCommand& cmd) {
   if (cmd.code.size() >= kMaxCode) {
     s_.PlayBadTone();
-    s_.MenuChoice.setCaption("");
+    setCode("");
   }
   DrawSuperElements();
 }
 
 void Menu::switchStatusView(const MenuCommand& cmd) {
-  s_.MenuChoice.setCaption(std::string("91") + cmd.args.view + "0");
+  setCode(std::string("91") + cmd.args.view + "0");
   DrawSuperElements();
 }
 
@@ -172,7 +178,7 @@ void Menu::validate(const std::string& code, bool workerDetail) {
 void Menu::refuse(const std::string& why, const std::string& code, const std::string& keep) {
   THMain->LogEventQuiet("[SUP] " + why + ": [" + code + "]");
   s_.PlayBadTone();
-  s_.MenuChoice.setCaption(keep);
+  setCode(keep);
   DrawSuperElements();
 }
 

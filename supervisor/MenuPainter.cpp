@@ -274,7 +274,7 @@ void Menu::DrawSuperLabel(int number, const std::string& caption, int left, int 
 
 void Menu::DrawSuperElements() {
   TTHMain& host = *THMain;
-  const std::string code = th::text::trim(s_.MenuChoice.caption());
+  const std::string code = code_;
   const int W = s_.Panel1.width(), H = s_.Panel1.height();
   host.LogEventQuiet("[DRW] DrawSuperElements Started: " + std::to_string(W) + "x" + std::to_string(H) +
                      " Supervisor Menu: [" + code + "]");

@@ -21,7 +21,7 @@ void Menu::openStatusScreen(const MenuCommand& cmd) {
   commandBox(cmd.command->boxX, "Processing");
   s_.PlayGoodTone();
   StatusMap(s_).load();
-  s_.MenuChoice.setCaption(cmd.code + "0");
+  setCode(cmd.code + "0");
   DrawSuperElements();
 }
 
@@ -50,7 +50,7 @@ void Menu::powerCommand(bool reboot) {
     THMain->LogEventQuiet(std::string("[SUP] ") + (reboot ? "System Restart" : "System Shutdown") +
                           " Not Started: " + started.error);
     s_.PlayBadTone();
-    s_.MenuChoice.setCaption("92");
+    setCode("92");
     DrawSuperElements();
     return;
   }
@@ -63,7 +63,7 @@ void Menu::switchDebugPanel(const MenuCommand&) {
   logAccess(on ? "Turning on DEBUG mode" : "Turning off DEBUG mode");
   s_.DEBUGPanel.setVisible(on);
   // The switch is offered again at once.
-  s_.MenuChoice.setCaption("96");
+  setCode("96");
   DrawSuperElements();
 }
 

@@ -340,7 +340,7 @@ void StatusMap::paint(const Menu& menu) {
   bitmap.fillRect(sc.rect(0, 0, 1023, 767), th::clBlack);
   paintFooter(bitmap, sc, height);
 
-  const std::string code = th::text::trim(s_.MenuChoice.caption());
+  const std::string code = menu.code();
   const char view = code.size() > 2 ? code[2] : '0';
   const int smallSize = superFontSmall(height);
   for (const TStatusObject& r : StatusObjects)

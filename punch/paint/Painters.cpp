@@ -26,9 +26,15 @@ void TEmployee::DrawChecklistElements() { Painter.DrawChecklistElements(); }
 void TEmployee::ClearLabels(int first) { Painter.ClearLabels(first); }
 
 void TEmployee::SupervisorViewReturned(const std::string& menuCode) {
-  THMain->LogEventQuiet("[SUP] Returned From View: [" + MenuChoice.caption() + "] -> [" + menuCode + "]");
-  MenuChoice.setCaption(menuCode);
+  THMain->LogEventQuiet("[SUP] Returned From View: [" + this->menuCode() + "] -> [" + menuCode + "]");
+  setMenuCode(menuCode);
   DrawSuperElements();
+}
+
+std::string TEmployee::menuCode() const { return Supervisor.code ? Supervisor.code() : std::string(); }
+
+void TEmployee::setMenuCode(const std::string& code) {
+  if (Supervisor.setCode) Supervisor.setCode(code);
 }
 
 void TEmployee::DrawSuperElements() {

@@ -27,7 +27,7 @@ class AttendanceTerminal : public PunchTerminal {
   }
   // What a supervisor menu command does once it has written its access row: the view opens.
   void openFromMenu(const std::string& code, int kind, const std::string& itemResponse = "") {
-    e().MenuChoice.setCaption(code);
+    e().setMenuCode(code);
     supervisor::menuOf(e())->keep({.code = code});
     e().setMode(mode::Supervisor);
     a().OpenFromMenu(kind, itemResponse);

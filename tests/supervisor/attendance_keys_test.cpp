@@ -183,7 +183,7 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
     if (shown.back() != '3') return;
     poke.setEnabled(false);
     t.typeKey(th::vk::Back);  // back to the menu
-    t.e().MenuChoice.setCaption("12");
+    t.e().setMenuCode("12");
     t.a().OpenFromMenu(akBoardWithId);  // the menu's "2"
   };
   t.breakDatabase(1);

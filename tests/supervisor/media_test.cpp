@@ -32,7 +32,7 @@ class TrainingMedia : public ::testing::Test {
     e.setMode("[SUP] ", mode::Supervisor);
     e.enterWorker(1100);
     e.MenuUser.setCaption("MGARCIA");
-    e.MenuChoice.setCaption(code);
+    e.setMenuCode(code);
     menu->keep({.code = code});
     return OpenTrainingMedia(code);
   }

@@ -17,7 +17,7 @@ const char* const kDayActivities = "FROM KWX2.WORKDATA LEFT OUTER JOIN KWX2.ACTI
 // The supervisor leaves the view and opens code 11, the board.
 void backToTheBoard(AttendanceTerminal& t) {
   t.typeKey(th::vk::Back);
-  t.e().MenuChoice.setCaption("11");
+  t.e().setMenuCode("11");
   t.a().OpenFromMenu(akBoard);
 }
 

@@ -1,5 +1,5 @@
 // The way back of a view opened from the menu is read from the command the menu ran: what
-// MenuChoice shows while the view stands does not move it.
+// the menu's code is while the view stands does not move it.
 #include <gtest/gtest.h>
 
 #include "tests/supervisor/MapTerminal.h"
@@ -18,7 +18,7 @@ TEST(ViewsBack, AViewGoesBackByTheCommandTheMenuRanNotByMenuChoice) {
     ViewsTerminal t;
     t.open(c.code);
     ASSERT_NE(&t.front(), &t.e());
-    t.e().MenuChoice.setCaption("9");
+    t.e().setMenuCode("9");
     t.typeKey(th::vk::Decimal);
     EXPECT_EQ(&t.front(), &t.e());
     EXPECT_EQ(t.code(), c.back);
@@ -26,7 +26,7 @@ TEST(ViewsBack, AViewGoesBackByTheCommandTheMenuRanNotByMenuChoice) {
   MapTerminal t;
   t.openMap();
   ASSERT_TRUE(t.m().visible());
-  t.e().MenuChoice.setCaption("9");
+  t.e().setMenuCode("9");
   t.mapKeys(".");
   EXPECT_FALSE(t.m().visible());
   EXPECT_EQ(t.code(), "61");

@@ -21,7 +21,7 @@ class DetailTerminal : public SupervisorTerminal {
   // The supervisor in her menu with a code of ten digits, then the view for worker 1001 at harvest.
   void open() {
     login();
-    e().MenuChoice.setCaption("4210011110");
+    e().setMenuCode("4210011110");
     menu->keep({.code = "4210011110"});
     d().OpenFor(1001, 110);
   }
@@ -110,7 +110,7 @@ TEST(WorkerDetail, AHiddenViewLoadsNoMoreAndTheReturnKeys) {
   EXPECT_EQ(d.loadedPairs(), 0);
   EXPECT_FALSE(d.PairLoader.enabled());
   for (const char* code : {"4210", ""}) {
-    t.e().MenuChoice.setCaption(code);
+    t.e().setMenuCode(code);
     t.menu->keep({.code = code});
     d.OpenFor(1001, 110);
     t.typeKey(th::vk::Decimal);
