@@ -60,7 +60,8 @@ inline BenchTerminal& benchTerminal() {
     THMain->ConfigureConnection();
     b->screen = new TEmployee();
     Employee = b->screen;
-    b->screen->MenuChoice.setCaption("");  // shown without the first show's lookups
+    b->screen->MenuChoice.setCaption("");
+    b->screen->FFirstShowPending = false;  // shown without the first show's lookups
     b->screen->setBounds(0, 0, 1920, 1080);
     b->screen->show();
     b->screen->Painter.prepareBackgrounds();  // as the launch does

@@ -213,6 +213,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   int FDesignWidth = 1024;
   int FDesignHeight = 768;
   int FTeamPunchTeam = -1;
+  // The first show runs the screen's lookups once; a reset before it (or a bench's screen) skips them.
+  bool FFirstShowPending = false;
   // The logged-in supervisor's rights, 1 when his account holds the submodule of module 1000:
   int FMayCorrectPaths = 0;      // 100000: correct a punch's path on the activity map
   int FMayBrowseAttendance = 0;  // 100001: step through the attendance screens

@@ -87,10 +87,12 @@ void TEmployee::FormCreate() {
 
   host.LogEvent("[EMP] Employee Screen Initialized");
   MenuChoice.setCaption("STARTUP");
+  FFirstShowPending = true;
 }
 
 void TEmployee::FormShow() {
-  if (MenuChoice.caption() != "STARTUP") return;
+  if (!FFirstShowPending) return;
+  FFirstShowPending = false;
   MenuChoice.setCaption("");
   FormShow2();
 }

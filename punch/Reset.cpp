@@ -43,6 +43,7 @@ void TEmployee::ResetTallyhorn() {
 void TEmployee::ClearFields() {
   FTeamPunchTeam = -1;
   FPasswordLockShown = false;
+  FFirstShowPending = false;
   ClearMemos();
   entry = {};
   for (th::Label* l :
