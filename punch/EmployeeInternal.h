@@ -15,6 +15,10 @@ extern int KeyQueueLen;  // keys queued; the next key goes to this position
 extern std::string BarcodeBuffer;
 extern punch::Mode BarcodeSavedMode;
 
+// How long a write that must not keep anyone waiting (the worker's own row before his thanks, a
+// replay, a scan's statistics) waits for another program's write lock; the journal keeps the rest.
+constexpr int kBriefBusyWaitMs = 200;
+
 // Bell zones due at the next bell time: state = output channel x 4 + action, delay in ms.
 extern int BellZoneCount;
 extern std::array<int, 32> BellZoneState;

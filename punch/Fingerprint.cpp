@@ -117,9 +117,6 @@ void showMatch(TEmployee& e, int64_t worker, int tested, th::SystemTime searchSt
 }
 
 // The matched template's last scan and clock, so the next search tries it early.
-// How long a statistics row of a scan waits for another program's write lock.
-constexpr int kStatisticsBusyWaitMs = 200;
-
 void countMatch(TEmployee& e, const std::string& w, const std::string& f, th::SystemTime at) {
   TTHMain& host = *THMain;
   host.LogEventQuiet("[SCN] Updating Fingerprint LastScan Data for W#" + w + "-F#" + f);
@@ -314,7 +311,7 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   fingerprintPunch(worker);
   // Then the statistics, as of the match: a database too busy to take them at once drops them
   // (logged) rather than keep the terminal waiting.
-  const th::db::BusyWaitLimit briefly(kStatisticsBusyWaitMs);
+  const th::db::BusyWaitLimit briefly(kBriefBusyWaitMs);
   countMatch(*this, w, f, matchedAt);
   host.LogEventQuiet("[SCN] Logging Fingerprint Statistics");
   logFingerprintSearch("0" + w, f, tested, searchMs, true);

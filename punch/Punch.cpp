@@ -19,9 +19,6 @@ using namespace punch::lines;
 
 namespace {
 
-// How long the worker's own row may wait for another program's write lock before he is thanked.
-constexpr int kThankBusyWaitMs = 200;
-
 std::string joined(const std::vector<std::string>& v) {
   std::string who;
   for (const auto& w : v) who += (who.empty() ? "" : ",") + w;
@@ -288,7 +285,7 @@ void PunchRecording::recordPunchRow(Rows& rows, size_t i) {
     // The worker is thanked once his row is in or, with the database busy, after a brief try: the
     // journal holds it, and the rest of the busy time is waited under the thank-you.
     {
-      const th::db::BusyWaitLimit briefly(kThankBusyWaitMs);
+      const th::db::BusyWaitLimit briefly(kBriefBusyWaitMs);
       outcome = writePunchRowOrReconnect(h.punch, &why, &recorded);
     }
     if (outcome == RowOutcome::Busy) {

@@ -10,14 +10,13 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
 
 namespace {
 
 // How often the idle terminal tries its held punches again.
 constexpr int kReplayIntervalMs = 60000;
-// How long a replay waits for another program's write lock before it leaves the rest for later.
-constexpr int kReplayBusyWaitMs = 200;
 
 // The journal's punches, oldest first; a line that is no punch is set aside and logged. None when
 // the journal cannot be read (logged).
@@ -185,7 +184,7 @@ void TEmployee::ReplayPunchJournal() {
   FReplaying = true;
   // Another program holding the database's write lock makes the first row wait only briefly: the
   // rest waits for the next try, never the worker at the keypad.
-  const th::db::BusyWaitLimit briefly(kReplayBusyWaitMs);
+  const th::db::BusyWaitLimit briefly(kBriefBusyWaitMs);
   struct Done {
     TEmployee& e;
     ~Done() {
