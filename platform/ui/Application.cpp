@@ -12,6 +12,17 @@
 
 namespace th {
 
+namespace {
+// Counts a nesting level for as long as it lasts, however it is left.
+struct Nested {
+  int& depth;
+  explicit Nested(int& d) : depth(++d) {}
+  ~Nested() { --depth; }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+};
+}  // namespace
+
 Screen& screen() {
   static Screen s;
   return s;
@@ -44,11 +55,7 @@ void Application::keyDown(uint16_t key, ShiftState shift) {
   Form* f = activeForm();
   if (!f) return;
   lastKeyMs_ = clock().monotonicMs();
-  ++keyDepth_;
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{keyDepth_};
+  const Nested nested{keyDepth_};
   dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
 }
 
@@ -131,11 +138,7 @@ bool Application::hasQueued() {
 
 bool Application::processMessages() {
   lastActivity_.store(clock().monotonicMs());
-  ++depth_;
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth_};
+  const Nested nested{depth_};
 
   // After the end is asked for nothing new starts: a handler started now would act on a program
   // that is going.
@@ -245,11 +248,7 @@ void Application::wait(int64_t ms) {
 
 void Application::waitOrGiveUp(int64_t ms) {
   giveUpIfEnding();
-  ++givingUpDepth_;
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{givingUpDepth_};
+  const Nested nested{givingUpDepth_};
   wait(ms);
   giveUpIfEnding();
 }
