@@ -141,7 +141,7 @@ bool heldByNoOther(const std::string& journal) {
 
 // A file an operator puts back may still be being copied: it is taken once it has not changed
 // since the last look, or when its last change is some seconds old.
-constexpr auto kSettled = std::chrono::seconds(3);
+constexpr auto kSettled = std::chrono::seconds(5);
 struct Look {
   std::uintmax_t size = 0;
   std::filesystem::file_time_type modified{};
@@ -151,9 +151,9 @@ std::map<std::string, Look>& lastLooks() {
   return looks;
 }
 bool settled(const std::string& file) {
-  std::error_code ec;
-  Look now{std::filesystem::file_size(file, ec), std::filesystem::last_write_time(file, ec)};
-  if (ec) return true;  // its reading names what is wrong with it
+  std::error_code sizeError, timeError;
+  Look now{std::filesystem::file_size(file, sizeError), std::filesystem::last_write_time(file, timeError)};
+  if (sizeError || timeError) return true;  // its reading names what is wrong with it
   auto& looks = lastLooks();
   const auto before = looks.find(file);
   const bool unchanged = before != looks.end() && before->second.size == now.size && before->second.modified == now.modified;
