@@ -44,10 +44,11 @@ std::string toLine(const GradedCase& c) {
   const CaseTexts t = caseTexts(c);
   json j{{"worker", c.worker},   {"scale", c.scale},     {"sku", c.sku},         {"activity", c.activity},
          {"elapsed", c.elapsed}, {"weight", t.weight},   {"minimum", t.minimum}, {"maximum", t.maximum},
-         {"target", t.target},   {"at", t.at},           {"index", c.index},     {"event", c.event}};
+         {"target", t.target},   {"at", t.at},           {"index", c.index},     {"alike", c.alike},
+         {"event", c.event}};
   if (c.refused > 0) {
     j["refused"] = c.refused;
-    j["firstRefused"] = c.firstRefused;
+    j["refusedAt"] = th::startingText(c.refusedAt);
   }
   if (!c.reason.empty()) j["reason"] = c.reason;
   return j.dump();
@@ -62,7 +63,7 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   if (!j.is_object()) return fail("not a JSON object");
   static const std::set<std::string> keys = {"worker", "scale",   "sku",     "activity", "elapsed", "weight",
                                              "minimum", "maximum", "target", "at",       "event"};
-  static const std::set<std::string> optional = {"index", "refused", "firstRefused", "reason"};
+  static const std::set<std::string> optional = {"index", "alike", "refused", "refusedAt", "firstRefused", "reason"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!keys.count(it.key()) && !optional.count(it.key())) return fail("unknown field " + it.key());
   for (const auto& k : keys)
@@ -79,14 +80,16 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
   // Lines held before cases carried their index are the first of their second.
   c.index = 0;
   if (j.contains("index") && !integer("index", 0, 999999, c.index)) return fail("a number out of its range");
-  c.refused = 0;
-  if (j.contains("refused") && !integer("refused", 0, 1000000, c.refused)) return fail("a number out of its range");
-  th::SystemTime first;
-  c.firstRefused.clear();
-  if (c.refused > 0 && (!j.contains("firstRefused") || !j["firstRefused"].is_string() ||
-                        !th::parseStarting(j["firstRefused"].get<std::string>(), first)))
-    return fail("bad time of the first refusal");
-  if (c.refused > 0) c.firstRefused = j["firstRefused"].get<std::string>();
+  c.alike = 0;
+  if (j.contains("alike") && !integer("alike", 0, 999999, c.alike)) return fail("a number out of its range");
+  std::int64_t refused = 0;
+  if (j.contains("refused") && !integer("refused", 0, 1000000, refused)) return fail("a number out of its range");
+  c.refused = static_cast<int>(refused);
+  c.refusedAt = {};
+  // Lines held before the refusals were counted as the punches' are name the first one instead.
+  const char* when = j.contains("refusedAt") ? "refusedAt" : "firstRefused";
+  if (c.refused > 0 && (!j.contains(when) || !j[when].is_string() || !th::parseStarting(j[when].get<std::string>(), c.refusedAt)))
+    return fail("bad time of the last refusal");
   c.reason.clear();
   if (j.contains("reason")) {
     if (!j["reason"].is_string() || j["reason"].get<std::string>().size() > 2000) return fail("bad reason");
@@ -109,6 +112,36 @@ bool fromLine(const std::string& line, GradedCase& c, std::string* why) {
 
 bool sameCase(const GradedCase& a, const GradedCase& b) {
   return a.scale == b.scale && a.at == b.at && a.index == b.index;
+}
+
+bool sameValues(const GradedCase& a, const GradedCase& b) {
+  return a.scale == b.scale && a.at == b.at && a.sku == b.sku && a.elapsed == b.elapsed &&
+         th::sql::number(a.weight, 3) == th::sql::number(b.weight, 3);
+}
+
+namespace {
+const std::set<std::string> kLineFields = {"worker",  "scale",  "sku", "activity", "elapsed", "weight",
+                                           "minimum", "maximum", "target", "at", "index", "alike",
+                                           "event",   "refused", "refusedAt", "firstRefused", "reason"};
+}  // namespace
+
+std::vector<th::PutBack> CaseJournal::putBack(const std::string& databaseName) {
+  return th::putBackRows("Grading", "RetryCases", databaseName,
+                         [](const std::string& line, std::string& held, std::string& key, std::string* why,
+                            std::vector<std::string>* ignored) {
+                           GradedCase c;
+                           if (!fromLine(th::withKnownFields(line, kLineFields, ignored), c, why)) return false;
+                           c.refused = 0;
+                           c.refusedAt = {};
+                           c.reason.clear();
+                           held = toLine(c);
+                           key = std::to_string(c.scale) + " " + th::startingText(c.at) + " " + std::to_string(c.index);
+                           return true;
+                         });
+}
+
+std::vector<std::string> CaseJournal::putBackPaths(const std::string& databaseName) {
+  return th::putBackPaths("Grading", "RetryCases", databaseName);
 }
 
 CaseJournal CaseJournal::forDatabase(const std::string& databaseName) {
@@ -150,15 +183,15 @@ std::vector<GradedCase> CaseJournal::rows(std::vector<std::string>* setAside) {
 }
 
 namespace {
-// The journal's lines with that case's line replaced by `with` (left out when it is empty).
+// The journal's lines with that case's lines replaced by `with` once (left out when it is empty).
 void replaceCase(const std::string& path, const GradedCase& c, const std::string& with) {
   std::vector<std::string> keep;
   bool found = false;
-  for (auto& l : th::journalLines(path)) {
+  for (auto& l : th::readJournal(path)) {
     GradedCase h;
-    if (!found && fromLine(l, h) && sameCase(h, c)) {
+    if (fromLine(l, h) && sameCase(h, c)) {
+      if (!found && !with.empty()) keep.push_back(with);
       found = true;
-      if (!with.empty()) keep.push_back(with);
       continue;
     }
     keep.push_back(std::move(l));

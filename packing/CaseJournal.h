@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sys/Clock.h"
+#include "platform/sys/Journal.h"
 
 namespace packing {
 
@@ -22,14 +23,17 @@ struct GradedCase {
   double target = 0;
   th::SystemTime at{};              // the moment it was weighed, whole seconds
   // Its place among the station's cases of that second (0 for the first): with the scale and the
-  // moment, what tells it from every other row. The station writes its cases oldest first, so the
-  // case is in the database when more rows of that scale and second are there than its index.
+  // moment, what tells it from every other held case.
   std::int64_t index = 0;
+  // Its place among the station's cases of that second with the same values (sameValues; 0 for the
+  // first). Whether it is in the database is told by its own values: it is in when more rows of
+  // those values are there than this. Such cases meet the database alike, so they go in in order.
+  std::int64_t alike = 0;
   std::string event;  // what its main-event lines name
-  // Tries the database refused the row for itself (a constraint, a trigger), and the moment of the
-  // first ("" before any): a case is set aside only once it has been refused over hours.
-  std::int64_t refused = 0;
-  std::string firstRefused;
+  // Refusals of the row by the database itself (a constraint, a trigger), counted as the punches'
+  // are (th::countRefusal), and when the last counted one came.
+  int refused = 0;
+  th::SystemTime refusedAt{};
   std::string reason;  // set-aside journal only: why the database refused it
 };
 
@@ -43,6 +47,10 @@ CaseTexts caseTexts(const GradedCase& c);
 
 // The same case: scale, moment and index.
 bool sameCase(const GradedCase& a, const GradedCase& b);
+// The values by which a row of kwx2.grading is found (the columns the station's statistics name:
+// moment, scale, SKU, weight, interval): two cases of one second with these alike are told apart
+// only by `alike`.
+bool sameValues(const GradedCase& a, const GradedCase& b);
 
 // A plain decimal as a row may hold it: optional "-", 1 to 12 digits, optionally "." and 1 to 6 digits.
 bool isPlainDecimal(const std::string& s);
@@ -61,16 +69,20 @@ class CaseJournal {
   static CaseJournal ofThisTerminal(const std::string& databaseName);
   // This station's journal, then those of stations of the root that have ended (taken over here).
   static std::vector<CaseJournal> allOfThisTerminal(const std::string& databaseName);
-  // Where cases the database keeps refusing go: "RejectedCases-<database>.jsonl" beside it. An
-  // operator puts one back by moving its line into the journal, without its "refused",
-  // "firstRefused" and "reason" fields.
+  // Where cases the database keeps refusing go: "RejectedCases-<database>.jsonl" beside it.
   CaseJournal rejected() const;
+  // Takes the cases an operator put back (a "RejectedCases-..." file renamed "RetryCases-...",
+  // beside this station's journal or one no running station holds) into this station's journal,
+  // their refusals forgotten, each case once, and removes the file; as the punches' put-back.
+  static std::vector<th::PutBack> putBack(const std::string& databaseName);
+  // Where putBack looks, for the check-in's report.
+  static std::vector<std::string> putBackPaths(const std::string& databaseName);
   const std::string& path() const { return path_; }
   void append(const GradedCase& c);
   // The held cases, oldest first; a line that is no case moves to path() + ".bad", its reason to *setAside.
   std::vector<GradedCase> rows(std::vector<std::string>* setAside = nullptr);
   bool empty() const;
-  // Takes out that case (scale, moment and index).
+  // Takes out that case (scale, moment and index), every line of it.
   void remove(const GradedCase& c);
   // Writes the line of that case anew (its refusals).
   void update(const GradedCase& c);

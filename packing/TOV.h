@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "packing/CaseJournal.h"
 #include "packing/ScaleMessage.h"
@@ -188,8 +189,10 @@ class TTOV : public th::Form {
   // The journals' cases written oldest first; justWeighed is the case the scale just completed
   // (reported as held, not as replayed, when it fails).
   void writeHeldCases(const packing::GradedCase* justWeighed);
-  // One held case: written, counted as refused or set aside, taken out; false when the rest must wait.
-  bool writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live);
+  // One held case: written, counted as refused or set aside, taken out; false when the rest must
+  // wait. `in`: its row is in the database.
+  bool writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live, bool& in);
+  void putBackCases();
   enum class CaseOutcome { Recorded, AlreadyIn, Refused, Held };
   CaseOutcome writeCase(const packing::GradedCase& c, bool live, std::string& why);
   void fillCaseRow(const packing::GradedCase& c);
@@ -212,7 +215,6 @@ class TTOV : public th::Form {
   bool FCheckingIn = false;       // the check-in is writing its rows (its retries let messages run)
   bool FCheckInDue = false;       // a tick came during a pulse
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
-  th::SystemTime FLastCaseSecond{};
-  std::int64_t FCasesInSecond = 0;
+  std::vector<packing::GradedCase> FCasesOfSecond;  // the cases weighed in the second of the last one
   std::string FLeftPending, FRightPending;  // a scale's bytes after its last carriage return
 };

@@ -2,6 +2,9 @@
 // towards the idle exit (seven ticks without a case end the program), and the other ticks write the
 // terminal's check-in rows through the punch screen's writer (punch/CheckInRow.h), with the
 // station's values.
+#include <algorithm>
+#include <filesystem>
+
 #include "host/Host.h"
 #include "packing/TOV.h"
 #include "platform/db/Sql.h"
@@ -154,6 +157,9 @@ void TTOV::TimerCheckinTimer() {
       if (p.controller) {
         p.port.setRTS(true);
         p.port.setDTR(true);
+        // How the last station on this controller ended is unknown (killed in a pulse, a power
+        // cut): a belt left running is stopped before anything else.
+        sendToController(packing::ConveyorEnd);
       }
     } catch (const std::exception& e) {
       host.LogEventQuiet(std::string("[TOV] ") + e.what());  // tried again on the next tick
@@ -173,22 +179,13 @@ void TTOV::TimerCheckinTimer() {
   writeCheckInRows();
 }
 
-namespace {
-
-// A case the database refuses for itself is set aside once refused this often over this long: an
-// operator has had the hours of a shift to see it in the log and mend the database.
-constexpr int kRefusalsToSetAside = 5;
-constexpr auto kRefusedSpanToSetAside = std::chrono::hours(2);
-
-}  // namespace
-
 // The held cases, oldest first, each written with its own moment. A case the database refuses for
-// itself is counted (set aside after hours of refusals) and the cases behind it go on; a database
-// that is away or busy leaves the rest for the next try. Written in that order, a case is in the
-// database already (the program ended between its insert and taking it out) exactly when more rows
-// of its scale and second are there than its index.
+// itself is counted (set aside at the fifth refusal, as a punch is) and the cases behind it go on; a
+// database that is away or busy leaves the rest for the next try. Cases an operator put back are
+// taken in first.
 void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
   TTHMain& host = *THMain;
+  putBackCases();
   bool liveTried = false;
   for (packing::CaseJournal& journal : packing::CaseJournal::allOfThisTerminal(host.FDatabaseName)) {
     if (journal.empty()) continue;
@@ -201,20 +198,52 @@ void TTOV::writeHeldCases(const packing::GradedCase* justWeighed) {
       if (justWeighed) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
       return;
     }
-    for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + why);
+    for (const std::string& why : setAside) host.LogMainEvents("[CASE SET ASIDE      ]  " + journal.path() + ".bad / " + why);
+    // A case waits behind an earlier one of the same values still out: they are told apart only by
+    // their order.
+    std::vector<packing::GradedCase> out;
     for (packing::GradedCase& c : held) {
       const bool live = justWeighed && packing::sameCase(c, *justWeighed);
       liveTried = liveTried || live;
-      if (!writeHeldCase(journal, c, live)) {
+      if (std::any_of(out.begin(), out.end(), [&](const packing::GradedCase& o) { return packing::sameValues(o, c); })) {
+        if (live) host.LogMainEvents("[CASE HELD           ]  " + c.event);
+        out.push_back(c);
+        continue;
+      }
+      bool in = false;
+      if (!writeHeldCase(journal, c, live, in)) {
         // The one just weighed waits behind it.
         if (justWeighed && !liveTried) host.LogMainEvents("[CASE HELD           ]  " + justWeighed->event);
         return;
       }
+      if (!in) out.push_back(c);
     }
   }
 }
 
-bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live) {
+// Cases an operator put back ("RejectedCases-..." renamed "RetryCases-..."), into this station's
+// journal; what could not be taken is named.
+void TTOV::putBackCases() {
+  TTHMain& host = *THMain;
+  try {
+    for (const th::PutBack& back : packing::CaseJournal::putBack(host.FDatabaseName)) {
+      if (!back.unreadable.empty()) {
+        if (back.news) host.LogMainEvents("[CASE NOT PUT BACK   ]  " + back.unreadable);
+        host.LogEventQuiet("[TOV] Cases Put Back Not Taken, Kept: " + back.unreadable);
+        continue;
+      }
+      for (const std::string& why : back.setAside)
+        host.LogMainEvents("[CASE SET ASIDE      ]  " + back.file + ".bad / " + why);
+      for (const std::string& field : back.ignored)
+        host.LogEventQuiet("[TOV] Case Put Back Without Its Field \"" + field + "\" (" + back.file + ")");
+      host.LogMainEvents("[CASE PUT BACK       ]  " + std::to_string(back.taken) + " / " + back.file);
+    }
+  } catch (const std::exception& e) {
+    host.LogEventQuiet(std::string("[TOV] Cases Put Back Not Taken: ") + e.what());
+  }
+}
+
+bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, bool live, bool& in) {
   TTHMain& host = *THMain;
   std::string why;
   const CaseOutcome outcome = writeCase(c, live, why);
@@ -229,25 +258,23 @@ bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, 
   }
   // The cases behind it wait their turn.
   if (outcome == CaseOutcome::Held) return false;
+  in = outcome != CaseOutcome::Refused;
   try {
     if (outcome == CaseOutcome::Refused) {
-      const th::SystemTime now = th::clock().now();
-      th::SystemTime first = now;
-      if (c.refused == 0 || !th::parseStarting(c.firstRefused, first)) c.firstRefused = th::startingText(now);
-      ++c.refused;
-      if (c.refused < kRefusalsToSetAside || now - first < kRefusedSpanToSetAside) {
+      if (!th::countRefusal(c.refused, c.refusedAt, th::clock().now())) {
         journal.update(c);
         return true;
       }
       // Kept, but out of the way of the cases behind it.
       packing::GradedCase aside = c;
       aside.refused = 0;
-      aside.firstRefused.clear();
+      aside.refusedAt = {};
       aside.reason = why;
       journal.rejected().append(aside);
       journal.remove(c);
       host.LogMainEvents("[CASE SET ASIDE      ]  " + c.event + " / " + th::startingText(c.at) + " / " + why);
-      host.LogEventQuiet("[TOV] Case Refused Since " + c.firstRefused + " Moved to " + journal.rejected().path());
+      host.LogEventQuiet("[TOV] Case Refused " + std::to_string(c.refused) + " Times Moved to " +
+                         journal.rejected().path());
       return true;
     }
     journal.remove(c);
@@ -259,8 +286,9 @@ bool TTOV::writeHeldCase(packing::CaseJournal& journal, packing::GradedCase& c, 
   return true;
 }
 
-// Whether it is in already is asked inside the insert's own transaction: another station writing a
-// row of the same second waits for it. Another program's write lock is waited for only a moment.
+// Whether it is in already is asked inside the insert's own transaction, by its own values: another
+// station writing a row of the same second waits for it, and a case refused while a later one of its
+// second went in is not taken for that one. Another program's write lock is waited for only a moment.
 TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::string& why) {
   TTHMain& host = *THMain;
   const th::db::BusyWaitLimit briefly(kCaseBusyMs);
@@ -272,9 +300,10 @@ TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::
     CaseRow.database().transaction([&] {
       if (!live) {
         q.setLines({"SELECT COUNT(*) FROM kwx2.grading WHERE gradingtime = TIMESTAMP(" + th::sql::timestamp(c.at) +
-                    ") AND scalenum = " + th::sql::integer(c.scale)});
+                    ") AND scalenum = " + th::sql::integer(c.scale) + " AND SKUNUM = " + th::sql::integer(c.sku) +
+                    " AND weight = " + packing::caseTexts(c).weight + " AND elapsedtime = " + th::sql::integer(c.elapsed)});
         q.open();
-        in = !q.eof() && q.field(0).asInteger() > c.index;
+        in = !q.eof() && q.field(0).asInteger() > c.alike;
         q.close();
         if (in) return;
       }
@@ -292,12 +321,27 @@ TTOV::CaseOutcome TTOV::writeCase(const packing::GradedCase& c, bool live, std::
 
 void TTOV::reportHeldCases() {
   TTHMain& host = *THMain;
+  const auto count = [](const std::string& path) { return th::journalLines(path).size(); };
   for (const packing::CaseJournal& journal : packing::CaseJournal::allOfThisTerminal(host.FDatabaseName)) {
-    if (const size_t held = th::journalLines(journal.path()).size())
+    if (const size_t held = count(journal.path()))
       host.LogEventQuiet("[TOV] Cases Held on the Terminal: " + std::to_string(held) + " (" + journal.path() + ")");
-    if (const size_t aside = th::journalLines(journal.rejected().path()).size())
+    if (const size_t aside = count(journal.rejected().path()))
       host.LogEventQuiet("[TOV] Cases Set Aside as Refused: " + std::to_string(aside) + " (" +
                          journal.rejected().path() + ")");
+    if (const size_t bad = count(journal.path() + ".bad"))
+      host.LogEventQuiet("[TOV] Journal Lines Set Aside as No Case: " + std::to_string(bad) + " (" + journal.path() + ".bad)");
+  }
+  for (const std::string& retry : packing::CaseJournal::putBackPaths(host.FDatabaseName)) {
+    if (std::filesystem::exists(retry)) {
+      try {
+        host.LogEventQuiet("[TOV] Cases Put Back, Not Yet Taken: " + std::to_string(th::readJournal(retry).size()) +
+                           " (" + retry + ")");
+      } catch (const std::exception& e) {
+        host.LogEventQuiet(std::string("[TOV] Case File Not Readable: ") + e.what());
+      }
+    }
+    if (const size_t bad = count(retry + ".bad"))
+      host.LogEventQuiet("[TOV] Put-Back Lines Set Aside as No Case: " + std::to_string(bad) + " (" + retry + ".bad)");
   }
 }
 

@@ -194,11 +194,15 @@ void TTOV::recordCase(const std::string& weightText, double weight) {
   graded.activity = activity;
   graded.elapsed = IntervalRing.back();
   graded.at = th::wholeSecond(host.serverNow());  // the row carries the database server's time
-  graded.index = graded.at == FLastCaseSecond ? ++FCasesInSecond : (FLastCaseSecond = graded.at, FCasesInSecond = 0);
   graded.event = "SKU " + std::to_string(sku.number) + " " + weightText;
   // The case is on the terminal's disk before it leaves on the belt: whatever ends the program from
   // here on, the next start writes it.
   const bool valid = caseValues(graded, weight, sku);
+  if (!FCasesOfSecond.empty() && FCasesOfSecond.front().at != graded.at) FCasesOfSecond.clear();
+  graded.index = static_cast<std::int64_t>(FCasesOfSecond.size());
+  graded.alike = std::count_if(FCasesOfSecond.begin(), FCasesOfSecond.end(),
+                               [&](const packing::GradedCase& c) { return packing::sameValues(c, graded); });
+  FCasesOfSecond.push_back(graded);
   bool held = false;
   if (valid) {
     try {

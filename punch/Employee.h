@@ -441,8 +441,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   void fingerprintPunch(int64_t worker);
   void logFingerprintSearch(const std::string& worker, const std::string& finger, int tested, int64_t elapsedMs,
                             bool matched);
-  // Arms the replay timer while punches are held (made on first use).
-  void armJournalReplay(bool held);
+  // Runs the idle screen's minute look (made on first use): held punches are tried again and rows
+  // an operator put back are taken, so a renamed file is taken within a minute even with none held.
+  void armJournalReplay();
   // A punch waits in a journal of this terminal.
   bool anyPunchHeld();
   bool FReplaying = false;

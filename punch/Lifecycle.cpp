@@ -163,7 +163,7 @@ void TEmployee::TimerLaunchTimer() {
     t->setEnabled(true);
   }
   // Punches an earlier run held are tried from the idle screen as those of this run are.
-  armJournalReplay(anyPunchHeld());
+  armJournalReplay();
   // Set up now what the first punch would otherwise wait for: the memory of its backgrounds, its
   // sounds. The memory goes first: the process's first panel-sized picture is the slow one to get.
   Painter.prepareBackgrounds();

@@ -380,7 +380,7 @@ void PunchRecording::settleHeldRow(punch::PunchJournal& journal, punch::HeldPunc
     // Left in, it is found already recorded next time.
     THMain->LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
   }
-  if (!done) e.armJournalReplay(true);
+  if (!done) e.armJournalReplay();
 }
 
 void PunchRecording::showPunchStatus(const Rows& rows, bool last) {

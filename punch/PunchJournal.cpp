@@ -180,30 +180,34 @@ std::vector<PunchJournal> PunchJournal::allOfThisTerminal(const std::string& dat
 
 PunchJournal PunchJournal::rejected() const { return PunchJournal(th::journalBeside(path_, "Rejected")); }
 
-PunchJournal PunchJournal::retry() const { return PunchJournal(th::journalBeside(path_, "Retry")); }
+namespace {
+const std::set<std::string> kLineFields = {"punch", "refused", "event", "checklist", "reason", "team",
+                                           "refusedAt", "answersAt", "told", "alerted"};
+}  // namespace
 
-size_t PunchJournal::putBack() {
-  PunchJournal from = retry();
-  if (!std::filesystem::exists(from.path())) return 0;
-  std::vector<HeldPunch> rows = from.rows();
-  for (HeldPunch& h : rows) {
-    h.refused = 0;
-    h.refusedAt = {};
-    h.reason.clear();
-    h.answersAt = 0;
-    append(h);
-  }
-  std::filesystem::remove(from.path());
-  return rows.size();
+std::string identity(const HeldPunch& h) { return punchJson(h.punch).dump() + " team " + std::to_string(h.team); }
+
+std::vector<th::PutBack> PunchJournal::putBack(const std::string& databaseName) {
+  return th::putBackRows("Punches", "Retry", databaseName,
+                         [](const std::string& line, std::string& held, std::string& key, std::string* why,
+                            std::vector<std::string>* ignored) {
+                           HeldPunch h;
+                           if (!fromLine(th::withKnownFields(line, kLineFields, ignored), h, why)) return false;
+                           h.refused = 0;
+                           h.refusedAt = {};
+                           h.reason.clear();
+                           h.answersAt = 0;
+                           held = toLine(h);
+                           key = identity(h);
+                           return true;
+                         });
 }
 
-bool countRefusal(HeldPunch& h, th::SystemTime now) {
-  if (h.refused == 0 || h.refusedAt == th::SystemTime{} || now - h.refusedAt >= kRefusalSpacing) {
-    ++h.refused;
-    h.refusedAt = wholeSecond(now);
-  }
-  return h.refused >= kRefusalsToSetAside;
+std::vector<std::string> PunchJournal::putBackPaths(const std::string& databaseName) {
+  return th::putBackPaths("Punches", "Retry", databaseName);
 }
+
+bool countRefusal(HeldPunch& h, th::SystemTime now) { return th::countRefusal(h.refused, h.refusedAt, now); }
 
 void PunchJournal::append(const HeldPunch& row) { th::appendDurably(path_, toLine(row)); }
 
@@ -213,7 +217,7 @@ bool PunchJournal::empty() const {
   return ec || size == 0;
 }
 
-std::vector<std::string> PunchJournal::lines() const { return journalLines(path_); }
+std::vector<std::string> PunchJournal::lines() const { return th::readJournal(path_); }
 
 void PunchJournal::rewrite(const std::vector<std::string>& keep) { th::rewriteDurably(path_, keep); }
 
@@ -254,9 +258,11 @@ void PunchJournal::expand(const HeldPunch& entry, const std::vector<HeldPunch>& 
   std::vector<std::string> keep;
   bool found = false;
   for (auto& l : all) {
-    if (!found && samePunch(l, entry.punch, entry.team)) {
+    if (samePunch(l, entry.punch, entry.team)) {
+      if (!found) {
+        for (const HeldPunch& m : members) keep.push_back(toLine(m));
+      }
       found = true;
-      for (const HeldPunch& m : members) keep.push_back(toLine(m));
       continue;
     }
     keep.push_back(std::move(l));

@@ -63,11 +63,9 @@ struct HeldPunch {
   bool alerted = false;        // its alerts are handed to the relay
 };
 
-// A row is set aside as refused only once the database has refused it over a span an operator can
-// act in (a trigger left on for maintenance is dropped within hours): refusals are counted at most
-// one per kRefusalSpacing, and the row is set aside at the kRefusalsToSetAside-th.
-constexpr std::chrono::minutes kRefusalSpacing{30};
-constexpr int kRefusalsToSetAside = 5;
+// The refusal rule every journal keeps (platform/sys/Journal.h).
+using th::kRefusalSpacing;
+using th::kRefusalsToSetAside;
 // Counts this refusal when it is the first or the last counted one is kRefusalSpacing old; true
 // when the row is now to be set aside.
 bool countRefusal(HeldPunch& h, th::SystemTime now);
@@ -80,6 +78,9 @@ using th::wholeSecond;
 // One journal line, and back: false (with *why) for anything but a complete, valid punch.
 std::string toLine(const HeldPunch& h);
 bool fromLine(const std::string& line, HeldPunch& h, std::string* why = nullptr);
+// What tells a held punch from every other: its values and its team (two lines of one punch are
+// one punch, done once).
+std::string identity(const HeldPunch& h);
 
 using th::journalLines;
 using th::journalPath;
@@ -100,12 +101,13 @@ class PunchJournal {
   static std::vector<PunchJournal> allOfThisTerminal(const std::string& databaseName);
   // Where rows the database keeps refusing go, beside this journal.
   PunchJournal rejected() const;
-  // Where an operator puts set-aside rows to be tried again: the rejected journal renamed from
-  // "Rejected-..." to "Retry-...".
-  PunchJournal retry() const;
-  // Takes the punches of retry() into this journal, their refusals forgotten, and removes the file;
-  // the number taken. A line that is no punch goes to retry().path() + ".bad".
-  size_t putBack();
+  // Takes the punches an operator put back (a rejected journal renamed "Retry-...", beside this
+  // terminal's journal or one no running terminal holds) into this terminal's journal, their
+  // refusals forgotten, each punch once, and removes the file. A line that is no punch goes to the
+  // file's ".bad"; a field of the line that is no field of a punch (a note) is left out.
+  static std::vector<th::PutBack> putBack(const std::string& databaseName);
+  // Where putBack looks, for the check-in's report.
+  static std::vector<std::string> putBackPaths(const std::string& databaseName);
   const std::string& path() const { return path_; }
 
   // Appends one punch and forces it (and a new file's folder entry) to the disk before returning;
@@ -117,7 +119,7 @@ class PunchJournal {
   // No punch is held (cheap: the file's size).
   bool empty() const;
   // Takes out the punch of those values (the team entry of that team, when team is not
-  // -1); the rest is written to a new file that replaces the journal.
+  // -1), every line of it; the rest is written to a new file that replaces the journal.
   void remove(const Punch& p, std::int64_t team = -1);
   // Writes the entry of the same punch and team anew (its refusal count).
   void update(const HeldPunch& row);

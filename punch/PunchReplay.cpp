@@ -1,6 +1,8 @@
 // The punches held on the terminal: the latest a worker still has in the journal (his identification
 // counts it), and their replay, oldest first, while the idle terminal waits and after any row the
 // database took.
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +20,9 @@ namespace {
 // How often the idle terminal tries its held punches again.
 constexpr int kReplayIntervalMs = 60000;
 
-// The journal's punches, oldest first; a line that is no punch is set aside and logged. None when
-// the journal cannot be read (logged).
+// The journal's punches, oldest first, each punch once: two lines of one punch (a put-back cut
+// short) are one, owing what neither has done. A line that is no punch is set aside and logged.
+// None when the journal cannot be read (logged).
 std::vector<punch::HeldPunch> heldRows(TTHMain& host, punch::PunchJournal& journal) {
   std::vector<punch::HeldPunch> rows;
   std::vector<std::string> setAside;
@@ -33,7 +36,20 @@ std::vector<punch::HeldPunch> heldRows(TTHMain& host, punch::PunchJournal& journ
     host.LogMainEvents("[PUNCH SET ASIDE     ]  " + journal.path() + ".bad / " + why);
     host.LogEventQuiet("[PUN] Punch Journal: A Line That Is No Punch Moved to " + journal.path() + ".bad: " + why);
   }
-  return rows;
+  std::vector<punch::HeldPunch> once;
+  std::map<std::string, size_t> at;
+  for (punch::HeldPunch& r : rows) {
+    const auto [it, fresh] = at.emplace(punch::identity(r), once.size());
+    if (fresh) {
+      once.push_back(std::move(r));
+      continue;
+    }
+    punch::HeldPunch& first = once[it->second];
+    first.told = first.told || r.told;
+    first.alerted = first.alerted || r.alerted;
+    if (!first.answersAt) first.answersAt = r.answersAt;
+  }
+  return once;
 }
 
 // One held punch: its row, answers, main-event line and alerts done, then taken out of the journal;
@@ -142,19 +158,15 @@ std::optional<punch::Punch> TEmployee::heldPunchOf(std::int64_t worker) {
   return latest;
 }
 
-void TEmployee::armJournalReplay(bool held) {
-  auto* timer = dynamic_cast<th::Timer*>(findComponent("TimerPunchJournal"));
-  if (!timer) {
-    if (!held) return;
-    auto made = std::make_unique<th::Timer>("TimerPunchJournal", this);
-    made->setInterval(kReplayIntervalMs);
-    // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
-    made->onTimer = [this] {
-      if (mode() == mode::Employee && th::text::trim(entry.workerDigits).empty()) ReplayPunchJournal();
-    };
-    timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
-  }
-  timer->setEnabled(held);
+void TEmployee::armJournalReplay() {
+  if (findComponent("TimerPunchJournal")) return;
+  auto made = std::make_unique<th::Timer>("TimerPunchJournal", this);
+  made->setInterval(kReplayIntervalMs);
+  // Only on the idle screen: a worker at the keypad is not kept waiting for the database.
+  made->onTimer = [this] {
+    if (mode() == mode::Employee && th::text::trim(entry.workerDigits).empty()) ReplayPunchJournal();
+  };
+  static_cast<th::Timer&>(addComponent(std::move(made))).setEnabled(true);
 }
 
 bool TEmployee::anyPunchHeld() {
@@ -169,18 +181,26 @@ void TEmployee::ReplayPunchJournal() {
   TTHMain& host = *THMain;
   // Rows an operator put back for another try (the rejected journal renamed "Retry-...").
   try {
-    punch::PunchJournal own = punch::PunchJournal::ofThisTerminal(host.FDatabaseName);
-    if (const size_t back = own.putBack()) {
-      host.LogMainEvents("[PUNCH PUT BACK      ]  " + std::to_string(back) + " / " + own.retry().path());
-      host.LogEventQuiet("[PUN] " + std::to_string(back) + " Punch(es) Put Back for Another Try From " + own.retry().path());
+    for (const th::PutBack& back : punch::PunchJournal::putBack(host.FDatabaseName)) {
+      if (!back.unreadable.empty()) {
+        if (back.news) host.LogMainEvents("[PUNCH NOT PUT BACK  ]  " + back.unreadable);
+        host.LogEventQuiet("[PUN] Punches Put Back Not Taken, Kept: " + back.unreadable);
+        continue;
+      }
+      for (const std::string& why : back.setAside) {
+        host.LogMainEvents("[PUNCH SET ASIDE     ]  " + back.file + ".bad / " + why);
+        host.LogEventQuiet("[PUN] Punch Journal: A Line That Is No Punch Moved to " + back.file + ".bad: " + why);
+      }
+      for (const std::string& field : back.ignored)
+        host.LogEventQuiet("[PUN] Punch Put Back Without Its Field \"" + field + "\" (" + back.file + ")");
+      host.LogMainEvents("[PUNCH PUT BACK      ]  " + std::to_string(back.taken) + " / " + back.file);
+      host.LogEventQuiet("[PUN] " + std::to_string(back.taken) + " Punch(es) Put Back for Another Try From " + back.file +
+                         (back.alreadyHeld ? " (" + std::to_string(back.alreadyHeld) + " Held Already)" : ""));
     }
   } catch (const std::exception& ex) {
     host.LogEventQuiet(std::string("[PUN] Punch Journal: ") + ex.what());
   }
-  if (!anyPunchHeld()) {
-    armJournalReplay(false);
-    return;
-  }
+  if (!anyPunchHeld()) return;
   FReplaying = true;
   // Another program holding the database's write lock makes the first row wait only briefly: the
   // rest waits for the next try, never the worker at the keypad.
@@ -189,7 +209,7 @@ void TEmployee::ReplayPunchJournal() {
     TEmployee& e;
     ~Done() {
       e.FReplaying = false;
-      e.armJournalReplay(e.anyPunchHeld());
+      e.armJournalReplay();
     }
   } done{*this};
 
@@ -206,12 +226,29 @@ void TEmployee::ReplayPunchJournal() {
 void TEmployee::reportHeldPunches(const std::function<void(const std::string&)>& log) {
   if (!THMain) return;
   const auto count = [](const std::string& path) { return punch::journalLines(path).size(); };
+  // A file that is there and cannot be read is named: its lines are not counted, nor lost.
+  const auto unreadable = [&](const std::string& path) {
+    try {
+      th::readJournal(path);
+      return false;
+    } catch (const std::exception& ex) {
+      log(std::string("Punch File Not Readable: ") + ex.what());
+      return true;
+    }
+  };
   for (const punch::PunchJournal& journal : punch::PunchJournal::allOfThisTerminal(THMain->FDatabaseName)) {
+    if (unreadable(journal.path())) continue;
     if (const size_t held = count(journal.path()))
       log("Punches Held on the Terminal: " + std::to_string(held) + " (" + journal.path() + ")");
     if (const size_t rejected = count(journal.rejected().path()))
       log("Punches Set Aside as Refused: " + std::to_string(rejected) + " (" + journal.rejected().path() + ")");
     if (const size_t bad = count(journal.path() + ".bad"))
       log("Journal Lines Set Aside as No Punch: " + std::to_string(bad) + " (" + journal.path() + ".bad)");
+  }
+  for (const std::string& retry : punch::PunchJournal::putBackPaths(THMain->FDatabaseName)) {
+    if (std::filesystem::exists(retry) && !unreadable(retry))
+      log("Punches Put Back, Not Yet Taken: " + std::to_string(count(retry)) + " (" + retry + ")");
+    if (const size_t bad = count(retry + ".bad"))
+      log("Put-Back Lines Set Aside as No Punch: " + std::to_string(bad) + " (" + retry + ".bad)");
   }
 }

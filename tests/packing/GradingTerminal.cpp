@@ -79,6 +79,9 @@ TTOV& GradingTerminal::open() {
   start();
   typeKey(th::vk::Multiply);
   pass(2000);
+  atOpen_ = conveyorBytes();
+  commands_.clear();
+  pending_.clear();
   return station();
 }
 

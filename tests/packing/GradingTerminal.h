@@ -30,8 +30,11 @@ class GradingTerminal : public PunchTerminal {
   explicit GradingTerminal(const std::string& checkInMinutes = "");
   ~GradingTerminal() override;
 
-  // Idle punch screen, then the "*" key; the first check-in tick (2 s later) opens the ports.
+  // Idle punch screen, then the "*" key; the first check-in tick (2 s later) opens the ports. What
+  // the controller heard as the station opened it moves to atOpen(), so conveyor() begins with
+  // what the cases and keys sent.
   TTOV& open();
+  const std::string& atOpen() const { return atOpen_; }
   TTOV& station();
   // A scale message of the usual 13 bytes: "S", the weight right-aligned in 8 characters, "KG"
   // and " " at rest or "M" while moving, carriage return.
@@ -52,7 +55,7 @@ class GradingTerminal : public PunchTerminal {
  private:
   void watchController();
   int watcher_ = 0;
-  std::string pending_;
+  std::string pending_, atOpen_;
   std::vector<std::pair<std::string, int64_t>> commands_;
 };
 

@@ -257,49 +257,102 @@ TEST(GradingJournal, WhileAnotherProgramHoldsTheWriteLockCasesWaitOnlyAMomentAnd
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.GRADING"), "10");
 }
 
+// Waits for the start of the next second, then weighs the cases each in one read, 90 ms apart.
+void weighInOneSecond(GradingTerminal& t, const std::vector<double>& weights) {
+  t.pass(1000 - th::clock().now().time_since_epoch() / std::chrono::milliseconds(1) % 1000);
+  for (double kg : weights) {
+    std::string all;
+    for (const auto& m : caseMessages(kg)) all += m;
+    t.rightScale.send(all);
+    t.pass(90);
+  }
+}
+
+std::vector<std::string> weightsRecorded(GradingTerminal& t) {
+  std::vector<std::string> w;
+  for (const auto& r : t.cases()) w.push_back(r[3]);
+  return w;
+}
+
+const char* kRefuse51 =
+    "CREATE TRIGGER KWX2.REFUSE_51 BEFORE INSERT ON GRADING WHEN NEW.WEIGHT = 5.1 BEGIN "
+    "SELECT RAISE(ABORT, 'CHECK constraint failed: weight'); END";
+
+// Whether a held case is in already is told by its own values, not by how many rows its second
+// holds: a refused case lets the later ones of its second by.
+TEST(GradingJournal, ACaseRefusedBesideOthersOfItsSecondIsTakenForNoneOfThem) {
+  struct Case {
+    const char* what;
+    std::vector<double> weighed;
+    std::vector<std::string> atOnce, afterwards;
+  } cases[] = {
+      {"beside a case written in its second", {5.1, 5.2}, {"5.2"}, {"5.2", "5.1"}},
+      {"beside a case of the same values", {5.1, 5.1}, {}, {"5.1", "5.1"}},
+      {"between two written ones", {5.2, 5.1, 5.3}, {"5.2", "5.3"}, {"5.2", "5.3", "5.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GradingTerminal t("1");
+    t.open();
+    noPulse(t);
+    t.sql(kRefuse51);
+    weighInOneSecond(t, c.weighed);
+    EXPECT_EQ(weightsRecorded(t), c.atOnce);
+    EXPECT_EQ(journalLines().size(), c.weighed.size() - c.atOnce.size());
+    t.sql("DROP TRIGGER KWX2.REFUSE_51");
+    t.pass(60000);
+    EXPECT_EQ(weightsRecorded(t), c.afterwards);
+    EXPECT_EQ(t.value("SELECT COUNT(DISTINCT GRADINGTIME) FROM KWX2.GRADING"), "1");
+    EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.100"), static_cast<int>(c.afterwards.size() - c.atOnce.size()));
+    EXPECT_TRUE(journalLines().empty());
+    t.pass(60000);
+    EXPECT_EQ(weightsRecorded(t), c.afterwards);
+  }
+}
+
 TEST(GradingJournal, ARefusedCaseLetsTheCasesBehindItThroughAndIsSetAsideOnlyAfterHoursOfRefusals) {
   GradingTerminal t("30");
   t.open();
   noPulse(t);
-  t.sql("CREATE TRIGGER KWX2.REFUSE_51 BEFORE INSERT ON GRADING WHEN NEW.WEIGHT = 5.1 BEGIN "
-        "SELECT RAISE(ABORT, 'CHECK constraint failed: weight'); END");
-  for (double kg : {5.1, 5.2, 5.3}) {
-    t.pass(3000);
-    t.weighCase(kg);
-  }
-  const auto weights = [&] {
-    std::vector<std::string> w;
-    for (const auto& r : t.cases()) w.push_back(r[3]);
-    return w;
-  };
-  EXPECT_EQ(weights(), (std::vector<std::string>{"5.2", "5.3"}));
+  t.sql(kRefuse51);
+  t.pass(3000);
+  weighInOneSecond(t, {5.1, 5.2});  // 5.1 shares its second with a case that is written
+  t.pass(3000);
+  t.weighCase(5.3);
+  EXPECT_EQ(weightsRecorded(t), (std::vector<std::string>{"5.2", "5.3"}));
   ASSERT_EQ(journalLines().size(), 1u);
   EXPECT_NE(journalLines()[0].find("\"weight\":\"5.100\""), std::string::npos);
   const packing::CaseJournal rejected(journalFolderFile("RejectedCases-DEMO.jsonl"));
   EXPECT_TRUE(rejected.empty());
 
-  t.pass(2 * 3600 * 1000);  // refused at every check-in, but not yet over hours
+  // Refused at every check-in, counted at most once per 30 minutes: four counted in two hours.
+  t.pass(2 * 3600 * 1000);
   EXPECT_EQ(journalLines().size(), 1u);
   EXPECT_TRUE(rejected.empty());
   EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE"), 0);
 
-  t.pass(30 * 60 * 1000);
+  t.pass(30 * 60 * 1000);  // the fifth
   EXPECT_TRUE(journalLines().empty());
   const auto aside = th::journalLines(rejected.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_NE(aside[0].find("CHECK constraint failed"), std::string::npos) << aside[0];
   EXPECT_EQ(mainLogCount(t, "[CASE SET ASIDE      ]  SKU 4011 5.100"), 1);
   EXPECT_TRUE(t.logHas("[TOV] Cases Set Aside as Refused: 1"));
-  EXPECT_EQ(weights(), (std::vector<std::string>{"5.2", "5.3"}));
+  EXPECT_EQ(weightsRecorded(t), (std::vector<std::string>{"5.2", "5.3"}));
 
-  // Put back by the operator once the database is mended: written at the next check-in.
+  // Once the database is mended the operator renames the file, as for punches: the case goes in at
+  // the next check-in, beside the case of its second.
   t.sql("DROP TRIGGER KWX2.REFUSE_51");
-  nlohmann::json line = nlohmann::json::parse(aside[0]);
-  line.erase("reason");
-  std::ofstream(packing::CaseJournal::forDatabase("DEMO").path(), std::ios::app) << line.dump() << "\n";
+  std::filesystem::rename(rejected.path(), journalFolderFile("RetryCases-DEMO.jsonl"));
+  // Written half an hour before on the virtual clock: no copy still under way.
+  std::filesystem::last_write_time(journalFolderFile("RetryCases-DEMO.jsonl"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(30));
   t.pass(30 * 60 * 1000);
-  EXPECT_EQ(weights(), (std::vector<std::string>{"5.1", "5.2", "5.3"}));
+  EXPECT_EQ(weightsRecorded(t), (std::vector<std::string>{"5.2", "5.1", "5.3"}));
   EXPECT_TRUE(journalLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(journalFolderFile("RetryCases-DEMO.jsonl")));
+  EXPECT_EQ(mainLogCount(t, "[CASE PUT BACK       ]  1 / "), 1);
+  EXPECT_EQ(mainLogCount(t, "[CASE RECORDED       ]  SKU 4011 5.100"), 1);
 }
 
 // Another station on the same root: it holds its journal (and its lock) while it runs.
@@ -542,6 +595,42 @@ TEST(GradingJournal, AScalePortWhoseDeviceHangsUpIsOpenedAgainAtTheCheckIn) {
   EXPECT_EQ(t.logCount("Enabling COM3: (left scale)"), 1);
   t.weighCase(5.1);
   EXPECT_EQ(t.cases().size(), 1u);
+}
+
+// The station cannot know how the last run on its controller ended: killed 2 s into a 10 s pulse,
+// the belt runs on until the next station opens the controller and stops it first. So does a
+// controller that hangs up and comes back.
+TEST(GradingJournal, AStationThatOpensItsControllerStopsTheBeltFirst) {
+  GradingTerminal t("1");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    t.open();
+    for (int i = 0; i < 170; ++i) t.typeKey(th::vk::Add);  // 10,000 ms
+    th::app().addPoller([&t] {
+      const auto& c = t.conveyor();
+      if (!c.empty() && c[0].first == "!0SOCC" && th::clock().monotonicMs() >= c[0].second + 2000) raise(SIGKILL);
+      return false;
+    });
+    t.pass(3000);
+    t.weighCase(5.1);
+    t.pass(20000);
+    _exit(1);  // the pulse ended without the kill
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  t.open();  // started again on the same root
+  EXPECT_EQ(t.atOpen(), "!0SODD");
+  EXPECT_EQ(t.cases().size(), 1u);
+
+  t.controller.replace();
+  t.mergeSettings({{"serialPorts", {{"COM3", t.leftScale.device}, {"COM4", t.rightScale.device}, {"COM5", t.controller.device}}}});
+  t.pass(100);
+  t.pass(60000);
+  EXPECT_TRUE(t.logHas("[TOV] Port Gone Away, Opening It Again: COM5: (conveyor)"));
+  EXPECT_EQ(t.conveyorBytes(), "!0SODD");
 }
 
 // The program killed outright (SIGKILL, in a child process) at a moment of a case, then started

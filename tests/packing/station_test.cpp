@@ -541,8 +541,8 @@ TEST(GradingStation, AHeldLineThatIsNotExactlyACaseIsSetAsideAndNeverRun) {
   t.pass(60000);
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.EMPLOYEE WHERE LASTNAME = 'X'"), "0");
   EXPECT_TRUE(t.cases().empty());
-  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  unknown field sql"));
-  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  bad weight"));
+  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  " + journal + ".bad / unknown field sql"));
+  EXPECT_TRUE(mainLogHas(t, "[CASE SET ASIDE      ]  " + journal + ".bad / bad weight"));
   EXPECT_TRUE(packing::CaseJournal(journal).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -645,6 +646,166 @@ TEST(PunchJournal, ARowRefusedOverHoursIsSetAsideTheRowsBehindGoOnAndTheOperator
   EXPECT_TRUE(fileLines(h.journal).empty());
   EXPECT_FALSE(std::filesystem::exists(t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl")));
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH REPLAYED      ]  W#2001 / A#120"));
+}
+
+// The line of a punch of activity 120 at 07:20; set aside, as the rejected journal holds it.
+std::string punchLine(int worker, bool setAside = false) {
+  punch::HeldPunch p;
+  p.punch.worker = worker;
+  p.punch.activity = 120;
+  p.punch.station = 101;
+  p.punch.starting = startingAt("2026-12-16 07:20:00");
+  p.event = std::to_string(worker) + " / A#120";
+  if (setAside) {
+    p.refused = 5;
+    p.refusedAt = startingAt("2026-12-16 07:20:00") + std::chrono::hours(2);
+    p.reason = "constraint failed";
+  }
+  return punch::toLine(p);
+}
+
+// A file an operator puts back: written an hour before (renamed), or just now (a copy under way).
+void putBackFile(const std::string& path, const std::string& text, bool justWritten = false) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << text;
+  if (!justWritten)
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+int mainLogCount(const PunchTerminal& t, const std::string& fragment) {
+  int n = 0;
+  for (const auto& l : t.mainLog()) n += l.find(fragment) != std::string::npos;
+  return n;
+}
+
+// The README's step, with nothing held: the file is taken within a minute, whichever terminal of
+// the root set its punches aside (its own journal's or that of a terminal that has ended).
+TEST(PunchJournal, AFilePutBackWithNothingHeldIsTakenWithinAMinute) {
+  for (const char* name : {"Retry-DEMO.jsonl", "Retry-DEMO.2.jsonl"}) {
+    SCOPED_TRACE(name);
+    Held h;
+    PunchTerminal& t = h.t;
+    const std::string retry = t.path(std::string("C:\\Tallyhorn\\Journal\\") + name);
+    putBackFile(retry, punchLine(2001, true) + "\n");
+    t.pass(61000);
+    EXPECT_EQ(h.rowsOf2001(), "1");
+    EXPECT_FALSE(std::filesystem::exists(retry));
+    EXPECT_EQ(mainLogCount(t, "[PUNCH PUT BACK      ]  1 / " + retry), 1);
+    EXPECT_EQ(mainLogCount(t, "[PUNCH REPLAYED      ]  W#2001 / A#120"), 1);
+    EXPECT_TRUE(fileLines(h.journal).empty());
+  }
+}
+
+// An operator's edits: a note beside a whole punch is left out and the punch taken; a line that is
+// no punch is set aside where the main-event log and the check-in's report name it.
+TEST(PunchJournal, ALinePutBackThatIsNoPunchIsNamedAndOneWithANoteIsTaken) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addWorker(t, {.number = 2002});
+  const std::string retry = t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl");
+  std::string noted = punchLine(2001, true);
+  noted.insert(noted.size() - 1, ",\"note\":\"checked with the foreman\"");
+  const std::string cut = punchLine(2002, true).substr(0, 70);
+  putBackFile(retry, noted + "\n" + cut);
+  t.pass(61000);
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2002"), "0");
+  EXPECT_FALSE(std::filesystem::exists(retry));
+  EXPECT_EQ(fileLines(retry + ".bad"), std::vector<std::string>{cut});
+  EXPECT_EQ(mainLogCount(t, "[PUNCH SET ASIDE     ]  " + retry + ".bad / "), 1);
+  EXPECT_EQ(mainLogCount(t, "[PUNCH PUT BACK      ]  1 / " + retry), 1);
+  t.typeKey('C', th::ssShift);
+  EXPECT_TRUE(t.logHas("Put-Back Lines Set Aside as No Punch: 1 (" + retry + ".bad)"));
+}
+
+// A file copied in (not renamed) is taken only once the copy has ended: none of it is cut off.
+TEST(PunchJournal, AFileStillBeingCopiedInIsTakenWholeOnceTheCopyHasEnded) {
+  Held h;
+  PunchTerminal& t = h.t;
+  addWorker(t, {.number = 2002});
+  const std::string retry = t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl");
+  const std::string both = punchLine(2001, true) + "\n" + punchLine(2002, true) + "\n";
+  const size_t half = both.size() * 3 / 4;
+  putBackFile(retry, both.substr(0, half), true);
+  t.typeKey('C', th::ssShift);  // a check-in looks meanwhile
+  EXPECT_TRUE(std::filesystem::exists(retry));
+  std::ofstream(retry, std::ios::app) << both.substr(half);
+  t.pass(61000);
+  t.pass(61000);
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE IN (2001, 2002)"), "2");
+  EXPECT_FALSE(std::filesystem::exists(retry));
+  EXPECT_FALSE(std::filesystem::exists(retry + ".bad"));
+  EXPECT_EQ(mainLogCount(t, "[PUNCH PUT BACK      ]  2 / " + retry), 1);
+}
+
+// An operator's copy made as root (mode 0600) on a terminal that runs as another user: kept, and
+// named in the main-event log (once) and at every check-in, until it can be read.
+TEST(PunchJournal, AFilePutBackThatTheTerminalCannotReadIsKeptAndNamed) {
+  Held h;
+  PunchTerminal& t = h.t;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the terminal as another user";
+  const std::string retry = t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl");
+  putBackFile(retry, punchLine(2001, true) + "\n");
+  std::filesystem::permissions(retry, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // The terminal's own files become its user's; the operator's copy stays root's.
+    const uid_t nobody = 65534;
+    for (const std::string& top : {t.root(), t.dbFolder()}) {
+      if (::chown(top.c_str(), nobody, nobody) != 0) _exit(2);
+      for (const auto& f : std::filesystem::recursive_directory_iterator(top))
+        if (f.path() != retry && ::lchown(f.path().c_str(), nobody, nobody) != 0) _exit(2);
+    }
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) _exit(2);
+    t.typeKey('C', th::ssShift);
+    t.pass(61000);
+    t.typeKey('C', th::ssShift);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(fileLines(retry), std::vector<std::string>{punchLine(2001, true)});
+  EXPECT_EQ(mainLogCount(t, "[PUNCH NOT PUT BACK  ]  cannot read " + retry), 1);
+  EXPECT_EQ(t.logCount("Punch File Not Readable: cannot read " + retry), 2);
+  EXPECT_EQ(h.rowsOf2001(), "0");
+  // Readable (here: by the root the terminal runs as now), it is taken.
+  t.pass(61000);
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_FALSE(std::filesystem::exists(retry));
+}
+
+// What a punch still owes (its main-event line, its alerts) is done once per punch, however many
+// lines of it there are: a put-back killed between its appends and the file's removal leaves the
+// punches both in the journal and in the file put back.
+TEST(PunchJournal, APunchHeldInTwoLinesIsDoneOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> journal, putBack;
+  } cases[] = {
+      {"a put-back cut short", {punchLine(2001), punchLine(2002)}, {punchLine(2001, true), punchLine(2002, true)}},
+      {"two lines of one punch in the journal", {punchLine(2001), punchLine(2002), punchLine(2001)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Held h;
+    PunchTerminal& t = h.t;
+    addWorker(t, {.number = 2002});
+    for (const auto& l : c.journal) th::appendDurably(h.journal, l);
+    const std::string retry = t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl");
+    std::string text;
+    for (const auto& l : c.putBack) text += l + "\n";
+    if (!text.empty()) putBackFile(retry, text);
+    t.typeKey('C', th::ssShift);
+    t.pass(61000);
+    EXPECT_EQ(t.value("SELECT COUNT(*) || ' ' || COUNT(DISTINCT EMPLOYEE) FROM KWX2.WORKDATA WHERE EMPLOYEE IN (2001, 2002)"),
+              "2 2");
+    EXPECT_EQ(mainLogCount(t, "[PUNCH REPLAYED      ]  W#2001 / A#120"), 1);
+    EXPECT_EQ(mainLogCount(t, "[PUNCH REPLAYED      ]  W#2002 / A#120"), 1);
+    EXPECT_TRUE(fileLines(h.journal).empty());
+    EXPECT_FALSE(std::filesystem::exists(retry));
+  }
 }
 
 TEST(PunchJournal, ALineThatIsNotExactlyAPunchIsSetAsideAndNeverRun) {
