@@ -469,10 +469,10 @@ void SmtpRelay::load(const std::string& folder) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) orphan.letGo(true);
   }
   std::lock_guard<std::mutex> g(m_);
-  if (folder != loaded_) {
-    // Copies of another spool (the settings named a new root) stay there, for the run that uses it.
-    std::erase_if(held_, [](const auto& h) { return !h->file.empty() && !h->busy; });
-  }
+  // Copies of another spool (the settings named a new root) stay there, for the run that uses it.
+  std::erase_if(held_, [&](const auto& h) {
+    return !h->file.empty() && !h->busy && std::filesystem::path(h->file).parent_path() != folder;
+  });
   for (auto& h : found) held_.push_back(std::move(h));
   loaded_ = folder;
   lookedMs_ = nowMs();
