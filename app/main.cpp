@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     case th::InstanceLock::Unavailable: return host::refuseStart(lockProblem);
     case th::InstanceLock::Taken: break;
   }
+  // The relay starts here, and mail a former run left on the disk goes out at once: the alerts' word
+  // on it is followed from its first delivery.
+  TEmployee::FollowAlertMails();
   host::registerCrashReporting();
   th::db::registerComponents();
   forms::registerDesigns();
@@ -58,8 +61,6 @@ int main(int argc, char** argv) {
   }
   auto* punch = new TEmployee();
   Employee = punch;
-  // The relay starts with the program: mail a former run left on the disk goes out now.
-  TEmployee::FollowAlertMails();
   supervisor::attachMenu(*punch);
   new TAttendance();
   new TSuperMenu();

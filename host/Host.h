@@ -87,6 +87,9 @@ class TTHMain : public th::Form {
   // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
+  // The access-log row of something done at `at` (the terminal's clock) and held since: one try,
+  // without the runner's retries; throws what the database said.
+  void LogAccessHeld(th::SystemTime at, const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
   void ConfigureConnection();
   // The clock number as it stands on a query line; a clock number that is not digits never reaches

@@ -148,15 +148,32 @@ void TTHMain::ConfigureConnection() {
   ClockDatabase.setCredentials(c.user, c.password);
 }
 
-void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
+namespace {
+// The access-log row, its moment written as `stamp`; the user's quiet log line written.
+th::db::Query& accessRow(TTHMain& h, const std::string& userName, const std::string& action, long long number,
+                         const std::string& stamp) {
   std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
-  LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
-  th::db::Query& q = AccessLog;
-  q.setLine(AccessLog_User, th::sql::text(user));
-  q.setLine(AccessLog_Stamp, "CURRENT TIMESTAMP");
-  q.setLine(AccessLog_Module, "(SELECT MODULE from VANTRELL.MODULE where DELPHIMODULE=1000)");
-  q.setLine(AccessLog_Action, th::sql::text(action));
-  q.setLine(AccessLog_Version, th::sql::text("QZ/" + FVersion + " TH/" + FClockNumber));
-  q.setLine(AccessLog_Number, th::sql::integer(number));
-  RunQuery("ERR-S06", q, RunType::Execute);
+  h.LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
+  th::db::Query& q = h.AccessLog;
+  q.setLine(TTHMain::AccessLog_User, th::sql::text(user));
+  q.setLine(TTHMain::AccessLog_Stamp, stamp);
+  q.setLine(TTHMain::AccessLog_Module, "(SELECT MODULE from VANTRELL.MODULE where DELPHIMODULE=1000)");
+  q.setLine(TTHMain::AccessLog_Action, th::sql::text(action));
+  q.setLine(TTHMain::AccessLog_Version, th::sql::text("QZ/" + h.FVersion + " TH/" + h.FClockNumber));
+  q.setLine(TTHMain::AccessLog_Number, th::sql::integer(number));
+  return q;
+}
+}  // namespace
+
+void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
+  RunQuery("ERR-S06", accessRow(*this, userName, action, number, "CURRENT TIMESTAMP"), RunType::Execute);
+}
+
+void TTHMain::LogAccessHeld(th::SystemTime at, const std::string& userName, const std::string& action,
+                            long long number) {
+  // The terminal's moment as the server's clock told it: moved by the offset measured now.
+  const th::SystemTime serverAt = at + (serverNow() - th::clock().now());
+  th::db::Query& q = accessRow(*this, userName, action, number, "TIMESTAMP(" + th::sql::timestamp(serverAt) + ")");
+  q.setDatabaseName(FDatabaseName);
+  q.execute();
 }

@@ -1,19 +1,31 @@
 // The alert e-mails of a recorded punch row: one to each address of the worker's and of the
 // activity's alert columns, through the mail relay; a delivery is written to the access log, a
 // failure to the daily log.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "host/Program.h"
+#include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/Journal.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Timer.h"
 #include "punch/Employee.h"
+#include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
 
 namespace {
+
+// How soon access rows the database could not take are tried again.
+constexpr int kAlertRowsRetryMs = 60000;
 
 std::string text(const th::db::Query& q, const std::string& name) {
   if (!q.active() || q.eof()) return "";
@@ -37,31 +49,110 @@ std::string html(const std::string& s) {
   return out;
 }
 
-// An alert's tag: this mark, the moment (monotonic ms) it went to the mailer, a line feed, and the
-// access-log text.
+// An alert's tag: this mark, the moment (monotonic ms) it went to the mailer, "@" and the database
+// whose punch it tells of, a line feed, and the access-log text.
 const char* kAlertMark = "Alert@";
 
-std::string alertTag(const std::string& action) {
-  return kAlertMark + std::to_string(th::clock().monotonicMs()) + "\n" + action;
+std::string alertTag(const std::string& database, const std::string& action) {
+  return kAlertMark + std::to_string(th::clock().monotonicMs()) + "@" + database + "\n" + action;
 }
 
-// Delivery outcomes arrive on the relay's thread; the access log and the daily log are written on
-// the GUI thread. A delivery may end while the next worker is being served, so its row counts from
-// its own start and leaves that worker's TransactionStart alone.
+// The access-log rows of delivered alerts wait in a journal of their own ("Alerts-<database>.jsonl",
+// one per terminal of the root, as the punches' do) until the database takes them: a delivery may
+// come while the start-up has not yet named the database, while it is away, or just before the
+// program ends. The relay's thread appends, the GUI thread writes and takes out.
+std::mutex& alertRowsMutex() {
+  static std::mutex m;
+  return m;
+}
+// The database a tag without one tells of (a copy an older version left on the disk).
+std::string& followedDatabase() {
+  static std::string name;
+  return name;
+}
+bool g_writingAlertRows = false;
+
+struct AlertRow {
+  th::SystemTime at{};  // when it was delivered, the terminal's clock, whole seconds
+  std::string action;
+  std::int64_t seconds = 0;
+};
+
+std::string rowLine(const AlertRow& r) {
+  return nlohmann::json{{"at", th::startingText(r.at)}, {"action", r.action}, {"seconds", r.seconds}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool rowOf(const std::string& line, AlertRow& r, std::string* why) {
+  const auto j = nlohmann::json::parse(line, nullptr, false);
+  const bool shaped = j.is_object() && j.size() == 3 && j.contains("at") && j["at"].is_string() &&
+                      j.contains("action") && j["action"].is_string() && j.contains("seconds") &&
+                      j["seconds"].is_number_integer();
+  if (!shaped || !th::parseStarting(j["at"].get<std::string>(), r.at) || j["seconds"].get<std::int64_t>() < 0) {
+    if (why) *why = "not an alert's access row: " + line;
+    return false;
+  }
+  r.action = j["action"].get<std::string>();
+  r.seconds = j["seconds"].get<std::int64_t>();
+  return true;
+}
+
+// Takes one written row out of its journal.
+void takeOut(const std::string& journal, const std::string& line) {
+  std::lock_guard<std::mutex> g(alertRowsMutex());
+  std::vector<std::string> lines = th::journalLines(journal);
+  if (auto it = std::find(lines.begin(), lines.end(), line); it != lines.end()) lines.erase(it);
+  th::rewriteDurably(journal, lines);
+}
+
+// Delivery outcomes arrive on the relay's thread. A delivery's access-log row is kept on the disk
+// before the relay lets the copy go, then written on the GUI thread; it counts from the alert's own
+// start and leaves the TransactionStart of the worker being served meanwhile alone.
 void alertDelivered(const th::mail::Report& r) {
   const std::string& tag = r.message.tag;
   const std::size_t lineFeed = tag.find('\n');
   if (tag.rfind(kAlertMark, 0) != 0 || lineFeed == std::string::npos) return;
-  const bool delivered = r.delivered;
-  const std::string action = tag.substr(lineFeed + 1), outcome = r.text();
-  const std::int64_t startMs = std::stoll(tag.substr(std::string(kAlertMark).size(), lineFeed));
-  th::app().post([delivered, action, outcome, startMs] {
+  const std::string head = tag.substr(std::string(kAlertMark).size(), lineFeed - std::string(kAlertMark).size());
+  const std::string outcome = r.text();
+  if (!r.delivered) {
+    th::app().post([outcome] {
+      if (THMain) THMain->LogEventQuiet("[PUN] " + outcome);
+    });
+    return;
+  }
+  const std::size_t at = head.find('@');
+  AlertRow row;
+  row.at = th::wholeSecond(th::clock().now());
+  row.action = tag.substr(lineFeed + 1);
+  try {
+    row.seconds = std::max<std::int64_t>(0, (th::clock().monotonicMs() - std::stoll(head.substr(0, at))) / 1000);
+  } catch (const std::exception&) {
+  }
+  std::string kept;
+  {
+    std::lock_guard<std::mutex> g(alertRowsMutex());
+    const std::string database = at == std::string::npos ? followedDatabase() : head.substr(at + 1);
+    try {
+      th::appendDurably(th::journalOfThisTerminal("Alerts", database), rowLine(row));
+    } catch (const std::exception& ex) {
+      kept = ex.what();
+    }
+  }
+  th::app().post([row, kept] {
     if (!THMain) return;
-    if (!delivered) {
-      THMain->LogEventQuiet("[PUN] " + outcome);
+    if (!kept.empty()) {
+      // Not on the disk: written from here, when the database can take it, or lost with the program.
+      THMain->LogEventQuiet("[PUN] Alert Access Row Not Kept: " + kept);
+      if (THMain->FClockState == "NORMAL") {
+        try {
+          THMain->LogAccessHeld(row.at, "CLOCK", row.action, row.seconds);
+        } catch (const std::exception& ex) {
+          THMain->LogEventQuiet(std::string("[PUN] Alert Access Row Not Written: ") + ex.what());
+        }
+      }
       return;
     }
-    THMain->LogAccess("CLOCK", action, (th::clock().monotonicMs() - startMs) / 1000);
+    if (auto* e = dynamic_cast<TEmployee*>(Employee)) e->WriteAlertAccessRows();
   });
 }
 
@@ -94,6 +185,7 @@ void openAlertLookUps(TEmployee& e, const punch::Punch& punch) {
 struct AlertSender {
   std::string word = "KWX2";
   std::string mailbox;
+  std::string database;  // the punch's
 };
 
 AlertSender alertSender(const std::string& databaseName) {
@@ -111,6 +203,7 @@ AlertSender alertSender(const std::string& databaseName) {
   else if (const std::string own = setting("namedSiteCode"); !own.empty() && site == th::text::upper(own))
     sender.word = own;
   sender.mailbox = setting("adminMailbox");
+  sender.database = databaseName;
   return sender;
 }
 
@@ -147,14 +240,86 @@ th::mail::Message alertMail(const AlertSender& from, const AlertPunch& p, const 
       "</html>"};
   for (const std::string& l : body) m.htmlBody += l + "\r\n";
   // The access-log text, carried to the delivery report.
-  m.tag = alertTag("Alert: " + kind + p.workerName + " (#" + p.employee + "): Activity: #" + p.activity + " / " +
+  m.tag = alertTag(from.database, "Alert: " + kind + p.workerName + " (#" + p.employee + "): Activity: #" + p.activity + " / " +
                    p.name + ". Alert has been sent to " + address);
   return m;
 }
 
 }  // namespace
 
-void TEmployee::FollowAlertMails() { th::mail::relay().setLogHook("alerts", alertDelivered); }
+void TEmployee::FollowAlertMails() {
+  {
+    std::lock_guard<std::mutex> g(alertRowsMutex());
+    const auto& args = host::commandLine();
+    followedDatabase() = THMain ? THMain->FDatabaseName : args.size() > 2 ? th::text::upper(args[2]) : "";
+  }
+  th::mail::relay().setLogHook("alerts", alertDelivered);
+}
+
+void TEmployee::WriteAlertAccessRows() {
+  // Once the punch screen has taken over the database is named and connected; never from inside
+  // itself.
+  if (!THMain || THMain->FClockState != "NORMAL" || g_writingAlertRows) return;
+  TTHMain& host = *THMain;
+  g_writingAlertRows = true;
+  struct Done {
+    ~Done() { g_writingAlertRows = false; }
+  } done;
+  const th::db::BusyWaitLimit briefly(kBriefBusyWaitMs);
+  bool waits = false;
+  for (const std::string& journal : th::journalsOfThisTerminal("Alerts", host.FDatabaseName)) {
+    std::vector<std::string> lines, setAside;
+    try {
+      std::lock_guard<std::mutex> g(alertRowsMutex());
+      lines = th::strictJournalLines(journal, [](const std::string& l, std::string* why) {
+        AlertRow r;
+        return rowOf(l, r, why);
+      }, &setAside);
+    } catch (const std::exception& ex) {
+      host.LogEventQuiet(std::string("[PUN] Alert Access Rows: ") + ex.what());
+      waits = true;
+      continue;
+    }
+    for (const std::string& why : setAside)
+      host.LogEventQuiet("[PUN] Alert Access Rows: A Line Moved to " + journal + ".bad: " + why);
+    for (const std::string& line : lines) {
+      AlertRow r;
+      rowOf(line, r, nullptr);
+      try {
+        host.LogAccessHeld(r.at, "CLOCK", r.action, r.seconds);
+      } catch (const th::db::DbError& ex) {
+        if (ex.kind() != th::db::DbError::Kind::Refused) {
+          host.LogEventQuiet(std::string("[PUN] Alert Access Row Waits: ") + ex.what());
+          waits = true;
+          break;
+        }
+        // Refused for itself: trying again meets the same refusal.
+        host.LogEventQuiet(std::string("[PUN] Alert Access Row Refused: ") + ex.what());
+      } catch (const std::exception& ex) {
+        host.LogEventQuiet(std::string("[PUN] Alert Access Row Waits: ") + ex.what());
+        waits = true;
+        break;
+      }
+      try {
+        takeOut(journal, line);
+      } catch (const std::exception& ex) {
+        host.LogEventQuiet(std::string("[PUN] Alert Access Rows: ") + ex.what());
+        waits = true;
+        break;
+      }
+    }
+    if (waits) break;
+  }
+  // What waits is tried again a minute on, whatever the screen shows by then.
+  auto* timer = dynamic_cast<th::Timer*>(findComponent("TimerAlertRows"));
+  if (!timer && waits) {
+    auto made = std::make_unique<th::Timer>("TimerAlertRows", this);
+    made->setInterval(kAlertRowsRetryMs);
+    made->onTimer = [this] { WriteAlertAccessRows(); };
+    timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
+  }
+  if (timer) timer->setEnabled(waits);
+}
 
 void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   TTHMain& h = *THMain;

@@ -95,6 +95,8 @@ struct RelayOptions {
   std::string spoolFolder;
   // Minutes before the 1st, 2nd... further try of a held copy; the last one repeats.
   std::vector<int> retryMinutes = {1, 5, 15, 30, 60};
+  // Days a copy is kept from its first try; one that still cannot go after them is given up.
+  int keepDays = 5;
   // The "mail" key of the site settings (README, "Mail"); missing or malformed keys keep the defaults
   // above; the spool is "C:\Tallyhorn\Mail" under the terminal's root.
   static RelayOptions fromSettings();
@@ -134,6 +136,8 @@ class SmtpRelay : public Relay {
   std::string loaded_;  // the spool folder read
   bool busy_ = false, stop_ = false;
   bool looked_ = false;  // the thread has read the spool and looked for due copies once
+  int64_t lookedMs_ = 0;    // when the thread last looked through the spool (epoch ms)
+  bool lookAsked_ = false;  // retryHeldNow() asked for a look through the spool
   std::atomic<bool> cancel_{false};  // cuts a transfer short
   std::vector<std::pair<std::string, LogHook>> hooks_;
   std::mutex hookM_;

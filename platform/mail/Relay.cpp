@@ -1,8 +1,10 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "platform/mail/Mail.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/Journal.h"
 #include "platform/sys/Paths.h"
 #include <curl/curl.h>
 #include "platform/sys/Settings.h"
@@ -147,21 +150,62 @@ int64_t nowMs() {
       .count();
 }
 
+// How often the spool is looked through for copies a relay that ended left (another terminal's).
+constexpr int64_t kSpoolLookMs = 60000;
+
+// The first line of a spool file, read only when it is a regular file of its own name (not a link,
+// a FIFO or a device, which would block the relay or read something else); false otherwise.
+bool readCopyFile(const std::string& path, std::string& line) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; ok && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    text.append(buf, size_t(n));
+    if (text.find('\n') != std::string::npos) break;
+  }
+  ::close(fd);
+  line = text.substr(0, text.find('\n'));
+  return ok;
+}
+
 }  // namespace
 
 // One recipient's copy of a message, as it waits on the disk: what the reports tell of the message,
 // the text composed once (so every try sends the same Message-ID), and when it is tried next.
+// A copy on the disk is this relay's while it holds the copy's lock ("<file>.lock", the journals'
+// lock): another relay of the same root (another terminal) leaves it alone, and takes it over once
+// this one has ended, however it ended.
 struct SmtpRelay::Held {
   Message message;  // without bodies
   std::string recipient, text, file;
   int tries = 0;
-  int64_t dueMs = 0;  // wall time (epoch ms) of the next try
+  int64_t dueMs = 0;    // wall time (epoch ms) of the next try
+  int64_t sinceMs = 0;  // wall time (epoch ms) it was first queued
   bool busy = false;
+  int lock = -1;  // the descriptor of the copy's lock while this relay holds it
+
+  ~Held() { letGo(false); }
+  // Gives up the claim; `gone`: the copy has left the disk, and so does its lock file.
+  void letGo(bool gone) {
+    if (lock < 0) return;
+    std::error_code ec;
+    if (gone) std::filesystem::remove(file + ".lock", ec);
+    ::close(lock);
+    lock = -1;
+  }
 
   nlohmann::json json() const {
     return {{"from", message.from},   {"fromName", message.fromName}, {"subject", message.subject},
             {"tag", message.tag},     {"dnsServer", message.dnsServer}, {"to", recipient},
-            {"tries", tries},         {"due", dueMs},                 {"text", text}};
+            {"tries", tries},         {"due", dueMs},                 {"since", sinceMs},
+            {"text", text}};
   }
   static std::shared_ptr<Held> fromJson(const nlohmann::json& j) {
     auto h = std::make_shared<Held>();
@@ -175,6 +219,7 @@ struct SmtpRelay::Held {
     h->message.to = {h->recipient};
     if (j.contains("tries") && j["tries"].is_number_integer()) h->tries = j["tries"].get<int>();
     if (j.contains("due") && j["due"].is_number_integer()) h->dueMs = j["due"].get<int64_t>();
+    if (j.contains("since") && j["since"].is_number_integer()) h->sinceMs = j["since"].get<int64_t>();
     if (h->recipient.empty() || h->text.empty() || !isValidAddress(h->message.from)) return nullptr;
     return h;
   }
@@ -237,6 +282,7 @@ RelayOptions RelayOptions::fromSettings() {
   if (isHostName(textOf(j, "heloName"))) o.heloName = textOf(j, "heloName");
   if (isHostName(textOf(j, "server"))) o.server = textOf(j, "server");
   o.serverPort = setting(j, "serverPort", o.serverPort, 1, 65535);
+  o.keepDays = setting(j, "keepDays", o.keepDays, 1, 365);
   o.user = textOf(j, "user");
   o.password = textOf(j, "password");
   return o;
@@ -319,15 +365,20 @@ bool SmtpRelay::send(const Message& m) {
     h->message = message;
     h->recipient = recipients[i];
     h->text = text;
-    h->dueMs = nowMs();
+    h->dueMs = h->sinceMs = nowMs();
     if (!o.spoolFolder.empty()) {
       try {
         th::makeFoldersDurably(o.spoolFolder);
         h->file = o.spoolFolder + "/" + id + "-" + std::to_string(i) + ".json";
+        // Claimed before it is on the disk, so no other relay of the root takes it meanwhile.
+        h->lock = th::lockBeside(h->file);
       } catch (const std::exception&) {
       }
     }
-    if (!h->save()) h->file.clear();
+    if (h->lock < 0 || !h->save()) {
+      h->letGo(true);
+      h->file.clear();
+    }
     copies.push_back(std::move(h));
   }
   {
@@ -343,6 +394,7 @@ void SmtpRelay::retryHeldNow() {
   {
     std::lock_guard<std::mutex> g(m_);
     for (const auto& h : held_) h->dueMs = std::min(h->dueMs, nowMs());
+    lookAsked_ = true;  // and the spool looked through again
   }
   cv_.notify_all();
 }
@@ -355,38 +407,76 @@ bool SmtpRelay::anyDue() const {
 bool SmtpRelay::waitIdle(std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> l(m_);
-  while (!looked_ || busy_ || anyDue()) {
+  while (!looked_ || lookAsked_ || busy_ || anyDue()) {
     // Due copies may become due without a signal (the clock moved): look again now and then.
     if (cv_.wait_until(l, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
             std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= until)
-      return looked_ && !busy_ && !anyDue();
+      return looked_ && !lookAsked_ && !busy_ && !anyDue();
   }
   return true;
 }
 
-// The copies a former run left in the spool folder, tried again from now on.
+// The copies in the spool folder that no other relay holds: those a former run left, or a terminal
+// of the same root that has ended. Each is tried at once: whatever held it up may have been mended
+// meanwhile (an operator restarts the terminal after mending it).
 void SmtpRelay::load(const std::string& folder) {
   std::error_code ec;
-  std::vector<std::shared_ptr<Held>> found;
+  std::vector<std::string> files, locks;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path());
+    const auto& p = entry.path();
+    std::error_code ignored;
+    if (p.extension() == ".json" && entry.symlink_status(ignored).type() == std::filesystem::file_type::regular)
+      files.push_back(p.string());
+    else if (p.extension() == ".lock" && p.stem().extension() == ".json") locks.push_back(p.string());
+  }
+  std::vector<std::string> mine;
+  {
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& h : held_)
+      if (!h->file.empty()) mine.push_back(h->file);
+  }
+  const auto isMine = [&](const std::string& f) { return std::find(mine.begin(), mine.end(), f) != mine.end(); };
+  std::vector<std::shared_ptr<Held>> found;
+  for (const auto& file : files) {
+    if (isMine(file)) continue;
+    auto claim = std::make_shared<Held>();
+    claim->file = file;
+    claim->lock = th::lockBeside(file);
+    if (claim->lock < 0) continue;  // another relay's
+    // Read only once it is claimed: a relay that sent it has removed it before it let go.
     std::string line;
-    std::getline(in, line);
+    const bool read = readCopyFile(file, line);
     auto j = nlohmann::json::parse(line, nullptr, false);
-    auto h = j.is_object() ? Held::fromJson(j) : nullptr;
-    if (!h) continue;
-    h->file = entry.path().string();
+    auto h = read && j.is_object() ? Held::fromJson(j) : nullptr;
+    if (!h) {
+      claim->letGo(!std::filesystem::exists(std::filesystem::symlink_status(file, ec)));
+      continue;
+    }
+    h->file = file;
+    std::swap(h->lock, claim->lock);
+    h->dueMs = nowMs();
+    if (h->sinceMs <= 0) h->sinceMs = nowMs();  // a copy of a version that did not keep it
     found.push_back(std::move(h));
+  }
+  // The lock of a copy whose relay ended between sending it and removing the lock.
+  for (const auto& lock : locks) {
+    const std::string file = lock.substr(0, lock.size() - std::strlen(".lock"));
+    if (isMine(file) || std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+    Held orphan;
+    orphan.file = file;
+    orphan.lock = th::lockBeside(file);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) orphan.letGo(true);
   }
   std::lock_guard<std::mutex> g(m_);
   // Copies of another spool (the settings named a new root) stay there, for the run that uses it.
-  std::erase_if(held_, [](const auto& h) { return !h->file.empty() && !h->busy; });
-  for (auto& h : found)
-    if (std::none_of(held_.begin(), held_.end(), [&](const auto& k) { return k->file == h->file; }))
-      held_.push_back(std::move(h));
+  std::erase_if(held_, [&](const auto& h) {
+    return !h->file.empty() && !h->busy && std::filesystem::path(h->file).parent_path() != folder;
+  });
+  for (auto& h : found) held_.push_back(std::move(h));
   loaded_ = folder;
+  lookedMs_ = nowMs();
+  lookAsked_ = false;
 }
 
 void SmtpRelay::run() {
@@ -396,7 +486,9 @@ void SmtpRelay::run() {
     {
       std::lock_guard<std::mutex> g(m_);
       if (stop_) break;
-      load_ = !o.spoolFolder.empty() && o.spoolFolder != loaded_;
+      load_ = !o.spoolFolder.empty() &&
+              (o.spoolFolder != loaded_ || lookAsked_ || nowMs() - lookedMs_ >= kSpoolLookMs);
+      if (!load_) lookAsked_ = false;
     }
     if (load_) load(o.spoolFolder);
     std::shared_ptr<Held> h;
@@ -416,26 +508,36 @@ void SmtpRelay::run() {
     Report r{h->message, h->recipient, false, "", ""};
     bool final = false;
     attempt(*h, o, r, final);
-    if (final) {
-      std::error_code ec;
-      if (!h->file.empty()) std::filesystem::remove(h->file, ec);
-    } else {
-      h->tries += 1;
-      const auto& steps = o.retryMinutes;
-      r.held = true;
-      r.retryMinutes = steps.empty() ? 60 : steps[std::min<size_t>(size_t(h->tries - 1), steps.size() - 1)];
-      h->dueMs = nowMs() + int64_t(r.retryMinutes) * 60000;
-      if (!h->save()) h->file.clear();
+    // Kept as long as a mail server keeps a mail it cannot pass on, then given up and said so.
+    if (!final && !cancel_ && nowMs() - h->sinceMs >= int64_t(o.keepDays) * 86400000) {
+      final = true;
+      r.detail = "given up after " + std::to_string(o.keepDays) + " days: " + r.detail;
     }
     bool ending;
     {
       std::lock_guard<std::mutex> g(m_);
       ending = stop_;
     }
-    // A copy cut short by the program's end waits on the disk for the next run, without a word: the
-    // hooks' owners may be gone by now. The outcome is told before the relay counts as idle, so
-    // whoever waits for it finds it said.
-    if (!ending || final || h->file.empty()) report(r);
+    // The outcome is told before the relay counts as idle, so whoever waits for it finds it said.
+    if (final) {
+      // And before the copy leaves the disk: what an owner keeps of a delivery (an alert's access
+      // row) is kept before the copy is gone.
+      report(r);
+      std::error_code ec;
+      if (!h->file.empty()) std::filesystem::remove(h->file, ec);
+      h->letGo(true);
+    } else {
+      h->tries += 1;
+      const auto& steps = o.retryMinutes;
+      r.held = true;
+      r.retryMinutes = steps.empty() ? 60 : steps[std::min<size_t>(size_t(h->tries - 1), steps.size() - 1)];
+      h->dueMs = nowMs() + int64_t(r.retryMinutes) * 60000;
+      // A copy the disk refuses keeps its former version there, still claimed.
+      h->save();
+      // A copy cut short by the program's end waits on the disk for the next run, without a word:
+      // the hooks' owners may be gone by now.
+      if (!ending || h->file.empty()) report(r);
+    }
     {
       std::lock_guard<std::mutex> g(m_);
       if (final) std::erase(held_, h);

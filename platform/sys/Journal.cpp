@@ -113,12 +113,8 @@ bool hold(const std::string& journal) {
   } catch (const std::exception&) {
     return false;
   }
-  const int fd = ::open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = lockBeside(journal);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
   held[journal] = fd;
   return true;
 }
@@ -168,6 +164,16 @@ std::map<std::string, std::string>& unreadableTold() {
 }
 
 }  // namespace
+
+int lockBeside(const std::string& path) {
+  const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 std::string journalOfThisTerminal(const std::string& kind, const std::string& databaseName) {
   std::lock_guard<std::mutex> g(heldMutex());

@@ -36,6 +36,10 @@ std::string journalOfThisTerminal(const std::string& kind, const std::string& da
 // This terminal's journal and those of terminals of the same root that have ended (taken over here,
 // from then on held as this terminal's own), this terminal's first.
 std::vector<std::string> journalsOfThisTerminal(const std::string& kind, const std::string& databaseName);
+// Takes "<path>.lock" for the caller alone, the lock the journals are held by: its descriptor (closing
+// it lets go, and so does the death of the process), or -1 while another holder has it (another
+// process, or another descriptor of this one) or no lock can be made.
+int lockBeside(const std::string& path);
 // Where rows the database keeps refusing go, beside a journal: its name with the kind replaced by
 // `replacement` ("Punches-DEMO.2.jsonl" -> "Rejected-DEMO.2.jsonl").
 std::string journalBeside(const std::string& journal, const std::string& replacement);

@@ -396,6 +396,70 @@ TEST_F(LoopbackMail, AMailServerThatDoesNotAnswerDoesNotHoldThePunch) {
   relay.reset();  // cuts the waiting delivery short
 }
 
+// Alert mails a former run left on the disk go out as the terminal starts, before the start-up has
+// named the database: their access rows wait for the punch screen, are written once and carry the
+// moment of their delivery, and no statement of theirs retries inside the start-up. A delivery whose
+// row the program had no time to write before it ended is written at the next start.
+TEST_F(LoopbackMail, AlertsDeliveredAsTheTerminalStartsAreLoggedOnceAfterTheStartUp) {
+  AlertPunch t;
+  t.sql("UPDATE KWX2.LUTS SET RESPONSE = '" + dns_->server() + "' WHERE GROUPTYPE = 32 AND LOOKUP = 1");
+  loopback::SmtpSink sink({"", "", false, false, 3});  // greylists the former run's three
+  ASSERT_TRUE(sink.ok());
+  th::mail::RelayOptions o = quick(sink.port());
+  o.spoolFolder = t.path("C:\\Tallyhorn\\Mail");
+  {
+    th::mail::SmtpRelay former(o);
+    RelayGuard guard(&former);
+    t.e().SendPunchAlerts(t.alerted);
+    ASSERT_TRUE(former.waitIdle(std::chrono::seconds(20)));
+    t.pass(10);
+  }
+  ASSERT_TRUE(sink.mails().empty());
+  t.destroyForms();  // the program ends
+  t.pass(600000);
+  const th::SystemTime delivered = t.clock().now();
+
+  // The next start: the relay first, as the program makes it, then the staged start-up; until its
+  // connection stage no database is named.
+  t.createHost();
+  t.host().ClockDatabase.setDatabaseName("");
+  auto* e = new TEmployee();
+  t.adopt(e);
+  th::mail::SmtpRelay relay(o);
+  RelayGuard guard(&relay);
+  TEmployee::FollowAlertMails();
+  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+  ASSERT_EQ(sink.mails().size(), 3u);
+  t.host().show();
+  t.pass(100);
+  ASSERT_EQ(e->mode(), mode::Employee);
+  t.pass(3000);
+  EXPECT_EQ(t.accessLog().size(), 3u);
+  EXPECT_EQ(t.value("SELECT COUNT(DISTINCT LOGSTAMP) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%'"), "1");
+  EXPECT_EQ(t.value("SELECT MAX(LOGSTAMP) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Alert:%'"),
+            th::formatTime("yyyy-mm-dd hh:nn:ss", delivered));
+  EXPECT_FALSE(t.logHas("ERR-S06"));
+
+  // Delivered as the program ends, before its row could be written: written once at the next start.
+  t.sql("DELETE FROM VANTRELL.MODLOG");
+  t.sql("UPDATE KWX2.EMPLOYEE SET ALERT3 = NULL WHERE EMPLOYEE = 1034");
+  t.sql("UPDATE KWX2.ACTIVITY SET ALERT2 = NULL WHERE ACTIVITY = 180");
+  e->SendPunchAlerts(t.alerted);
+  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+  ASSERT_EQ(sink.mails().size(), 4u);
+  t.destroyForms();
+  t.pass(600000);
+  t.createHost();
+  e = new TEmployee();
+  t.adopt(e);
+  TEmployee::FollowAlertMails();
+  t.host().show();
+  t.pass(3000);
+  EXPECT_EQ(t.accessLog().size(), 1u);
+  t.pass(120000);
+  EXPECT_EQ(t.accessLog().size(), 1u);
+}
+
 // --- the production program ---------------------------------------------------------------------
 
 struct ProcessGuard {

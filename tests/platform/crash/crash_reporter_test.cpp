@@ -341,7 +341,9 @@ TEST_F(CrashReporterTest, AGreylistedReportMailArrivesOnceAtItsNextTry) {
   EXPECT_NE(allLogs().find("report " + id + ": mail to support@example.com held for another try in 1 min: "),
             std::string::npos)
       << allLogs();
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "Tallyhorn/Mail"), fs::directory_iterator()), 1);
+  size_t copies = 0;  // each beside its lock
+  for (const auto& f : fs::directory_iterator(root_ / "Tallyhorn/Mail")) copies += f.path().extension() == ".json";
+  EXPECT_EQ(copies, 1u);
   static_cast<mail::SmtpRelay&>(mail::relay()).retryHeldNow();  // its minute has passed
   ASSERT_TRUE(reporter_->flush(10000));
   auto mails = smtp.mails();

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/mail/Dns.h"
 #include "platform/mail/Mail.h"
@@ -366,11 +371,26 @@ std::string scratch(const std::string& name) {
   return p.string();
 }
 
+// The copies waiting in a spool (each beside its lock while a relay holds it).
 size_t filesIn(const std::string& folder) {
   size_t n = 0;
-  for ([[maybe_unused]] const auto& f : fs::directory_iterator(folder)) ++n;
+  for (const auto& f : fs::directory_iterator(folder)) n += f.path().extension() == ".json";
   return n;
 }
+
+std::vector<std::string> copiesIn(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& f : fs::directory_iterator(folder))
+    if (f.path().extension() == ".json") out.push_back(f.path().string());
+  return out;
+}
+
+size_t lockFilesIn(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& f : fs::directory_iterator(folder)) n += f.path().extension() == ".lock";
+  return n;
+}
+
 
 // A site's own mail server: STARTTLS with a certificate of the site's making, required before MAIL,
 // and a full name after EHLO. The relay trusts the certificate by its CA file and gives by default
@@ -400,8 +420,9 @@ TEST_F(RelayTest, ReachesAServerThatRequiresTlsWithTheSiteCertificateAndAFullNam
   fs::remove_all(dir);
 }
 
-// 4xx is "later": the copy waits on the disk, survives the terminal's restart and is sent once at
-// its next try; 5xx is the end, and nothing of it is left on the disk.
+// 4xx is "later": the copy waits on the disk, survives the terminal's restart and is sent once,
+// at once by the restarted terminal (whatever held it up may be mended by then); 5xx is the end,
+// and nothing of it is left on the disk.
 TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) {
   const std::string spool = scratch("spool");
   loopback::SmtpSink sink({"", "", false, true, 1});
@@ -419,15 +440,13 @@ TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) 
   reports.list.clear();
   SmtpRelay restarted(o);
   restarted.setLogHook("test", reports.hook());
-  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(5)));
-  EXPECT_TRUE(sink.mails().empty()) << "tried again before its time";
-  restarted.retryHeldNow();  // its minute has passed
-  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(20)));
+  ASSERT_TRUE(restarted.waitIdle(std::chrono::seconds(20)));  // its minute has not passed
   auto r = reports.all();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_TRUE(r[0].delivered) << r[0].text();
   EXPECT_EQ(sink.mails().size(), 1u);
   EXPECT_EQ(filesIn(spool), 0u);
+  EXPECT_EQ(lockFilesIn(spool), 0u);
   EXPECT_EQ(sink.replies(), (std::vector<std::string>{"220", "250", "250", "450", "221", "220", "250", "250", "250",
                                                       "354", "250", "221"}));
 
@@ -439,6 +458,142 @@ TEST_F(RelayTest, AGreylistedMailIsSentOnceAtItsNextTryAndARefusedOneIsDropped) 
   EXPECT_FALSE(refused.held) << refused.text();
   EXPECT_NE(refused.detail.find("504"), std::string::npos) << refused.detail;
   EXPECT_EQ(filesIn(spool), 0u);
+  fs::remove_all(spool);
+}
+
+// Two terminals on one root share the spool: each copy is sent by the relay that holds it, and
+// taken over by the other once that one has ended.
+TEST_F(RelayTest, TwoRelaysOnOneSpoolSendEachCopyOnce) {
+  const std::string spool = scratch("two");
+  loopback::SmtpSink sink({"", "", false, false, 1});
+  ASSERT_TRUE(sink.ok());
+  RelayOptions o = quick(sink.port());
+  o.spoolFolder = spool;
+  Reports first, second;
+  auto terminal101 = std::make_unique<SmtpRelay>(o);
+  terminal101->setLogHook("test", first.hook());
+  ASSERT_TRUE(terminal101->send(alert(dns_->server(), {"foreman@plant.example"})));
+  ASSERT_TRUE(terminal101->waitIdle(std::chrono::seconds(20)));
+  ASSERT_EQ(first.all().size(), 1u);
+  ASSERT_TRUE(first.all()[0].held) << first.all()[0].text();  // greylisted
+
+  SmtpRelay terminal102(o);  // started on the root while 101 holds the copy
+  terminal102.setLogHook("test", second.hook());
+  ASSERT_TRUE(terminal102.waitIdle(std::chrono::seconds(20)));
+  terminal102.retryHeldNow();
+  terminal101->retryHeldNow();
+  ASSERT_TRUE(terminal102.waitIdle(std::chrono::seconds(20)));
+  ASSERT_TRUE(terminal101->waitIdle(std::chrono::seconds(20)));
+  ASSERT_EQ(sink.mails().size(), 1u);
+  EXPECT_TRUE(second.all().empty()) << second.all()[0].text();
+  EXPECT_TRUE(first.all().back().delivered);
+  EXPECT_EQ(filesIn(spool), 0u);
+  EXPECT_EQ(lockFilesIn(spool), 0u);
+
+  // A terminal that ends holding a copy leaves it to the one still running.
+  terminal101.reset();
+  loopback::SmtpSink later({"", "", false, false, 1});
+  RelayOptions o2 = quick(later.port());
+  o2.spoolFolder = spool;
+  Reports third;
+  auto terminal104 = std::make_unique<SmtpRelay>(o2);
+  ASSERT_TRUE(terminal104->send(alert(dns_->server(), {"safety@plant.example"})));
+  ASSERT_TRUE(terminal104->waitIdle(std::chrono::seconds(20)));
+  SmtpRelay terminal105(o2);
+  terminal105.setLogHook("test", third.hook());
+  ASSERT_TRUE(terminal105.waitIdle(std::chrono::seconds(20)));
+  EXPECT_TRUE(third.all().empty());
+  terminal104.reset();
+  terminal105.retryHeldNow();  // and its look through the spool, a minute on
+  ASSERT_TRUE(terminal105.waitIdle(std::chrono::seconds(20)));
+  auto r = third.all();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  ASSERT_EQ(later.mails().size(), 1u);
+  EXPECT_EQ(later.mails()[0].to, std::vector<std::string>{"safety@plant.example"});
+  EXPECT_EQ(filesIn(spool), 0u);
+  fs::remove_all(spool);
+}
+
+// Anyone who may write to the root may put a FIFO (or a link, a folder) among the copies: it is not
+// read, and blocks neither the copy beside it nor the relay's end.
+TEST_F(RelayTest, AFifoInTheSpoolHoldsUpNeitherTheMailBesideItNorTheEnd) {
+  const std::string spool = scratch("fifo");
+  loopback::SmtpSink sink({"", "", false, false, 1});
+  ASSERT_TRUE(sink.ok());
+  RelayOptions o = quick(sink.port());
+  o.spoolFolder = spool;
+  {
+    SmtpRelay former(o);
+    ASSERT_TRUE(former.send(alert(dns_->server(), {"foreman@plant.example"})));
+    ASSERT_TRUE(former.waitIdle(std::chrono::seconds(20)));  // greylisted: kept on the disk
+  }
+  const std::string fifo = spool + "/0000000000000000.0-0.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(spool + "/folder.json");
+  fs::create_symlink("/dev/zero", spool + "/link.json");
+  Reports reports;
+  const auto began = std::chrono::steady_clock::now();
+  {
+    SmtpRelay relay(o);
+    relay.setLogHook("test", reports.hook());
+    EXPECT_TRUE(relay.waitIdle(std::chrono::seconds(10)));
+    // A relay still waiting in the FIFO's open is let out, so the test ends either way.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  auto r = reports.all();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].delivered) << r[0].text();
+  EXPECT_EQ(sink.mails().size(), 1u);
+  EXPECT_TRUE(fs::is_fifo(fifo));  // left as it is
+  fs::remove_all(spool);
+}
+
+// A copy that still cannot go after the days a mail server keeps a mail is given up, with a
+// report, and leaves the disk; a younger one is held for another try.
+TEST_F(RelayTest, ACopyThatCannotGoForDaysIsGivenUpAndSaysSo) {
+  const std::string spool = scratch("old");
+  loopback::SmtpSink sink({"", "", false, false, 1000});  // greylists for ever
+  ASSERT_TRUE(sink.ok());
+  RelayOptions o = quick(sink.port());
+  o.spoolFolder = spool;
+  for (const char* to : {"old@plant.example", "young@plant.example"}) {
+    SmtpRelay former(o);
+    ASSERT_TRUE(former.send(alert(dns_->server(), {to})));
+    ASSERT_TRUE(former.waitIdle(std::chrono::seconds(20)));
+  }
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const std::string& copy : copiesIn(spool)) {
+    std::ifstream in(copy);
+    std::string line;
+    std::getline(in, line);
+    auto j = nlohmann::json::parse(line);
+    const int64_t days = j["to"] == "old@plant.example" ? 5 : 4;
+    j["since"] = now - days * 86400000 - 60000;
+    j["due"] = now + 3600000;  // its hour's wait, which a start does not keep
+    in.close();
+    std::ofstream(copy) << j.dump() << "\n";
+  }
+  Reports reports;
+  SmtpRelay relay(o);
+  relay.setLogHook("test", reports.hook());
+  ASSERT_TRUE(relay.waitIdle(std::chrono::seconds(20)));
+  auto r = reports.all();
+  ASSERT_EQ(r.size(), 2u);
+  for (const Report& k : r) {
+    EXPECT_FALSE(k.delivered);
+    if (k.recipient == "old@plant.example") {
+      EXPECT_FALSE(k.held);
+      EXPECT_EQ(k.text().rfind("mail to old@plant.example not delivered: given up after 5 days: ", 0), 0u) << k.text();
+    } else {
+      EXPECT_TRUE(k.held) << k.text();
+    }
+  }
+  ASSERT_EQ(filesIn(spool), 1u);
+  EXPECT_NE(copiesIn(spool)[0], "");
   fs::remove_all(spool);
 }
 
