@@ -75,6 +75,28 @@ void Terminal::typeDigits(const std::string& digits, bool keypad) {
 
 void Terminal::pass(int64_t ms) { app().wait(ms); }
 
+void Terminal::typeAtPace(const std::vector<uint16_t>& keys, int gapMs, int passMs, int afterMs) {
+  if (keys.empty()) return;
+  Form typist("Typist", nlohmann::json::object());
+  Timer next("TypistTimer", &typist);
+  size_t typed = 0;
+  next.setInterval(gapMs);
+  next.onTimer = [&] {
+    // Posted, the key comes at the next pass of the loop, the pass of a handler's wait included.
+    if (typed < keys.size()) app().postKey(keys[typed++]);
+    if (typed == keys.size()) next.setEnabled(false);
+  };
+  const int slow = app().addPoller([passMs] {
+    th::clock().sleepUntil(th::clock().monotonicMs() + passMs);
+    return false;
+  });
+  app().postKey(keys[typed++]);
+  if (typed < keys.size()) next.setEnabled(true);
+  for (int guard = 0; typed < keys.size() && guard < 100000; ++guard) app().wait(gapMs);
+  app().removePoller(slow);
+  app().wait(afterMs);
+}
+
 Form* Terminal::frontOrNull() const { return app().activeForm(); }
 
 Form& Terminal::front() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
@@ -69,6 +70,11 @@ class Terminal {
   void typeDigits(const std::string& digits, bool keypad = false);
   // Lets ms of virtual time pass with messages running.
   void pass(int64_t ms);
+  // Keys typed as a person types them, `gapMs` apart by the clock whatever the terminal is doing: a
+  // key comes also while an earlier one is still being handled, since every pass of the message loop
+  // costs the terminal `passMs` (painting, writing) as it does on a real one. Returns `afterMs` after
+  // the last key came.
+  void typeAtPace(const std::vector<uint16_t>& keys, int gapMs, int passMs = 10, int afterMs = 1000);
 
   Form* frontOrNull() const;
   Form& front() const;  // throws when no form shows
