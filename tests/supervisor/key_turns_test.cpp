@@ -30,7 +30,9 @@ class BurstTerminal : public SupervisorTerminal {
     for (char c : ks) out.push_back(c == '.' ? th::vk::Decimal : static_cast<uint16_t>(th::vk::digit(c - '0')));
     return out;
   }
-  void burst(const std::string& ks, int gapMs) { typeAtPace(keysOf(ks), gapMs); }
+  // Each pass of the loop costs the terminal 40 ms, as a repaint of the menu and a row written do
+  // on a loaded terminal: keys typed 30 to 40 ms apart come while the key before is handled.
+  void burst(const std::string& ks, int gapMs) { typeAtPace(keysOf(ks), gapMs, 40); }
   int goodTones() const {
     const std::vector<std::string> p = played();
     return static_cast<int>(std::count(p.begin(), p.end(), "GoodTone.wav"));
