@@ -1,11 +1,15 @@
 // Every lookup, check-in row and access-log row goes through RunQuery: it keeps the terminal alive
 // while the database is away, with a countdown on the screen, and ends it after ten failures.
+#include <deque>
+#include <memory>
 #include <typeinfo>
 
 #include "host/Host.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Types.h"
+#include "platform/sys/Journal.h"
 #include "platform/sys/Text.h"
+#include "platform/ui/Timer.h"
 
 namespace {
 std::string className(const std::exception& e) {
@@ -149,11 +153,9 @@ void TTHMain::ConfigureConnection() {
 }
 
 namespace {
-// The access-log row, its moment written as `stamp`; the user's quiet log line written.
-th::db::Query& accessRow(TTHMain& h, const std::string& userName, const std::string& action, long long number,
+// The access-log row's lines, its moment written as `stamp`.
+th::db::Query& accessRow(TTHMain& h, const std::string& user, const std::string& action, long long number,
                          const std::string& stamp) {
-  std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
-  h.LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
   th::db::Query& q = h.AccessLog;
   q.setLine(TTHMain::AccessLog_User, th::sql::text(user));
   q.setLine(TTHMain::AccessLog_Stamp, stamp);
@@ -163,17 +165,130 @@ th::db::Query& accessRow(TTHMain& h, const std::string& userName, const std::str
   q.setLine(TTHMain::AccessLog_Number, th::sql::integer(number));
   return q;
 }
+
+// How long an access row waits for another program's write lock before it is held, and how often
+// the held rows are tried again.
+constexpr int kAccessBusyWaitMs = 200;
+constexpr int kAccessRetryMs = 10000;
+
+struct AccessRow {
+  std::string user, action;
+  long long number = 0;
+  th::SystemTime at{};  // when it was made
+  bool tried = false;   // a try failed: whether it went in after all is asked before the next
+};
+
+// The access rows the database has not taken yet, oldest first, with the timer that tries them
+// again: a component of the host, so they go with it.
+class HeldAccessRows final : public th::Timer {
+ public:
+  explicit HeldAccessRows(th::Form* owner) : Timer("TimerHeldAccessRows", owner) {
+    setEnabled(false);
+    setInterval(kAccessRetryMs);
+  }
+  std::deque<AccessRow> rows;
+  bool writing = false;
+};
+
+enum class AccessOutcome { In, Later, Refused };
+
+AccessOutcome writeAccessRow(TTHMain& h, AccessRow& r, std::string* why) try {
+  const std::string user = th::sql::text(r.user), action = th::sql::text(r.action);
+  const std::string version = th::sql::text("QZ/" + h.FVersion + " TH/" + h.FClockNumber);
+  // A row written at once is stamped by the server; one held keeps the second it was made in.
+  const std::string made = "TIMESTAMP(" + th::sql::timestamp(r.at) + ")";
+  th::db::Query& q = accessRow(h, r.user, r.action, r.number, r.tried ? made : "CURRENT TIMESTAMP");
+  if (q.databaseName() != h.FDatabaseName) {
+    q.close();
+    q.setDatabaseName(h.FDatabaseName);
+  }
+  const th::db::BusyWaitLimit briefly(kAccessBusyWaitMs);
+  {
+    if (!h.ClockDatabase.connected()) h.ClockDatabase.connect();
+    if (!r.tried) {
+      r.tried = true;
+      q.execute();
+      return AccessOutcome::In;
+    }
+    // This terminal writes its rows in order, so its own row made since that moment is this one.
+    th::db::Query probe("AccessRowProbe");
+    probe.setDatabaseName(h.FDatabaseName);
+    probe.setLines({"SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE USERNAME=" + user + " AND ACTION=" + action +
+                    " AND ELAPSED=" + th::sql::integer(r.number) + " AND VERSION=" + version + " AND LOGSTAMP>=" + made});
+    q.database().transaction([&] {
+      probe.open();
+      const bool in = probe.field(0).asInteger() > 0;
+      probe.close();
+      if (!in) q.execute();
+    });
+    return AccessOutcome::In;
+  }
+} catch (const th::sql::BadLiteral& e) {
+  *why = e.what();
+  return AccessOutcome::Refused;
+} catch (const th::db::DbError& e) {
+  *why = e.what();
+  return e.kind() == th::db::DbError::Kind::Refused ? AccessOutcome::Refused : AccessOutcome::Later;
+} catch (const std::exception& e) {
+  *why = e.what();
+  return AccessOutcome::Later;
+}
+
+HeldAccessRows& heldAccessRows(TTHMain& h);
+
+// The rows in order, each once, while the database takes them; the rest wait for the next try.
+void writeAccessRows(TTHMain& h) {
+  HeldAccessRows& held = heldAccessRows(h);
+  if (held.writing) return;
+  held.writing = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{held.writing};
+  while (!held.rows.empty()) {
+    AccessRow& r = held.rows.front();
+    const bool first = !r.tried;
+    std::string why;
+    const AccessOutcome outcome = writeAccessRow(h, r, &why);
+    if (outcome == AccessOutcome::Later) {
+      if (first) h.LogEventQuiet("[LOG] Access Row Held: " + r.user + "/" + r.action + ": " + why);
+      held.setEnabled(true);
+      return;
+    }
+    if (outcome == AccessOutcome::Refused)
+      h.LogEventQuiet("[LOG] Access Row Refused: " + r.user + "/" + r.action + ": " + why);
+    else if (!first)
+      h.LogEventQuiet("[LOG] Held Access Row Recorded: " + r.user + "/" + r.action);
+    held.rows.pop_front();
+  }
+  held.setEnabled(false);
+}
+
+HeldAccessRows& heldAccessRows(TTHMain& h) {
+  if (auto* held = dynamic_cast<HeldAccessRows*>(h.findComponent("TimerHeldAccessRows"))) return *held;
+  auto& held = static_cast<HeldAccessRows&>(h.addComponent(std::make_unique<HeldAccessRows>(&h)));
+  held.onTimer = [&h] { writeAccessRows(h); };
+  return held;
+}
+
 }  // namespace
 
+// Held as a punch is, rather than waited for: another program's write lock never stands between a
+// supervisor and the view the row speaks of, and the row follows, once, when the database takes it.
 void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
-  RunQuery("ERR-S06", accessRow(*this, userName, action, number, "CURRENT TIMESTAMP"), RunType::Execute);
+  std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
+  LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
+  heldAccessRows(*this).rows.push_back({user, action, number, th::wholeSecond(serverNow()), false});
+  writeAccessRows(*this);
 }
 
 void TTHMain::LogAccessHeld(th::SystemTime at, const std::string& userName, const std::string& action,
                             long long number) {
+  const std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
+  LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
   // The terminal's moment as the server's clock told it: moved by the offset measured now.
   const th::SystemTime serverAt = at + (serverNow() - th::clock().now());
-  th::db::Query& q = accessRow(*this, userName, action, number, "TIMESTAMP(" + th::sql::timestamp(serverAt) + ")");
+  th::db::Query& q = accessRow(*this, user, action, number, "TIMESTAMP(" + th::sql::timestamp(serverAt) + ")");
   q.setDatabaseName(FDatabaseName);
   q.execute();
 }

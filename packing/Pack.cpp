@@ -231,28 +231,12 @@ void TPack::showOperator(th::Label& user, int role, const std::string& nobody) {
 
 // --- keys -------------------------------------------------------------------------------------------
 
-// A key that comes while the code panel slides (its pauses let messages run) waits its turn.
+// A key that comes while the code panel slides (its pauses let messages run) waits its turn in the
+// application's queue of keys, and goes to whichever screen is in front by then.
 void TPack::FormKeyDown(uint16_t& key, th::ShiftState) {
   const uint16_t k = key;
   key = 0;
-  if (FHandling) {
-    FPendingKeys.push_back(k);
-    return;
-  }
-  FHandling = true;
-  struct Done {
-    TPack& p;
-    ~Done() {
-      p.FHandling = false;
-      p.FPendingKeys.clear();
-    }
-  } done{*this};
   handleKey(k);
-  while (!FPendingKeys.empty()) {
-    const uint16_t next = FPendingKeys.front();
-    FPendingKeys.pop_front();
-    handleKey(next);
-  }
 }
 
 void TPack::handleKey(uint16_t key) {

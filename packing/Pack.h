@@ -4,7 +4,6 @@
 // code panel, and a test feed of made-up scale readings. It reads no scale of its own.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 
@@ -124,8 +123,6 @@ class TPack : public th::Form {
   int FLine = 0;
   int FClicks = 0;
   std::array<int, 6> FTares{};
-  bool FHandling = false;
-  std::deque<uint16_t> FPendingKeys;
   std::mt19937 FRandom{std::random_device{}()};
 };
 

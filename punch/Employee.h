@@ -494,9 +494,6 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   th::db::Query& LastChecklistRecord = component<th::db::Query>("SDQuery46");
   th::db::Query& ChecklistInsert = component<th::db::Query>("SDQuery45");
 
-  // True while a key is being handed on: a key arriving inside that handling (it waits with messages
-  // running) is queued and handed on after it, once.
-  bool FHandingOn = false;
   bool FClosing = false;
 
   // The seconds timer's last tick ("yyyy-mm-dd" and "hh:nn:ss"): a bell rings when the clock passes

@@ -9,6 +9,7 @@
 #include "platform/db/Sql.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Text.h"
+#include "platform/ui/Application.h"
 #include "punch/Employee.h"
 #include "punch/EmployeeInternal.h"
 
@@ -266,19 +267,10 @@ void TEmployee::FPGetTemplate1Error(int code) {
 void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
   restartInactivity(SearchInactivityMs);
   // Keys that arrive while the search and its punch run are held and handed on after it, in order.
-  const bool nested = FHandingOn;
-  {
-    struct Hold {
-      bool& flag;
-      bool was;
-      ~Hold() { flag = was; }
-    } hold{FHandingOn, nested};
-    FHandingOn = true;
-    fingerprintScan(live);
-  }
+  const th::KeyHold hold;
+  fingerprintScan(live);
   // The next scan counts only after a good quality report.
   if (THMain->FFingerprintExpected && !FFingerprintDriverMissing && startFingerprintCapture) startFingerprintCapture();
-  if (!nested) handKeysOn();
 }
 
 void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {

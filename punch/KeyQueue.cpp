@@ -3,8 +3,9 @@
 // order of arrival. Badges arrive framed by Shift+1 and Shift+2.
 //
 // A handler reached from here may let messages run (a query retry, the thank-you wait), so a key can
-// arrive while another one is being handled. Such a key is queued and handed on after the handling it
-// interrupted ends, so that every key reaches the dispatcher exactly once and in order.
+// arrive while another one is being handled. Such a key waits its turn in the application's one queue
+// of keys and comes after the handling it interrupted, to the form in front then (a view this key
+// opened takes the keys typed behind it), so every key is handled exactly once and in order.
 #include <algorithm>
 #include <cstdio>
 
@@ -102,14 +103,7 @@ void TEmployee::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 }
 
 void TEmployee::handKeysOn() {
-  if (FHandingOn) return;  // the walk in progress hands this key on after the one it is handling
-  FHandingOn = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{FHandingOn};
-  // The position moves before the key is handled: a reset inside the handling empties the queue,
-  // and a key queued after that reset is still handed on, once.
+  // The position moves before the key is handled: a reset inside the handling empties the queue.
   while (KeyQueuePos < KeyQueueLen) {
     const auto at = static_cast<size_t>(KeyQueuePos++);
     uint16_t k = KeyQueue[at];

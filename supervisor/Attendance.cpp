@@ -250,6 +250,9 @@ void TAttendance::FormShow() {
   Legend.setCaption("");
   Legend.setBounds(0, height() - 25, width(), 25);
   Legend.setVisible(true);
+  // The load comes 250 ms after this showing, never at the time an earlier one asked for.
+  FLoadFor = FShowings;
+  LoadTimer.setEnabled(false);
   LoadTimer.setEnabled(true);
   th::app().processMessages();
 }
@@ -257,8 +260,9 @@ void TAttendance::FormShow() {
 void TAttendance::Timer1Timer() {
   LoadTimer.setEnabled(false);
   th::app().processMessages();
-  // Hidden before its time came (a return key, the punch screen's reset): nothing to load for.
-  if (!visible()) return;
+  // Left before its time came (a return key, the punch screen's reset), or shown again since:
+  // nothing to load for.
+  if (superseded(FLoadFor)) return;
   FormShow2();
 }
 

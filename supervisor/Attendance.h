@@ -190,7 +190,8 @@ class TAttendance : public th::Form {
     explicit LoadGuard(bool& f) : flag(f), was(f) { flag = true; }
     ~LoadGuard() { flag = was; }
   };
-  // A step that waited for the database is void when the form was hidden or shown again meanwhile.
+  // A step that waited for the database, or the load its timer brings, is void when the form was
+  // hidden or shown again meanwhile, or its way back has begun.
   bool superseded(uint64_t showing) const { return !visible() || FShowings != showing; }
   // While a load of this showing waits for the database, the runner's countdown stands in the
   // caption bar, and what it covered comes back once the statement has run; a load whose showing is
@@ -209,7 +210,8 @@ class TAttendance : public th::Form {
   int FScreen = 0;                 // the LOOKUP of the screen on show
   std::string FBoardTeams = "-1";  // the layout program of the screen on show
   std::string FBoardCaption;       // and its caption
-  uint64_t FShowings = 0;          // counts the form's showings
+  uint64_t FShowings = 0;          // counts the form's showings and ways back
+  uint64_t FLoadFor = 0;           // the showing the load timer was started for
 };
 
 // The phase list of a daily-summary item: the RESPONSE after its first ";" (all of it without one)

@@ -253,6 +253,11 @@ void TAttendance::FormResize() {
 // summary keeps its two digits; the board opened without a supervisor sets the status text back.
 void TAttendance::returnToPunchScreen(bool hideForm) {
   TEmployee& e = punch();
+  // The showing is over from here: a load whose time comes while the menu repaints loads nothing.
+  if (hideForm) {
+    ++FShowings;
+    LoadTimer.setEnabled(false);
+  }
   const std::string code = supervisor::openedCode(e);
   if (code.size() >= 2) {
     std::string shorter = code;

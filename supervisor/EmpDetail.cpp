@@ -160,6 +160,8 @@ void TEmpDetail::selectPair(int pair) {
 
 void TEmpDetail::returnToMenu() {
   TEmployee& e = punch();
+  // The showing is over: no pair loads while the menu repaints behind it.
+  PairLoader.setEnabled(false);
   const std::string code = supervisor::openedCode(e);
   supervisor::returnToMenu(*this, e,
                            FReturnCode ? *FReturnCode : code.size() <= 4 ? std::string() : code.substr(0, code.size() - 4));

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,7 @@ class Menu {
   std::string offered_, statusViews_;
   int rowsBottom_ = 0;
   std::optional<MenuCommand> opened_;
+  std::set<std::string> refusedRows_;  // the item rows left out, each said once
   std::string code_;
   th::db::Query& MenuItems;
   th::db::Query& WorkerLookup;

@@ -92,7 +92,10 @@ class Page {
     box(look.captionLeft, y, kRight, y + kRowHeight, look.captionOuter, look.captionInner);
     if (look.labels) {
       menu_.DrawSuperLabel(slot++, digit, look.digitLeft, y, 50, 50, font_.size, 1);
-      menu_.DrawSuperLabel(slot++, shown, look.captionAt, y, 550, 50, font_.size, 2);
+      // 550 wide, but never past its box (a tier-3 caption from x 311 would reach 861): a long
+      // caption is cut at the box's inner edge.
+      menu_.DrawSuperLabel(slot++, shown, look.captionAt, y, std::min(550, kRight - 1 - look.captionAt), 50,
+                           font_.size, 2);
     } else {
       write(look.digitLeft, y, look.digitRight, y + kRowHeight, look.digitInner, look.digitCentre, digit, true);
       write(look.captionLeft, y, kRight, y + kRowHeight, look.captionInner, look.captionAt, shown, false);
@@ -232,7 +235,18 @@ std::vector<MenuItem> Menu::readItems() {
     item.lookup = MenuItems.field("LOOKUP").asInteger();
     item.response = MenuItems.field("RESPONSE").asString();
     item.text = splitResponse(item.response);
-    items.push_back(std::move(item));
+    // A row an operator wrote wrong would be drawn as an item under another's digit, or as a second
+    // item of one digit: it is left out, said once a run.
+    std::string why;
+    if (item.lookup < 0 || item.lookup > 999) why = "Not A Code Of Three Digits";
+    else if (!items.empty() && items.back().lookup == item.lookup) why = "Given Twice, The First Row Is Used";
+    if (why.empty()) {
+      items.push_back(std::move(item));
+      continue;
+    }
+    const std::string line = "[SUP] Menu Item Refused: LOOKUP " + std::to_string(item.lookup) + " (" + item.response +
+                             "): " + why;
+    if (refusedRows_.insert(line).second) THMain->LogEventQuiet(line);
   }
   return items;
 }

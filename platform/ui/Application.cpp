@@ -52,11 +52,34 @@ void Application::postKey(uint16_t key, ShiftState shift) {
 }
 
 void Application::keyDown(uint16_t key, ShiftState shift) {
-  Form* f = activeForm();
-  if (!f) return;
-  lastKeyMs_ = clock().monotonicMs();
-  const Nested nested{keyDepth_};
-  dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, shift); });
+  turns_.push_back({key, shift});
+  handKeysOn();
+}
+
+void Application::handKeysOn() {
+  // The key being handled, or the hold, hands the keys behind it on once it is over.
+  if (keyDepth_ > 0 || keyHolds_ > 0) return;
+  while (!turns_.empty() && !terminated()) {
+    const Key k = turns_.front();
+    turns_.pop_front();
+    // Read at the key's turn: the key before it may have opened a view or gone back from one.
+    Form* f = activeForm();
+    if (!f) continue;
+    lastKeyMs_ = clock().monotonicMs();
+    const Nested nested{keyDepth_};
+    uint16_t key = k.key;
+    dispatch(f->name() + ".OnKeyDown", [&] { f->keyDown(key, k.shift); });
+  }
+}
+
+KeyHold::KeyHold() : unwinding_(std::uncaught_exceptions()) { ++app().keyHolds_; }
+
+KeyHold::~KeyHold() {
+  Application& a = app();
+  --a.keyHolds_;
+  // Left by an exception: the keys are handed on from the loop rather than from inside the unwinding.
+  if (std::uncaught_exceptions() > unwinding_) a.post([] { app().handKeysOn(); });
+  else a.handKeysOn();
 }
 
 void Application::firstFrameShown(const Form& f) {
@@ -67,8 +90,9 @@ void Application::firstFrameShown(const Form& f) {
 
 int Application::flushKeys() {
   std::lock_guard<std::mutex> g(qm_);
-  int n = static_cast<int>(keys_.size());
+  const int n = static_cast<int>(keys_.size() + turns_.size());
   keys_.clear();
+  turns_.clear();
   return n;
 }
 
@@ -300,6 +324,8 @@ void Application::resetForTest() {
     posted_.clear();
     keys_.clear();
   }
+  turns_.clear();
+  keyHolds_ = 0;
   terminated_.store(false);
   hook_ = nullptr;
   firstFrameHook_ = nullptr;

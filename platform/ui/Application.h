@@ -64,12 +64,15 @@ class Application {
 
   // Runs fn on the GUI thread at the next processMessages(); callable from any thread.
   void post(std::function<void()> fn);
-  // Queues a key for the front form (from any thread); delivered at the next processMessages().
+  // Queues a key for the front form (from any thread); it arrives (keyDown) at the next processMessages().
   void postKey(uint16_t key, ShiftState shift = 0);
-  // Delivers a key to the front form now (GUI thread): the form's OnKeyDown, as with key preview.
+  // A key arrives (GUI thread). Every key joins one queue and is handed on in the order of arrival,
+  // each to the form in front when its turn comes (its OnKeyDown, as with key preview). Its turn
+  // comes once the keys before it have been handled: a key arriving while another is handled (its
+  // handler waits with messages running) or while a KeyHold stands waits for that to end.
   void keyDown(uint16_t key, ShiftState shift = 0);
-  // Drops every queued key not yet delivered (also those of a pass now delivering keys); returns how
-  // many. Keys still inside the window system's own queue are not reached.
+  // Drops every key not yet handed on (posted, or waiting its turn); returns how many. Keys still
+  // inside the window system's own queue are not reached.
   int flushKeys();
 
   // One pass: due timers in due order, then the posted calls and keys queued before the pass, then
@@ -114,6 +117,8 @@ class Application {
   int loopDepth() const { return depth_; }
   // A key is being delivered (its handling may be waiting with messages running).
   bool handlingKey() const { return keyDepth_ > 0; }
+  // Keys that have arrived and wait for their turn.
+  size_t keysWaiting() const { return turns_.size(); }
 
   // The window system tells when a form shown has reached the screen (its first frame since the
   // show); the hook hears it at the next loop pass, with the form's name and the milliseconds since
@@ -146,6 +151,9 @@ class Application {
 
  private:
   Application() = default;
+  friend class KeyHold;
+  // Hands the waiting keys on, one by one, unless a key is being handled or a hold stands.
+  void handKeysOn();
   bool fireDueTimers();
   int64_t nextTimerDue() const;  // INT64_MAX when none
   bool hasQueued();
@@ -166,6 +174,7 @@ class Application {
   int depth_ = 0;
   int keyDepth_ = 0;
   int givingUpDepth_ = 0;
+  int keyHolds_ = 0;
   std::optional<int64_t> lastKeyMs_;  // none before the first key
   FirstFrameHook firstFrameHook_;
 
@@ -176,7 +185,22 @@ class Application {
   std::mutex qm_;
   std::condition_variable qcv_;
   std::deque<std::function<void()>> posted_;
-  std::deque<Key> keys_;
+  std::deque<Key> keys_;   // posted, not yet arrived
+  std::deque<Key> turns_;  // arrived, waiting for their turn (GUI thread only)
+};
+
+// While one stands, the keys that arrive wait their turn as they do behind a key being handled: a
+// handler that is no key's (a device's event) but whose work the keys must not cut into. At its
+// end the keys are handed on, in order, to the form then in front.
+class KeyHold {
+ public:
+  KeyHold();
+  ~KeyHold();
+  KeyHold(const KeyHold&) = delete;
+  KeyHold& operator=(const KeyHold&) = delete;
+
+ private:
+  int unwinding_;
 };
 
 inline Application& app() { return Application::instance(); }

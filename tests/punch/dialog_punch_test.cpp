@@ -28,6 +28,21 @@ TEST(DialogPunch, APunchThroughActivityLocationPartAndQuantityIsStoredWithThem) 
             (std::vector<std::vector<std::string>>{{"110", "126", "3", "7"}}));
 }
 
+// The same dialogue typed faster than the terminal paints each step: every key takes its turn.
+TEST(DialogPunch, ADialogueTypedThirtyToFortyMillisecondsApartIsStoredAsTyped) {
+  for (int gap : {30, 40}) {
+    SCOPED_TRACE(std::to_string(gap) + " ms apart");
+    DialogTerminal t;
+    t.enterActivity(1001);
+    std::vector<uint16_t> keys;
+    for (char c : std::string("110" "126" "3" "007")) keys.push_back(static_cast<uint16_t>(th::vk::digit(c - '0')));
+    t.typeAtPace(keys, gap, 40, 5000);
+    EXPECT_EQ(t.e().mode(), mode::Employee);
+    EXPECT_EQ(t.rows("SELECT ACTIVITY, PATH, PATHPORTION, UNITS FROM KWX2.WORKDATA_CURRENT WHERE EMPLOYEE = 1001"),
+              (std::vector<std::vector<std::string>>{{"110", "126", "3", "7"}}));
+  }
+}
+
 // What a step took and the worker then gave up with the cancel keys is not recorded: the punch that
 // follows has only what its own steps took.
 TEST(DialogPunch, APartOfThePathGivenUpIsNotRecordedWithTheNextActivity) {

@@ -165,15 +165,16 @@ TEST(AttendanceKeys, AScreenKeyDuringALoadDoesNotStartAnother) {
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
 }
 
-// A screen step that waits for the database shows the runner's countdown in the caption bar; when
-// the supervisor leaves and opens a board again meanwhile, the step gives way to that opening.
-TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANewOpening) {
+// A screen step that waits for the database shows the runner's countdown in the caption bar; the
+// way back typed meanwhile takes its turn after the step, and a board opened then loads its own screen.
+TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndTheKeysTypedMeanwhileFollowIt) {
   AttendanceTerminal t;
   t.e().FMayBrowseAttendance = 1;
   t.openFromMenu("11", akBoard);
   ASSERT_EQ(t.a().screenShown(), 1);
-  // The caption bar as the countdown goes; at "3" the supervisor leaves and opens code 12.
+  // The caption bar as the countdown goes; at "3" the supervisor types the way back.
   std::vector<std::string> countdown;
+  bool backWhileStepping = false;
   th::Timer poke("Poke", &t.a());
   poke.setInterval(250);
   poke.onTimer = [&] {
@@ -182,9 +183,8 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
     countdown.push_back(shown);
     if (shown.back() != '3') return;
     poke.setEnabled(false);
-    t.typeKey(th::vk::Back);  // back to the menu
-    t.e().setMenuCode("12");
-    t.a().OpenFromMenu(akBoardWithId);  // the menu's "2"
+    t.typeKey(th::vk::Back);
+    backWhileStepping = t.a().visible();
   };
   t.breakDatabase(1);
   poke.setEnabled(true);
@@ -192,14 +192,19 @@ TEST(AttendanceKeys, AStepWaitingForTheDatabaseShowsTheCountdownAndGivesWayToANe
   t.pass(60000);
   EXPECT_EQ(countdown, (std::vector<std::string>{"ERR-01: Retrying Connection... 5", "ERR-01: Retrying Connection... 4",
                                                  "ERR-01: Retrying Connection... 3"}));
+  EXPECT_TRUE(backWhileStepping) << "the step is not cut into";
+  EXPECT_FALSE(t.a().visible());
+  EXPECT_EQ(t.e().MenuChoice.caption(), "1");
+  EXPECT_EQ(t.logCount("[ATTENDANCE] Attendance Data Loaded"), 1) << "the step ran to its end, once";
+  t.e().setMenuCode("12");
+  supervisor::menuOf(t.e())->keep({.code = "12"});
+  t.a().OpenFromMenu(akBoardWithId);
+  t.pass(300);
   EXPECT_TRUE(t.a().visible());
   EXPECT_EQ(t.e().txtStatus.tag(), akBoardWithId);
   EXPECT_EQ(t.a().screenShown(), 1);  // the new opening's screen, not the step's
   EXPECT_EQ(t.a().CaptionBar.caption(), "Harvest teams     2026-Dec-16 (Wed)");
   EXPECT_EQ(t.boardRows().at(0), " Harvest A     10 / 10");
-  EXPECT_EQ(t.value("SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE ACTION LIKE 'Attendance: %' AND "
-                    "ACTION <> 'Attendance: Harvest teams'"),
-            "0");
 }
 
 // A resize after a key reloads the board even when the connection was closed meanwhile (the hidden

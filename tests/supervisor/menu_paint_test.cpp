@@ -99,6 +99,38 @@ TEST(MenuPaint, ListsFillTheLabelSlotsAndParameterCodesArePaintedOnThePicture) {
   t.snapshot("menu-tier1-with-command-box");
 }
 
+// Rows an operator writes wrong: a LOOKUP of four digits and a second row of one LOOKUP are left
+// out with a line saying which row; a caption too long for its box is cut at the box.
+TEST(MenuPaint, MenuRowsWrittenWrongAreRefusedOrKeptInsideTheirBox) {
+  SupervisorTerminal t;
+  const std::string longCaption(199, 'W');
+  t.sql("INSERT INTO KWX2.LUTS (GROUPTYPE, LOOKUP, SORTORDER, RESPONSE, DESCRIPTION, MODIFIED, MODIFIER) VALUES "
+        "(101, 1000, 0, 'Four Digits', 'Supervisor menu', CURRENT TIMESTAMP, 'TEST'), "
+        "(101, 211, 1, 'Second Phase Splits;P13', 'Supervisor menu', CURRENT TIMESTAMP, 'TEST')");
+  t.sql("UPDATE KWX2.LUTS SET RESPONSE = '" + longCaption + ";V3' WHERE GROUPTYPE = 101 AND LOOKUP = 212");
+  t.sql("INSERT INTO VANTRELL.MODULEACCESS (MODULE, USERNAME, SUBMODULE) VALUES (-10, 'MGARCIA', 1000)");
+  t.login();
+  TEmployee& e = t.e();
+  const auto slot = [&](int n) { return e.slotNumber(n).visible() ? e.slotNumber(n).caption() : "(hidden)"; };
+  EXPECT_EQ(slot(4), "1");
+  EXPECT_EQ(slot(22), "(hidden)") << "no tier-1 item \"10\"";
+  EXPECT_EQ(t.valid(), "123456789");
+  t.keys("21");
+  EXPECT_EQ(t.valid(), "123");
+  EXPECT_EQ(slot(8), "1");
+  EXPECT_EQ(slot(9), "Phase Splits");
+  EXPECT_EQ(slot(10), "2");
+  EXPECT_EQ(slot(11), longCaption);
+  EXPECT_EQ(slot(12), "3");
+  // The caption stays inside its box, which ends at reference x 820.
+  const th::Label& caption = e.slotNumber(11);
+  EXPECT_LE(caption.left() + caption.width(), 820);
+  t.keys("<E");
+  EXPECT_EQ(t.logCount("[SUP] Menu Item Refused: LOOKUP 1000 (Four Digits): Not A Code Of Three Digits"), 1);
+  EXPECT_EQ(t.logCount("[SUP] Menu Item Refused: LOOKUP 211 (Second Phase Splits;P13): Given Twice, The First Row Is Used"),
+            1);
+}
+
 TEST(MenuPaint, TheReferenceLayoutTruncatesAt1280x960) {
   const supervisor::Scale reference{1024, 768}, wide{1280, 960};
   EXPECT_EQ(reference.rect(250, 30, 820, 1023), (th::Rect{250, 30, 820, 1023}));

@@ -75,6 +75,27 @@ void Terminal::typeDigits(const std::string& digits, bool keypad) {
 
 void Terminal::pass(int64_t ms) { app().wait(ms); }
 
+void Terminal::typeAtPace(const std::vector<uint16_t>& keys, int gapMs, int passMs, int afterMs) {
+  if (keys.empty()) return;
+  const int64_t start = th::clock().monotonicMs();
+  size_t typed = 0;
+  // At the end of every pass, as the window system does: the pass has cost its time, and the keys
+  // whose moment has come arrive, the pass of a handler's wait included.
+  const int window = app().addPoller([&, passMs, gapMs] {
+    th::clock().sleepUntil(th::clock().monotonicMs() + passMs);
+    bool any = false;
+    while (typed < keys.size() && start + static_cast<int64_t>(typed) * gapMs <= th::clock().monotonicMs()) {
+      const uint16_t key = keys[typed++];  // counted first: the key's handling may run this again
+      app().keyDown(key);
+      any = true;
+    }
+    return any;
+  });
+  for (int guard = 0; typed < keys.size() && guard < 100000; ++guard) app().wait(gapMs);
+  app().removePoller(window);
+  app().wait(afterMs);
+}
+
 Form* Terminal::frontOrNull() const { return app().activeForm(); }
 
 Form& Terminal::front() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
@@ -69,6 +70,11 @@ class Terminal {
   void typeDigits(const std::string& digits, bool keypad = false);
   // Lets ms of virtual time pass with messages running.
   void pass(int64_t ms);
+  // Keys typed as a person types them, `gapMs` apart by the clock whatever the terminal is doing.
+  // Every pass of the message loop costs the terminal `passMs` (painting, writing), as on a real
+  // one, and ends with the keys whose moment has come arriving, as the window system hands them in:
+  // a key comes also while an earlier one is still being handled. Returns `afterMs` after the last.
+  void typeAtPace(const std::vector<uint16_t>& keys, int gapMs, int passMs = 10, int afterMs = 1000);
 
   Form* frontOrNull() const;
   Form& front() const;  // throws when no form shows
