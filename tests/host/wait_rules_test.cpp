@@ -104,15 +104,20 @@ TEST(PlannedEnd, AnEndAtAnyMomentOfTheStartUpIsTheLastThingItDoes) {
 TEST(PlannedEnd, WhatIsDueWhenTheStartUpScreenClosesNeverRuns) {
   th::test::HostTerminal t;
   t.host().FClockState = "STARTUP";
-  bool ran = false;
-  Later due(0, [&] {
-    ran = true;
+  int ran = 0;
+  Later due(1, [&] {
+    ++ran;
     t.host().LogEvent("a timer that was due");
+  });
+  th::clock().sleepUntil(th::clock().monotonicMs() + 1);
+  th::app().post([&] {
+    ++ran;
+    t.host().LogEvent("a call that was posted");
   });
   t.host().close();
   t.pass(1000);
   EXPECT_TRUE(th::app().terminated());
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(ran, 0);
   EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
 }
 
