@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/sys/MachineInfo.h"
 #include "platform/sys/SingleInstance.h"
+#include "platform/sys/StopSignals.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Windows.h"
@@ -26,6 +27,9 @@
 #include "supervisor/SplitSummary.h"
 
 int main(int argc, char** argv) {
+  // First of all: a stop signal from the first moment is remembered and taken as an orderly stop
+  // once the program can take it, never an end by the signal itself.
+  th::catchStopSignals();
   std::vector<std::string> args(argv, argv + argc);
   th::sys::settleMallocForLongRun();
   host::setCommandLine(args);
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
     if (THMain) THMain->LogEventDebug("[DRW] " + form + " First Frame: " + std::to_string(ms) + " ms After Key");
   });
   if (THMain->insufficientParameters()) {
+    THMain->catchStopSignals();
     th::app().run();
     return host::endRun();
   }

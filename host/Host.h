@@ -246,6 +246,10 @@ class TTHMain : public th::Form {
   void WriteSqlAdvice();
   // SIGTERM and SIGINT end the program as Shift+Q does, once the key being handled is done.
   void catchStopSignals();
+  // The stop's own steps, for either form's close: the end is asked for first, so nothing starts
+  // after "Tallyhorn Stopped"; then that line, the debug trace's workload, the screen repainted and
+  // the database let go.
+  void stopTheProgram();
 
  private:
   void FormCreate();

@@ -164,10 +164,7 @@ void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.Att
 
 void stageScoopLine(TTHMain& h) {
   if (h.SpecialFeaturesLabel.caption().find("PACK1") == std::string::npos) return;
-  auto pause = [](int ms) {
-    th::app().wait(ms);
-    th::app().processMessages();
-  };
+  auto pause = [](int ms) { th::app().waitOrGiveUp(ms); };
   h.LogEventQuiet("");
   h.LogEvent("Loading Tallyhorn Special Functions.");
   h.LogEventQuiet("");

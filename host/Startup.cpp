@@ -15,8 +15,8 @@ void TTHMain::MainTimerTimer() {
     ++step;
     runStage(static_cast<int>(step));
     Image329.setWidth(static_cast<int>(2 * step));
-    th::app().processMessages();
-    if (th::app().terminated()) return;
+    // Between the stages the start-up may be given up: an end asked for meanwhile is taken here.
+    th::app().waitOrGiveUp(0);
   }
   finishStartup();
 }
@@ -24,10 +24,7 @@ void TTHMain::MainTimerTimer() {
 void TTHMain::finishStartup() {
   if (FDebugMode) {
     LogEvent("DEBUG MODE ENABLED.");
-    for (int i = 0; i < 500 && !th::app().terminated(); ++i) {
-      th::app().processMessages();
-      th::app().wait(25);
-    }
+    for (int i = 0; i < 500; ++i) th::app().waitOrGiveUp(25);
   }
   LogEvent(std::string(45, '='));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(th::clock().now() - StartTime).count();
@@ -35,13 +32,16 @@ void TTHMain::finishStartup() {
   LogEventQuiet(std::string(45, '='));
   for (int i = 0; i < 10 && !Employee; ++i) {
     LogEvent("Employee Screen Coming Right Up");
-    th::app().wait(1000);
+    th::app().waitOrGiveUp(1000);
   }
   if (!Employee) {
     LogEvent("Unexpected Tallyhorn Failure Type #1");
     throw std::runtime_error("Excessive Failures: Unexpected Tallyhorn Failure Type #1");
   }
+  th::app().giveUpIfEnding();
   Employee->show();
+  // The punch screen's first show gives its waits up once the end is asked for; so does its caller.
+  th::app().giveUpIfEnding();
   // Until the punch screen is built the program body makes a plain form in its place.
   if (typeid(*Employee) == typeid(th::Form)) LogEvent("Stand-in Punch Screen Shown (no punch screen in this build)");
 }

@@ -382,29 +382,36 @@ void TTHMain::FormShow() { MainTimer.setEnabled(true); }
 
 void TTHMain::catchStopSignals() {
   th::catchStopSignals();
+  // A signal is taken where the program may end (th::Application::askToEnd): a punch waiting with
+  // messages running ends first; a key whose statement waits to retry an outage gives its wait up
+  // (what it records stays in the journal); the start-up gives up between its stages and in its
+  // waits.
+  th::app().setEndSource([] {
+    TTHMain* h = THMain;
+    if (!h || h->FClosing) return;
+    if (const int signo = th::takeStopSignal())
+      th::app().askToEnd([h, signo] {
+        h->LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
+        h->close();
+      });
+  });
   if (findComponent("TimerStopSignal")) return;
+  // The loop wakes for it, so a signal that came while the loop slept is taken within its interval.
   auto timer = std::make_unique<th::Timer>("TimerStopSignal", this);
   timer->setInterval(kStopSignalPollMs);
-  timer->onTimer = [this] {
-    // A punch waits with messages running: it ends first, and the signal is taken up afterwards;
-    // a key whose statement waits to retry an outage gives its wait up (what it records stays in
-    // the journal).
-    if (FClosing || (th::app().handlingKey() && !th::app().inWaitThatGivesUp())) return;
-    if (const int signo = th::takeStopSignal()) {
-      LogEventQuiet(std::string("Signal ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") + " to Close Tallyhorn");
-      close();
-    }
-  };
+  timer->onTimer = [] {};
   static_cast<th::Timer&>(addComponent(std::move(timer))).setEnabled(true);
 }
 
 void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+  // The quit keys come while the start-up logs or waits: the close is taken where it may give the
+  // start-up up, never in the middle of a stage that would go on after it.
   if (key == 27) {
     LogEventQuiet("Keyboard ESC to Close Tallyhorn");
-    close();
+    th::app().askToEnd([this] { close(); });
   } else if ((shift & th::ssShift) && key == 'Q') {
     LogEventQuiet("Keyboard Q-Quit Tallyhorn");
-    close();
+    th::app().askToEnd([this] { close(); });
   } else if ((shift & th::ssShift) && key == 'E') {
     LogEventQuiet("Keyboard E-Exception Test Request");
     throw std::runtime_error("Test Exception Generated.");
@@ -414,15 +421,22 @@ void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
 void TTHMain::FormClose(th::CloseAction& action) {
   if (FClosing) return;
   FClosing = true;
+  endProgram(0);
+  if (FKioskMode) th::sys::restoreKeyboardRepeat();
+  stopTheProgram();
+}
+
+void TTHMain::stopTheProgram() {
+  // Asked for before the line is written: from here on only window events flow (the screen
+  // repaints), and no timer, key or posted call runs after "Tallyhorn Stopped".
+  endProgram(0);
   LogEvent(txt(Txt::TallyhornStopped));
   LogEventQuiet("");
   WriteSqlAdvice();
-  if (FKioskMode) th::sys::restoreKeyboardRepeat();
   th::app().processMessages();
   th::app().sleep(100);
   ClockDatabase.disconnect();
   th::app().sleep(100);
-  endProgram(0);
 }
 
 // --- the debug SQL trace ------------------------------------------------------------------------------

@@ -39,7 +39,9 @@ void TTHMain::ExceptionWarning(const std::string& title, const std::string& text
     g_warnings.insert(text);
   }
   th::startReportingThread(title, [text] { throw std::runtime_error(text); });
-  for (int i = 0; i < 10; ++i) th::app().wait(500);
+  // The caller goes on after the wait (the start-up, the first show): an end asked for meanwhile
+  // gives it up.
+  for (int i = 0; i < 10; ++i) th::app().waitOrGiveUp(500);
   // The thread normally files well within those 5 s; on a virtual clock they pass at once, so the
   // caller also waits (at most 5 s of real time) for the report itself.
   std::unique_lock<std::mutex> g(g_filedLock);
@@ -142,11 +144,13 @@ void ExceptionNotifyHandler(th::CrashReport& r) {
       host->LogEventQuiet("EXCEPTION HANDLING COMPLETE");
       host->LogEventQuiet("");
     }
-    // Forms change on the GUI thread only; the reset runs there as soon as the hook returns. A failure
-    // before the punch screen took over has ended the start-up: showing the punch screen then would
-    // leave a half-started terminal taking punches.
+    // Forms change on the GUI thread only; the reset runs there once no wait runs any more: a report
+    // filed inside a wait (a key typed while a worker's statement retries) must not take away the
+    // screen, the key queue and the mode that the waiting handler goes on using. A failure before
+    // the punch screen took over has ended the start-up: showing the punch screen then would leave a
+    // half-started terminal taking punches.
     if (Employee)
-      th::app().post([] {
+      th::app().postOutsideWaits([] {
         const bool startingUp = THMain && (THMain->FClockState == "INIT" || THMain->FClockState == "STARTUP");
         if (Employee && PunchScreen.resetTallyhorn && !startingUp) PunchScreen.resetTallyhorn();
       });

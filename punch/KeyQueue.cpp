@@ -162,7 +162,8 @@ void TEmployee::serviceKey(uint16_t key) {
   host.LogEventQuiet("[KEY] ----------------------------------------");
   switch (key) {
     case th::vk::letter('Q'):
-      close();
+      // Taken once the key being handled is done, or at once where it waits to retry an outage.
+      th::app().askToEnd([this] { close(); });
       break;
     case th::vk::letter('E'):
       throw std::runtime_error("Test Exception Generated");

@@ -219,6 +219,8 @@ void TEmployee::FormClose(th::CloseAction& action) {
   if (FClosing) return;
   FClosing = true;
   TTHMain& host = *THMain;
+  // Nothing starts from here on: the passes below only repaint.
+  endProgram(0);
   if (host.FKioskMode) {
     host.LogEventQuiet("Reverting Keyboard Parameters");
     // Back to what the user had before the terminal slowed the keyboard down.
@@ -229,14 +231,7 @@ void TEmployee::FormClose(th::CloseAction& action) {
   th::app().processMessages();
 
   host.LogEventQuiet("");
-  host.LogEvent(host.txt(Txt::TallyhornStopped));
-  host.LogEventQuiet("");
-  host.WriteSqlAdvice();
-  th::app().processMessages();
-  th::app().sleep(100);
-  host.ClockDatabase.disconnect();
-  th::app().sleep(100);
-  endProgram(0);
+  host.stopTheProgram();
   action = th::CloseAction::Hide;
 }
 

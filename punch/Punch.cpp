@@ -413,7 +413,8 @@ void PunchRecording::endPunch() {
 
   for (int waited = 0; waited < 3000; waited += 100) {
     th::app().processMessages();
-    // An end asked for meanwhile (a restart's time, Shift+Q) comes at once, not after the thanks.
+    // A restart whose time falls meanwhile comes at once, not after the thanks; a stop (Shift+Q, a
+    // signal) is taken once the punch is done.
     th::app().giveUpIfEnding();
     th::app().sleep(100);
   }

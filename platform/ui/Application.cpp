@@ -21,6 +21,19 @@ struct Nested {
   Nested(const Nested&) = delete;
   Nested& operator=(const Nested&) = delete;
 };
+
+// The same for a level that counts only when `counts`.
+struct NestedIf {
+  int* depth;
+  NestedIf(int& d, bool counts) : depth(counts ? &d : nullptr) {
+    if (depth) ++*depth;
+  }
+  ~NestedIf() {
+    if (depth) --*depth;
+  }
+  NestedIf(const NestedIf&) = delete;
+  NestedIf& operator=(const NestedIf&) = delete;
+};
 }  // namespace
 
 Screen& screen() {
@@ -37,6 +50,15 @@ void Application::post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> g(qm_);
     posted_.push_back(std::move(fn));
+  }
+  qcv_.notify_all();
+  if (WindowSystem* ws = windows_.load()) ws->wake();
+}
+
+void Application::postOutsideWaits(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> g(qm_);
+    postedOutsideWaits_.push_back(std::move(fn));
   }
   qcv_.notify_all();
   if (WindowSystem* ws = windows_.load()) ws->wake();
@@ -109,6 +131,7 @@ std::string describe(std::exception_ptr e) {
 }  // namespace
 
 void Application::dispatch(const std::string& where, const std::function<void()>& fn) {
+  const Nested handling{handlers_};
   try {
     fn();
   } catch (const WaitGivenUp&) {
@@ -157,12 +180,39 @@ int64_t Application::nextTimerDue() const {
 
 bool Application::hasQueued() {
   std::lock_guard<std::mutex> g(qm_);
-  return !posted_.empty() || !keys_.empty();
+  return !posted_.empty() || !keys_.empty() || (handlers_ == 0 && !postedOutsideWaits_.empty());
 }
 
-bool Application::processMessages() {
+bool Application::mayTakeEnd() const {
+  // Every wait between here and the outermost loop gives up, and a key being handled is itself
+  // waiting in one of them.
+  return plainWaits_ == 0 && (keyDepth_ == 0 || (givingUpDepth_ > 0 && givingUpKeyDepth_ == keyDepth_));
+}
+
+void Application::takeAskedEnd() {
+  if (endSource_) dispatch("end source", endSource_);
+  if (!askedEnd_ || terminated()) return;
+  const std::function<void()> take = std::move(askedEnd_);
+  askedEnd_ = nullptr;
+  dispatch("asked end", take);
+}
+
+void Application::askToEnd(std::function<void()> take) {
+  if (askedEnd_ || terminated()) return;
+  askedEnd_ = std::move(take);
+  timerChanged();  // a blocked loop wakes to take it
+}
+
+bool Application::endAsked() const { return askedEnd_ != nullptr || terminated(); }
+
+bool Application::processMessages() { return pass(handlers_ == 0); }
+
+bool Application::pass(bool callerGivesUp) {
   lastActivity_.store(clock().monotonicMs());
   const Nested nested{depth_};
+  const NestedIf plain{plainWaits_, !callerGivesUp};
+  const bool outermost = handlers_ == 0;
+  if (callerGivesUp && !terminated() && mayTakeEnd()) takeAskedEnd();
 
   // After the end is asked for nothing new starts: a handler started now would act on a program
   // that is going.
@@ -177,6 +227,12 @@ bool Application::processMessages() {
   {
     std::lock_guard<std::mutex> g(qm_);
     calls.swap(posted_);
+    // No handler, so no wait, encloses this pass: what had to wait for the waits to end runs now.
+    if (outermost) {
+      calls.insert(calls.end(), std::make_move_iterator(postedOutsideWaits_.begin()),
+                   std::make_move_iterator(postedOutsideWaits_.end()));
+      postedOutsideWaits_.clear();
+    }
     keyCount = keys_.size();
   }
   for (auto& fn : calls) {
@@ -206,6 +262,8 @@ bool Application::processMessages() {
     any = any || ran;
   }
   if (WindowSystem* ws = windows_.load()) ws->processEvents();
+  // An end a handler of this pass asked for is taken before the caller goes on.
+  if (callerGivesUp && askedEnd_ && !terminated() && mayTakeEnd()) takeAskedEnd();
   if (depth_ == 1 && !released_.empty()) {
     freeReleased();
     any = true;
@@ -250,18 +308,24 @@ void Application::blockUntil(int64_t deadlineMs) {
     return;
   }
   std::unique_lock<std::mutex> g(qm_);
-  qcv_.wait_for(g, std::chrono::milliseconds(left),
-                [&] { return !posted_.empty() || !keys_.empty() || terminated_.load(); });
+  qcv_.wait_for(g, std::chrono::milliseconds(left), [&] {
+    return !posted_.empty() || !keys_.empty() || (handlers_ == 0 && !postedOutsideWaits_.empty()) || terminated_.load();
+  });
 }
 
-void Application::wait(int64_t ms) {
+void Application::wait(int64_t ms) { waitFor(ms, false); }
+
+void Application::waitFor(int64_t ms, bool givesUp) {
   const int64_t deadline = clock().monotonicMs() + std::max<int64_t>(ms, 0);
+  // A wait no handler encloses has nobody to go on after it.
+  givesUp = givesUp || handlers_ == 0;
   for (;;) {
-    processMessages();
+    pass(givesUp);
     if (terminated()) return;
     int64_t now = clock().monotonicMs();
     if (now >= deadline) return;
     if (hasQueued()) continue;
+    if (givesUp && askedEnd_ && mayTakeEnd()) continue;
     if (nextTimerDue() <= now) continue;
     // Under real time wake at least every 50 ms so window events pumped by nobody else still flow.
     int64_t next = std::min(deadline, nextTimerDue());
@@ -272,12 +336,22 @@ void Application::wait(int64_t ms) {
 
 void Application::waitOrGiveUp(int64_t ms) {
   giveUpIfEnding();
-  const Nested nested{givingUpDepth_};
-  wait(ms);
+  {
+    const Nested nested{givingUpDepth_};
+    const int keyDepthBefore = givingUpKeyDepth_;
+    givingUpKeyDepth_ = keyDepth_;
+    struct Restore {
+      int& at;
+      int was;
+      ~Restore() { at = was; }
+    } restore{givingUpKeyDepth_, keyDepthBefore};
+    waitFor(ms, true);
+  }
   giveUpIfEnding();
 }
 
-void Application::giveUpIfEnding() const {
+void Application::giveUpIfEnding() {
+  if (!terminated() && mayTakeEnd()) takeAskedEnd();
   if (terminated()) throw WaitGivenUp{"the program is ending"};
 }
 
@@ -289,9 +363,10 @@ void Application::sleep(int64_t ms) {
 
 void Application::run() {
   while (!terminated()) {
-    processMessages();
+    pass(true);
     if (terminated()) break;
     if (hasQueued()) continue;
+    if (askedEnd_ && mayTakeEnd()) continue;
     int64_t now = clock().monotonicMs();
     int64_t next = nextTimerDue();
     if (next <= now) continue;
@@ -322,10 +397,13 @@ void Application::resetForTest() {
   {
     std::lock_guard<std::mutex> g(qm_);
     posted_.clear();
+    postedOutsideWaits_.clear();
     keys_.clear();
   }
   turns_.clear();
   keyHolds_ = 0;
+  askedEnd_ = nullptr;
+  endSource_ = nullptr;
   terminated_.store(false);
   hook_ = nullptr;
   firstFrameHook_ = nullptr;

@@ -64,6 +64,10 @@ class Application {
 
   // Runs fn on the GUI thread at the next processMessages(); callable from any thread.
   void post(std::function<void()> fn);
+  // The same, at the first pass that no wait encloses (the outermost loop's): for a call that would
+  // take away what a waiting handler still uses (a report's reset of the screen), which so waits for
+  // every wait it fell into to end.
+  void postOutsideWaits(std::function<void()> fn);
   // Queues a key for the front form (from any thread); it arrives (keyDown) at the next processMessages().
   void postKey(uint16_t key, ShiftState shift = 0);
   // A key arrives (GUI thread). Every key joins one queue and is handed on in the order of arrival,
@@ -83,8 +87,9 @@ class Application {
   // The same for a wait whose caller goes on to act (write, show, reset): once the end is asked for
   // it throws WaitGivenUp instead of returning, so nothing is done after the end.
   void waitOrGiveUp(int64_t ms);
-  // Throws WaitGivenUp once the end is asked for.
-  void giveUpIfEnding() const;
+  // Throws WaitGivenUp once the end is asked for; takes an end asked to be taken (askToEnd) first
+  // when this is a point that may take it.
+  void giveUpIfEnding();
   // Some handler now waits in waitOrGiveUp: an end asked for now costs it nothing it holds.
   bool inWaitThatGivesUp() const { return givingUpDepth_ > 0; }
   // Blocks for ms milliseconds; no message runs.
@@ -95,6 +100,16 @@ class Application {
   // runs (window events still flow).
   void terminate();
   bool terminated() const { return terminated_.load(); }
+  // An end to be taken where everything that let messages run can give up, never inside a plain
+  // wait whose caller would go on after it (a stop key, a stop signal): `take` (which ends the
+  // program, terminate()) runs once, at a pass of the outermost loop or of a waitOrGiveUp with no
+  // plain wait between, or at giveUpIfEnding() there; a key being handled must be waiting in
+  // waitOrGiveUp. The first ask is kept.
+  void askToEnd(std::function<void()> take);
+  bool endAsked() const;
+  // Polled at every such point before an ask is looked for, so a source that is polled rather than
+  // posted (a stop signal remembered by its handler) is asked and taken there and then.
+  void setEndSource(std::function<void()> poll) { endSource_ = std::move(poll); }
 
   // The one dispatch point: every event handler runs through here. What escapes goes to the hook
   // (default: one line on stderr) and the loop goes on; a WaitGivenUp ends the handler quietly.
@@ -158,6 +173,10 @@ class Application {
   int64_t nextTimerDue() const;  // INT64_MAX when none
   bool hasQueued();
   void blockUntil(int64_t deadlineMs);
+  bool pass(bool callerGivesUp);
+  void waitFor(int64_t ms, bool givesUp);
+  bool mayTakeEnd() const;
+  void takeAskedEnd();
 
   void freeReleased();
 
@@ -175,6 +194,11 @@ class Application {
   int keyDepth_ = 0;
   int givingUpDepth_ = 0;
   int keyHolds_ = 0;
+  int handlers_ = 0;  // handlers running (dispatched), however deep
+  int givingUpKeyDepth_ = 0;  // keyDepth_ where the innermost waitOrGiveUp began
+  int plainWaits_ = 0;  // waits running whose caller goes on after them (not waitOrGiveUp, not the outermost)
+  std::function<void()> endSource_;
+  std::function<void()> askedEnd_;  // GUI thread
   std::optional<int64_t> lastKeyMs_;  // none before the first key
   FirstFrameHook firstFrameHook_;
 
@@ -185,6 +209,7 @@ class Application {
   std::mutex qm_;
   std::condition_variable qcv_;
   std::deque<std::function<void()>> posted_;
+  std::deque<std::function<void()>> postedOutsideWaits_;
   std::deque<Key> keys_;   // posted, not yet arrived
   std::deque<Key> turns_;  // arrived, waiting for their turn (GUI thread only)
 };

@@ -157,3 +157,47 @@ TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStat
   EXPECT_NE(dailyLogs(root).find("Signal SIGTERM to Close Tallyhorn"), std::string::npos);
   std::filesystem::remove_all(root);
 }
+
+// A stop signal from the very first moment (systemd stopping a terminal it has just started) is the
+// orderly stop it is at any other moment: the log says why and "Tallyhorn Stopped", nothing follows
+// it, and the status is 0, never an end by the signal itself.
+TEST(Program, ASigtermAtTheVeryStartIsAnOrderlyStop) {
+  for (const char* moment : {"Initializing Tallyhorn", "[EMP] Initializing Employee Screen"}) {
+    SCOPED_TRACE(moment);
+    const std::string root = std::filesystem::temp_directory_path() / ("th-early-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root + "/run");
+    demosite::makeDemoRoot(root, th::clock().now());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (chdir(root.c_str()) != 0) _exit(126);
+      execl(TALLYWORKS_PATH, TALLYWORKS_PATH, "101", "DEMO", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 30000 && !ended && dailyLogs(root).find(moment) == std::string::npos; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(1000);
+    }
+    ASSERT_FALSE(ended) << "the program ended by itself";
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = dailyLogs(root);
+    EXPECT_NE(log.find("Signal SIGTERM to Close Tallyhorn"), std::string::npos);
+    const size_t stopped = log.find("Tallyhorn Stopped");
+    ASSERT_NE(stopped, std::string::npos);
+    // What follows the line: blank lines only (a line's text comes after the time and two blanks).
+    std::istringstream after(log.substr(log.find('\n', stopped) + 1));
+    for (std::string line; std::getline(after, line);) {
+      const size_t text = line.find("  ", line.find(']') + 3);
+      EXPECT_TRUE(text == std::string::npos || line.find_first_not_of(' ', text) == std::string::npos) << line;
+    }
+    std::filesystem::remove_all(root);
+  }
+}

@@ -5,9 +5,12 @@
 // first show is a warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 
 #include "platform/ui/Keys.h"
+#include "punch/EmployeeInternal.h"
 #include "tests/punch/PunchRows.h"
 #include "tests/support/host/FailingDriver.h"
 
@@ -150,6 +153,61 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
   // The status line says what the retried statement said last, never the idle screen's text.
   EXPECT_NE(e.txtStatus.caption(), t.host().txt(Txt::SystemNormal));
   EXPECT_TRUE(t.reports().empty());
+}
+
+// A report filed while a worker's statement retries (Shift+E here; any fault that is no warning):
+// its reset waits for his wait to end, so his identification goes on with his own number, and the
+// idle screen's lookups never run inside his wait.
+TEST(Reports, AReportFiledWhileAWorkersStatementRetriesResetsOnceHisWaitIsOver) {
+  FailingDriver db;
+  PunchTerminal t;
+  t.start();
+  TEmployee& e = t.e();
+  db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 1, "database is locked");
+  std::string during;
+  Later report(5000, [&] {
+    th::app().keyDown(th::vk::letter('E'), th::ssShift);
+    t.pass(0);
+    during = e.ClockMode.caption() + " " + std::to_string(KeyQueueLen);
+  });
+  t.typeDigits("1001");
+  t.pass(1000);
+  ASSERT_EQ(t.reports().size(), 1u);
+  EXPECT_EQ(t.reports()[0].message, "Test Exception Generated");
+  EXPECT_EQ(during, "MODE: Employee 5") << "no reset inside his wait: his four digits and the report's key stay queued";
+  // He was identified with his own number: his first punch of the day is recorded.
+  const auto main = t.mainLog();
+  EXPECT_EQ(std::count_if(main.begin(), main.end(),
+                          [](const std::string& l) { return l.ends_with("[REGULAR PUNCH       ]  W#1001"); }),
+            1);
+  for (const auto& l : main) EXPECT_EQ(l.find("[WORKER NOT FOUND"), std::string::npos) << l;
+  // The reset came once his statement was back, and put the screen to idle then.
+  const auto log = t.dailyLog();
+  const auto at = [&](const std::string& text) {
+    return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+           log.begin();
+  };
+  EXPECT_LT(at("Connection Re-established"), at("[EMP] >>> MODE: Reset"));
+  EXPECT_EQ(e.mode(), mode::Employee);
+}
+
+// A stop signal in the 5 s the first show waits for its warning to be filed: the first show ends
+// there, and nothing follows "Tallyhorn Stopped".
+TEST(PlannedEnd, ASignalWhileTheFirstShowWaitsForItsWarningEndsItThere) {
+  PunchTerminal t;
+  t.sql("DELETE FROM KWX2.PERIOD");
+  t.host().catchStopSignals();
+  Later signal(2000, [&] {
+    // Its report is filed by then, as on a terminal (well within the 5 s).
+    ASSERT_TRUE(t.waitForReports(1));
+    ::raise(SIGTERM);
+  });
+  t.start();
+  t.pass(10000);
+  EXPECT_TRUE(th::app().terminated());
+  EXPECT_TRUE(t.logHas("Signal SIGTERM to Close Tallyhorn"));
+  EXPECT_FALSE(t.logHas("[EMP] Retrieving screensaver times..."));
+  EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
 }
 
 // No week row: the first show warns; one error after it is one error, not the end.

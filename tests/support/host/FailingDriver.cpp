@@ -15,6 +15,7 @@ struct FailingDriver::State {
   std::string failFrom, killAt;
   bool killAfterCommit = false;
   int failures = 0;
+  std::function<void()> whileFailing;
 };
 
 namespace {
@@ -59,6 +60,7 @@ class FailingConnection final : public th::db::Connection {
  private:
   [[noreturn]] void fail(const std::string& message) {
     ++s_->failures;
+    if (s_->whileFailing) s_->whileFailing();
     throw th::db::DbError("embedded database: " + message);
   }
   std::unique_ptr<th::db::Connection> inner_;
@@ -88,6 +90,11 @@ void FailingDriver::failWhen(const std::string& fragment, int times, const std::
   state_->fragment = fragment;
   state_->times = times;
   state_->message = message;
+}
+
+void FailingDriver::whileFailing(std::function<void()> act) {
+  std::lock_guard<std::mutex> g(state_->m);
+  state_->whileFailing = std::move(act);
 }
 
 void FailingDriver::loseNextCommitAnswer() {

@@ -6,6 +6,7 @@
 //   FailingDriver db;
 //   PunchTerminal t; ...
 //   db.failWhen("INSERT INTO KWX2.WORKDATA (", 1);   // the next punch insert is refused once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ class FailingDriver {
   void failAll();
   // Statements whose text contains `fragment` fail, the next `times` times (0: until heal()).
   void failWhen(const std::string& fragment, int times = 0, const std::string& message = "disk I/O error");
+  // `act` runs inside each failing statement before it fails: what happens while the database keeps
+  // the statement waiting (a stop signal arriving during a busy wait).
+  void whileFailing(std::function<void()> act);
   // The next commit takes effect, but its caller hears that it failed (the answer was lost).
   void loseNextCommitAnswer();
   // From the first statement whose text contains `fragment` on, every statement fails.

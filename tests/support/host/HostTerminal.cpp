@@ -14,6 +14,8 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Embedded.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
 
 namespace th::test {
 
@@ -256,5 +258,24 @@ void HostTerminal::repairDatabase() {
   broken_ = false;
   mergeSettings(databaseSettings(dbFolder_));
 }
+
+struct WhenLogged::Parts {
+  th::Form form{"WhenLogged", nlohmann::json::object()};
+  th::Timer timer{"WhenLoggedTimer", &form};
+};
+
+WhenLogged::WhenLogged(const HostTerminal& t, std::string fragment, std::function<void()> act)
+    : parts_(std::make_unique<Parts>()) {
+  th::Timer& timer = parts_->timer;
+  timer.setInterval(100);
+  timer.onTimer = [&t, &timer, fragment = std::move(fragment), act = std::move(act)] {
+    if (!t.logHas(fragment)) return;
+    timer.setEnabled(false);
+    act();
+  };
+  timer.setEnabled(true);
+}
+
+WhenLogged::~WhenLogged() = default;
 
 }  // namespace th::test

@@ -8,6 +8,8 @@
 //
 // Crash reports are captured, not sent, and auto-termination only records that it would end.
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ void standInFor(const std::string& name, th::Form* form);
 // The form of that name leaves its row (deleted when it was a stand-in the fixture made): the program
 // makes its own.
 void dropStandIn(const std::string& name);
+
+class HostTerminal;
+
+// Runs `act` once, at the first pass of the loop (looked at every 100 ms) after the daily log holds
+// `fragment`: a key typed or a signal arriving at a given moment of a start-up that takes its time
+// (debug mode: a quarter second a line).
+class WhenLogged {
+ public:
+  WhenLogged(const HostTerminal& t, std::string fragment, std::function<void()> act);
+  ~WhenLogged();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 struct HostOptions {
   TerminalOptions terminal;
