@@ -130,9 +130,9 @@ class TTHMain : public th::Form {
   int FAttendanceMode = 0;
   long long FServerSkewMs = 0;  // signed adjustment added to the server time
   // The database server's time as read at the start-up and at every check-in, carried on by the
-  // monotonic count from that reading: a step of the terminal's own clock (an NTP step, an operator)
-  // moves no row. The terminal's clock until the first reading. Every moment the terminal writes
-  // into a row is serverNow().
+  // clock's elapsed count (th::Clock::elapsedMs): a step of the terminal's own clock (an NTP step,
+  // an operator) moves no row. The terminal's clock until the first reading. Every moment the
+  // terminal writes into a row is serverNow().
   void measuredServerTime(th::SystemTime server);
   th::SystemTime serverNow() const;
   th::LocalTime FNewLocalTime{};
@@ -265,10 +265,10 @@ class TTHMain : public th::Form {
   bool FInsufficientParameters = false;
   bool FSqlTraceActive = false;
   bool FClosing = false;
-  // The last reading of the server's time and the monotonic count it was read at.
+  // The last reading of the server's time and the elapsed count it was read at.
   bool FServerTimeRead = false;
   th::SystemTime FServerTimeAt{};
-  int64_t FServerTimeMonoMs = 0;
+  int64_t FServerTimeElapsedMs = 0;
 };
 
 // The program body's end: stops the loop; the process ends with exitCode when main returns.

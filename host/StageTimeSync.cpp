@@ -140,11 +140,11 @@ void stageServerTimeSync(TTHMain& h) {
 
 void TTHMain::measuredServerTime(th::SystemTime server) {
   FServerTimeAt = server;
-  FServerTimeMonoMs = th::clock().monotonicMs();
+  FServerTimeElapsedMs = th::clock().elapsedMs();
   FServerTimeRead = true;
 }
 
 th::SystemTime TTHMain::serverNow() const {
   if (!FServerTimeRead) return th::clock().now();
-  return FServerTimeAt + std::chrono::milliseconds(th::clock().monotonicMs() - FServerTimeMonoMs);
+  return FServerTimeAt + std::chrono::milliseconds(th::clock().elapsedMs() - FServerTimeElapsedMs);
 }
