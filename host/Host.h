@@ -132,10 +132,12 @@ class TTHMain : public th::Form {
   std::string FDefaultPaths;
   int FAttendanceMode = 0;
   long long FServerSkewMs = 0;  // signed adjustment added to the server time
-  // The database server's clock minus the terminal's, as measured at the start-up and at every
-  // check-in; 0 until then. Every moment the terminal writes into a row is serverNow().
-  long long FServerOffsetMs = 0;
-  th::SystemTime serverNow() const { return th::clock().now() + std::chrono::milliseconds(FServerOffsetMs); }
+  // The database server's time as read at the start-up and at every check-in, carried on by the
+  // clock's elapsed count (th::Clock::elapsedMs): a step of the terminal's own clock (an NTP step,
+  // an operator) moves no row. The terminal's clock until the first reading. Every moment the
+  // terminal writes into a row is serverNow().
+  void measuredServerTime(th::SystemTime server);
+  th::SystemTime serverNow() const;
   th::LocalTime FNewLocalTime{};
   std::string FWarningText;
   std::string FClockFont = "Tahoma";
@@ -175,6 +177,7 @@ class TTHMain : public th::Form {
   th::db::Query& StartupAlert = component<th::db::Query>("SDQuery1");
   static constexpr int StartupAlert_Clock = 3, StartupAlert_NameClock = 5;
   th::db::Query& ServerTime = component<th::db::Query>("SDQuery2");
+  th::db::Query& ServerClock = component<th::db::Query>("ServerClock");  // the server's time alone
   th::db::Query& RestartTimes = component<th::db::Query>("SDQuery10");
   th::db::Query& AccessLog = component<th::db::Query>("SDQuery11");
   static constexpr int AccessLog_User = 3, AccessLog_Stamp = 5, AccessLog_Module = 7, AccessLog_Action = 9,
@@ -269,6 +272,10 @@ class TTHMain : public th::Form {
   bool FInsufficientParameters = false;
   bool FSqlTraceActive = false;
   bool FClosing = false;
+  // The last reading of the server's time and the elapsed count it was read at.
+  bool FServerTimeRead = false;
+  th::SystemTime FServerTimeAt{};
+  int64_t FServerTimeElapsedMs = 0;
 };
 
 // The program body's end: stops the loop; the process ends with exitCode when main returns.

@@ -26,6 +26,25 @@ void notAvailable(const StageLog& log) {
 }
 
 using std::chrono::milliseconds;
+
+// The server's time in whole seconds against the terminal's: a second's difference is the rounding
+// of the two readings, not a clock that is off.
+void measure(TTHMain& h, th::SystemTime server) {
+  if (server <= th::fromLocal(th::LocalTime{2000, 1, 1})) return;  // the placeholder of no time stamp
+  const th::SystemTime local = th::clock().now();
+  const int64_t ms =
+      std::chrono::duration_cast<milliseconds>(server - std::chrono::floor<std::chrono::seconds>(local)).count();
+  h.measuredServerTime(ms > -2000 && ms < 2000 ? local : local + milliseconds(ms));
+}
+
+// Without the clock's time-sync row the server's time is still read: rows carry it all the same.
+void measureWithoutTimeSyncRow(TTHMain& h, const std::string& errorTag) {
+  th::db::Query& q = h.ServerClock;
+  ClosesQuery closes(q);
+  q.close();
+  h.RunQuery(errorTag, q, RunType::OpenFirst);
+  if (!q.eof()) measure(h, q.field("SERVERTIME").asDateTime());
+}
 }  // namespace
 
 std::optional<TimeSyncRequest> parseTimeSync(const std::string& response) {
@@ -57,18 +76,13 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
   openClockLookup(h, q, errorTag);
 
   const th::SystemTime local = th::clock().now();
-  if (q.eof()) return notAvailable(log);
+  if (q.eof()) {
+    measureWithoutTimeSyncRow(h, errorTag);
+    return notAvailable(log);
+  }
   const th::SystemTime server = q.field("SERVERTIME").asDateTime();
   const std::string response = q.field("RESPONSE").asString();
-  // The server's time in whole seconds against the terminal's: a second's difference is the
-  // rounding of the two readings, not a clock that is off.
-  const auto offsetNow = [&] {
-    const int64_t ms = std::chrono::duration_cast<milliseconds>(
-                           server - std::chrono::floor<std::chrono::seconds>(th::clock().now()))
-                           .count();
-    h.FServerOffsetMs = ms > -2000 && ms < 2000 ? 0 : ms;
-  };
-  if (server > th::fromLocal(th::LocalTime{2000, 1, 1})) offsetNow();
+  measure(h, server);
   if (server < local - std::chrono::hours(24 * 7)) return notAvailable(log);
   const std::optional<TimeSyncRequest> request = parseTimeSync(response);
   if (!request) {
@@ -113,7 +127,6 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
     log("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");
     std::string error;
     if (!th::sys::setSystemTime(target, error)) log("...System Time Not Set: " + error);
-    else offsetNow();  // the terminal's clock moved
     log("<New Time: " + th::formatTime("hh:nn:ss", th::clock().now()) + ">");
   }
 }
@@ -124,3 +137,14 @@ void stageServerTimeSync(TTHMain& h) {
 }
 
 }  // namespace host
+
+void TTHMain::measuredServerTime(th::SystemTime server) {
+  FServerTimeAt = server;
+  FServerTimeElapsedMs = th::clock().elapsedMs();
+  FServerTimeRead = true;
+}
+
+th::SystemTime TTHMain::serverNow() const {
+  if (!FServerTimeRead) return th::clock().now();
+  return FServerTimeAt + std::chrono::milliseconds(th::clock().elapsedMs() - FServerTimeElapsedMs);
+}

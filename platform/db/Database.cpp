@@ -119,9 +119,9 @@ SystemTime Database::serverNow() {
   if (&c != baseClock_) {  // first use, or a test installed another clock
     baseClock_ = &c;
     baseWall_ = c.now();
-    baseMono_ = c.monotonicMs();
+    baseElapsed_ = c.elapsedMs();
   }
-  return baseWall_ + std::chrono::milliseconds(c.monotonicMs() - baseMono_);
+  return baseWall_ + std::chrono::milliseconds(c.elapsedMs() - baseElapsed_);
 }
 
 void Database::connect() {

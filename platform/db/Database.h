@@ -77,10 +77,11 @@ class Database : public Component {
   std::set<Query*> open_;
   bool implicit_ = false;  // made by forName(); a Database of the forms takes precedence
   // The "server clock" of the embedded driver: fixed to the process clock at the first connect and
-  // moved by its monotonic progress only, so setting the system time later does not move it.
+  // moved by its elapsed count only (suspended time included), so setting the system time later
+  // does not move it.
   const Clock* baseClock_ = nullptr;
   SystemTime baseWall_{};
-  int64_t baseMono_ = 0;
+  int64_t baseElapsed_ = 0;
   SystemTime serverNow();
 };
 

@@ -57,6 +57,11 @@ Column columnOf(const char* name, const char* decl) {
   return c;
 }
 
+// Whether this process (its effective user and rights) may write the file. Asked, never opened:
+// closing a descriptor of a file SQLite holds drops every lock this process has on it, and another
+// process could then take the database and delete its -wal while this one still writes there.
+bool mayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
 // The first of the embedded database's files (each schema's file, its -wal and -shm) that this
 // process may not write, with the reason; "" when all can be.
 std::string unwritableFile(const std::string& folder) {
@@ -65,18 +70,29 @@ std::string unwritableFile(const std::string& folder) {
       const std::string p = folder + "/" + f.file + suffix;
       std::error_code ec;
       if (!std::filesystem::exists(p, ec)) {
-        if (*suffix && ::access(folder.c_str(), W_OK) != 0)
-          return "the folder " + folder + " cannot be written: " + std::strerror(errno);
+        if (*suffix && !mayWrite(folder)) return "the folder " + folder + " cannot be written: " + std::strerror(errno);
         continue;
       }
-      // Asked, never opened: closing a descriptor of a file SQLite holds drops every lock this
-      // process has on it, and another process could then take the database and delete its -wal
-      // while this one still writes there.
-      const int refused = std::filesystem::is_directory(p, ec) ? EISDIR : ::access(p.c_str(), W_OK) != 0 ? errno : 0;
+      const int refused = std::filesystem::is_directory(p, ec) ? EISDIR : !mayWrite(p) ? errno : 0;
       if (refused) return "the file " + p + " cannot be written: " + std::strerror(refused);
     }
   }
   return "";
+}
+
+// SQLite makes a file's -wal and -shm with the file's own permissions, so a file that was read-only
+// when they were made leaves them read-only after it can be written again, and no handle could
+// write it. Where they are this user's own, they are given the write permissions the file has now.
+void widenBesideFiles(const std::string& file) {
+  struct stat db {};
+  if (::stat(file.c_str(), &db) != 0 || !mayWrite(file)) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string p = file + suffix;
+    struct stat beside {};
+    if (::stat(p.c_str(), &beside) != 0 || !S_ISREG(beside.st_mode) || beside.st_uid != ::geteuid() || mayWrite(p))
+      continue;
+    ::chmod(p.c_str(), (beside.st_mode | (db.st_mode & 0222)) & 07777);  // a refusal is named at the write
+  }
 }
 
 // ---- handles kept ready across a disconnect, and their prepared statements ----------------------
@@ -85,18 +101,24 @@ std::string unwritableFile(const std::string& folder) {
 // prepared statements; the next connection to the same files takes it. The files are checked to be
 // the same ones (device and inode), so a folder laid anew is opened anew. A connection that failed
 // closes its handle for real, so a reset after failures always starts from fresh files.
+// The name itself counts as well as the file it leads to: SQLite finds a file's -wal beside the file
+// it opened, so a link put where the file was (or a link led elsewhere) is another file, even when
+// it leads to the very one this connection holds open.
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
+  dev_t nameDev = 0;
+  ino_t nameIno = 0;
   bool operator==(const FileId&) const = default;
 };
 
 std::vector<FileId> schemaFileIds(const std::string& folder) {
   std::vector<FileId> ids;
   for (auto& f : schemaFiles()) {
-    struct stat st {};
-    if (::stat((folder + "/" + f.file).c_str(), &st) != 0) return {};
-    ids.push_back({st.st_dev, st.st_ino});
+    const std::string p = folder + "/" + f.file;
+    struct stat st {}, name {};
+    if (::stat(p.c_str(), &st) != 0 || ::lstat(p.c_str(), &name) != 0) return {};
+    ids.push_back({st.st_dev, st.st_ino, name.st_dev, name.st_ino});
   }
   return ids;
 }
@@ -123,16 +145,21 @@ class ReadyHandles {
     return *r;
   }
   // A ready handle for these files, or nullptr.
+  // Every handle kept on other files of the folder is closed first: SQLite shares what it knows of a
+  // file among the handles of the process that hold it, whatever name each opened it by.
   sqlite3* take(const std::string& folder, const std::vector<FileId>& files, StatementCache& statements) {
     std::lock_guard<std::mutex> g(m_);
+    for (auto it = ready_.begin(); it != ready_.end();) {
+      if (it->folder != folder || it->files == files) {
+        ++it;
+        continue;
+      }
+      finalizeAll(it->statements);  // the folder was laid anew: the old files are gone
+      sqlite3_close(it->db);
+      it = ready_.erase(it);
+    }
     for (auto it = ready_.begin(); it != ready_.end(); ++it) {
       if (it->folder != folder) continue;
-      if (it->files != files) {  // the folder was laid anew: the old files are gone
-        finalizeAll(it->statements);
-        sqlite3_close(it->db);
-        ready_.erase(it);
-        return nullptr;
-      }
       sqlite3* db = it->db;
       statements = std::move(it->statements);
       ready_.erase(it);
@@ -209,12 +236,7 @@ class SqliteConnection final : public Connection {
     try {
       sqlite3_busy_handler(db_, waitWhileBusy, nullptr);
       exec("PRAGMA case_sensitive_like = ON");  // DB2's LIKE is case-sensitive
-      for (auto& f : schemaFiles()) {
-        exec("ATTACH DATABASE " + sql::text(folder + "/" + f.file) + " AS " + f.schema);
-        exec(std::string("PRAGMA ") + f.schema + ".journal_mode = WAL");
-        // FULL: a commit the terminal reports is on the disk, also when the kiosk loses its power.
-        exec(std::string("PRAGMA ") + f.schema + ".synchronous = FULL");
-      }
+      for (auto& f : schemaFiles()) attach(f);
       registerDb2Functions(db_);
     } catch (...) {
       sqlite3_close(db_);
@@ -222,7 +244,9 @@ class SqliteConnection final : public Connection {
     }
   }
   ~SqliteConnection() override {
-    if (!failed_ && !files_.empty() && sqlite3_get_autocommit(db_)) {
+    // A file opened read-only stays so for its handle, and its handle's way of sharing the -shm is
+    // what the process's later handles of that file would share: not kept.
+    if (!failed_ && !files_.empty() && sqlite3_get_autocommit(db_) && !anyReadOnly()) {
       ReadyHandles::instance().give({folder_, files_, db_, std::move(cache_)});
       return;
     }
@@ -244,10 +268,23 @@ class SqliteConnection final : public Connection {
   // connection holds the old files would take rows into files that are deleted. Checked before each
   // write transaction (a statement outside one is its own).
   void requireNamedFiles() {
-    if (schemaFileIds(folder_) == files_) return;
-    failed_ = true;
-    throw DbError("embedded database: the files of " + folder_ + " are not the ones this connection opened",
-                  DbError::Kind::Unavailable);
+    if (schemaFileIds(folder_) != files_) {
+      failed_ = true;
+      throw DbError("embedded database: the files of " + folder_ + " are not the ones this connection opened",
+                    DbError::Kind::Unavailable);
+    }
+    reopenWritable();
+  }
+
+  // A file this handle opened read-only that can be written now is opened again, so that the write
+  // about to be made goes in without a restart.
+  void reopenWritable() {
+    for (auto& f : schemaFiles()) {
+      if (sqlite3_db_readonly(db_, f.schema) != 1 || !mayWrite(folder_ + "/" + f.file)) continue;
+      // The statements kept (none of them running) are prepared again on the new file at their next use.
+      exec(std::string("DETACH DATABASE ") + f.schema);
+      attach(f);
+    }
   }
 
   ResultSet runStatement(const std::string& sqlIn, const std::vector<Value>& params, bool wantRows) {
@@ -341,6 +378,19 @@ class SqliteConnection final : public Connection {
   sqlite3* handle() { return db_; }
 
  private:
+  void attach(const SchemaFile& f) {
+    const std::string file = folder_ + "/" + f.file;
+    widenBesideFiles(file);
+    exec("ATTACH DATABASE " + sql::text(file) + " AS " + f.schema);
+    exec(std::string("PRAGMA ") + f.schema + ".journal_mode = WAL");
+    // FULL: a commit the terminal reports is on the disk, also when the kiosk loses its power.
+    exec(std::string("PRAGMA ") + f.schema + ".synchronous = FULL");
+  }
+  bool anyReadOnly() const {
+    for (auto& f : schemaFiles())
+      if (sqlite3_db_readonly(db_, f.schema) == 1) return true;
+    return false;
+  }
   void exec(const std::string& s) {
     char* err = nullptr;
     if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {

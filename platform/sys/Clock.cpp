@@ -12,6 +12,11 @@ int64_t RealClock::monotonicMs() const {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+int64_t RealClock::elapsedMs() const {
+  timespec t{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &t) != 0) return monotonicMs();
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 SystemTime RealClock::now() const { return std::chrono::system_clock::now(); }
 void RealClock::sleepUntil(int64_t deadlineMs) {
   int64_t left = deadlineMs - monotonicMs();

@@ -15,6 +15,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds of a steady count; timers are scheduled on it.
   virtual int64_t monotonicMs() const = 0;
+  // Milliseconds of a steady count that also goes on while the machine is suspended: what carries
+  // a time read once (the database server's) on, whatever is done to the wall clock.
+  virtual int64_t elapsedMs() const { return monotonicMs(); }
   // Wall time (converted to local time by the formatting helpers below).
   virtual SystemTime now() const = 0;
   // Blocks until monotonicMs() reaches the deadline. A virtual clock jumps there at once.
@@ -25,6 +28,7 @@ class Clock {
 class RealClock final : public Clock {
  public:
   int64_t monotonicMs() const override;
+  int64_t elapsedMs() const override;
   SystemTime now() const override;
   void sleepUntil(int64_t deadlineMs) override;
 };

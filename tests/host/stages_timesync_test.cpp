@@ -106,3 +106,16 @@ TEST(StageTimeSync, WithoutTheSiteSettingTheClockStaysAndALineSaysSo) {
   EXPECT_TRUE(s.t.logHas("<New Time: 07:30:00>"));
   EXPECT_EQ(s.t.clock().now(), at("2026-12-16 07:30:00"));
 }
+
+// The server's time is read whatever the time-sync row says, and without one: the terminal ten
+// minutes ahead of it writes the server's 07:30 (also after setting its own clock to 07:35).
+TEST(StageTimeSync, TheServersTimeIsReadWithOrWithoutATimeSyncRow) {
+  for (const char* response : {static_cast<const char*>(nullptr), "+00:00:00 SERVER TIME", "+00:05:00 SYNC", "+5:00"}) {
+    const std::string what = response ? response : "no row";
+    SyncHost s(response, 10min);
+    EXPECT_LT(std::chrono::abs(s.h().serverNow() - at("2026-12-16 07:30:00")), 1s) << what;
+    s.t.clock().setNow(s.t.clock().now() - 1h);  // a step of the terminal's own clock moves nothing
+    EXPECT_LT(std::chrono::abs(s.h().serverNow() - at("2026-12-16 07:30:00")), 1s) << what;
+    EXPECT_FALSE(s.h().ServerClock.active()) << what;
+  }
+}
