@@ -1063,11 +1063,15 @@ std::string fitTextsToColumns(const std::string& sql) {
     size_t at, end;
   };
   std::vector<Tok> toks;  // the significant tokens
-  for (size_t i = 0; i < sql.size();) {
-    Lex lex;
-    const size_t j = lexToken(sql, i, lex);
-    if (lex != Lex::Space && lex != Lex::Comment) toks.push_back({lex, i, j});
-    i = j;
+  try {
+    for (size_t i = 0; i < sql.size();) {
+      Lex lex;
+      const size_t j = lexToken(sql, i, lex);
+      if (lex != Lex::Space && lex != Lex::Comment) toks.push_back({lex, i, j});
+      i = j;
+    }
+  } catch (const DbError&) {
+    return sql;  // not a statement to read: the database says what is wrong with it
   }
   const auto text = [&](size_t k) { return k < toks.size() ? sql.substr(toks[k].at, toks[k].end - toks[k].at) : ""; };
   const auto up = [&](size_t k) { return th::text::upper(text(k)); };
