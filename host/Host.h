@@ -86,6 +86,17 @@ class TTHMain : public th::Form {
   // itself fails at once (a DbError of kind Refused naming errorTxt); once the end is asked for, or
   // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
+  // Statements that take effect together or not at all: every try executes them in order in one
+  // transaction, retried, refused and given up as RunQuery does, each failure named by the tag of
+  // the statement that failed. Each runs the lines it had when it was named here, so one template
+  // may stand for two statements.
+  struct Statement {
+    std::string errorTxt;
+    th::db::Query& query;
+    std::vector<std::string> lines;
+  };
+  static Statement statement(const std::string& errorTxt, th::db::Query& query);
+  void RunTogether(const std::vector<Statement>& statements);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // The access-log row of something done at `at` (the terminal's clock) and held since: one try,
   // without the runner's retries; throws what the database said.

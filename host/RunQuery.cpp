@@ -2,6 +2,7 @@
 // while the database is away, with a countdown on the screen, and ends it after ten failures.
 #include <deque>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include "host/Host.h"
@@ -43,9 +44,37 @@ struct HeldTimer {
     if (t && PunchScreen.inactivityTimer == t) t->unhold();
   }
 };
+
+// The runner's notices (the failure, the countdown, "Connection Re-established") go to the punch
+// screen's status line; once the call is over the line shows again what they covered, also what a
+// handler running inside the wait wrote there meanwhile (a worker's name line, identified while a
+// check-in waited).
+class StatusUnderNotices {
+ public:
+  explicit StatusUnderNotices(TTHMain& host) : h(host) {}
+  void notice(const std::string& text) {
+    if (label && (!covered || label->caption() != shown)) covered = label->caption();
+    h.LogEvent(text);
+    if (label) shown = label->caption();
+  }
+  void putBack() {
+    if (!label || !covered || label->caption() != shown || *covered == shown) return;
+    label->setCaption(*covered);
+    label->invalidate();
+  }
+
+ private:
+  TTHMain& h;
+  th::Label* label = PunchScreen.statusLabel;
+  std::optional<std::string> covered;
+  std::string shown;  // what the last notice left on the line
+};
 }  // namespace
 
-void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
+namespace {
+// One call of the runner: the statements are one (run as runType says) or several executed together
+// in one transaction.
+void runStatements(TTHMain& h, const std::vector<TTHMain::Statement>& statements, RunType runType) {
   // After the end is asked for no statement runs: nothing is written after "Tallyhorn Stopped".
   th::app().giveUpIfEnding();
   const int depth = th::app().loopDepth();
@@ -59,89 +88,121 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
   const bool timerWasOn = inactivity && inactivity->enabled();
   if (inactivity) inactivity->setEnabled(false);
 
-  if (query.databaseName() != FDatabaseName) {
-    query.close();
-    LogEventQuiet("RunQuery() DatabaseName not set properly....");
-    LogEventQuiet("...Currently Set To: " + query.databaseName());
-    LogEventQuiet("...Changing To:" + FDatabaseName);
-    query.setDatabaseName(FDatabaseName);
-  }
-  if (FDebugMode) {
-    LogEventDebug(std::string(40, '>'));
-    LogEventDebug("RunQuery() Started...");
-    LogEventDebug("QueryName: " + query.name());
-    LogEventDebug("ErrorTxt: " + errorTxt);
-    LogEventDebug("RunType: " + std::to_string(static_cast<int>(runType)));
-    LogEventDebug("Query:");
-    LogEventDebug(query.sql());
-    LogEventDebug(std::string(40, '>'));
+  for (const TTHMain::Statement& s : statements) {
+    th::db::Query& query = s.query;
+    if (query.databaseName() != h.FDatabaseName) {
+      query.close();
+      h.LogEventQuiet("RunQuery() DatabaseName not set properly....");
+      h.LogEventQuiet("...Currently Set To: " + query.databaseName());
+      h.LogEventQuiet("...Changing To:" + h.FDatabaseName);
+      query.setDatabaseName(h.FDatabaseName);
+    }
+    if (h.FDebugMode) {
+      h.LogEventDebug(std::string(40, '>'));
+      h.LogEventDebug("RunQuery() Started...");
+      h.LogEventDebug("QueryName: " + query.name());
+      h.LogEventDebug("ErrorTxt: " + s.errorTxt);
+      h.LogEventDebug("RunType: " + std::to_string(static_cast<int>(runType)));
+      h.LogEventDebug("Query:");
+      h.LogEventDebug(query.sql());
+      h.LogEventDebug(std::string(40, '>'));
+    }
   }
 
-  // Messages run between the tries, and what they start may use this very template: every try
-  // runs the statement the caller wrote.
-  const std::vector<std::string> lines = query.lines();
+  // Messages run between the tries, and what they start may use these very templates: every try
+  // runs the statements the caller wrote.
+  const TTHMain::Statement* current = &statements.front();
+  const auto run = [&current](const TTHMain::Statement& s, RunType type) {
+    current = &s;
+    if (s.query.lines() != s.lines) s.query.setLines(s.lines);
+    th::db::runQuery(s.query, type);
+  };
+  StatusUnderNotices status(h);
   int failures = 0;
   bool done = false;
   while (!done) {
     try {
-      if (query.lines() != lines) query.setLines(lines);
-      if (!ClockDatabase.connected()) {
-        LogEventDebug("Establishing DB Connection");
-        ClockDatabase.connect();
-        LogEventDebug(ClockDatabase.connected() ? "DB Connection Established" : "DB Connection Failed");
+      current = &statements.front();
+      if (!h.ClockDatabase.connected()) {
+        h.LogEventDebug("Establishing DB Connection");
+        h.ClockDatabase.connect();
+        h.LogEventDebug(h.ClockDatabase.connected() ? "DB Connection Established" : "DB Connection Failed");
       }
-      th::db::runQuery(query, runType);
+      if (statements.size() == 1) {
+        run(statements.front(), runType);
+      } else {
+        statements.front().query.database().transaction([&] {
+          for (const TTHMain::Statement& s : statements) run(s, RunType::Execute);
+        });
+      }
       done = true;
     } catch (const std::exception& e) {
       th::app().giveUpIfEnding();
+      const std::string& errorTxt = current->errorTxt;
+      th::db::Query& query = current->query;
       const std::string cls = className(e);
-      LogEvent(errorTxt + ": " + txt(Txt::ConnectionUnsuccessful) + ": " + cls);
-      LogEventQuiet(cls);
-      LogEventQuiet(e.what());
-      LogEventQuiet("");
-      LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
-      LogEventQuiet(query.sql());
-      LogEventQuiet("");
+      status.notice(errorTxt + ": " + h.txt(Txt::ConnectionUnsuccessful) + ": " + cls);
+      h.LogEventQuiet(cls);
+      h.LogEventQuiet(e.what());
+      h.LogEventQuiet("");
+      h.LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
+      h.LogEventQuiet(query.sql());
+      h.LogEventQuiet("");
       if (refusedForItself(e)) {
-        LogEvent(errorTxt + ": Statement Refused: " + e.what());
+        status.notice(errorTxt + ": Statement Refused: " + e.what());
+        status.putBack();
         if (failures > 0 && FrontRetryNotice) FrontRetryNotice(0);
         if (inactivity && timerWasOn) inactivity->setEnabled(true);
         throw th::db::DbError(errorTxt + ": " + e.what(), th::db::DbError::Kind::Refused);
       }
       for (int left = 5; left >= 1; --left) {
-        LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionIn5 + (5 - left)));
+        status.notice(errorTxt + ": " + h.txt(Txt::RetryingConnectionIn5 + (5 - left)));
         if (FrontRetryNotice) FrontRetryNotice(left);
         for (int i = 0; i < 4; ++i) waitASecond();
       }
       ++failures;
-      LogEvent(errorTxt + ": " + txt(Txt::RetryingConnectionAttempt) + " " + std::to_string(failures) + "/10.");
+      status.notice(errorTxt + ": " + h.txt(Txt::RetryingConnectionAttempt) + " " + std::to_string(failures) + "/10.");
       for (int i = 0; i < 2; ++i) waitASecond();
       if (failures == 2) {
-        LogEvent("");
-        LogEvent(">>>");
-        LogEvent(">>> Resetting Database Connection");
-        LogEvent(">>>");
-        LogEvent("");
-        ClockDatabase.disconnect();
+        h.LogEvent("");
+        h.LogEvent(">>>");
+        h.LogEvent(">>> Resetting Database Connection");
+        h.LogEvent(">>>");
+        h.LogEvent("");
+        h.ClockDatabase.disconnect();
       }
       if (failures >= 10) {
-        LogEvent("");
-        LogEvent("Connection Unavailable");
-        LogEvent("Restarting Tallyhorn");
+        h.LogEvent("");
+        h.LogEvent("Connection Unavailable");
+        h.LogEvent("Restarting Tallyhorn");
         throw std::runtime_error("Excessive Failures: " + errorTxt);
       }
     }
   }
   if (failures > 0) {
-    LogEventQuiet("");
-    LogEvent(txt(Txt::ConnectionReEstablished));
-    LogEventQuiet("");
+    h.LogEventQuiet("");
+    status.notice(h.txt(Txt::ConnectionReEstablished));
+    h.LogEventQuiet("");
     // The countdown a view showed gives way to what it showed before.
     if (FrontRetryNotice) FrontRetryNotice(0);
     th::app().sleep(3000);
+    status.putBack();
   }
   if (inactivity && timerWasOn) inactivity->setEnabled(true);
-  LogEventDebug("RunQuery() Finished");
+  h.LogEventDebug("RunQuery() Finished");
+}
+}  // namespace
+
+TTHMain::Statement TTHMain::statement(const std::string& errorTxt, th::db::Query& query) {
+  return Statement{errorTxt, query, query.lines()};
+}
+
+void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
+  runStatements(*this, {statement(errorTxt, query)}, runType);
+}
+
+void TTHMain::RunTogether(const std::vector<Statement>& statements) {
+  if (!statements.empty()) runStatements(*this, statements, RunType::Execute);
 }
 
 void TTHMain::ConfigureConnection() {

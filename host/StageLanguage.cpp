@@ -1,5 +1,9 @@
 // Start-up stages 220 to 260: the clock's language, its texts and fonts, the daily restart and reboot
 // times, autoprocessing and the corporate logo.
+#include <cctype>
+#include <optional>
+#include <vector>
+
 #include "host/Host.h"
 #include "host/Stages.h"
 #include "platform/sys/Text.h"
@@ -8,6 +12,30 @@ namespace host {
 
 namespace {
 std::string cut255(const std::string& s) { return s.size() > 255 ? s.substr(0, 255) : s; }
+
+// The reboot and restart times of the clock's row as an operator writes them ("03:00 13:00",
+// "3:00-13:00", "03:00 13:00 "; one time is both), each "hh:nn" as the seconds timer compares it.
+// nullopt when the row holds no time, more than two, or one that is no time of the day.
+std::optional<std::vector<std::string>> restartTimes(const std::string& text) {
+  std::vector<std::string> times;
+  const auto digit = [&text](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+  for (size_t i = 0; i < text.size();) {
+    if (!digit(i)) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (digit(j)) ++j;
+    const bool time = j - i <= 2 && j < text.size() && text[j] == ':' && digit(j + 1) && digit(j + 2) && !digit(j + 3);
+    if (!time) return std::nullopt;
+    const int hours = std::stoi(text.substr(i, j - i)), minutes = std::stoi(text.substr(j + 1, 2));
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    times.push_back((hours < 10 ? "0" : "") + std::to_string(hours) + ":" + text.substr(j + 1, 2));
+    i = j + 3;
+  }
+  if (times.empty() || times.size() > 2) return std::nullopt;
+  return times;
+}
 
 bool isPng(const th::db::Blob& b) {
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -65,8 +93,16 @@ void stageRestartTimes(TTHMain& h) {
   restart.setCaption("13:00");
   if (!q.eof()) {
     const std::string r = q.field("RESPONSE").asString();
-    reboot.setCaption(r.substr(0, 5));
-    restart.setCaption(r.size() > 5 ? r.substr(r.size() - 5) : r);
+    if (const std::optional<std::vector<std::string>> times = restartTimes(r)) {
+      reboot.setCaption(times->front());
+      restart.setCaption(times->back());
+    } else {
+      // A time the seconds timer would never meet: the event is off, and an operator is told.
+      reboot.setCaption("00:00");
+      restart.setCaption("00:00");
+      h.LogEvent("Restart Times Not Readable: [" + r + "]");
+      h.ExceptionWarning("Unreadable", h.FClockState + ": Restart Times NOT READABLE: [" + r + "]");
+    }
   }
   h.LogEvent("Reboot  time is set for " + reboot.caption() + " daily");
   h.LogEvent("Restart time is set for " + restart.caption() + " daily");

@@ -213,6 +213,7 @@ class TTOV : public th::Form {
   bool FPulsing = false;          // a pulse is under way (its wait lets messages run)
   bool FConveyorRunning = false;  // the controller was told to run and not yet to stop
   bool FCheckingIn = false;       // the check-in is writing its rows (its retries let messages run)
+  bool FCheckInRefusalReported = false;  // its rows refused for themselves: reported once while it lasts
   bool FCheckInDue = false;       // a tick came during a pulse
   bool FRecording = false;  // a case is in the journal and on the belt, its row not yet written
   std::vector<packing::GradedCase> FCasesOfSecond;  // the cases weighed in the second of the last one

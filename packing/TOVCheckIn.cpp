@@ -361,5 +361,17 @@ void TTOV::writeCheckInRows() {
   // Another program's write lock is waited for only a moment a try: between the tries the scales
   // are read and cases pulsed and journaled as at any other time.
   const th::db::BusyWaitLimit briefly(kCheckInBusyMs);
-  punch::writeCheckInRow(*punch, {host.clockSql()});
+  try {
+    punch::writeCheckInRow(*punch, {host.clockSql()});
+    FCheckInRefusalReported = false;
+  } catch (const th::db::DbError& e) {
+    if (e.kind() != th::db::DbError::Kind::Refused) throw;
+    // Refused again at once if tried again (a trigger, a database rule): the next tick tries, and an
+    // operator is told once, as the punch screen's check-in does.
+    host.LogEventQuiet(std::string("[TOV] Check-In Statement Refused: ") + e.what());
+    if (!FCheckInRefusalReported) {
+      FCheckInRefusalReported = true;
+      host.ExceptionWarning("CheckIn", host.FClockState + ": Check-In Statement Refused: " + e.what());
+    }
+  }
 }

@@ -284,6 +284,40 @@ void refreshIdleSummary(TEmployee& e, const host::StageLog& log) {
   summary.setTag(h.FDefaultPaths.empty() ? 0 : 1);
 }
 
+// A check-in statement the database refuses for itself (a configuration row it cannot read, a
+// trigger refusing the check-in's rows) would be refused again at once: it ends only its own step,
+// and the check-in goes on. Its tag and text are added to `refused`.
+using Refusals = std::vector<std::pair<std::string, std::string>>;
+template <class Step>
+void unlessRefused(const host::StageLog& log, Refusals& refused, Step&& step) {
+  try {
+    step();
+  } catch (const th::db::DbError& ex) {
+    if (ex.kind() != th::db::DbError::Kind::Refused) throw;
+    const std::string what = ex.what();
+    log("...Check-In Statement Refused: " + what);
+    refused.emplace_back(what.substr(0, what.find(':')), what);
+  }
+}
+
+// Each refusal once as a warning, while it lasts: it is configuration or a database rule an operator
+// must see to, not a fault of the terminal, so it neither resets the screen nor ends the program.
+void reportRefusals(TEmployee& e, const Refusals& refused) {
+  if (refused.empty()) {
+    e.FCheckInRefusalsReported.clear();
+    return;
+  }
+  std::string unreported;
+  auto& said = e.FCheckInRefusalsReported;
+  for (const auto& [tag, what] : refused) {
+    if (std::find(said.begin(), said.end(), tag) != said.end()) continue;
+    said.push_back(tag);
+    unreported += (unreported.empty() ? "" : "; ") + what;
+  }
+  TTHMain& h = *THMain;
+  if (!unreported.empty()) h.ExceptionWarning("CheckIn", h.FClockState + ": Check-In Statement Refused: " + unreported);
+}
+
 }  // namespace
 
 void TEmployee::TimerCheckinTimer() {
@@ -323,8 +357,9 @@ void TEmployee::TimerCheckinTimer() {
   } rearm{*this, h.FCheckInMinutes * 60000};
   const host::StageLog log{h, true};
 
+  Refusals refused;
   log("Refresh Buzzer Schedule...");
-  refreshBells(*this, log);
+  unlessRefused(log, refused, [&] { refreshBells(*this, log); });
   if (postponedForWorker(*this, log)) {
     rearm.ms = kPostponeMs;
     return;
@@ -340,14 +375,15 @@ void TEmployee::TimerCheckinTimer() {
   fillCheckInSensors(*this, log);
   fillCheckInMachine(*this);
   log("...Resident Memory: " + std::to_string(std::lround(th::sys::residentMegabytes())) + " MB");
-  writeCheckInRows(*this, log, numberBefore);
-  {
+  unlessRefused(log, refused, [&] { writeCheckInRows(*this, log, numberBefore); });
+  unlessRefused(log, refused, [&] {
     std::lock_guard<std::recursive_mutex> lock(DrawLock);
     host::reviewServerTime(log, "ERR-M06");
-  }
-  checkForUpdate(*this, log);
-  host::readAttendanceOption(log, AttendanceOption, "ERR-M08");
-  refreshIdleSummary(*this, log);
+  });
+  unlessRefused(log, refused, [&] { checkForUpdate(*this, log); });
+  unlessRefused(log, refused, [&] { host::readAttendanceOption(log, AttendanceOption, "ERR-M08"); });
+  unlessRefused(log, refused, [&] { refreshIdleSummary(*this, log); });
+  reportRefusals(*this, refused);
 
   h.ClockDatabase.disconnect();
   // A worker may have begun a dialogue while the check-in waited for the database: the screen is

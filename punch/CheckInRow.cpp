@@ -40,17 +40,21 @@ void writeCheckInRow(TEmployee& e, const std::vector<std::string>& clocks,
   const auto say = [&step](const char* text) {
     if (step) step(text);
   };
+  // One transaction: an end or a refusal between the delete and the insert would leave the terminal
+  // without its current row.
+  std::vector<TTHMain::Statement> statements;
   say("Adding CheckIn To Tallyhorn Log");
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_LOG");
-  h.RunQuery("ERR-M03", row, RunType::Execute);
+  statements.push_back(TTHMain::statement("ERR-M03", row));
   say("Deleting CheckIn From Tallyhorn Current");
   for (const std::string& clock : clocks) {
     e.CheckInCurrentDelete.setLine(TEmployee::CheckInCurrentDelete_Clock, clock);
-    h.RunQuery("ERR-M04", e.CheckInCurrentDelete, RunType::Execute);
+    statements.push_back(TTHMain::statement("ERR-M04", e.CheckInCurrentDelete));
   }
   say("Adding CheckIn To Tallyhorn Current");
   row.setLine(TEmployee::CheckInRow_Table, "INSERT INTO KWX2.TALLYHORN_CURRENT");
-  h.RunQuery("ERR-M05", row, RunType::Execute);
+  statements.push_back(TTHMain::statement("ERR-M05", row));
+  h.RunTogether(statements);
 }
 
 }  // namespace punch

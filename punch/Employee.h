@@ -503,6 +503,9 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   bool FBellFaultReported = false;  // a bell that cannot ring is reported once per start
   bool FCheckingIn = false;
   bool FUpgradeNotInstalledSaid = false;  // an upgrade the terminal already ended for is told once per start
+  // The check-in's refused statements reported so far (by error tag), forgotten after a check-in
+  // that none was refused in: a refusal that lasts is reported once.
+  std::vector<std::string> FCheckInRefusalsReported;
   void showNextBell();
 
  private:

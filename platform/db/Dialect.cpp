@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -28,6 +30,8 @@
 #include <vector>
 
 #include "platform/db/DateText.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Embedded.h"
 #include "platform/db/Types.h"
 #include "platform/sys/Text.h"
 
@@ -988,6 +992,162 @@ BoundDb2 translateDb2Bound(const std::string& sql, const std::function<LocalTime
     b.sql += shape->text[k + 1];
   }
   return b;
+}
+
+namespace {
+
+// The columns of each table of the embedded schema, in order, with the width of a text column
+// (CHAR(n), VARCHAR(n): n bytes; 0 for the others). The embedded schema's widths are DB2's.
+struct TableColumns {
+  std::vector<std::string> names;
+  std::vector<int> widths;
+  int width(const std::string& column) const {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == column) return widths[i];
+    return 0;
+  }
+};
+
+const std::unordered_map<std::string, TableColumns>& schemaTables() {
+  static const std::unordered_map<std::string, TableColumns> tables = [] {
+    std::unordered_map<std::string, TableColumns> out;
+    for (const SchemaFile& f : schemaFiles()) {
+      const std::string sql = th::text::upper(schemaSql(f.schema));
+      size_t at = 0;
+      while ((at = sql.find("CREATE TABLE ", at)) != std::string::npos) {
+        const size_t nameEnd = sql.find_first_of(" (", at + 13);
+        const size_t bodyEnd = sql.find("\n);", at);
+        if (nameEnd == std::string::npos || bodyEnd == std::string::npos) break;
+        TableColumns& t = out[std::string(f.schema) + "." + sql.substr(at + 13, nameEnd - at - 13)];
+        size_t line = sql.find('\n', nameEnd);
+        while (line != std::string::npos && line < bodyEnd) {
+          const size_t next = sql.find('\n', line + 1);
+          const std::string text = th::text::trim(sql.substr(line + 1, next - line - 1));
+          line = next;
+          const size_t blank = text.find(' ');
+          if (blank == std::string::npos || text.rfind("PRIMARY KEY", 0) == 0 || text.rfind("--", 0) == 0) continue;
+          const std::string type = text.substr(blank + 1);
+          int width = 0;
+          for (const char* kind : {"VARCHAR(", "CHAR("})
+            if (type.rfind(kind, 0) == 0) width = std::atoi(type.c_str() + std::strlen(kind));
+          t.names.push_back(text.substr(0, blank));
+          t.widths.push_back(width);
+        }
+        at = bodyEnd;
+      }
+    }
+    return out;
+  }();
+  return tables;
+}
+
+// A quoted text literal cut to `width` bytes of its value, never inside a character.
+std::string cutLiteral(const std::string& quoted, int width) {
+  std::string v;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    v += quoted[i];
+    if (quoted[i] == '\'') ++i;
+  }
+  if (static_cast<int>(v.size()) <= width) return quoted;
+  size_t end = static_cast<size_t>(width);
+  while (end > 0 && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) --end;
+  return quote(v.substr(0, end));
+}
+
+}  // namespace
+
+std::string fitTextsToColumns(const std::string& sql) {
+  if (sql.find('\'') == std::string::npos) return sql;
+  struct Tok {
+    Lex lex;
+    size_t at, end;
+  };
+  std::vector<Tok> toks;  // the significant tokens
+  try {
+    for (size_t i = 0; i < sql.size();) {
+      Lex lex;
+      const size_t j = lexToken(sql, i, lex);
+      if (lex != Lex::Space && lex != Lex::Comment) toks.push_back({lex, i, j});
+      i = j;
+    }
+  } catch (const DbError&) {
+    return sql;  // not a statement to read: the database says what is wrong with it
+  }
+  const auto text = [&](size_t k) { return k < toks.size() ? sql.substr(toks[k].at, toks[k].end - toks[k].at) : ""; };
+  const auto up = [&](size_t k) { return th::text::upper(text(k)); };
+  const auto is = [&](size_t k, const char* t) { return k < toks.size() && up(k) == t; };
+
+  size_t k = 0;
+  const bool insert = is(0, "INSERT") && is(1, "INTO");
+  if (!insert && !is(0, "UPDATE")) return sql;
+  k = insert ? 2 : 1;
+  std::string table = up(k++);
+  if (is(k, ".")) {
+    table += "." + up(k + 1);
+    k += 2;
+  }
+  const auto found = schemaTables().find(table);
+  if (found == schemaTables().end()) return sql;
+  const TableColumns& columns = found->second;
+
+  std::vector<std::pair<size_t, int>> cuts;  // token, width
+  // A value that is one text literal alone is cut to its column.
+  const auto value = [&](size_t first, size_t end, const std::string& column) {
+    const int width = columns.width(column);
+    if (width > 0 && end == first + 1 && toks[first].lex == Lex::String && sql[toks[first].at] == '\'')
+      cuts.emplace_back(first, width);
+  };
+  if (insert) {
+    std::vector<std::string> names = columns.names;
+    if (is(k, "(")) {
+      names.clear();
+      for (++k; k < toks.size() && !is(k, ")"); ++k)
+        if (!is(k, ",")) names.push_back(up(k));
+      ++k;
+    }
+    if (!is(k, "VALUES")) return sql;
+    ++k;
+    while (is(k, "(")) {
+      size_t column = 0, first = ++k;
+      for (int depth = 1; k < toks.size() && depth > 0; ++k) {
+        if (is(k, "(")) ++depth;
+        if (is(k, ")")) --depth;
+        if (depth == 0 || (depth == 1 && is(k, ","))) {
+          if (column < names.size()) value(first, k, names[column]);
+          ++column;
+          first = k + 1;
+        }
+      }
+      if (!is(k, ",")) break;
+      ++k;
+    }
+  } else {
+    if (!is(k, "SET")) return sql;
+    ++k;
+    int depth = 0;
+    while (k + 1 < toks.size() && is(k + 1, "=")) {
+      const std::string column = up(k);
+      size_t first = k += 2;
+      for (; k < toks.size(); ++k) {
+        if (is(k, "(")) ++depth;
+        if (is(k, ")")) --depth;
+        if (depth == 0 && (is(k, ",") || is(k, "WHERE"))) break;
+      }
+      value(first, k, column);
+      if (!is(k, ",")) break;
+      ++k;
+    }
+  }
+  if (cuts.empty()) return sql;
+  std::string out;
+  size_t from = 0;
+  for (const auto& [tok, width] : cuts) {
+    out.append(sql, from, toks[tok].at - from);
+    out += cutLiteral(text(tok), width);
+    from = toks[tok].end;
+  }
+  out.append(sql, from, std::string::npos);
+  return out;
 }
 
 }  // namespace th::db

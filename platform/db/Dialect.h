@@ -30,4 +30,10 @@ struct BoundDb2 {
 };
 BoundDb2 translateDb2Bound(const std::string& sql, const std::function<LocalTime()>& now);
 
+// The statement with every text it writes cut to its column's width (INSERT ... VALUES and
+// UPDATE ... SET of a table of the embedded schema, whose widths are DB2's): a text over the width
+// is refused by DB2 (SQLSTATE 22001), and a terminal's row is worth more than a name's tail. A value
+// that is one text literal is cut, to whole characters; every other statement is as it stands.
+std::string fitTextsToColumns(const std::string& sql);
+
 }  // namespace th::db

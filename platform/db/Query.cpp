@@ -7,6 +7,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DateText.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Driver.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Form.h"
@@ -346,7 +347,8 @@ void Query::close() {
 std::int64_t Query::execute() {
   close();
   Database& db = database();
-  std::string text = sql();
+  // Whichever driver: the widths are DB2's.
+  std::string text = fitTextsToColumns(sql());
   trace("execute " + name() + ": " + text);
   try {
     return db.connection().run(text, {}, false).rowsAffected;

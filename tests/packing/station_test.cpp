@@ -337,6 +337,24 @@ TEST(GradingStation, ChecksInWithItsOwnValuesAndEndsTheProgramOnTheSeventhIdleTi
   EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 102 AND PARAM1 = 'DEMO'"), "12");
 }
 
+// A trigger refusing the check-in's rows: the station is told once, grades on and tries at every tick.
+TEST(GradingStation, ACheckInRowTheDatabaseRefusesIsOneWarning) {
+  GradingTerminal t("1");
+  t.open();
+  t.sql("CREATE TRIGGER KWX2.REFUSE_LOG BEFORE INSERT ON TALLYHORN_LOG WHEN NEW.CLOCK = 102 BEGIN "
+        "SELECT RAISE(ABORT, 'maintenance'); END");
+  const size_t before = t.reports().size();
+  t.pass(3 * 60000);
+  EXPECT_EQ(t.logCount("[TOV] Check-In Statement Refused: ERR-M03: "), 3);
+  ASSERT_TRUE(t.waitForReports(before + 1));
+  EXPECT_EQ(t.reports().size(), before + 1);
+  EXPECT_FALSE(t.reports().back().countsTowardsEnd);
+  EXPECT_FALSE(t.terminationRequested());
+  t.weighCase(5.1);
+  EXPECT_EQ(t.cases().size(), 1u);
+  EXPECT_NE(TOV, nullptr);
+}
+
 // The station and the punch screen write the terminal's check-in row each with values of its own;
 // the columns one of them leaves alone keep what the other wrote last.
 TEST(GradingStation, TheStationsCheckInRowHasItsOwnValuesBesideThePunchScreens) {

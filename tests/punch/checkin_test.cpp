@@ -171,6 +171,116 @@ TEST(CheckIn, ACheckInAskedForWhileOneWaitsReturnsAtOnce) {
   EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 2);
 }
 
+// A check-in statement the database refuses for itself (an operator's row it cannot read, a trigger
+// refusing the check-in's rows) is one warning while it lasts: the check-in's time moves on, the next
+// interval tries again, and the terminal takes punches all along.
+TEST(CheckIn, AStatementTheDatabaseRefusesIsOneWarningAndTheNextIntervalTriesAgain) {
+  struct Case {
+    const char* what;
+    const char* refuse;
+    const char* mend;
+    const char* tag;
+  };
+  for (const Case& k :
+       {Case{"an attendance row that is no number", "UPDATE KWX2.LUTS SET RESPONSE = 'two' WHERE GROUPTYPE = 33",
+             "UPDATE KWX2.LUTS SET RESPONSE = '1' WHERE GROUPTYPE = 33", "ERR-M08"},
+        Case{"a trigger refusing the log's rows",
+             "CREATE TRIGGER KWX2.REFUSE_LOG BEFORE INSERT ON TALLYHORN_LOG BEGIN SELECT RAISE(ABORT, 'maintenance'); END",
+             "DROP TRIGGER KWX2.REFUSE_LOG", "ERR-M03"}}) {
+    SCOPED_TRACE(k.what);
+    CheckInTerminal c;
+    c->sql(k.refuse);
+    const std::string logRows = "SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG WHERE CLOCK = 101";
+    const int rowsBefore = std::stoi(c->value(logRows));
+    const th::SystemTime launched = th::clock().now();
+    c->start();
+    TEmployee& e = c->e();
+    EXPECT_TRUE(c->logHas(std::string("[CHK] ...Check-In Statement Refused: ") + k.tag + ": "));
+    EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 1);
+    EXPECT_GE(c->host().FLastCheckIn, launched) << "the check-in's time moved on";
+    EXPECT_EQ(e.TimerCheckin.interval(), 600000);
+    ASSERT_TRUE(c->waitForReports(1));
+    EXPECT_EQ(c->reports()[0].message.rfind(std::string("NORMAL: Check-In Statement Refused: ") + k.tag, 0), 0u)
+        << c->reports()[0].message;
+    EXPECT_FALSE(c->reports()[0].countsTowardsEnd);
+    // The statements beside the refused one ran.
+    EXPECT_TRUE(c->logHas("[CHK] ...Next Buzzer: "));
+    EXPECT_TRUE(c->logHas("[CHK] Installed Version Is Current"));
+
+    // A worker punches meanwhile; two intervals on, the check-in has tried twice more, unreported.
+    const std::string punches = "SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE = 1001";
+    const std::string punchesBefore = c->value(punches);
+    c->typeDigits("1001" "110" "126" "3" "007");
+    c->pass(2 * 600000);
+    EXPECT_EQ(c->value(punches), std::to_string(std::stoi(punchesBefore) + 1));
+    EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 3);
+    EXPECT_EQ(c->logCount(std::string("[CHK] ...Check-In Statement Refused: ") + k.tag), 3);
+    EXPECT_EQ(c->reports().size(), 1u);
+    EXPECT_FALSE(c->terminationRequested());
+    EXPECT_FALSE(th::app().terminated());
+
+    // Mended: the next check-in goes through; a refusal after that is reported again.
+    c->sql(k.mend);
+    c->pass(600000);
+    EXPECT_EQ(c->logCount("[CHK] TimerCheckIn Complete"), 4);
+    EXPECT_EQ(c->logCount("[CHK] ...Check-In Statement Refused: "), 3);
+    EXPECT_EQ(std::stoi(c->value(logRows)), rowsBefore + (std::string(k.tag) == "ERR-M03" ? 1 : 4));
+    c->sql(k.refuse);
+    c.forceCheckIn();
+    ASSERT_TRUE(c->waitForReports(2));
+    EXPECT_FALSE(c->terminationRequested());
+  }
+}
+
+// Every text the terminal writes is cut to its column's width (DB2 refuses a longer one; a trigger
+// stands in for that rule here): a kiosk's long host and domain names still give it its rows.
+TEST(CheckIn, LongHostAndDomainNamesAreCutToTheirColumns) {
+  CheckInTerminal c({"101", "DEMO", "DESKTOP"});
+  for (const char* table : {"TALLYHORN_LOG", "TALLYHORN_CURRENT"})
+    c->sql(std::string("CREATE TRIGGER KWX2.WIDTH_") + table + " BEFORE INSERT ON " + table +
+           " WHEN length(NEW.NETNAME) > 30 OR length(NEW.WORKGROUP) > 30 BEGIN SELECT RAISE(ABORT, "
+           "'SQLSTATE 22001: value too long'); END");
+  c.machine.computer = "kiosk-packing-hall-north-line-seven-east";  // 40 characters
+  c.machine.domain = std::string(64, 'd');
+  c->start();
+  EXPECT_EQ(c.current("NETNAME, WORKGROUP"),
+            (std::vector<std::string>{"kiosk-packing-hall-north-line-|" + std::string(30, 'd')}));
+  EXPECT_FALSE(c->logHas("Statement Refused"));
+  EXPECT_EQ(c->host().ComputerLabel.caption(), "kiosk-packing-hall-north-line-seven-east") << "shown whole";
+  EXPECT_TRUE(c->reports().empty());
+}
+
+// The log's row, the delete and the insert of the current row take effect together: the program
+// ending, or a refusal, between them leaves the terminal its current row.
+TEST(CheckIn, TheRowsOfACheckInAreWrittenTogetherOrNotAtAll) {
+  const std::string currentRow = "SELECT LOGSTAMP FROM KWX2.TALLYHORN_CURRENT WHERE CLOCK = 101";
+  {
+    FailingDriver db;
+    CheckInTerminal c;
+    c->start();
+    const std::string written = c->value(currentRow);
+    ASSERT_FALSE(written.empty());
+    const std::string logRows = c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG");
+    c->pass(60000);
+    db.killAt("INSERT INTO KWX2.TALLYHORN_CURRENT");
+    c->host().FLastCheckIn = th::clock().now() - std::chrono::hours(24);
+    EXPECT_THROW(c->e().TimerCheckinTimer(), FailingDriver::Killed);
+    db.heal();
+    EXPECT_EQ(c->value(currentRow), written) << "the terminal keeps its current row";
+    EXPECT_EQ(c->value("SELECT COUNT(*) FROM KWX2.TALLYHORN_LOG"), logRows);
+  }
+  CheckInTerminal c;
+  c->start();
+  const std::string written = c->value(currentRow);
+  c->sql("CREATE TRIGGER KWX2.REFUSE_CURRENT BEFORE INSERT ON TALLYHORN_CURRENT BEGIN SELECT RAISE(ABORT, "
+         "'maintenance'); END");
+  c->pass(60000);
+  c.forceCheckIn();
+  EXPECT_TRUE(c->logHas("[CHK] ...Check-In Statement Refused: ERR-M05: "));
+  EXPECT_EQ(c->value(currentRow), written);
+  EXPECT_FALSE(c->terminationRequested());
+}
+
 TEST(CheckIn, BellTableRingsEachBellOnceOnTheDigitalOutput) {
   CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 06:30:00");
   c->sql("DELETE FROM KWX2.SHIFTBELLSDETAIL");
@@ -473,6 +583,37 @@ TEST(SecondsTimer, RestartAndRebootWindows) {
       EXPECT_EQ(c->e().txtStatus.caption(), "System Restarting");
     } else if (k.ends) {
       EXPECT_EQ(c->e().txtStatus.caption(), "Quick Restart");
+    }
+  }
+}
+
+// The restart-times row as an operator writes it (a trailing blank, a one-digit hour; one time is
+// both) is met by the seconds timer; a row it cannot read is warned of and switches both off.
+TEST(SecondsTimer, TheRestartTimesRowAsAnOperatorWritesIt) {
+  struct Case {
+    const char* row;
+    bool ends;
+    bool reboots;
+  };
+  for (const Case& k : {Case{"2:00 3:05 ", true, false}, Case{"3:05 ", true, true}, Case{"03:05 - 3:05", true, true},
+                        Case{"02:00-13:00 ", false, false}, Case{"25:00 3:05", false, false},
+                        Case{"0305 1300", false, false}}) {
+    SCOPED_TRACE(std::string("[") + k.row + "]");
+    CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 03:04:50");
+    c->mergeSettings({{"power", {{"reboot", {"/usr/bin/systemctl", "reboot"}}}}});
+    c->sql(std::string("UPDATE KWX2.LUTS SET RESPONSE = '") + k.row + "' WHERE GROUPTYPE = 29 AND LOOKUP = 101");
+    c->host().runStage(240);  // as the start-up reads the row
+    c->start();
+    c->pass(20000);
+    EXPECT_EQ(th::app().terminated(), k.ends);
+    EXPECT_EQ(!c.processes.started.empty(), k.reboots);
+    const bool readable = k.ends || std::string(k.row).find("13:00") != std::string::npos;
+    EXPECT_EQ(c->logHas(std::string("Restart Times Not Readable: [") + k.row + "]"), !readable);
+    if (!readable) {
+      ASSERT_TRUE(c->waitForReports(1));
+      EXPECT_NE(c->reports()[0].message.find("Restart Times NOT READABLE"), std::string::npos);
+      EXPECT_FALSE(c->reports()[0].countsTowardsEnd);
+      EXPECT_EQ(c->host().RestartTime.caption(), "00:00");
     }
   }
 }

@@ -133,7 +133,7 @@ TEST(WorkerKeys, AKeyTypedWhileTheIdentificationRetriesNeverResetsIt) {
 }
 
 // Worker 1001 types while a check-in waits for a locked database and reaches his activity list: the
-// check-in's end leaves his screen as it is.
+// check-in's end leaves his screen as it is, his name line back once the countdown is over.
 TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited) {
   FailingDriver db;
   PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
@@ -142,16 +142,20 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
   db.failWhen("INSERT INTO KWX2.TALLYHORN_LOG", 1, "database is locked");
   startCheckIn(t);
   punch::Mode dialogue{};
+  std::string nameLine;
   Later typed(2000, [&] {
     t.typeDigits("1001");
     dialogue = e.mode();
+    nameLine = e.txtStatus.caption();
   });
   t.pass(30000);
   ASSERT_EQ(t.logCount("[CHK] TimerCheckIn Complete"), 2);
   ASSERT_NE(dialogue, mode::Employee);
   EXPECT_EQ(e.mode(), dialogue) << "the worker's dialogue stays";
-  // The status line says what the retried statement said last, never the idle screen's text.
-  EXPECT_NE(e.txtStatus.caption(), t.host().txt(Txt::SystemNormal));
+  // The countdown and "Connection Re-established" covered his name line only while they were said.
+  EXPECT_TRUE(t.logHas("Connection Re-established"));
+  EXPECT_NE(nameLine, t.host().txt(Txt::SystemNormal));
+  EXPECT_EQ(e.txtStatus.caption(), nameLine);
   EXPECT_TRUE(t.reports().empty());
 }
 

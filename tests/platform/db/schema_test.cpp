@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "DbFixture.h"
+#include "platform/db/Dialect.h"
 
 using namespace th;
 
@@ -132,6 +133,50 @@ TEST_F(SchemaTest, DemoSiteAnswersTheStartUpLookups) {
                    "LEFT OUTER JOIN KWX2.TEAM ON KWX2.TEAM.TEAM = KWX2.EMPLOYEETEAM_V_CURRENT.TEAM) "
                    "LEFT OUTER JOIN KWX2.PHASE ON KWX2.WORKDATA.PHASE = KWX2.PHASE.PHASE"),
             "0");
+}
+
+}  // namespace
+
+namespace {
+
+// Every text a statement writes is cut to its column's width in the schema, whichever way the
+// statement names its columns; what is no plain text value, or no write, stays as written.
+TEST(ColumnWidths, TextsAreCutToTheirColumnsBeforeTheyAreWritten) {
+  const std::string a40(40, 'a'), a30(30, 'a'), a29(29, 'a');
+  struct Case {
+    std::string sql, want;
+  };
+  const Case cases[] = {
+      {"INSERT INTO KWX2.TALLYHORN_LOG\n(CLOCK, NETNAME, WORKGROUP)\nVALUES(101,\n'" + a40 + "', 'short')",
+       "INSERT INTO KWX2.TALLYHORN_LOG\n(CLOCK, NETNAME, WORKGROUP)\nVALUES(101,\n'" + a30 + "', 'short')"},
+      // Positional: the schema's order (USERNAME VARCHAR(30) first).
+      {"INSERT INTO VANTRELL.MODLOG VALUES('" + a40 + "', CURRENT TIMESTAMP, 1, 'Open', 'QZ', 0)",
+       "INSERT INTO VANTRELL.MODLOG VALUES('" + a30 + "', CURRENT TIMESTAMP, 1, 'Open', 'QZ', 0)"},
+      // A doubled quote is one character; a character is never split.
+      {"insert into vantrell.modlog values('" + a29 + "''s tail', null, 1, 'x', 'y', 0)",
+       "insert into vantrell.modlog values('" + a29 + "''', null, 1, 'x', 'y', 0)"},
+      {"INSERT INTO VANTRELL.MODLOG VALUES('" + a29 + "\xc3\xa9', NULL, 1, 'x', 'y', 0)",
+       "INSERT INTO VANTRELL.MODLOG VALUES('" + a29 + "', NULL, 1, 'x', 'y', 0)"},
+      // Every row of a many-row insert; a value made in SQL is the database's to judge.
+      {"INSERT INTO KWX2.WORKDATA_CURRENT (EMPLOYEE, MODIFIER) VALUES (1, 'CLOCK+F+LONG'), (2, 'A' || 'BCDEFGHIJKL')",
+       "INSERT INTO KWX2.WORKDATA_CURRENT (EMPLOYEE, MODIFIER) VALUES (1, 'CLOCK+F+LO'), (2, 'A' || 'BCDEFGHIJKL')"},
+      {"UPDATE KWX2.WORKDATA SET PATH=126, MODIFIED=CURRENT TIMESTAMP,MODIFIER='supervisor.north' WHERE MODIFIER='x'",
+       "UPDATE KWX2.WORKDATA SET PATH=126, MODIFIED=CURRENT TIMESTAMP,MODIFIER='supervisor' WHERE MODIFIER='x'"},
+      {"SELECT '" + a40 + "' FROM KWX2.TALLYHORN_LOG", "SELECT '" + a40 + "' FROM KWX2.TALLYHORN_LOG"},
+      {"INSERT INTO SOMEWHERE.ELSE VALUES('" + a40 + "')", "INSERT INTO SOMEWHERE.ELSE VALUES('" + a40 + "')"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(db::fitTextsToColumns(c.sql), c.want) << c.sql;
+}
+
+class ColumnWidthsOnTheDatabase : public test::DbFixture {};
+
+// DB2 refuses a text over its column's width (a trigger stands in for that rule here): the statement
+// the terminal executes is cut first.
+TEST_F(ColumnWidthsOnTheDatabase, AnExecutedInsertFitsItsColumns) {
+  exec("CREATE TRIGGER KWX2.WIDTH BEFORE INSERT ON TALLYHORN_CURRENT WHEN length(NEW.NETNAME) > 30 BEGIN "
+       "SELECT RAISE(ABORT, 'SQLSTATE 22001'); END");
+  exec("INSERT INTO KWX2.TALLYHORN_CURRENT (CLOCK, NETNAME) VALUES (101, '" + std::string(64, 'n') + "')");
+  EXPECT_EQ(scalar("SELECT NETNAME FROM KWX2.TALLYHORN_CURRENT WHERE CLOCK = 101"), std::string(30, 'n'));
 }
 
 }  // namespace
