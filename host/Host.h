@@ -49,7 +49,7 @@ th::Form* frontFormShowing();
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {
   th::Timer* inactivityTimer = nullptr;         // paused while a query runs
-  th::Label* statusLabel = nullptr;             // txtStatus
+  std::function<void(const std::string&)> showStatus;  // a text on the status line (txtStatus)
   th::Memo* debugMemo = nullptr;                // Memo1
   std::function<void()> resetTallyhorn;         // back to idle
 };
@@ -86,6 +86,10 @@ class TTHMain : public th::Form {
   // itself fails at once (a DbError of kind Refused naming errorTxt); once the end is asked for, or
   // the front view that made the call was left, the call gives up (th::WaitGivenUp).
   void RunQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
+  // Runs the query once, for what must not wait on the database (the thank-you of a punch the
+  // journal holds): no retry, no countdown, no report; false when it failed (logged quietly, the
+  // query closed).
+  bool TryQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
   void ConfigureConnection();

@@ -140,6 +140,25 @@ void TTHMain::RunQuery(const std::string& errorTxt, th::db::Query& query, RunTyp
   LogEventDebug("RunQuery() Finished");
 }
 
+bool TTHMain::TryQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
+  th::app().giveUpIfEnding();
+  if (query.databaseName() != FDatabaseName) {
+    query.close();
+    query.setDatabaseName(FDatabaseName);
+  }
+  try {
+    if (!ClockDatabase.connected()) ClockDatabase.connect();
+    th::db::runQuery(query, runType);
+    return true;
+  } catch (const std::exception& e) {
+    th::app().giveUpIfEnding();
+    LogEventQuiet(errorTxt + ": Not Waited For: " + className(e) + ": " + e.what());
+    LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
+    query.close();
+    return false;
+  }
+}
+
 void TTHMain::ConfigureConnection() {
   ClockDatabase.disconnect();
   ClockDatabase.setLoginPrompt(false);

@@ -71,7 +71,7 @@ void TEmployee::loadChecklist() {
 
 void TEmployee::completeChecklist() {
   THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + ChooseChecklistDescription.caption() + "/" +
-                        BinDescription.caption() + " [" + entry.answerDigits + "]");
+                        entry.binName + " [" + entry.answerDigits + "]");
   PlayGoodTone();
   ProcessPunch();
 }
@@ -162,8 +162,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
-      entry.bin.clear();
-      entry.binDigits.clear();
+      entry.forgetBin();
       entry.checklist.reset();
       entry.checklistDigits.clear();
       entry.answerDigits.clear();

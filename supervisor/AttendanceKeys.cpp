@@ -260,7 +260,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
     else if (code[0] == '5') shorter = code.substr(0, 2);
     supervisor::menuTakesBack(e, shorter);
   } else {
-    e.txtStatus.setCaption(THMain->txt(Txt::SystemNormal));
+    e.showStatus(punch::Status::Normal);
   }
   if (!hideForm) return;
   e.show();

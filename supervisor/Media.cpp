@@ -157,7 +157,7 @@ void TTHMediaPlayer::Timer2Timer() {
       if (TEmployee* e = punchScreen()) {
         // The screen now waits for a key without a time limit.
         e->TimerInactivity.setEnabled(false);
-        e->txtStatus.setCaption("Playing Media File");
+        e->showStatusText("Playing Media File");
       }
       // The file's type is read, but no type starts a player.
       if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();
