@@ -119,6 +119,13 @@ class TTHMain : public th::Form {
   bool FSkipNetwork = false;
   bool FFingerprintExpected = false;
   bool FAutoProcessing = false;
+  // The special-features text: "Processing " on an autoprocessing clock, then the clock's features
+  // row; SpecialFeaturesLabel shows it (setSpecialFeatures sets both).
+  std::string FSpecialFeatures;
+  void setSpecialFeatures(const std::string& text) {
+    FSpecialFeatures = text;
+    SpecialFeaturesLabel.setCaption(text);
+  }
   int FCheckInMinutes = 10;
   th::SystemTime FLastCheckIn{};
   std::string FClockNumber;

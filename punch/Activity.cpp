@@ -264,7 +264,8 @@ void TEmployee::checklistRoute() {
   entry.checklistDigits = fieldText(lists, "SORTORDER");
   ChooseChecklist.setCaption(entry.checklistDigits);
   entry.checklist = fieldInt(lists, "SORTORDER", 0);
-  ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
+  entry.checklistName = fieldText(lists, "TEXTLANG");
+  ChooseChecklistDescription.setCaption(entry.checklistName);
   const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {
     hideForChecklist(*this);

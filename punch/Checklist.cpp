@@ -70,7 +70,7 @@ void TEmployee::loadChecklist() {
 }
 
 void TEmployee::completeChecklist() {
-  THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + ChooseChecklistDescription.caption() + "/" +
+  THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + entry.checklistName + "/" +
                         entry.binName + " [" + entry.answerDigits + "]");
   PlayGoodTone();
   ProcessPunch();
@@ -117,7 +117,8 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     return;
   }
   entry.checklist = std::stoll(number);
-  ChooseChecklistDescription.setCaption(lists.field("TEXTLANG").asString());
+  entry.checklistName = lists.field("TEXTLANG").asString();
+  ChooseChecklistDescription.setCaption(entry.checklistName);
   ChooseChecklistDescription.setVisible(true);
   ChooseChecklistDescription.invalidate();
   PlayGoodTone();

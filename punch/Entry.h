@@ -35,6 +35,7 @@ struct Entry {
   std::string skuItem;           // the chosen item's ITEMID
   std::optional<std::int64_t> checklist;  // the worker's checklist taken (its SORTORDER)
   std::string checklistDigits;   // its number as typed, or the only one offered as read
+  std::string checklistName;     // its name as its step showed it (TEXTLANG)
   std::string answerDigits;      // the checklist's answers typed, one digit a question
   std::string passwordDigits;    // a supervisor's password typed: compared in memory, never shown or logged
   th::SystemTime moment{};       // when the punch was made (set as it is recorded)

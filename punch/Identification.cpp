@@ -180,7 +180,7 @@ void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKe
 
 void TEmployee::openPackingStation() {
   TTHMain& host = *THMain;
-  const std::string features = host.SpecialFeaturesLabel.caption();
+  const std::string features = host.FSpecialFeatures;
   const auto secondsSinceStart = [] {
     const th::SystemTime now = th::clock().now();
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count();

@@ -27,6 +27,9 @@ struct ScreenState {
   // screen is up again nothing waits on the database (the idle summary is tried once, the check-in
   // left to its timer).
   bool punchHeld = false;
+  // The supervisor logged in (his VANTRELL_ACCOUNT, MenuUser shows it): his rights, his access-log
+  // rows and the path corrections he makes name him by it.
+  std::string supervisorAccount;
 };
 
 }  // namespace punch

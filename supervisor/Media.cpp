@@ -45,7 +45,7 @@ bool OpenTrainingMedia(const std::string& code) {
   e.PlayGoodTone();
 
   const auto now = th::clock().now();
-  host.LogAccess(e.MenuUser.caption(), "Training: " + response,
+  host.LogAccess(e.screenState.supervisorAccount, "Training: " + response,
                  std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
   TransactionStart = now;
   e.txtStatus.setTag(std::stoi(tail));
