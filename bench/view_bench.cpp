@@ -179,8 +179,8 @@ void BM_ViewOpenGradingStation(benchmark::State& state) {
   Views& v = views();
   v.back();
   v.key(th::vk::Return);  // out of the menu
-  const std::string features = THMain->SpecialFeaturesLabel.caption();
-  THMain->SpecialFeaturesLabel.setCaption("Velmacot TOV");
+  const std::string features = THMain->FSpecialFeatures;
+  THMain->setSpecialFeatures("Velmacot TOV");
   double cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -194,7 +194,7 @@ void BM_ViewOpenGradingStation(benchmark::State& state) {
     }
     closeGradingStation(v);
   }
-  THMain->SpecialFeaturesLabel.setCaption(features);
+  THMain->setSpecialFeatures(features);
   state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["resident_MB"] = th::sys::residentMegabytes();
 }
@@ -240,11 +240,11 @@ void BM_ViewsResidentMemory(benchmark::State& state) {
         }
       }
       v.key(th::vk::Return);  // out of the menu, to the idle screen's "*"
-      const std::string features = THMain->SpecialFeaturesLabel.caption();
-      THMain->SpecialFeaturesLabel.setCaption("Velmacot TOV");
+      const std::string features = THMain->FSpecialFeatures;
+      THMain->setSpecialFeatures("Velmacot TOV");
       openGradingStation(v);
       closeGradingStation(v);
-      THMain->SpecialFeaturesLabel.setCaption(features);
+      THMain->setSpecialFeatures(features);
       if (!v.toMenu()) {
         state.SkipWithError("the supervisor menu did not open again");
         return;

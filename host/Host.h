@@ -49,7 +49,7 @@ th::Form* frontFormShowing();
 // What the host needs of the punch screen, set by the punch screen when it is created.
 struct PunchScreenLink {
   th::Timer* inactivityTimer = nullptr;         // paused while a query runs
-  th::Label* statusLabel = nullptr;             // txtStatus
+  std::function<void(const std::string&)> showStatus;  // a text on the status line (txtStatus)
   th::Memo* debugMemo = nullptr;                // Memo1
   std::function<void()> resetTallyhorn;         // back to idle
 };
@@ -97,6 +97,10 @@ class TTHMain : public th::Form {
   };
   static Statement statement(const std::string& errorTxt, th::db::Query& query);
   void RunTogether(const std::vector<Statement>& statements);
+  // Runs the query once, for what must not wait on the database (the thank-you of a punch the
+  // journal holds): no retry, no countdown, no report; false when it failed (logged quietly, the
+  // query closed).
+  bool TryQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
   // The access-log row of something done at `at` (the terminal's clock) and held since: one try,
   // without the runner's retries; throws what the database said.
@@ -129,6 +133,13 @@ class TTHMain : public th::Form {
   bool FSkipNetwork = false;
   bool FFingerprintExpected = false;
   bool FAutoProcessing = false;
+  // The special-features text: "Processing " on an autoprocessing clock, then the clock's features
+  // row; SpecialFeaturesLabel shows it (setSpecialFeatures sets both).
+  std::string FSpecialFeatures;
+  void setSpecialFeatures(const std::string& text) {
+    FSpecialFeatures = text;
+    SpecialFeaturesLabel.setCaption(text);
+  }
   int FCheckInMinutes = 10;
   th::SystemTime FLastCheckIn{};
   std::string FClockNumber;

@@ -33,7 +33,7 @@ void TTHMain::LogEvent(const std::string& text) {
       cxMemo1.addLine("[" + host::lineNumberText(n) + "]  " + th::text::elapsedText(elapsed) + "  " + text);
     }
   } else if (FClockState == "NORMAL") {
-    if (showable(text) && PunchScreen.statusLabel) PunchScreen.statusLabel->setCaption(th::text::trim(text));
+    if (showable(text) && PunchScreen.showStatus) PunchScreen.showStatus(th::text::trim(text));
   }
   if (n == 1 || n == 150) host::removeOldDailyLogs(FClockNumber, now);
   host::appendLine(host::dailyLogPath(FClockNumber, now),

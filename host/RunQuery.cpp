@@ -205,6 +205,25 @@ void TTHMain::RunTogether(const std::vector<Statement>& statements) {
   if (!statements.empty()) runStatements(*this, statements, RunType::Execute);
 }
 
+bool TTHMain::TryQuery(const std::string& errorTxt, th::db::Query& query, RunType runType) {
+  th::app().giveUpIfEnding();
+  if (query.databaseName() != FDatabaseName) {
+    query.close();
+    query.setDatabaseName(FDatabaseName);
+  }
+  try {
+    if (!ClockDatabase.connected()) ClockDatabase.connect();
+    th::db::runQuery(query, runType);
+    return true;
+  } catch (const std::exception& e) {
+    th::app().giveUpIfEnding();
+    LogEventQuiet(errorTxt + ": Not Waited For: " + className(e) + ": " + e.what());
+    LogEventQuiet("FAILED QUERY:\n\n" + th::text::trim(query.sql()) + "\n");
+    query.close();
+    return false;
+  }
+}
+
 void TTHMain::ConfigureConnection() {
   ClockDatabase.disconnect();
   ClockDatabase.setLoginPrompt(false);

@@ -113,12 +113,9 @@ void stageAutoprocessing(TTHMain& h) {
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S21");
   th::Label& features = h.SpecialFeaturesLabel;
-  features.setTag(0);
-  if (!q.eof() && th::text::upper(th::text::trim(q.field("RESPONSE").asString())) == "YES") {
-    features.setCaption("Processing ");
-    features.setTag(1);
-  }
-  h.FAutoProcessing = features.tag() == 1;
+  h.FAutoProcessing = !q.eof() && th::text::upper(th::text::trim(q.field("RESPONSE").asString())) == "YES";
+  if (h.FAutoProcessing) h.setSpecialFeatures("Processing ");
+  features.setTag(h.FAutoProcessing ? 1 : 0);
   h.LogEvent(h.FAutoProcessing ? "Tallyhorn configured for autoprocessing" : "Tallyhorn not configured for autoprocessing");
 }
 

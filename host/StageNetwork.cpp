@@ -131,14 +131,15 @@ void discoverNetwork(const StageLog& log) {
 
     th::Label& domain = h.WorkgroupLabel;
     th::Label& computer = h.ComputerLabel;
+    const std::string computerName = th::sys::netParam(0, m);
     domain.setCaption(th::sys::netParam(1, m));
-    computer.setCaption(th::sys::netParam(0, m));
+    computer.setCaption(computerName);
     log("Domain Name: " + domain.caption());
-    log("Computer Name: " + computer.caption());
+    log("Computer Name: " + computerName);
 
     // The check-in renumbers only a clock whose number the name no longer gives: one still named
     // after its own number keeps the name and caption the start-up gave it.
-    auto number = clockNumberFromComputerName(computer.caption());
+    auto number = clockNumberFromComputerName(computerName);
     if (number && log.checkIn && *number == h.FClockNumber) number.reset();
     if (number) {
       log("OLD TALLYHORN NUMBER: " + h.FClockNumber);

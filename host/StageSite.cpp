@@ -22,8 +22,7 @@ void stageSpecialFeatures(TTHMain& h) {
   }
   const std::string features = q.field("RESPONSE").asString();
   h.LogEvent("...Special Features Found: " + th::text::forLog(features));
-  th::Label& extra = h.SpecialFeaturesLabel;
-  extra.setCaption(extra.caption() + features);
+  h.setSpecialFeatures(h.FSpecialFeatures + features);
 }
 
 void stageClockName(TTHMain& h) {
@@ -95,7 +94,8 @@ void stagePunchInScope(TTHMain& h) {
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S09");
   th::Label& scope = h.PunchInScopeLabel;
-  scope.setCaption("");
+  std::string shown;  // the phases in scope, as the label shows them
+  scope.setCaption(shown);
   // The scope text is a list of phase numbers: a phase is in scope when the list names it (12 does not
   // name 1 or 2). Entries that are not numbers are logged once and left out, as the punch screen does.
   std::set<std::string> logged;
@@ -108,11 +108,12 @@ void stagePunchInScope(TTHMain& h) {
     const int64_t phase = q.field("PHASE").asInteger();
     if (std::find(phases.begin(), phases.end(), phase) == phases.end()) continue;
     const std::string shortName = q.field("SHORTNAME").asString();
-    scope.setCaption(scope.caption() + shortName + " ");
+    shown += shortName + " ";
+    scope.setCaption(shown);
     h.LogEvent("...Tallyhorn Punch-In Scope: " + std::to_string(phase) + "/" + th::text::forLog(shortName) + "/" +
                th::text::forLog(q.field("longname").asString()));
   }
-  if (scope.caption().empty()) {
+  if (shown.empty()) {
     scope.setCaption("Unassigned");
     h.LogEvent("...Tallyhorn Punch-In Scope NOT CONFIGURED");
     q.close();
@@ -163,7 +164,7 @@ void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::stri
 void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.AttendanceOption, "ERR-S11"); }
 
 void stageScoopLine(TTHMain& h) {
-  if (h.SpecialFeaturesLabel.caption().find("PACK1") == std::string::npos) return;
+  if (h.FSpecialFeatures.find("PACK1") == std::string::npos) return;
   auto pause = [](int ms) { th::app().waitOrGiveUp(ms); };
   h.LogEventQuiet("");
   h.LogEvent("Loading Tallyhorn Special Functions.");

@@ -113,8 +113,8 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
   log("Time Synchronization Requested");
   const th::SystemTime localWholeSecond = std::chrono::floor<std::chrono::seconds>(local);
   const int64_t diff = std::chrono::duration_cast<milliseconds>(target - local).count();
-  skew.setCaption((target > localWholeSecond ? "+" : "-") + spanText(diff));
-  const std::string& shown = skew.caption();
+  const std::string shown = (target > localWholeSecond ? "+" : "-") + spanText(diff);
+  skew.setCaption(shown);
   if (shown.compare(shown.size() - 8, 8, "00:00:00") == 0) {
     skew.setCaption("Tallyhorn Time Matches Server Time");
     log(skew.caption());

@@ -188,13 +188,13 @@ void TTHMain::startLogs() {
 
   // 5. the sibling program's version
   LogEvent("Determining Vantrell Version...");
-  th::Label& version = VersionLabel;
-  version.setCaption(FVersion + " / " + siblingVersion());
-  std::string v = "0000" + version.caption();
+  const std::string versions = FVersion + " / " + siblingVersion();
+  VersionLabel.setCaption(versions);
+  std::string v = "0000" + versions;
   FVantrellVersion = v.substr(v.size() - 4);
-  LogMainEvents("[TALLYHORN/VANTRELL  ]  " + version.caption());
+  LogMainEvents("[TALLYHORN/VANTRELL  ]  " + versions);
   LogMainEvents(separator);
-  LogEvent("...Vantrell Version: v" + version.caption());
+  LogEvent("...Vantrell Version: v" + versions);
 }
 
 // Step 6: false (the program closes) when the parameters cannot start a terminal.

@@ -59,6 +59,8 @@ TPack::~TPack() {
 
 int TPack::roleActivity(int role) const { return FLine ? 800 + 10 * (FLine - 25) + role : 0; }
 
+th::Label& TPack::scaleLabel(int number) const { return component<th::Label>("Scale" + std::to_string(number)); }
+
 th::Label& TPack::history(int row, bool right) const {
   std::string name = "Scale5";
   name += static_cast<char>('b' + row);
@@ -114,6 +116,7 @@ void TPack::FormCreate() {
     s.label.setCaption(s.text);
     if (s.grey) s.label.setFontColor(Grey);
   }
+  FVarietyText = "No SKU";
   FScoops = {1, 2, 3};
   const std::array<th::Label*, 3> scoops{&Scoop1, &Scoop2, &Scoop3};
   for (std::size_t i = 0; i < scoops.size(); ++i) scoops[i]->setCaption("Scoop " + std::to_string(FScoops[i]));
@@ -168,7 +171,7 @@ void TPack::FormHide() {
 void TPack::Timer1Timer() {
   ShowTimer.setEnabled(false);
   TEmployee* punch = punchScreen();
-  txtClock.setCaption(punch ? punch->txtTallyworks.caption() : "");
+  txtClock.setCaption(punch && THMain ? THMain->FClockName : "");
   for (th::Label* l : {&txtTime, &txtClock, &User1, &User2, &User3, &User4, &User5, &Variety, &Targets, &ScoopStats,
                        &BoxStats, &SKUStats, &TotalStats, &TotalSKUStats, &Scoop1, &Scoop2, &Scoop3, &Scale1, &Scale2,
                        &Scale3, &Scale4, &Scale5, &Scale6, &StatHistory})
@@ -256,15 +259,15 @@ void TPack::handleKey(uint16_t key) {
     if (open) {
       FChoices = ChoicesToClose;
     } else {
-      Variety.setCaption("");
+      showVariety("");
       FChoices = ChoicesToOpen;
     }
   } else if ((key >= vk::digit(0) && key <= vk::digit(9)) || (key >= vk::numpad(0) && key <= vk::numpad(9))) {
     const int d = key >= vk::Numpad0 ? key - vk::Numpad0 : key - vk::Digit0;
     if (open) {
-      Variety.setCaption(Variety.caption() + std::to_string(d));
+      showVariety(FVarietyText + std::to_string(d));
     } else if (d <= 6) {
-      Variety.setCaption(std::to_string(d));
+      showVariety(std::to_string(d));
       FChoices = ChoicesToOpen;
     }
   } else if (key == vk::Add) {
@@ -291,7 +294,7 @@ void TPack::moveScoops(int by) {
 void TPack::stepChoices() {
   if (FChoices == ChoicesToOpen) slideChoicesIn();
   if (FChoices == ChoicesOpen) {
-    const std::string code = th::text::trim(Variety.caption());
+    const std::string code = th::text::trim(FVarietyText);
     if (code.size() == 3 && IsNumberText(code)) {
       try {
         SkuList.close();
@@ -330,9 +333,9 @@ void TPack::slideChoicesOut() {
     THMain->LogEventQuiet(std::string("[PCK] SKU list not read: ") + e.what());
   }
   if (FSku != 0 && SkuList.active() && locateSku(FSku)) {
-    Variety.setCaption(SkuList.field("SKUNAME").asString());
+    showVariety(SkuList.field("SKUNAME").asString());
   } else {
-    Variety.setCaption("No SKU");
+    showVariety("No SKU");
     Variety.setFontColor(Grey);
   }
 }
@@ -350,26 +353,27 @@ void TPack::actOnCode(const std::string& code) {
     const char* code;
     int number;
     th::Label& offset;
-    th::Label& scale;
   };
-  const Zero zeros[] = {{"001", 3, Offset3, Scale3}, {"002", 4, Offset4, Scale4}, {"003", 5, Offset5, Scale5},
-                        {"004", 1, Offset1, Scale1}, {"005", 2, Offset2, Scale2}, {"006", 6, Offset6, Scale6}};
+  const Zero zeros[] = {{"001", 3, Offset3}, {"002", 4, Offset4}, {"003", 5, Offset5},
+                        {"004", 1, Offset1}, {"005", 2, Offset2}, {"006", 6, Offset6}};
   for (const Zero& z : zeros)
     if (code == z.code) {
-      toggleOffset(z.number, z.offset, z.scale);
+      toggleOffset(z.number, z.offset);
       return;
     }
   long long n = 0;
   if (th::text::toWholeNumber(code, n)) showSku(static_cast<int>(n));
 }
 
-// The tare taken from what the scale shows; a reading that is no whole number counts as 0.
-void TPack::toggleOffset(int number, th::Label& offset, const th::Label& scale) {
+// The tare taken from what the scale shows (its value, not its label); a reading that is no whole
+// number counts as 0.
+void TPack::toggleOffset(int number, th::Label& offset) {
   int& kept = FTares[static_cast<std::size_t>(number - 1)];
+  const std::string& reading = scaleText(number);
   if (!offset.visible()) {
     long long tare = 0;
-    if (!th::text::toWholeNumber(scale.caption(), tare)) tare = 0;
-    offset.setCaption("Offset: " + scale.caption());
+    if (!th::text::toWholeNumber(reading, tare)) tare = 0;
+    offset.setCaption("Offset: " + reading);
     kept = static_cast<int>(tare);
     offset.setVisible(true);
   } else {
@@ -379,9 +383,19 @@ void TPack::toggleOffset(int number, th::Label& offset, const th::Label& scale) 
   }
 }
 
+void TPack::showVariety(const std::string& text) {
+  FVarietyText = text;
+  Variety.setCaption(text);
+}
+
+void TPack::showScale(int number, const std::string& text) {
+  FScaleTexts.at(static_cast<std::size_t>(number - 1)) = text;
+  scaleLabel(number).setCaption(text);
+}
+
 void TPack::showSku(int number) {
   if (!locateSku(number)) return;
-  Variety.setCaption(SkuList.field("SKUNAME").asString());
+  showVariety(SkuList.field("SKUNAME").asString());
   Variety.setFontColor(White);
   FSku = number;
   Targets.setCaption(decimalText(SkuList.field("SCALE5_MIN").asFloat()) + " - " +
@@ -418,11 +432,10 @@ void TPack::txtClockClick() {
     host.Scale1Value = 350 + random(300);
     host.Scale2Value = 350 + random(300);
     host.Scale6Value = 350 + random(300);
-    const std::pair<th::Label*, int> shown[] = {
-        {&Scale1, host.Scale1Value}, {&Scale2, host.Scale2Value}, {&Scale6, host.Scale6Value}};
-    for (auto [l, v] : shown) {
-      l->setCaption(std::to_string(v));
-      l->setFontColor(White);
+    const std::pair<int, int> shown[] = {{1, host.Scale1Value}, {2, host.Scale2Value}, {6, host.Scale6Value}};
+    for (auto [number, v] : shown) {
+      showScale(number, std::to_string(v));
+      scaleLabel(number).setFontColor(White);
     }
     FClicks = 0;
   } else {
@@ -441,7 +454,7 @@ void TPack::Label1Click() {
   TestString.setCaption("");
   FFeedRunning = false;
   TEmployee* punch = punchScreen();
-  txtClock.setCaption(punch ? punch->txtTallyworks.caption() : "");
+  txtClock.setCaption(punch && THMain ? THMain->FClockName : "");
 }
 
 void TPack::Scale3Click() { User1.setCaption("Testing"); }

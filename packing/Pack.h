@@ -53,6 +53,10 @@ class TPack : public th::Form {
   bool FFeedRunning = false;                 // the test feed makes up readings
   // The tare of an offset marker (Offset1 to Offset6); 0 while it is off.
   int tare(int offset) const { return FTares[static_cast<std::size_t>(offset - 1)]; }
+  // What scale `number` (1 to 6, as Scale1 to Scale6) shows, kept as the value its offset takes
+  // its tare from; the label shows it.
+  void showScale(int number, const std::string& text);
+  const std::string& scaleText(int number) const { return FScaleTexts[static_cast<std::size_t>(number - 1)]; }
 
   // --- components
   th::Label& User1 = component<th::Label>("User1");
@@ -111,7 +115,8 @@ class TPack : public th::Form {
   void slideChoicesIn();
   void slideChoicesOut();
   void actOnCode(const std::string& code);
-  void toggleOffset(int number, th::Label& offset, const th::Label& scale);
+  void toggleOffset(int number, th::Label& offset);
+  th::Label& scaleLabel(int number) const;  // Scale1 to Scale6
   void showSku(int number);
   bool locateSku(int number);
   void showOperator(th::Label& user, int role, const std::string& nobody);
@@ -123,6 +128,10 @@ class TPack : public th::Form {
   int FLine = 0;
   int FClicks = 0;
   std::array<int, 6> FTares{};
+  std::array<std::string, 6> FScaleTexts{"0", "0", "0", "0", "0", "0"};
+  // What Variety shows: the code typed into the open panel, or the SKU chosen.
+  std::string FVarietyText;
+  void showVariety(const std::string& text);
   std::mt19937 FRandom{std::random_device{}()};
 };
 

@@ -169,6 +169,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
     return;
   }
   entry.activity = std::stoll(number);
+  screenState.activityName = th::text::trim(fieldText(activities, "NAME"));
   h.LogEventQuiet("[ACT] Activity Number Found [" + number + " / " + fieldText(activities, "NAME") + "]");
   PlayGoodTone();
   static const char* alternatives[] = {"ALTLONGNAME", "ALTLONGNAME2", "ALTLONGNAME3"};
@@ -176,6 +177,7 @@ void TEmployee::sectionActivity(uint16_t& key, th::ShiftState shift) {
   std::string name;
   if (language >= 1 && language <= 3) name = fieldText(activities, alternatives[language - 1]);
   if (th::text::trim(name).empty()) name = fieldText(activities, "NAME");
+  entry.activityShown = name;
   ActivityDescription.setCaption(name);
   ActivityDescription.invalidate();
 
@@ -262,7 +264,8 @@ void TEmployee::checklistRoute() {
   entry.checklistDigits = fieldText(lists, "SORTORDER");
   ChooseChecklist.setCaption(entry.checklistDigits);
   entry.checklist = fieldInt(lists, "SORTORDER", 0);
-  ChooseChecklistDescription.setCaption(fieldText(lists, "TEXTLANG"));
+  entry.checklistName = fieldText(lists, "TEXTLANG");
+  ChooseChecklistDescription.setCaption(entry.checklistName);
   const std::string refnum = th::text::trim(fieldText(lists, "REFNUM"));
   if (refnum.empty() || refnum == "SIMPLE") {
     hideForChecklist(*this);

@@ -334,7 +334,7 @@ void TEmployee::SendPunchAlerts(const punch::Punch& punch) {
   p.name = text(activityRow, "NAME");
   p.path = "0" + th::sql::integer(punch.path);
   p.clock = h.FClockNumber;
-  p.terminal = txtTallyworks.caption();
+  p.terminal = h.FClockName;
   const std::string server = th::text::trim(text(AlertRelay, "RESPONSE"));
 
   FollowAlertMails();

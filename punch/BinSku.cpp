@@ -84,14 +84,16 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
     PlayBadTone();
     return;
   }
+  entry.binName.clear();
   if (checklist) {
     const std::string machine = fieldText(bins, "RESPONSE");
-    if (prefix == "ELEC") BinDescription.setCaption("E-Cart #" + bin);
-    if (prefix == "PICK") BinDescription.setCaption("P-Cart #" + bin);
-    if (prefix == "FORK") BinDescription.setCaption("Forklift: " + machine);
-    if (prefix == "PALL") BinDescription.setCaption("Pallet Jack: " + machine);
+    if (prefix == "ELEC") entry.binName = "E-Cart #" + bin;
+    if (prefix == "PICK") entry.binName = "P-Cart #" + bin;
+    if (prefix == "FORK") entry.binName = "Forklift: " + machine;
+    if (prefix == "PALL") entry.binName = "Pallet Jack: " + machine;
   }
   entry.bin = bin;
+  BinDescription.setCaption(entry.binName);
   showLabel(BinDescription);
   PlayGoodTone();
   stepAfterBinOrSku(activity, checklist);
@@ -102,6 +104,7 @@ void TEmployee::sectionBin(uint16_t& key, th::ShiftState shift) {
 void TEmployee::cancelBin() {
   TTHMain& h = *THMain;
   entry.bin.clear();
+  entry.binName.clear();
   if (!th::text::trim(entry.binDigits).empty()) {
     entry.binDigits.clear();
     clear(Bin);
@@ -210,6 +213,7 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
   if (ignoredKey(key)) return;
   if (isCancelKey(key)) {
     entry.sku.clear();
+    entry.skuItem.clear();
     const bool none = th::text::trim(entry.skuDigits).empty();
     entry.skuDigits.clear();
     if (none) {
@@ -266,7 +270,8 @@ void TEmployee::sectionSKU(uint16_t& key, th::ShiftState shift) {
 
   items.first();
   for (int i = 0; i < first + std::stoi(index); ++i) items.next();
-  SKUDescription.setCaption(fieldText(items, "ITEMID") + " - " + fieldText(items, "ITEMNAME"));
+  entry.skuItem = fieldText(items, "ITEMID");
+  SKUDescription.setCaption(entry.skuItem + " - " + fieldText(items, "ITEMNAME"));
   entry.sku = entry.skuDigits;
   showLabel(SKUDescription);
   PlayGoodTone();

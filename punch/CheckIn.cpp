@@ -128,7 +128,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
 bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   int& postponed = e.FCheckInPostponements;
-  if (e.txtStatus.caption() != h.txt(Txt::SystemNormal) && e.txtStatus.caption() != h.txt(Txt::SystemSleeping) &&
+  if (e.screenState.status != punch::Status::Normal && e.screenState.status != punch::Status::Sleeping &&
       postponed < kMaxPostponements) {
     ++postponed;
     log("Cannot Check-In... Busy?  Waiting 30s " + std::to_string(postponed) + "/10");
@@ -365,8 +365,7 @@ void TEmployee::TimerCheckinTimer() {
     return;
   }
   const bool idleAtStart = mode() == mode::Employee;
-  txtStatus.setCaption(h.txt(Txt::SystemNormalBoxed));
-  txtStatus.invalidate();
+  showStatusText(h.txt(Txt::SystemNormalBoxed));
   log(h.txt(Txt::SystemNormalBoxed));
   ReplayPunchJournal();
   reportHeldPunches([&log](const std::string& line) { log(line); });
@@ -390,8 +389,7 @@ void TEmployee::TimerCheckinTimer() {
   // then his, and the check-in neither paints nor resets over it.
   const bool workerBegan = idleAtStart && (mode() != mode::Employee || !entry.workerDigits.empty());
   if (!workerBegan) {
-    txtStatus.setCaption(h.txt(Txt::SystemNormal));
-    txtStatus.invalidate();
+    showStatus(punch::Status::Normal);
   }
   log(h.txt(Txt::SystemNormal));
   h.FLastCheckIn = th::clock().now();
@@ -481,7 +479,7 @@ void TEmployee::TimerSecondsTimer() {
     txtTime.setCaption(time);
     txtTime.invalidate();
   }
-  if (h.FKioskMode && txtStatus.caption() == h.txt(Txt::SystemNormal) && mode() == mode::Employee) {
+  if (h.FKioskMode && screenState.status == punch::Status::Normal && mode() == mode::Employee) {
     // A screen the idle screen opened in front of itself (the scoop line) keeps the front: the
     // terminal takes it back from other windows, not from its own screens.
     if (th::Form* front = frontFormShowing()) {
@@ -503,8 +501,7 @@ void TEmployee::TimerSecondsTimer() {
   if (inWindow(restart) && !startedInWindow) {
     h.LogEvent(h.txt(Txt::InitiatingQuickRestartAt) + " " + restart);
     h.ClockDatabase.disconnect();
-    txtStatus.setCaption(h.txt(Txt::QuickRestart));
-    txtStatus.invalidate();
+    showStatusText(h.txt(Txt::QuickRestart));
     th::app().sleep(2000);
     endProgram(0);
   }
@@ -512,15 +509,13 @@ void TEmployee::TimerSecondsTimer() {
   if (inWindow(reboot)) {
     h.LogEvent(h.txt(Txt::InitiatingSystemRestartAt) + " " + reboot);
     h.ClockDatabase.disconnect();
-    txtStatus.setCaption(h.txt(Txt::SystemRestarting));
-    txtStatus.invalidate();
+    showStatusText(h.txt(Txt::SystemRestarting));
     th::app().sleep(2000);
     const th::sys::StartResult r = th::sys::requestPower(th::sys::PowerAction::Reboot);
     if (!r) {
       // No reboot is coming: the status line would otherwise hold every later check-in as busy.
       h.LogEventQuiet("[EMP] Reboot Not Requested: " + r.error);
-      txtStatus.setCaption(h.txt(Txt::SystemNormal));
-      txtStatus.invalidate();
+      showStatus(punch::Status::Normal);
       h.LogEventQuiet("[EMP] " + h.txt(Txt::SystemNormal));
     }
     th::app().sleep(5000);

@@ -70,8 +70,8 @@ void TEmployee::loadChecklist() {
 }
 
 void TEmployee::completeChecklist() {
-  THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + ChooseChecklistDescription.caption() + "/" +
-                        BinDescription.caption() + " [" + entry.answerDigits + "]");
+  THMain->LogMainEvents("[CHECKLIST COMPLETED ]  " + entry.checklistName + "/" +
+                        entry.binName + " [" + entry.answerDigits + "]");
   PlayGoodTone();
   ProcessPunch();
 }
@@ -117,7 +117,8 @@ void TEmployee::sectionChooseChecklist(uint16_t& key, th::ShiftState shift) {
     return;
   }
   entry.checklist = std::stoll(number);
-  ChooseChecklistDescription.setCaption(lists.field("TEXTLANG").asString());
+  entry.checklistName = lists.field("TEXTLANG").asString();
+  ChooseChecklistDescription.setCaption(entry.checklistName);
   ChooseChecklistDescription.setVisible(true);
   ChooseChecklistDescription.invalidate();
   PlayGoodTone();
@@ -162,8 +163,7 @@ void TEmployee::sectionChecklist(uint16_t& key, th::ShiftState shift) {
                            &ChooseChecklistText, &ChooseChecklistDescription, &Bin, &BinText, &BinDescription,
                            &Location, &LocationDescription, &LocationText})
         clearAndHide(*l);
-      entry.bin.clear();
-      entry.binDigits.clear();
+      entry.forgetBin();
       entry.checklist.reset();
       entry.checklistDigits.clear();
       entry.answerDigits.clear();

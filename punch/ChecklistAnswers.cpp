@@ -59,7 +59,7 @@ std::optional<punch::ChecklistAnswers> TEmployee::takeChecklistAnswers() {
   c.typed = answers;
   c.expected = questions;
   c.event = "W#" + th::sql::integer(entry.worker) + " / A#" + th::text::trim(entry.activityDigits) + " / " +
-            ChooseChecklistDescription.caption() + "/" + BinDescription.caption() + " [" + answers + "]";
+            entry.checklistName + "/" + entry.binName + " [" + answers + "]";
   c.bin = entry.bin.empty() ? 0 : std::stoll(entry.bin);
   structure.first();
   if (structure.eof()) return std::nullopt;

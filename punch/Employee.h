@@ -21,6 +21,8 @@
 #include "punch/Entry.h"
 #include "punch/Mode.h"
 #include "punch/PunchJournal.h"
+#include "punch/ScreenState.h"
+#include "punch/paint/ScreenLabels.h"
 #include "punch/paint/ScreenPainter.h"
 #include "punch/paint/ScreenQueries.h"
 
@@ -66,7 +68,7 @@ struct PackingLink {
   std::function<void()> showScoopLine;             // shows the scoop-line screen
 };
 
-class TEmployee : public th::Form, public punch::ScreenQueries {
+class TEmployee : public th::Form, public punch::ScreenQueries, public punch::ScreenLabels {
  public:
   TEmployee();
   ~TEmployee() override;
@@ -186,8 +188,15 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   std::string menuCode() const;
   void setMenuCode(const std::string& code);
   void ClearLabels(int first);
+  // What the screen shows beside the entry (the status line, the bypass, the thank-you's names), set
+  // through these and rendered into the captions at once.
+  punch::ScreenState screenState;
+  void showStatus(punch::Status status, const std::string& text = "");
+  void showStatusText(const std::string& text) { showStatus(punch::Status::Text, text); }
+  void setFingerprintBypassed(bool bypassed);
+  void showScreenState();
   // The painters of every screen, working on this form's components by name.
-  punch::ScreenPainter Painter{*this, entry};
+  punch::ScreenPainter Painter{*this, entry, screenState};
 
   // The supervisor functions' handlers (empty until their library sets them).
   SupervisorLink Supervisor;
@@ -275,17 +284,11 @@ class TEmployee : public th::Form, public punch::ScreenQueries {
   th::Label& ChecklistAnswers = component<th::Label>("ChecklistAnswers");
   th::Label& ChecklistName = component<th::Label>("ChecklistName");
   th::Label& Password = component<th::Label>("Password");
-  // Two labels of the design serve two screens each: the password prompt is the thank-you's title,
-  // and the typed password's stars are the thank-you's worker name.
-  th::Label& PasswordPrompt = component<th::Label>("PasswordText");
-  th::Label& ThankYouTitle = PasswordPrompt;
-  th::Label& PasswordStars = component<th::Label>("PasswordDisplay");
-  th::Label& ThankYouName = PasswordStars;
+  // PasswordPrompt, ThankYouTitle, PasswordStars, ThankYouName, ThankYouInfo: punch::ScreenLabels.
   th::Label& LastActivity1 = component<th::Label>("LastActivity1");
   th::Label& LastActivity1A = component<th::Label>("LastActivity1A");
   th::Label& LastActivity2 = component<th::Label>("LastActivity2");
   th::Label& LastActivity2A = component<th::Label>("LastActivity2A");
-  th::Label& ThankYouInfo = component<th::Label>("ThankYouInfo");
   th::Label& MenuChoice = component<th::Label>("MenuChoice");
   th::Label& MenuValid = component<th::Label>("MenuValid");
   th::Label& MenuUser = component<th::Label>("MenuUser");

@@ -44,7 +44,10 @@ int keypadDigit(uint16_t key, th::ShiftState shift) {
 
 bool isCancelKey(uint16_t key) { return key == th::vk::Back || key == th::vk::Delete || key == th::vk::Escape || key == th::vk::Decimal; }
 
-TEmployee::TEmployee() : th::Form("Employee"), punch::ScreenQueries(static_cast<th::Form&>(*this)) {
+TEmployee::TEmployee()
+    : th::Form("Employee"),
+      punch::ScreenQueries(static_cast<th::Form&>(*this)),
+      punch::ScreenLabels(static_cast<th::Form&>(*this)) {
   Employee = this;
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));
@@ -62,7 +65,7 @@ TEmployee::TEmployee() : th::Form("Employee"), punch::ScreenQueries(static_cast<
 
   // What the host reaches of the punch screen without depending on it.
   PunchScreen.inactivityTimer = &TimerInactivity;
-  PunchScreen.statusLabel = &txtStatus;
+  PunchScreen.showStatus = [this](const std::string& text) { showStatusText(text); };
   PunchScreen.debugMemo = &Memo1;
   PunchScreen.resetTallyhorn = [this] { ResetTallyhorn(); };
   // The tiles are design data of the form: there before its first paint, which need not make them.
@@ -73,7 +76,7 @@ TEmployee::TEmployee() : th::Form("Employee"), punch::ScreenQueries(static_cast<
 
 TEmployee::~TEmployee() {
   fireDestroy();
-  if (PunchScreen.statusLabel == &txtStatus) PunchScreen = PunchScreenLink{};
+  if (PunchScreen.inactivityTimer == &TimerInactivity) PunchScreen = PunchScreenLink{};
   if (Employee == this) Employee = nullptr;
 }
 
@@ -86,6 +89,32 @@ void TEmployee::setMode(const std::string& tag, punch::Mode newMode) {
   THMain->LogEventQuiet(tag + "<<< " + modeCaption(mode()));
   setMode(newMode);
   THMain->LogEventQuiet(tag + ">>> " + modeCaption(mode()));
+}
+
+void TEmployee::showStatus(punch::Status status, const std::string& text) {
+  screenState.status = status;
+  screenState.statusText = status == punch::Status::Text ? text : "";
+  showScreenState();
+}
+
+void TEmployee::setFingerprintBypassed(bool bypassed) {
+  screenState.fingerprintBypassed = bypassed;
+  showScreenState();
+}
+
+void TEmployee::showScreenState() {
+  // Every caption the state shows, from the state alone, in one step.
+  const TTHMain* host = THMain;
+  const punch::ScreenState& s = screenState;
+  const std::string status = s.status == punch::Status::Normal     ? (host ? host->txt(Txt::SystemNormal) : "")
+                             : s.status == punch::Status::Sleeping ? (host ? host->txt(Txt::SystemSleeping) : "")
+                                                                   : s.statusText;
+  txtStatus.setCaption(status);
+  txtStatus.invalidate();
+  if (s.fingerprintBypassed) {
+    LastActivity1.setCaption("Fingerprint Bypassed");
+    LastActivity1.invalidate();
+  }
 }
 
 void TEmployee::restartInactivity(int intervalMs) {

@@ -92,8 +92,7 @@ void showNoMatch(TEmployee& e, int tested, th::SystemTime searchStart) {
   e.entry.worker = 0;
   e.EmployeeNumber.setVisible(true);
   e.EmployeeNumber.invalidate();
-  e.txtStatus.setCaption(host.txt(Txt::SystemNormal));
-  e.txtStatus.invalidate();
+  e.showStatus(punch::Status::Normal);
   e.LastActivity1.setCaption(host.txt(Txt::MatchNotFound));
   e.LastActivity1.invalidate();
   e.LastActivity2.setCaption(searchResult(tested, msSince(searchStart)));
@@ -234,7 +233,7 @@ void TEmployee::FormActivate() {
 
 void TEmployee::FPGetTemplate1SampleQuality(int quality) {
   TTHMain& host = *THMain;
-  if (txtStatus.caption() != host.txt(Txt::SystemNormal)) return;
+  if (screenState.status != punch::Status::Normal) return;
   if (quality >= th::dev::QualityGood && quality <= th::dev::QualityNoCentralRegion) {
     LastActivity1.setCaption(host.txt(Txt::FingerprintQualityGood + quality));
     LastActivity1.invalidate();
@@ -275,7 +274,7 @@ void TEmployee::FPGetTemplate1Done(const th::dev::FingerprintTemplate& live) {
 
 void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   TTHMain& host = *THMain;
-  if (FCaptureQuality != 0 || txtStatus.caption() != host.txt(Txt::SystemNormal) || !FVerifier) return;
+  if (FCaptureQuality != 0 || screenState.status != punch::Status::Normal || !FVerifier) return;
 
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[FINGERPRINT SCANNED ]");
@@ -283,8 +282,7 @@ void TEmployee::fingerprintScan(const th::dev::FingerprintTemplate& live) {
   const th::SystemTime searchStart = th::clock().now();
   int tested = 0;
   host.LogEventQuiet("[SCN] " + host.txt(Txt::SearchingFingerprints));
-  txtStatus.setCaption(host.txt(Txt::SearchingFingerprints));
-  txtStatus.invalidate();
+  showStatusText(host.txt(Txt::SearchingFingerprints));
   openCandidates(*this, fingerprintCandidates());
   if (!matchCandidate(*this, live, tested)) {
     showNoMatch(*this, tested, searchStart);
@@ -387,10 +385,11 @@ void TEmployee::fingerprintPunch(int64_t worker) {
     OutActivity.close();
     host.LogEventQuiet("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused");
     host.LogMainEvents("[AUTO PUNCHOUT REFUSE]  W#" + n + " / no out-type activity");
+    // The reason stays on the status line, as a number's refusal does, until a key or the
+    // inactivity timer takes the screen back to idle.
+    host.LogEvent(host.txt(Txt::ActivityNotFound));
     PlayBadTone();
-    ActivityDescription.setCaption(host.txt(Txt::ActivityNotFound));
-    ActivityDescription.invalidate();
-    ResetTallyhorn();
+    restartInactivity(30000);
     return;
   }
   const std::int64_t activity = OutActivity.field("ACTIVITY").asInteger();

@@ -108,10 +108,9 @@ void TEmployee::CLOCK_MODE_EMPLOYEE(uint16_t& key, th::ShiftState shift) {
     }
   } end{*this, debug};
 
-  if (txtStatus.caption() == host.txt(Txt::SystemSleeping)) {
-    txtStatus.setCaption(host.txt(Txt::SystemNormal));
+  if (screenState.status == punch::Status::Sleeping) {
+    showStatus(punch::Status::Normal);
     txtStatus.setVisible(true);
-    txtStatus.invalidate();
   }
   const bool firstKey = entry.workerDigits.empty();
   if (firstKey) {
@@ -181,7 +180,7 @@ void TEmployee::idleKeyNotTaken(uint16_t key, th::ShiftState shift, bool firstKe
 
 void TEmployee::openPackingStation() {
   TTHMain& host = *THMain;
-  const std::string features = host.SpecialFeaturesLabel.caption();
+  const std::string features = host.FSpecialFeatures;
   const auto secondsSinceStart = [] {
     const th::SystemTime now = th::clock().now();
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count();
@@ -244,13 +243,11 @@ void TEmployee::openAttendanceBoard() {
   TTHMain& host = *THMain;
   if (host.FAttendanceMode < 1) {
     host.LogEventQuiet("[EMP] " + host.txt(Txt::LoginToViewAttendance));
-    txtStatus.setCaption(host.txt(Txt::LoginToViewAttendance));
-    txtStatus.invalidate();
+    showStatusText(host.txt(Txt::LoginToViewAttendance));
     PlayBadTone();
     return;
   }
-  txtStatus.setCaption(host.txt(Txt::LoadingAttendance));
-  txtStatus.invalidate();
+  showStatusText(host.txt(Txt::LoadingAttendance));
   host.LogMainEvents("[                    ]");
   host.LogMainEvents("[ATTENDANCE          ]");
   host.LogEventQuiet("[EMP] Loading Anonymous Attendance");
@@ -290,7 +287,7 @@ void TEmployee::identifyWorker() {
   const std::int64_t punchedIn = punchedInToday(n, "[EMP] ", heldAt, heldType);
   const bool heldToday = heldAt != th::SystemTime{};
 
-  const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && LastActivity1.caption() != "Fingerprint Bypassed";
+  const bool rule = biometrics.field("SORTORDER").asInteger() == 1 && !screenState.fingerprintBypassed;
   if (!findWorker(n, punchedIn, rule)) return;
   showActivitiesFor(n, rule);
 
@@ -400,8 +397,10 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
     return false;
   }
 
-  // The worker's name and what his PRESENTATION shows beside it.
+  // The worker's name and what his PRESENTATION shows beside it; the name is his thank-you's too.
   std::string status = worker.field("FIRSTNAME").asString() + " " + worker.field("LASTNAME").asString();
+  screenState.workerName = th::text::trim(worker.field("FIRSTNAME").asString()) + " " +
+                           th::text::trim(worker.field("LASTNAME").asString());
   switch (worker.field("PRESENTATION").asInteger()) {
     case 0: break;
     case 1: status += " / " + worker.field("TEAMNAME").asString(); break;
@@ -409,9 +408,8 @@ bool TEmployee::findWorker(const std::string& n, std::int64_t punchedIn, bool ru
     case 3: status += " / " + worker.field("EMPCLASS").asString(); break;
     default: status += " / " + worker.field("POSNAME").asString(); break;
   }
-  txtStatus.setCaption(status);
-  txtStatus.invalidate();
-  host.LogEventQuiet("[EMP] ***** " + entry.workerDigits + " / " + txtStatus.caption() + " *****");
+  showStatusText(status);
+  host.LogEventQuiet("[EMP] ***** " + entry.workerDigits + " / " + status + " *****");
   PlayGoodTone();
   ClearMemos();
   return true;

@@ -172,8 +172,7 @@ void TEmployee::serviceKey(uint16_t key) {
       TimerCheckinTimer();
       break;
     case th::vk::letter('F'):
-      LastActivity1.setCaption("Fingerprint Bypassed");
-      LastActivity1.invalidate();
+      setFingerprintBypassed(true);
       break;
   }
 }

@@ -181,7 +181,10 @@ void TEmployee::EmployeeScreen() {
   // The scoop line's screens give way to the idle screen.
   for (const FrontForm& f : frontForms())
     if (f.scoopLine && *f.slot) (*f.slot)->hide();
+  // After a punch the journal holds for the database, the way back asks it nothing it would wait for.
+  const bool punchHeld = screenState.punchHeld;
   ClearFields();
+  screenState.punchHeld = punchHeld;
 
   if (!host.FFingerprintExpected) {
     host.LogEventQuiet("[EMP] Fingerprint driver not required");
@@ -199,10 +202,11 @@ void TEmployee::EmployeeScreen() {
   }
 
   host.LogEvent("[EMP] " + host.txt(Txt::SystemNormal));
-  txtStatus.setCaption(host.txt(Txt::SystemNormal));
-  txtStatus.invalidate();
+  showStatus(punch::Status::Normal);
   DrawMainElements();
-  TimerCheckinTimer();
+  // The check-in's own timer brings it once the database may answer again.
+  if (!punchHeld) TimerCheckinTimer();
+  screenState.punchHeld = false;
   restartInactivity(125000);
   host.ClockDatabase.disconnect();  // never throws; the next query connects again
   host.LogEventDebug("EmployeeScreen() Finished.");

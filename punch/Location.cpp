@@ -28,8 +28,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
     } else {
       for (th::Label* l : {&Location, &LocationDescription, &Bin}) clear(*l);
       entry.forgetPath();
-      entry.bin.clear();
-      entry.binDigits.clear();
+      entry.forgetBin();
     }
     return;
   }
@@ -49,6 +48,7 @@ void TEmployee::sectionLocation(uint16_t& key, th::ShiftState shift) {
   enterPath(location);
   std::string label = fieldText(paths, "PATHLABEL");
   if (label.empty()) label = "Path " + location;
+  entry.pathName = label;
   LocationDescription.setCaption(label);
   showLabel(LocationDescription);
   h.LogEventQuiet("[LOC] Location Found: " + location + " / " + label);

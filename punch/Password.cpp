@@ -47,7 +47,7 @@ void clearPasswordEntry(TEmployee& e) {
 // The supervisor functions his account may use (SUBMODULE rows of module 1000).
 void readSupervisorRights(TEmployee& e) {
   th::db::Query& rights = e.SupervisorRights;
-  rights.setLine(SupervisorRights_Account, th::sql::text(e.MenuUser.caption()));
+  rights.setLine(SupervisorRights_Account, th::sql::text(e.screenState.supervisorAccount));
   THMain->RunQuery("ERR-GSO", rights, RunType::OpenFirst);
   e.FMayCorrectPaths = e.FMayBrowseAttendance = e.FMaySeeCosts = 0;
   for (rights.first(); !rights.eof(); rights.next()) {
@@ -166,9 +166,10 @@ void TEmployee::sectionPassword(uint16_t& key, th::ShiftState shift) {
     host.LogEventQuiet("[PWD] Password Entered Successfully");
     FPasswordFailures.erase(entry.worker);
     PlayGoodTone();
-    MenuUser.setCaption(worker.field("VANTRELL_ACCOUNT").asString());
+    screenState.supervisorAccount = worker.field("VANTRELL_ACCOUNT").asString();
+    MenuUser.setCaption(screenState.supervisorAccount);
     const th::SystemTime now = th::clock().now();
-    host.LogAccess(MenuUser.caption(), "Supervisor Functions",
+    host.LogAccess(screenState.supervisorAccount, "Supervisor Functions",
                    std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
     TransactionStart = now;
     readSupervisorRights(*this);

@@ -138,7 +138,7 @@ void PunchRecording::tellPunchNotHeld(Rows& rows) {
     if (!rows.inJournal[i]) who.push_back(th::sql::integer(rows.entries[i].punch.worker));
   const std::string text = "[PUNCH NOT HELD      ]  W#" + joined(who);
   host.LogEventQuiet("[PUN] " + text);
-  e.txtStatus.setCaption(text);
+  e.showStatusText(text);
   e.txtStatus.setVisible(true);
   // Shown with the tone: the write that follows may wait out a busy database.
   e.txtStatus.repaint();
@@ -154,8 +154,7 @@ void PunchRecording::showPunchStarted() {
   e.ClockMode.invalidate();
   host.LogEventQuiet("[PUN] >>> " + modeCaption(e.mode()));
   host.LogEventQuiet("[PUN] " + host.txt(Txt::RecordingInformation));
-  e.txtStatus.setCaption(host.txt(Txt::RecordingInformation));
-  e.txtStatus.invalidate();
+  e.showStatusText(host.txt(Txt::RecordingInformation));
   for (th::Label* l : {&e.LastActivity1, &e.LastActivity1A, &e.LastActivity2, &e.LastActivity2A}) {
     l->setCaption("");
     l->setVisible(false);
@@ -202,29 +201,37 @@ void PunchRecording::holdPunchRow(Rows& rows, punch::HeldPunch h) {
 
 void PunchRecording::lookUpPunchNames(std::int64_t w, std::int64_t activity) {
   TTHMain& host = *THMain;
+  // The punch is on the disk already: its names are asked once and taken as values at once, so
+  // neither a database that does not answer nor the write's reconnect keeps them from its thank-you.
+  // What the identification and the activity step took stays when the database does not answer.
   const std::string worker = "0" + th::sql::integer(w);
   th::db::Query& workerName = e.WorkerName;
   th::db::Query& activityName = e.ActivityName;
   if (workerName.lines().at(TEmployee::WorkerName_Worker) != worker)
     workerName.setLine(TEmployee::WorkerName_Worker, worker);
-  host.RunQuery("ERR-PUN01", workerName, RunType::OpenFirst);
+  if (host.TryQuery("ERR-PUN01", workerName, RunType::OpenFirst) && !workerName.eof())
+    e.screenState.workerName = th::text::trim(workerName.field("FIRSTNAME").asString()) + " " +
+                               th::text::trim(workerName.field("LASTNAME").asString());
   const std::string A = "0" + th::sql::integer(activity);
   if (activityName.lines().at(TEmployee::ActivityName_Activity) != A)
     activityName.setLine(TEmployee::ActivityName_Activity, A);
-  host.RunQuery("ERR-PUN02", activityName, RunType::OpenFirst);
+  if (host.TryQuery("ERR-PUN02", activityName, RunType::OpenFirst) && !activityName.eof())
+    e.screenState.activityName = th::text::trim(activityName.field("NAME").asString());
 }
 
 void PunchRecording::showActivityDescription(std::int64_t activity) {
-  if (!th::text::trim(e.ActivityDescription.caption()).empty()) return;
+  // The activity step named it already (return, first and scan punches are not named yet).
+  if (!th::text::trim(e.entry.activityShown).empty()) return;
   th::db::Query& activities = e.ActivityList;
-  THMain->RunQuery("ERR-ACT", activities, RunType::OpenFirst);
+  if (!THMain->TryQuery("ERR-ACT", activities, RunType::OpenFirst)) return;
   if (!activities.locate({"ACTIVITY"}, {th::db::Value(activity)})) return;
   th::db::Query& w = e.WorkerRow;
   const int64_t lang = w.active() ? w.field("CLOCKLANG").asInteger() : 0;
   std::string name;
   if (lang >= 1 && lang <= 3)
     name = activities.field(lang == 1 ? "ALTLONGNAME" : lang == 2 ? "ALTLONGNAME2" : "ALTLONGNAME3").asString();
-  e.ActivityDescription.setCaption(name.empty() ? activities.field("NAME").asString() : name);
+  e.entry.activityShown = name.empty() ? activities.field("NAME").asString() : name;
+  e.ActivityDescription.setCaption(e.entry.activityShown);
 }
 
 void PunchRecording::holdTeamRows(Rows& rows) {
@@ -357,6 +364,7 @@ void PunchRecording::logPunchRow(Rows& rows, size_t i, bool recorded) {
     }
   } else if (rows.inJournal[i]) {
     rows.held.push_back(th::sql::integer(h.punch.worker));
+    e.screenState.punchHeld = true;
     host.LogMainEvents("[PUNCH HELD          ]  W#" + h.event);
     host.LogEventQuiet("[PUN]  *** Punch Held on the Terminal *** W#" + h.event);
   } else {
@@ -387,17 +395,17 @@ void PunchRecording::showPunchStatus(const Rows& rows, bool last) {
   TTHMain& host = *THMain;
   if (!last) {
     host.LogEventQuiet("[PUN] " + host.txt(Txt::ProcessingTeamPunch));
-    e.txtStatus.setCaption(host.txt(Txt::ProcessingTeamPunch));
+    e.showStatusText(host.txt(Txt::ProcessingTeamPunch));
   } else if (!rows.held.empty() || !rows.lost.empty()) {
     std::string text;
     if (!rows.held.empty()) text = "[PUNCH HELD          ]  W#" + joined(rows.held);
     if (!rows.lost.empty())
       text += (text.empty() ? "" : "  ") + std::string("[PUNCH NOT RECORDED  ]  W#") + joined(rows.lost);
     host.LogEventQuiet("[PUN] " + text);
-    e.txtStatus.setCaption(text);
+    e.showStatusText(text);
   } else {
     host.LogEventQuiet("[PUN] " + host.txt(Txt::InformationRecorded));
-    e.txtStatus.setCaption(host.txt(Txt::InformationRecorded));
+    e.showStatusText(host.txt(Txt::InformationRecorded));
   }
   e.txtStatus.invalidate();
 }

@@ -46,6 +46,11 @@ void TEmployee::ClearFields() {
   FFirstShowPending = false;
   ClearMemos();
   entry = {};
+  // The status line stays as it is; the transaction's bypass and names go with it.
+  const punch::ScreenState shown = screenState;
+  screenState = {};
+  screenState.status = shown.status;
+  screenState.statusText = shown.statusText;
   for (th::Label* l :
        {&ActivityNumber, &ActivityDescription, &ActivityText, &LastActivity1, &LastActivity1A, &LastActivity2,
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,

@@ -1,4 +1,4 @@
-// The screen saver: in kiosk mode, while the status line shows "System Normal" or "System Sleeping",
+// The screen saver: in kiosk mode, while the status line is "System Normal" or "System Sleeping",
 // the monitor sleeps outside the configured waking hours. Each key restarts the timer.
 #include "platform/sys/Desktop.h"
 #include "punch/Employee.h"
@@ -15,8 +15,8 @@ void TEmployee::TimerScreenSaverTimer() {
   if (!host.FKioskMode) return;
   const std::string& normal = host.txt(Txt::SystemNormal);
   const std::string& sleeping = host.txt(Txt::SystemSleeping);
-  const std::string status = txtStatus.caption();
-  if (status != normal && status != sleeping) return;
+  const punch::Status status = screenState.status;
+  if (status != punch::Status::Normal && status != punch::Status::Sleeping) return;
 
   const th::LocalTime now = th::toLocal(th::clock().now());
   const double t = now.hour * 3600 + now.minute * 60 + now.second + now.msec / 1000.0;
@@ -25,22 +25,20 @@ void TEmployee::TimerScreenSaverTimer() {
   auto unpowered = [&] { host.LogEventQuiet("[EMP] ScreenSaver: Monitor Power Left As It Is: desktop " + th::sys::desktop().status()); };
   auto sleep = [&](const char* why) {
     const bool powered = th::sys::desktop().setMonitorPower(th::sys::MonitorPower::LowPower);
-    if (txtStatus.caption() == normal) {
+    if (screenState.status == punch::Status::Normal) {
       host.LogEventQuiet(std::string("[EMP] ScreenSaver ") + why + ": " + sleeping);
       if (!powered) unpowered();
-      txtStatus.setCaption(sleeping);
-      txtStatus.invalidate();
+      showStatus(punch::Status::Sleeping);
     }
   };
   if (t < on) {
     sleep("Snooze");
   } else if (t < off) {
     const bool powered = th::sys::desktop().setMonitorPower(th::sys::MonitorPower::On);
-    if (txtStatus.caption() == sleeping) {
+    if (screenState.status == punch::Status::Sleeping) {
       host.LogEventQuiet("[EMP] ScreenSaver Arise: " + normal);
       if (!powered) unpowered();
-      txtStatus.setCaption(normal);
-      txtStatus.invalidate();
+      showStatus(punch::Status::Normal);
     }
   } else if (t < 23 * 3600 + 59 * 60 + 59) {
     sleep("Sleep");

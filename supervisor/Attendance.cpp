@@ -92,10 +92,10 @@ TAttendance::RetryNotice::RetryNotice(TAttendance& a, uint64_t showing)
   FrontRetryNotice = [&a, showing, covered = covered](int left) {
     if (a.superseded(showing)) return;
     if (left == 0) {
-      if (*covered) a.CaptionBar.setCaption(**covered);
+      if (*covered) a.showCaptionBar(**covered);
       covered->reset();
     } else {
-      if (!*covered) *covered = a.CaptionBar.caption();
+      if (!*covered) *covered = a.FCaptionBarText;
       a.CaptionBar.setCaption("ERR-01: Retrying Connection... " + std::to_string(left));
     }
     a.CaptionBar.invalidate();
@@ -132,7 +132,8 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
     const supervisor::ItemText text = supervisor::splitResponse(itemResponse);
     // An item without ";" has no caption: all of it is the phase list.
     const std::string item = text.parameter ? text.caption : std::string();
-    CaptionBar.setCaption("Daily Summary     " + item + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+    FSummaryTitle = "Daily Summary     " + item + "     ";
+    showCaptionBar(FSummaryTitle + th::formatTime(AttendanceDateFormat, th::clock().now()));
     const std::string today = th::sql::date(th::clock().now());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
@@ -244,7 +245,7 @@ void TAttendance::FormShow() {
   for (th::Control* c : std::initializer_list<th::Control*>{&BoardPanel, &SummaryHeadings, &CertificationGrid, &FourWeeksGrid,
                                                             &DailySummaryGrid, &HelpPanel})
     c->setVisible(false);
-  if (viewKind() != akDailySummary) CaptionBar.setCaption("");
+  if (viewKind() != akDailySummary) showCaptionBar("");
   CaptionBar.setBounds(0, 0, width(), 25);
   CaptionBar.setVisible(true);
   Legend.setCaption("");
@@ -272,13 +273,18 @@ AttendanceScreen TAttendance::currentScreen() const {
   return parseAttendanceScreen(Screens.active() && Screens.recordCount() > 0 ? Screens.field("RESPONSE").asString() : "");
 }
 
+void TAttendance::showCaptionBar(const std::string& text) {
+  FCaptionBarText = text;
+  CaptionBar.setCaption(text);
+}
+
 void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) {
-  CaptionBar.setCaption(caption + "     " + th::formatTime(AttendanceDateFormat, when));
+  showCaptionBar(caption + "     " + th::formatTime(AttendanceDateFormat, when));
 }
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
-  CaptionBar.setCaption(s.caption + "     (Searching...)");
-  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  showCaptionBar(th::text::trim(s.caption + "     (Searching...)") + "     " +
+                 th::formatTime(AttendanceDateFormat, th::clock().now()));
   FScreen = static_cast<int>(Screens.field("LOOKUP").asInteger());
 }
 
@@ -288,7 +294,8 @@ void TAttendance::writeRoster(const AttendanceScreen& s) {
   for (const auto& bad : rejected) THMain->LogEventQuiet("[ATTENDANCE] Team Left Out: " + bad);
   FBoardTeams = s.teams;
   FBoardCaption = s.caption;
-  const bool shift = th::text::upper(CaptionBar.caption()).find("SHIFT") != std::string::npos;
+  // The screen's own caption names what it groups by.
+  const bool shift = th::text::upper(s.caption).find("SHIFT") != std::string::npos;
   const std::string groupColumn = shift ? "KWX2.EMPLOYEESHIFT_V_CURRENT.SHIFT" : "KWX2.EMPLOYEETEAM_V_CURRENT.TEAM";
   const std::string longName = shift ? "KWX2.SHIFT.LONGNAME" : "KWX2.TEAM.LONGNAME";
   const std::vector<std::string> lines = {
@@ -425,7 +432,7 @@ void TAttendance::loadCertifications(const AttendanceScreen& s) {
                                    CertificationNames.field("RESPONSE").asString());
   }
   showGrid(CertificationGrid, 32, 62);
-  CaptionBar.setCaption(s.caption);
+  showCaptionBar(s.caption);
 }
 
 void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
@@ -449,7 +456,7 @@ void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
     FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
                              th::formatTime("mmm-dd (ddd)", addDays(FBoardDate, k - 1)));
   showGrid(FourWeeksGrid, 32, 62);
-  CaptionBar.setCaption(s.caption);
+  showCaptionBar(s.caption);
 }
 
 void TAttendance::loadDailySummary() {

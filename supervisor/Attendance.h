@@ -172,6 +172,8 @@ class TAttendance : public th::Form {
   void loadDailySummary();
   void searchingCaption(const AttendanceScreen& s);
   void datedCaption(const std::string& caption, th::SystemTime when);
+  // The caption bar's text, kept as a value: what a retry's countdown covers and puts back.
+  void showCaptionBar(const std::string& text);
   void fillDailySummary();
   // DrawAttendance's rows, each in its slot of the label pools.
   void placeHeadingRow(size_t i, const BoardRow& r, int m, const std::string& caption);
@@ -210,6 +212,8 @@ class TAttendance : public th::Form {
   int FScreen = 0;                 // the LOOKUP of the screen on show
   std::string FBoardTeams = "-1";  // the layout program of the screen on show
   std::string FBoardCaption;       // and its caption
+  std::string FCaptionBarText;     // what the caption bar shows (unless a countdown covers it)
+  std::string FSummaryTitle;       // the daily summary's caption before its day
   uint64_t FShowings = 0;          // counts the form's showings and ways back
   uint64_t FLoadFor = 0;           // the showing the load timer was started for
 };

@@ -45,7 +45,7 @@ void TAttendance::DrawAttendance() {
   th::app().processMessages();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   host.LogEventQuiet("[ATTENDANCE] DrawAttendance Finished: " + elapsedSeconds(started));
-  host.LogAccess(punch().MenuUser.caption(), "Attendance: " + caption, ms);
+  host.LogAccess(punch().screenState.supervisorAccount, "Attendance: " + caption, ms);
 }
 
 // A team's heading row in pool slot i: the caption bar says which team is loading.
@@ -53,8 +53,8 @@ void TAttendance::placeHeadingRow(size_t i, const BoardRow& r, int m, const std:
   th::Label &name = *BoardNameLabels[i], &act = *BoardActivityLabels[i], &path = *BoardPathLabels[i],
             &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
   const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
-  CaptionBar.setCaption(caption + "     (Loading " + team + ")");
-  CaptionBar.setCaption(th::text::trim(CaptionBar.caption()) + "     " + th::formatTime(AttendanceDateFormat, th::clock().now()));
+  showCaptionBar(th::text::trim(caption + "     (Loading " + team + ")") + "     " +
+                 th::formatTime(AttendanceDateFormat, th::clock().now()));
   name.setCaption(r.name);
   place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
   name.setColor(th::clMaroon);
@@ -160,8 +160,7 @@ void TAttendance::stepDate(bool next) {
   DayActivities.setLine(DayActivities_Date, date);
   DayWorkers.setLine(DayWorkers_Date, date);
   Legend.setCaption("");
-  const std::string title = CaptionBar.caption();
-  CaptionBar.setCaption(title.substr(0, title.size() >= 17 ? title.size() - 17 : 0) + th::formatTime(AttendanceDateFormat, FBoardDate));
+  showCaptionBar(FSummaryTitle + th::formatTime(AttendanceDateFormat, FBoardDate));
   // The query runner retries a failing database, a bounded number of times.
   const uint64_t showing = FShowings;
   const RetryNotice notice(*this, showing);
@@ -211,7 +210,7 @@ void TAttendance::stepScreen(bool next) {
       break;
     case akCertifications:
       showGrid(CertificationGrid, 32, 62);
-      CaptionBar.setCaption(s.caption);  // as the view opens: the states are today's, no day of its own
+      showCaptionBar(s.caption);  // as the view opens: the states are today's, no day of its own
       break;
     case akFourWeeks:
       showGrid(FourWeeksGrid, 32, 62);
@@ -265,7 +264,7 @@ void TAttendance::returnToPunchScreen(bool hideForm) {
     else if (code[0] == '5') shorter = code.substr(0, 2);
     supervisor::menuTakesBack(e, shorter);
   } else {
-    e.txtStatus.setCaption(THMain->txt(Txt::SystemNormal));
+    e.showStatus(punch::Status::Normal);
   }
   if (!hideForm) return;
   e.show();

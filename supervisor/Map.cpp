@@ -207,7 +207,8 @@ void TMap::OpenFromMenu(const MapOpening& o) {
   e.txtStatus.setTag(1);
   static const char* measures[] = {"Hours", "Cost", "Min/100pl", "$/m2", "$/1000pl", "Incentives+Quality Scores"};
   const std::string measure = o.metric >= 1 && o.metric <= 6 ? measures[o.metric - 1] : "";
-  Title.setCaption("Activity Map: " + o.header.name + " - " + measure);
+  FTitle = "Activity Map: " + o.header.name + " - " + measure;
+  Title.setCaption(FTitle);
   FWorker = std::max(0, o.worker);
   FActivity = std::max(0, o.activity);
   WorkerCaption.setCaption(FWorker > 0 ? std::to_string(FWorker) + " / " + o.workerName : "Worker not specified");
@@ -313,8 +314,10 @@ void TMap::startAtToday() {
   const th::SystemTime now = th::clock().now();
   MapDate = mapDay(now);
   SelectedElement = 0;
+  FBayMoves = false;
   MoveMode.setCaption("Path");
   MoveMode.setColor(th::clGreen);
+  FWeekView = false;
   PeriodCaption.setCaption(th::formatTime(MapDayFormat, now));
   PeriodCaption.setColor(th::clGreen);
   const std::string today = th::sql::date(now);
@@ -509,7 +512,7 @@ void Menu::openActivityMap(const MenuCommand& cmd) {
     o.activityName = th::text::trim(ActivityLookup.field("NAME").asString());
   }
   map->OpenFromMenu(o);
-  logAccess(map->Title.caption() + " - " + cmd.args.activityDigits + " - " + cmd.args.workerDigits);
+  logAccess(map->FTitle + " - " + cmd.args.activityDigits + " - " + cmd.args.workerDigits);
   map->show();
 }
 

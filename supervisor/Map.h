@@ -133,10 +133,15 @@ class TMap : public th::Form {
   int FWorker = 0;         // the worker the map is opened for; 0: every worker
   int FActivity = 0;       // the activity likewise
   bool FPainting = false;  // the elements are read: the map may be drawn
+  bool FWeekView = false;  // the map shows a week (PeriodCaption its name), not a day
+  std::string FNewPathText;  // the new path typed into the correction panel (CorrectionNewPath shows it)
+  void showNewPath(const std::string& text);
+  bool FBayMoves = false;  // the cursor keys 4 and 6 step by bay (MoveMode shows "Bay"), not by path
   th::Bitmap32 FBuffer;
 
   // --- components
   th::Label& Title = component<th::Label>("cxLabel3");
+  std::string FTitle;  // what Title shows: the access log names the map by it
   th::Label& PeriodCaption = component<th::Label>("cxLabel5");
   th::Label& MoveMode = component<th::Label>("cxLabel64");
   th::Label& ActivityCaption = component<th::Label>("cxLabel8");

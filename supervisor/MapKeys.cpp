@@ -39,7 +39,7 @@ void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
     return;
   }
   const TMapElement& at = MapElements[static_cast<size_t>(isPath(SelectedElement) ? SelectedElement : 0)];
-  const bool bay = MoveMode.caption() == "Bay";
+  const bool bay = FBayMoves;
   // The views take a keypad digit whatever shift is held.
   const int digit = keypadDigit(key, 0);
   if (digit == 0) {
@@ -59,6 +59,7 @@ void TMap::FormKeyDown(uint16_t& key, th::ShiftState shift) {
   } else if (digit == 6) {
     step(bay ? at.BayStepRight : at.StepRight);
   } else if (digit == 5) {
+    FBayMoves = !bay;
     MoveMode.setCaption(bay ? "Path" : "Bay");
     MoveMode.setColor(bay ? th::clGreen : th::clNavy);
   } else if (digit == 3) {
@@ -98,17 +99,16 @@ void TMap::cursorToNth(int n) {
 
 // ---- day and week
 
-bool TMap::weekView() const {
-  const std::string& c = PeriodCaption.caption();
-  return c.size() >= 9 && c.substr(5, 4) == "Week";  // characters 6 to 9: "FY26 Week 51"
-}
+bool TMap::weekView() const { return FWeekView; }
 
 void TMap::dayCaption() {
+  FWeekView = false;
   PeriodCaption.setCaption(th::formatTime(MapDayFormat, MapDate));
   PeriodCaption.setColor(th::clGreen);
 }
 
 void TMap::weekCaption() {
+  FWeekView = true;
   PeriodCaption.setCaption(haveWeek() ? th::text::trim(Weeks.field("NAME").asString()) : "");
   PeriodCaption.setColor(th::clNavy);
 }
@@ -204,7 +204,7 @@ void TMap::openCorrection() {
   char old[16];
   std::snprintf(old, sizeof old, "%03lld", static_cast<long long>(FCorrecting->oldPath));
   CorrectionOldPath.setCaption(old);
-  CorrectionNewPath.setCaption("");
+  showNewPath("");
   CorrectionWorker.setCaption(th::text::trim(Punches.value(f, "FIRSTNAME").text) + " " +
                               th::text::trim(Punches.value(f, "LASTNAME").text));
   CorrectionPanel.setBounds((1024 - CorrectionPanel.width()) / 2, (768 - CorrectionPanel.height()) / 2,
@@ -212,23 +212,28 @@ void TMap::openCorrection() {
   CorrectionPanel.setVisible(true);
 }
 
+void TMap::showNewPath(const std::string& text) {
+  FNewPathText = text;
+  CorrectionNewPath.setCaption(text);
+}
+
 void TMap::correctionKey(uint16_t key, th::ShiftState shift) {
   if (isKey(key, {th::vk::Back, th::vk::Decimal, th::vk::Delete})) {
-    CorrectionNewPath.setCaption("");
+    showNewPath("");
     CorrectionPanel.setVisible(false);
     FCorrecting.reset();
     return;
   }
   const int digit = keypadDigit(key, shift);
   if (digit < 0) return;
-  CorrectionNewPath.setCaption((CorrectionNewPath.caption() + static_cast<char>('0' + digit)).substr(0, 12));
-  const std::string typed = th::text::trim(CorrectionNewPath.caption());
+  showNewPath((FNewPathText + static_cast<char>('0' + digit)).substr(0, 12));
+  const std::string typed = th::text::trim(FNewPathText);
   if (typed.size() != 3) return;
   const int path = std::stoi(typed);
   if (path < FirstCorrectPath || path > LastCorrectPath) {
     THMain->LogEventQuiet("[MAP] Path Correction Refused: Path " + typed);
     punch().PlayBadTone();
-    CorrectionNewPath.setCaption("");
+    showNewPath("");
     return;
   }
   applyCorrection(path);
@@ -243,7 +248,7 @@ void TMap::applyCorrection(int newPath) {
   FCorrecting.reset();
   const th::GridValue& started = corrected.started;
   const std::int64_t oldPath = corrected.oldPath, activity = corrected.activity, worker = corrected.worker;
-  const std::string account = th::text::trim(e.MenuUser.caption());
+  const std::string account = th::text::trim(e.screenState.supervisorAccount);
   CorrectPath.setLine(CorrectPath_NewPath, th::sql::integer(newPath));
   CorrectPath.setLine(CorrectPath_Modifier, th::sql::text(account));
   CorrectPath.setLine(CorrectPath_OldPath, th::sql::integer(oldPath));

@@ -45,7 +45,7 @@ bool OpenTrainingMedia(const std::string& code) {
   e.PlayGoodTone();
 
   const auto now = th::clock().now();
-  host.LogAccess(e.MenuUser.caption(), "Training: " + response,
+  host.LogAccess(e.screenState.supervisorAccount, "Training: " + response,
                  std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
   TransactionStart = now;
   e.txtStatus.setTag(std::stoi(tail));
@@ -157,7 +157,7 @@ void TTHMediaPlayer::Timer2Timer() {
       if (TEmployee* e = punchScreen()) {
         // The screen now waits for a key without a time limit.
         e->TimerInactivity.setEnabled(false);
-        e->txtStatus.setCaption("Playing Media File");
+        e->showStatusText("Playing Media File");
       }
       // The file's type is read, but no type starts a player.
       if (FMediaRead) (void)MediaFile.field("MEDIAFILETYPE").asInteger();

@@ -181,7 +181,7 @@ void Menu::openSplitSummary(const MenuCommand& cmd) {
   if (!split) return refuse("Split Not Defined", cmd.code, cmd.back);
   commandBox(cmd.command->boxX, split->kind->processing);
   view->PrepareSplit(*split);
-  logAccess(view->Title.caption());
+  logAccess(view->FTitle);
   s_.PlayGoodTone();
   view->OpenFromMenu();
 }

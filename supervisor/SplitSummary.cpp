@@ -80,7 +80,8 @@ void TSuperMenu::PrepareSplit(const SplitChoice& split) {
     const std::string response = SplitName.field("RESPONSE").asString();
     name = supervisor::splitResponse(response).parameter.value_or(response);
   }
-  Title.setCaption(k.titlePrefix + name);
+  FTitle = k.titlePrefix + name;
+  Title.setCaption(FTitle);
   Title.invalidate();
   SplitHours.setLine(SplitHours_RuleJoin, std::string(20, ' ') + k.ruleJoin);
   SplitHours.setLine(SplitHours_Column, split.column());

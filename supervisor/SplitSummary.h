@@ -59,6 +59,7 @@ class TSuperMenu : public th::Form {
   th::Label& dayLabel(int k) const { return *DayLabels.at(static_cast<size_t>(k)); }
 
   th::Label& Title = component<th::Label>("cxLabel6");
+  std::string FTitle;  // what Title shows: the access log names the view by it
   std::array<th::Label*, 5> DayLabels{&component<th::Label>("cxLabel1"), &component<th::Label>("cxLabel2"),
                                       &component<th::Label>("cxLabel3"), &component<th::Label>("cxLabel4"),
                                       &component<th::Label>("cxLabel5")};

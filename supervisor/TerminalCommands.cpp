@@ -77,8 +77,7 @@ void Menu::startTeamPunch(const MenuCommand& cmd) {
     refuse("Team Item Has No Team Number", cmd.code, cmd.back);
     return;
   }
-  s_.txtStatus.setCaption("Team: " + caption);
-  s_.txtStatus.invalidate();
+  s_.showStatusText("Team: " + caption);
   s_.FTeamPunchTeam = static_cast<int>(team);
   host.LogMainEvents("[TEAM PUNCH          ]  W#" + s_.entry.workerDigits + "/" + caption);
   s_.setMode(mode::Activity);

@@ -371,7 +371,7 @@ void StatusMap::paintFooter(th::Bitmap32& bitmap, const Scale& sc, int height) {
               headerSize);
   greenBox(bitmap, sc, 771, 737, 1023, 767);
   centredText(bitmap, sc, 771, 737, 1023, 767, 897, 740,
-              host.FClockNumber + " / " + s_.txtTallyworks.caption() + " / " + host.FVersion + " / " +
+              host.FClockNumber + " / " + host.FClockName + " / " + host.FVersion + " / " +
                   host.FVantrellVersion,
               statusSize);
 }

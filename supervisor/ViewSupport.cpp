@@ -65,7 +65,7 @@ void returnToMenu(th::Form& view, TEmployee& e, const std::string& code) {
 
 void logAccess(TEmployee& e, const std::string& action) {
   const th::SystemTime now = th::clock().now();
-  THMain->LogAccess(e.MenuUser.caption(), action,
+  THMain->LogAccess(e.screenState.supervisorAccount, action,
                     std::chrono::duration_cast<std::chrono::seconds>(now - TransactionStart).count());
   TransactionStart = now;
 }

@@ -237,7 +237,7 @@ void ScreenPainter::DrawSKUElements() {
 void ScreenPainter::DrawChecklistElements() {
   th::db::Query& q = queries_.ChecklistRows;
   const std::string answers = entry_.answerDigits;
-  const std::string& binDescription = label("BinDescription").caption();
+  const std::string& binDescription = entry_.binName;
   std::string count;
   const auto before = [&] {
     host().RunQuery("ERR-LSTENTRY", q, RunType::OpenFirst);

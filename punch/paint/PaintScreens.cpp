@@ -65,7 +65,13 @@ void ScreenPainter::refreshSummary() {
       l.setTag(lines[n - 1].tag);
     }
   };
-  h.RunQuery("ERR-TCWORKERS", q, RunType::Reopen);
+  if (!state_.punchHeld) {
+    h.RunQuery("ERR-TCWORKERS", q, RunType::Reopen);
+  } else if (!h.TryQuery("ERR-TCWORKERS", q, RunType::Reopen)) {
+    // Back from a punch the database did not take: no summary until the next refresh.
+    logQuiet("[SUM] ...Summary Not Refreshed");
+    return;
+  }
   const int rows = q.recordCount();
   if (rows == 0) {
     logQuiet("[SUM] ...No Workers Found");
@@ -187,7 +193,8 @@ bool ScreenPainter::loadPhoto(th::Bitmap32& photo) {
   }
   th::db::Query& q = h.Logo;
   q.setLine(TTHMain::Logo_Number, worker);
-  h.RunQuery("ERR-WIMG", q, RunType::OpenFirst);
+  // Shown only when it comes at once: the worker is thanked now, whatever the database does.
+  h.TryQuery("ERR-WIMG", q, RunType::OpenFirst);
 
   std::string outcome = "[DRW] Photo Not Found";
   bool loaded = false;
@@ -233,27 +240,25 @@ void ScreenPainter::DrawThankYouElements() {
     DrawElement_BottomCenter_Worker(W, H);
     DrawElement_BottomRight(W, H);
 
-    th::db::Query& workerQ = queries_.WorkerName;
-    th::Label& nameLabel = label("PasswordDisplay");
-    nameLabel.setCaption(th::text::trim(fieldText(workerQ, "FIRSTNAME")) + " " +
-                         th::text::trim(fieldText(workerQ, "LASTNAME")));
+    // Every text from the punch and the screen's state: nothing is read back from a query here.
+    th::Label& nameLabel = labels_.ThankYouName;
+    nameLabel.setCaption(state_.workerName);
     nameLabel.setWordWrap(false);  // a long name is cut by its label, never wrapped over the summary
     lay(nameLabel, frac(0.32L, W), frac(0.3L, H), frac(0.58L, W), frac(0.3L, H), {.size = ScaleFont4()});
 
     std::string s = entry().autoActivity ? "(Auto) " : "";
-    s += th::text::trim(fieldText(queries_.ActivityName, "NAME"));
+    s += state_.activityName;
     const std::string& pathDigits = entry().pathDigits;
     const std::string location = pathDigits.size() > 3 ? pathDigits.substr(pathDigits.size() - 3) : pathDigits;
     if (location != "900") s += " / " + location;
     const std::string& bin = entry().bin;
     if (th::text::trim(bin).size() > 2) s += " / # " + bin;
-    if (th::text::trim(entry().sku).size() > 2) s += " / SKU# " + fieldText(queries_.SkuItems, "ITEMID");
+    if (th::text::trim(entry().sku).size() > 2) s += " / SKU# " + entry().skuItem;
     long long locationNumber = 0;
     if (location != "900" && th::text::toWholeNumber(location, locationNumber) && locationNumber > 849)
-      s += "\n" + label("LocationDescription").caption();
-    const std::string& binDescription = label("BinDescription").caption();
-    if (!binDescription.empty()) s += "\n" + binDescription;
-    th::Label& info = label("ThankYouInfo");
+      s += "\n" + entry().pathName;
+    if (!entry().binName.empty()) s += "\n" + entry().binName;
+    th::Label& info = labels_.ThankYouInfo;
     info.setCaption(s);
     lay(info, frac(0.32L, W), frac(0.5L, H), frac(0.58L, W), frac(0.25L, H),
         {.size = ScaleFont4(),
@@ -263,7 +268,7 @@ void ScreenPainter::DrawThankYouElements() {
          .setAlign = true,
          .align = th::HAlign::Center});
 
-    th::Label& title = label("PasswordText");
+    th::Label& title = labels_.ThankYouTitle;
     title.setCaption(h.txt(Txt::ThankYou));
     lay(title, frac(0.2L, W), frac(0.03L, H), frac(0.6L, W), frac(0.21L, H),
         {.size = ScaleFont5(), .face = &h.FClockFont});

@@ -11,8 +11,8 @@ namespace punch {
 
 using namespace paint;
 
-ScreenPainter::ScreenPainter(th::Form& screen, const Entry& entry)
-    : screen_(screen), queries_(screen), entry_(entry) {}
+ScreenPainter::ScreenPainter(th::Form& screen, const Entry& entry, const ScreenState& state)
+    : screen_(screen), queries_(screen), labels_(screen), entry_(entry), state_(state) {}
 
 th::Label& ScreenPainter::label(const std::string& name) const { return screen_.component<th::Label>(name); }
 th::Control& ScreenPainter::control(const std::string& name) const { return screen_.component<th::Control>(name); }
@@ -106,10 +106,10 @@ void ScreenPainter::DrawElement_Center_Employee(int W, int H) {
 void ScreenPainter::DrawElement_Center_Password(int W, int H) {
   logDebug("[DRW] ...DrawElement_Center_Password");
   TTHMain& h = host();
-  th::Label& entry = label("PasswordDisplay");
+  th::Label& entry = labels_.PasswordStars;
   entry.setWordWrap(true);  // as designed; the thank-you screen shows a name here on one line
   lay(entry, frac(0.1L, W), frac(0.3L, H), frac(0.8L, W), frac(0.55L, H), {.size = ScaleFont8()});
-  th::Label& prompt = label("PasswordText");
+  th::Label& prompt = labels_.PasswordPrompt;
   prompt.setCaption(h.txt(Txt::EnterPassword));
   lay(prompt, frac(0.2L, W), frac(0.03L, H), frac(0.6L, W), frac(0.21L, H),
       {.size = ScaleFont5(),

@@ -5,7 +5,7 @@
 // by name and its queries by role (ScreenQueries), write a property only when it differs, and hold
 // DrawLock while a screen is composed.
 //
-//   punch::ScreenPainter painter(*Employee, Employee->entry);   // the punch-screen form, its entry
+//   punch::ScreenPainter painter(*Employee, Employee->entry, Employee->screenState);
 //   painter.DrawMainElements();
 //
 // The host (THMain) gives fonts, translated texts, the logs, the query runner and the logo.
@@ -16,7 +16,9 @@
 
 #include "platform/ui/Controls.h"
 #include "punch/Entry.h"
+#include "punch/ScreenState.h"
 #include "punch/paint/PaintBackground.h"
+#include "punch/paint/ScreenLabels.h"
 #include "punch/paint/ScreenLayout.h"
 #include "punch/paint/ScreenQueries.h"
 
@@ -35,10 +37,12 @@ namespace punch {
 
 class ScreenPainter {
  public:
-  // The entry is the punch being made, whose values the screens show.
-  ScreenPainter(th::Form& screen, const Entry& entry);
+  // The entry is the punch being made and the state what the screen shows beside it: the screens
+  // show their values.
+  ScreenPainter(th::Form& screen, const Entry& entry, const ScreenState& state);
   th::Form& screen() const { return screen_; }
   const Entry& entry() const { return entry_; }
+  const ScreenState& state() const { return state_; }
 
   // --- font sizes from the panel's height now
   int ScaleFont0() const;
@@ -151,7 +155,9 @@ class ScreenPainter {
 
   th::Form& screen_;
   ScreenQueries queries_;
+  ScreenLabels labels_;
   const Entry& entry_;
+  const ScreenState& state_;
   BackdropCache backdrops_;
   th::Bitmap32 quantityBackdrop_;
   int64_t quantityPictureKey_ = 0, quantityTilesKey_ = 0;

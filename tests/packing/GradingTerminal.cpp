@@ -62,7 +62,7 @@ GradingTerminal::GradingTerminal(const std::string& checkInMinutes) : PunchTermi
   // The program makes the station when "*" opens it; the fixture's stand-in would stand in the way.
   dropStandIn("TOV");
   e().Packing.createGradingStation = packing::makeGradingStation;
-  host().SpecialFeaturesLabel.setCaption("Velmacot TOV");
+  host().setSpecialFeatures("Velmacot TOV");
   // Registered after the station's ports, so a command written in a pass is stamped in that pass.
   watcher_ = th::app().addPoller([this] {
     watchController();

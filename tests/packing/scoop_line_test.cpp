@@ -167,7 +167,8 @@ TEST_F(ScoopLineScreen, ZeroCodesToggleTheTareOffsetOfTheirScale) {
   const std::vector<th::Label*> offsets = {&p.Offset3, &p.Offset4, &p.Offset5, &p.Offset1, &p.Offset2, &p.Offset6};
   const int numbers[] = {3, 4, 5, 1, 2, 6};
   for (size_t i = 0; i < scales.size(); ++i) {
-    scales[i].second->setCaption(std::to_string(500 + i));
+    p.showScale(numbers[i], std::to_string(500 + i));
+    EXPECT_EQ(scales[i].second->caption(), std::to_string(500 + i));
     t.typeDigits(scales[i].first);
     th::Label& o = *offsets[i];
     EXPECT_TRUE(o.visible()) << scales[i].first;
@@ -186,7 +187,7 @@ TEST_F(ScoopLineScreen, ZeroCodesToggleTheTareOffsetOfTheirScale) {
 
 TEST_F(ScoopLineScreen, AReadingThatIsNoWholeNumberGivesAnOffsetOfZeroAndClosesThePanel) {
   for (const char* reading : {"12.5", "---", ""}) {
-    p.Scale1.setCaption(reading);
+    p.showScale(1, reading);
     t.typeDigits("004");
     EXPECT_TRUE(p.Offset1.visible()) << reading;
     EXPECT_EQ(p.Offset1.caption(), std::string("Offset: ") + reading);
@@ -421,7 +422,7 @@ TEST_F(ScoopCalibration, TheIdleScreenHidesTheOverlay) {
 TEST(ScoopLineOperators, TheIdleScreensStarKeyOpensTheLineOnAPackingTerminal) {
   ScoopLineTerminal t("27");
   t.e().Packing.showScoopLine = ShowScoopLine;             // as the program links it
-  t.host().SpecialFeaturesLabel.setCaption("PACK1 Scoop line 27");  // as the start-up reads it
+  t.host().setSpecialFeatures("PACK1 Scoop line 27");  // as the start-up reads it
   t.typeKey(vk::Multiply);
   t.pass(50);
   EXPECT_TRUE(t.pack().visible());
@@ -437,7 +438,7 @@ TEST(ScoopLineKiosk, TheLineAndItsOverlayKeepTheFrontWhileThePunchScreensClockRu
   ScoopLineTerminal t("27", true);
   ASSERT_TRUE(t.host().FKioskMode);
   t.e().Packing.showScoopLine = ShowScoopLine;
-  t.host().SpecialFeaturesLabel.setCaption("PACK1 Scoop line 27");
+  t.host().setSpecialFeatures("PACK1 Scoop line 27");
   ASSERT_TRUE(t.e().TimerSeconds.enabled());
   t.typeKey(vk::Multiply);
   t.pass(3000);

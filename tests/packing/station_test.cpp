@@ -304,7 +304,7 @@ TEST(GradingStation, StarKeyFollowsTheSpecialFeaturesText) {
     SCOPED_TRACE(std::string(c.features) + " key " + std::to_string(c.key));
     GradingTerminal t;
     t.start();
-    t.host().SpecialFeaturesLabel.setCaption(c.features);
+    t.host().setSpecialFeatures(c.features);
     t.typeKey(c.key, c.shift);
     EXPECT_EQ(TOV != nullptr, c.opens);
     if (c.opens) continue;

@@ -89,7 +89,7 @@ class PaintScreen {
       : t(bareHost()),
         form(std::make_unique<th::Form>("PaintTest", painterDesign(W, H))),
         queries(*form),
-        painter(*form, entry) {
+        painter(*form, entry, state) {
     form->bindEvents();
   }
   ~PaintScreen() { form.reset(); }
@@ -117,6 +117,7 @@ class PaintScreen {
   th::test::HostTerminal t;
   std::unique_ptr<th::Form> form;
   punch::Entry entry;              // the punch being made, as the keypad steps fill it
+  punch::ScreenState state;        // what the screen shows beside it
   punch::ScreenQueries queries;  // the screen's queries by role, as the painter binds them
   punch::ScreenPainter painter;
 };

@@ -129,11 +129,11 @@ TEST(CheckIn, PostponesTenTimesWhileAWorkerIsBusyThenRunsAndResets) {
   TEmployee& e = c->e();
   c->host().FLastCheckIn = th::clock().now() - std::chrono::hours(24);
   c->setMode(mode::Activity);
-  e.txtStatus.setCaption("Enter Activity");
+  e.showStatusText("Enter Activity");
   e.TimerCheckin.setInterval(30000);  // the next tick due
   for (int k = 1; k <= 10; ++k) {
     c->pass(30000);
-    e.txtStatus.setCaption("Enter Activity");  // the inactivity reset would say System Normal
+    e.showStatusText("Enter Activity");  // the inactivity reset would say System Normal
     c->setMode(mode::Activity);
     ASSERT_TRUE(c->logHas("[CHK] Cannot Check-In... Busy?  Waiting 30s " + std::to_string(k) + "/10")) << k;
     EXPECT_EQ(e.TimerCheckin.interval(), 30000);

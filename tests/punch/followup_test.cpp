@@ -189,7 +189,7 @@ class AlertPunch : public ChecklistPunch {
     sql("UPDATE KWX2.ACTIVITY SET ALERT1 = NULL, ALERT2 = 'fleet@northrange.example', ALERT4 = "
         "'never@northrange.example' WHERE ACTIVITY = 180");
     mergeSettings({{"alerts", {{"adminMailbox", "tallyhorn@northrange.example"}}}});
-    e().txtTallyworks.setCaption("North Range door");
+    host().FClockName = "North Range door";  // the terminal's name, as the start-up reads it
     alerted.path = 950;
   }
   punch::Punch alerted = punchAt();  // the recorded punch the alerts tell of

@@ -101,13 +101,13 @@ TEST(Fingerprint, OnlyAGoodSampleOnTheIdleScreenIsSearched) {
   EXPECT_TRUE(t.reader.capturing());  // the next finger is read
 
   // A finger while the status line shows anything but "System Normal" is not searched.
-  t.e().txtStatus.setCaption("Recording Information");
+  t.e().showStatusText("Recording Information");
   t.touch(fingerOf(2001));
   EXPECT_EQ(t.searches(), 0);
   EXPECT_EQ(t.e().LastActivity1.caption(), "Fingerprint Quality: Too Dark");
   EXPECT_TRUE(t.reader.capturing());
 
-  t.e().txtStatus.setCaption("System Normal");
+  t.e().showStatus(punch::Status::Normal);
   t.touch(fingerOf(2001));
   EXPECT_EQ(t.searches(), 1);
   EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[AUTO PUNCHIN SCAN   ]  W#2001"));
@@ -201,14 +201,23 @@ TEST(Fingerprint, AnAutoPunchOutOnASiteWithoutAnOutTypeActivityIsRefusedNotRecor
   t.enrol(2001, fingerOf(2001));
   addPunch(t, {.worker = 2001, .starting = "2026-12-16 07:00:00"});
   for (int scan = 0; scan < 2; ++scan) {
+    SCOPED_TRACE(scan);
     t.sound.played.clear();
     t.touch(fingerOf(2001));
     t.pass(3500);
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1");
     EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE ACTIVITY=0"), "0");
     EXPECT_TRUE(t.logHas("[SCN] No Out-Type Activity (ACTIVITYTYPE 2) - Auto Punch-Out Refused"));
+    ASSERT_FALSE(t.played().empty());
     EXPECT_EQ(t.played().back(), "BadTone.wav");
     EXPECT_EQ(t.e().mode(), mode::Employee);
+    // The worker sees why, as a refused number shows it, until the screen's time is up.
+    EXPECT_EQ(t.e().txtStatus.caption(), "Activity Not Found");
+    EXPECT_TRUE(t.e().txtStatus.visible());
+    t.pass(20000);
+    EXPECT_EQ(t.e().txtStatus.caption(), "Activity Not Found");
+    t.pass(10000);
+    EXPECT_EQ(t.e().txtStatus.caption(), "System Normal");
   }
   EXPECT_TRUE(punch::PunchJournal::forDatabase("DEMO").empty());
   EXPECT_TRUE(t.reports().empty());

@@ -93,7 +93,7 @@ TEST(IdentNumber, BiometricsEnrolledPunchedInAndBypassDecideWhoIsFound) {
     t.sql(std::string("UPDATE KWX2.LUTS SET SORTORDER = ") + (biometrics ? "1" : "0") +
           " WHERE GROUPTYPE = 28 AND LOOKUP = 0");
     t.e().ResetTallyhorn();
-    if (bypass) t.e().LastActivity1.setCaption("Fingerprint Bypassed");
+    if (bypass) t.typeKey('F', th::ssShift);  // the service key, as a technician types it
     t.typeDigits(std::to_string(n));
     const auto events = mainEventsOf(t, n);
     const bool rule = biometrics && !bypass;

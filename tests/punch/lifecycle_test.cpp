@@ -28,7 +28,10 @@ TEST(PunchLifecycle, CreationBindsTheDesignAndPreparesEveryQuery) {
   EXPECT_EQ(e.ImageBG.picture().masterAlpha, 255);
   EXPECT_TRUE(t.logHas("[EMP] ...Background Image Not Found"));
   EXPECT_TRUE(t.logHas("[EMP] Employee Screen Initialized"));
-  EXPECT_EQ(PunchScreen.statusLabel, &e.txtStatus);
+  ASSERT_TRUE(PunchScreen.showStatus);
+  PunchScreen.showStatus("Worker Not Found");
+  EXPECT_EQ(e.txtStatus.caption(), "Worker Not Found");
+  EXPECT_EQ(e.screenState.status, punch::Status::Text);
   EXPECT_EQ(punchScreen(), &e);
 }
 

@@ -51,7 +51,7 @@ TEST(PaintOnThePunchScreen, EveryPainterFindsItsComponentsAndRepaintsWithoutWrit
   th::test::chooseActivity110(e);
   e.ChooseChecklist.setCaption("001");
   e.entry.checklistDigits = "001";
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   const std::pair<const char*, std::function<void()>> screens[] = {
       {"idle", [&] { p.DrawMainElements(); }},
       {"password", [&] { p.DrawPassElements(); }},
@@ -90,7 +90,7 @@ TEST(PaintOnThePunchScreen, TheDesignGivesTheRegionsTheirColoursStylesAndAlignme
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
   th::test::chooseActivity110(e);
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   const auto label = [&](const char* name) -> th::Label& { return e.component<th::Label>(name); };
   p.DrawPassElements();  // the bottom box of a worker being served
   for (const char* name : {"LastActivity1", "LastActivity2"}) EXPECT_EQ(label(name).font().color, th::clSilver) << name;
@@ -136,7 +136,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
   th::test::chooseActivity110(e);
   pictures(e);
   photo(t);
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   for (auto [W, H] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
     e.setBounds(0, 0, W, H);
     const std::string size = std::to_string(W) + "x" + std::to_string(H);
@@ -165,8 +165,9 @@ TEST(PaintOnThePunchScreen, Snapshots) {
     t.snapshot(e, "password-" + size);
 
     e.enterPath("855");
-    e.LocationDescription.setCaption("Packing shed, east door");
-    th::test::openPunchLookUps(e);
+    e.entry.pathName = "Packing shed, east door";
+    e.screenState.workerName = "Ana Lopez";
+    e.screenState.activityName = "Harvest";
     p.DrawThankYouElements();
     t.snapshot(e, "thankyou-" + size);
     EXPECT_EQ(e.ThankYouInfo.caption(), "Harvest / 855\nPacking shed, east door");
@@ -186,7 +187,7 @@ TEST(PaintOnThePunchScreen, Snapshots) {
 TEST(PaintOnThePunchScreen, ALongStatusTextStaysInsideItsBox) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
     e.setBounds(0, 0, W, H);
@@ -227,7 +228,7 @@ TEST(PaintOnThePunchScreen, TheDebugMemoFollowsItsNewestLines) {
 TEST(PaintOnThePunchScreen, TheTerminalsNameStandsWholeInTheFooter) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
     e.setBounds(0, 0, W, H);
@@ -248,7 +249,7 @@ TEST(PaintOnThePunchScreen, TheTerminalsNameStandsWholeInTheFooter) {
 TEST(PaintOnThePunchScreen, AChecklistNameOfTwoLinesStandsWhole) {
   th::test::PunchTerminal t;
   TEmployee& e = t.e();
-  punch::ScreenPainter p(e, e.entry);
+  punch::ScreenPainter p(e, e.entry, e.screenState);
   for (auto [W, H] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
     e.setBounds(0, 0, W, H);

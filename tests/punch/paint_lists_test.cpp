@@ -165,7 +165,7 @@ TEST(PaintLists, TwentyChecklistsAndOneQuestion) {
   s.open(s.queries.ChecklistQuestionCount, {"SELECT 3 AS QCOUNT FROM SYSIBM.SYSDUMMY1"});
   s.label("Checklist").setCaption("1");
   s.entry.answerDigits = "1";
-  s.label("BinDescription").setCaption("Forklift: 7");
+  s.entry.binName = "Forklift: 7";
   s.painter.DrawChecklistElements();
   EXPECT_EQ(s.label("ChecklistName").caption(), "Daily    2/3 for Forklift: 7");
   EXPECT_EQ(s.label("ChecklistQuestion").caption(), "Brakes hold?");

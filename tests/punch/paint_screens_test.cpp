@@ -164,11 +164,14 @@ std::vector<uint8_t> bmp2x2(uint8_t r, uint8_t g, uint8_t b) {
   return v;
 }
 
-// The punch the thank-you screen sums up, as the punch recording leaves the queries and the entry.
+// The punch the thank-you screen sums up, as the punch recording leaves the entry and the state; the
+// names' queries say otherwise and closed, as a reconnect leaves them: the screen never reads them.
 void preparePunch(PaintScreen& s, std::int64_t worker, const std::string& location) {
   s.entry.worker = worker;
-  s.open(s.queries.WorkerName, {"SELECT 'Maria ' AS FIRSTNAME, ' Lopez' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
-  s.open(s.queries.ActivityName, {"SELECT ' Harvest ' AS NAME FROM SYSIBM.SYSDUMMY1"});
+  s.open(s.queries.WorkerName, {"SELECT 'Other' AS FIRSTNAME, 'Name' AS LASTNAME FROM SYSIBM.SYSDUMMY1"});
+  s.queries.WorkerName.close();
+  s.state.workerName = "Maria Lopez";
+  s.state.activityName = "Harvest";
   s.entry.pathDigits = location;
 }
 
@@ -215,37 +218,43 @@ TEST(PaintThankYou, SummaryOfThePunch) {
   EXPECT_EQ(s.label("ThankYouInfo").caption(), "Harvest");
 
   s.entry.pathDigits = "855";
-  s.label("LocationDescription").setCaption("Row 55 East");
+  s.entry.pathName = "Row 55 East";
   s.entry.bin = "042";
-  s.label("BinDescription").setCaption("Forklift: 7");
+  s.entry.binName = "Forklift: 7";
+  s.label("LocationDescription").setCaption("another caption, never read");
   s.entry.autoActivity = true;
   s.painter.DrawThankYouElements();
   EXPECT_EQ(s.label("ThankYouInfo").caption(), "(Auto) Harvest / 855 / # 042\nRow 55 East\nForklift: 7");
+  // The SKU's item as its step took it; the items' query has moved on (closed by a reconnect, say).
+  s.entry.bin.clear();
+  s.entry.binName.clear();
+  s.entry.sku = "1234.5";
+  s.entry.skuItem = "1234-05";
+  s.queries.SkuItems.close();
+  s.painter.DrawThankYouElements();
+  EXPECT_EQ(s.label("ThankYouInfo").caption(), "(Auto) Harvest / 855 / SKU# 1234-05\nRow 55 East");
   EXPECT_EQ(s.label("ThankYouInfo").font().color, th::clSilver);
   // The name is cut by its label rather than wrapped over the summary below it.
   EXPECT_FALSE(s.label("PasswordDisplay").wordWrap());
   EXPECT_EQ(s.label("PasswordDisplay").bounds(), th::Rect::xywh(328, 230, 594, 230));
 }
 
-TEST(PaintThankYou, AnotherPaintInsideThePhotoLookUp) {
-  // The photograph's query fails once; while the runner waits to retry, a timer paints the password
-  // screen on the same thread, under the lock the thank-you screen holds.
+TEST(PaintThankYou, APhotographThatDoesNotComeAtOnceIsNotWaitedFor) {
+  // The photograph's query fails once: the thank-you is painted with the placeholder at once, no
+  // retry's countdown runs under it.
   PaintScreen s;
+  s.t.sql(th::test::photoInsert(1234, kJpeg));
   preparePunch(s, 1234, "900");
   s.t.breakDatabase(1);
-  th::Timer nested("NestedPaint", nullptr);
-  nested.setInterval(1000);
-  int paintsInside = 0;
-  nested.onTimer = [&] {
-    nested.setEnabled(false);
-    s.painter.DrawPassElements();
-    ++paintsInside;
-  };
-  nested.setEnabled(true);
+  const int64_t before = th::clock().monotonicMs();
   s.painter.DrawThankYouElements();
-  EXPECT_EQ(paintsInside, 1);
-  EXPECT_TRUE(s.t.logHas("[DRW] DrawPassElements Finished"));
+  EXPECT_LT(th::clock().monotonicMs() - before, 1000);
   EXPECT_TRUE(s.t.logHas("[DRW] Photo Not Found"));
+  EXPECT_FALSE(s.t.logHas("ERR-WIMG: Retrying"));
+  EXPECT_TRUE(s.t.logHas("ERR-WIMG: Not Waited For: "));
+  EXPECT_EQ(s.label("PasswordDisplay").caption(), "Maria Lopez");
+  EXPECT_EQ(s.label("ThankYouInfo").caption(), "Harvest");
+  EXPECT_TRUE(s.t.reports().empty());
   EXPECT_TRUE(DrawLock.try_lock());  // left free afterwards
   DrawLock.unlock();
 }

@@ -417,12 +417,14 @@ TEST(PunchJournal, ADatabaseLostDuringTheInsertHoldsThePunchUntilItIsBack) {
 TEST(PunchJournal, LookupsFailingFromTheLastKeyOnLoseNothing) {
   Held h;
   PunchTerminal& t = h.t;
-  // The first lookup after the worker's last key, and everything after it, fails until the
-  // program gives up.
+  // The first lookup after the worker's last key, and everything after it, fails: the punch is on
+  // the disk by then, so it is held and thanked at once, and nothing waits out the database.
   h.db.failFrom(kWorkerLookup);
   t.typeDigits("2001");
-  ASSERT_EQ(t.reports().size(), 1u);
-  EXPECT_EQ(t.reports()[0].message.rfind("Excessive Failures: ERR-PUN01", 0), 0u) << t.reports()[0].message;
+  EXPECT_TRUE(t.reports().empty());
+  EXPECT_FALSE(t.logHas("Retrying Connection"));
+  EXPECT_EQ(t.played(), (std::vector<std::string>{"GoodTone.wav", "Success.wav"}));
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001"));
   ASSERT_EQ(fileLines(h.journal).size(), 1u);
 
   h.db.heal();
@@ -963,4 +965,86 @@ TEST(StopSignal, ShutdownEndsTheProgramOnceThePunchBeingMadeIsDone) {
 }
 
 }  // namespace
+}  // namespace th::test
+
+namespace th::test {
+namespace {
+
+// What the worker saw when the success tone played: the thank-you's name and summary, and when.
+struct ThanksSeen {
+  SoundHook sound;
+  PunchTerminal& t;
+  int64_t startMs = th::clock().monotonicMs(), afterMs = -1;
+  std::string name, info;
+  explicit ThanksSeen(PunchTerminal& terminal) : t(terminal) {
+    th::sys::setSound(&sound);
+    sound.onSuccess = [this] {
+      afterMs = th::clock().monotonicMs() - startMs;
+      name = t.e().ThankYouName.caption();
+      info = t.e().ThankYouInfo.caption();
+    };
+  }
+  ~ThanksSeen() { th::sys::setSound(&t.sound); }
+};
+
+}  // namespace
+
+TEST(PunchJournal, APunchHeldForADatabaseThatIsGoneIsThankedAtOnceAndNothingAfterItWaits) {
+  Held h;
+  PunchTerminal& t = h.t;
+  // The idle summary is configured: the way back to idle would look it up.
+  TEmployee& e = t.e();
+  e.IdleSummary.setLine(TEmployee::IdleSummary_Greenhouse, "1");
+  e.IdleSummary.setLine(TEmployee::IdleSummary_Phase, "12");
+  e.IdleSummary.setLine(TEmployee::IdleSummary_Paths, "111");
+  e.IdleSummary.setTag(1);
+  // The database goes with the row: nothing answers from then on, not even the reconnect.
+  h.db.failFrom("INSERT INTO KWX2.WORKDATA (");
+  const std::string activityName = t.value("SELECT NAME FROM KWX2.ACTIVITY WHERE ACTIVITY=170");
+  {
+    ThanksSeen seen(t);
+    t.typeDigits("2001");
+    EXPECT_GE(seen.afterMs, 0) << "never thanked";
+    EXPECT_LT(seen.afterMs, 1000);
+    EXPECT_EQ(seen.name, "Test Worker2001");
+    EXPECT_EQ(seen.info, activityName + " / 950\n") << "the names were taken before the database went";
+    // The thank-you's 3 s and the way back: no countdown of a retry under them.
+    EXPECT_LT(th::clock().monotonicMs() - seen.startMs, 5000);
+  }
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001"));
+  EXPECT_EQ(fileLines(h.journal).size(), 1u);
+  EXPECT_FALSE(t.logHas("Retrying Connection"));
+  EXPECT_TRUE(t.logHas("ERR-WIMG: Not Waited For: "));
+  EXPECT_TRUE(t.logHas("[DRW] Photo Not Found"));
+  EXPECT_TRUE(t.logHas("ERR-TCWORKERS: Not Waited For: "));
+  EXPECT_TRUE(t.reports().empty());
+  EXPECT_EQ(e.mode(), mode::Employee);
+  EXPECT_EQ(e.txtStatus.caption(), "System Normal");
+
+  h.db.heal();
+  t.pass(61000);  // back: the idle terminal writes the punch
+  EXPECT_EQ(h.rowsOf2001(), "1");
+  EXPECT_TRUE(fileLines(h.journal).empty());
+}
+
+TEST(PunchJournal, ARowTheDatabaseRefusesForItselfIsThankedWithTheWorkersAndTheActivitysNames) {
+  Held h;
+  PunchTerminal& t = h.t;
+  // A database administrator's trigger refuses this worker's rows, and only his.
+  t.sql("CREATE TRIGGER KWX2.REFUSE_2001 BEFORE INSERT ON WORKDATA WHEN NEW.EMPLOYEE = 2001 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::string activityName = t.value("SELECT NAME FROM KWX2.ACTIVITY WHERE ACTIVITY=170");
+  ASSERT_FALSE(activityName.empty());
+  {
+    ThanksSeen seen(t);
+    t.typeDigits("2001");
+    EXPECT_GE(seen.afterMs, 0) << "never thanked";
+    EXPECT_EQ(seen.name, "Test Worker2001");
+    EXPECT_EQ(seen.info, activityName + " / 950\n");
+  }
+  EXPECT_TRUE(t.logHas("[PUN] Reconnecting to Record the Punch Again"));
+  EXPECT_TRUE(anyStartsWith(mainEventsOf(t, 2001), "[PUNCH HELD          ]  W#2001"));
+  EXPECT_TRUE(t.reports().empty());
+}
+
 }  // namespace th::test

@@ -146,7 +146,10 @@ TEST(PunchScreenSaver, SleepsOutsideTheWakingHoursOnlyInKioskModeAndOnlyOverTheS
   for (const SaverCase& c : cases) {
     SCOPED_TRACE(std::string(c.time) + " " + c.status);
     t.setNow(c.time);
-    e.txtStatus.setCaption(text(c.status));
+    const std::string status = c.status;
+    if (status == "normal") e.showStatus(punch::Status::Normal);
+    else if (status == "sleeping") e.showStatus(punch::Status::Sleeping);
+    else e.showStatusText(status);
     t.desktop.calls.clear();
     e.TimerScreenSaverTimer();
     EXPECT_EQ(t.desktop.calls, std::string(c.power).empty() ? std::vector<std::string>{}
@@ -156,7 +159,7 @@ TEST(PunchScreenSaver, SleepsOutsideTheWakingHoursOnlyInKioskModeAndOnlyOverTheS
   // Half a second before midnight is still the last second.
   t.setNow("2026-12-16 23:59:59");
   t.clock().advance(500);
-  e.txtStatus.setCaption(t.host().txt(Txt::SystemNormal));
+  e.showStatus(punch::Status::Normal);
   t.desktop.calls.clear();
   e.TimerScreenSaverTimer();
   EXPECT_TRUE(t.desktop.calls.empty());
@@ -199,7 +202,7 @@ TEST(PunchScreenSaver, WithoutXTheStatusLineFollowsTheHoursAndTheLogSaysTheMonit
   t.start();
   t.desktop.isAvailable = false;
   TEmployee& e = t.e();
-  e.txtStatus.setCaption(t.host().txt(Txt::SystemNormal));
+  e.showStatus(punch::Status::Normal);
   for (const char* time : {"2026-12-16 03:00:00", "2026-12-16 12:00:00"}) {
     SCOPED_TRACE(time);
     t.setNow(time);

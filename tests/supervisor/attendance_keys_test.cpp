@@ -92,7 +92,7 @@ TEST(AttendanceKeys, TheReturnShortensTheMenuCodeOrGoesBackToIdle) {
     if (std::string(c.code) == "11") {
       EXPECT_TRUE(t.logHas("[LOG] CLOCK/Attendance Summary/"));  // the crew board counts as a terminal action
     }
-    t.e().txtStatus.setCaption("Processing");
+    t.e().showStatusText("Processing");
     t.typeKey(th::vk::Decimal);
     EXPECT_FALSE(t.a().visible());
     EXPECT_TRUE(t.e().visible());

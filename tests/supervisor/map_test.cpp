@@ -199,6 +199,23 @@ TEST(MapOpen, WeeksStepAndStopAtTheNewest) {
   EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-16 (Wed)");
 }
 
+// The week view is the view chosen, whatever the site calls its weeks: a week named in the
+// workers' language steps as a week and goes back to its first day.
+TEST(MapOpen, AWeekNamedOtherwiseIsStillAWeek) {
+  MapTerminal t;
+  t.sql("UPDATE KWX2.PERIOD SET NAME = 'Semana 51' WHERE CATEGORY = 'WKS' AND WEEKNO = 51");
+  t.sql("UPDATE KWX2.PERIOD SET NAME = 'Semana 50' WHERE CATEGORY = 'WKS' AND WEEKNO = 50");
+  t.openMap();
+  t.mapKeys("/");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "Semana 51");
+  EXPECT_TRUE(t.m().weekView());
+  t.mapKeys("-");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "Semana 50");
+  t.mapKeys("/");
+  EXPECT_EQ(t.m().PeriodCaption.caption(), "2026-Dec-06 (Sun)");
+  EXPECT_FALSE(t.m().weekView());
+}
+
 // Without a week begun in the calendar the days still step; the week view and the week steps are
 // refused with the bad tone and a log line, and the day stays on show.
 TEST(MapOpen, WithoutWeekRowsTheDaysStepAndTheWeekViewIsRefused) {

@@ -31,6 +31,7 @@ class TrainingMedia : public ::testing::Test {
     TEmployee& e = t.e();
     e.setMode("[SUP] ", mode::Supervisor);
     e.enterWorker(1100);
+    e.screenState.supervisorAccount = "MGARCIA";
     e.MenuUser.setCaption("MGARCIA");
     e.setMenuCode(code);
     menu->keep({.code = code});
