@@ -50,6 +50,10 @@ th::Form* frontFormShowing();
 struct PunchScreenLink {
   th::Timer* inactivityTimer = nullptr;         // paused while a query runs
   std::function<void(const std::string&)> showStatus;  // a text on the status line (txtStatus)
+  // The status line as a value: a call that shows it again as it stands now, and a count that moves
+  // at every change of it (the runner puts back what its notices covered, unless another wrote since).
+  std::function<std::function<void()>()> keepStatus;
+  std::function<unsigned()> statusChanges;
   th::Memo* debugMemo = nullptr;                // Memo1
   std::function<void()> resetTallyhorn;         // back to idle
 };

@@ -2,7 +2,6 @@
 // while the database is away, with a countdown on the screen, and ends it after ten failures.
 #include <deque>
 #include <memory>
-#include <optional>
 #include <typeinfo>
 
 #include "host/Host.h"
@@ -53,21 +52,21 @@ class StatusUnderNotices {
  public:
   explicit StatusUnderNotices(TTHMain& host) : h(host) {}
   void notice(const std::string& text) {
-    if (label && (!covered || label->caption() != shown)) covered = label->caption();
+    if (linked() && (!covered || PunchScreen.statusChanges() != afterNotice)) covered = PunchScreen.keepStatus();
     h.LogEvent(text);
-    if (label) shown = label->caption();
+    if (linked()) afterNotice = PunchScreen.statusChanges();
   }
   void putBack() {
-    if (!label || !covered || label->caption() != shown || *covered == shown) return;
-    label->setCaption(*covered);
-    label->invalidate();
+    if (!linked() || !covered || PunchScreen.statusChanges() != afterNotice) return;
+    covered();
+    covered = nullptr;
   }
 
  private:
+  static bool linked() { return PunchScreen.keepStatus && PunchScreen.statusChanges; }
   TTHMain& h;
-  th::Label* label = PunchScreen.statusLabel;
-  std::optional<std::string> covered;
-  std::string shown;  // what the last notice left on the line
+  std::function<void()> covered;  // shows the line again as the first notice found it
+  unsigned afterNotice = 0;       // the line's count of changes after the last notice
 };
 }  // namespace
 

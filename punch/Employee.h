@@ -191,6 +191,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries, public punch::Sc
   // What the screen shows beside the entry (the status line, the bypass, the thank-you's names), set
   // through these and rendered into the captions at once.
   punch::ScreenState screenState;
+  unsigned FStatusChanges = 0;  // moves at every change of the status line
   void showStatus(punch::Status status, const std::string& text = "");
   void showStatusText(const std::string& text) { showStatus(punch::Status::Text, text); }
   void setFingerprintBypassed(bool bypassed);

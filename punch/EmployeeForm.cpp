@@ -66,6 +66,10 @@ TEmployee::TEmployee()
   // What the host reaches of the punch screen without depending on it.
   PunchScreen.inactivityTimer = &TimerInactivity;
   PunchScreen.showStatus = [this](const std::string& text) { showStatusText(text); };
+  PunchScreen.keepStatus = [this]() -> std::function<void()> {
+    return [this, status = screenState.status, text = screenState.statusText] { showStatus(status, text); };
+  };
+  PunchScreen.statusChanges = [this] { return FStatusChanges; };
   PunchScreen.debugMemo = &Memo1;
   PunchScreen.resetTallyhorn = [this] { ResetTallyhorn(); };
   // The tiles are design data of the form: there before its first paint, which need not make them.
@@ -94,6 +98,7 @@ void TEmployee::setMode(const std::string& tag, punch::Mode newMode) {
 void TEmployee::showStatus(punch::Status status, const std::string& text) {
   screenState.status = status;
   screenState.statusText = status == punch::Status::Text ? text : "";
+  ++FStatusChanges;
   showScreenState();
 }
 

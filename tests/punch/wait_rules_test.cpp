@@ -159,9 +159,9 @@ TEST(WorkerKeys, ACheckInNeverPaintsTheIdleScreenOverADialogueBegunWhileItWaited
   EXPECT_TRUE(t.reports().empty());
 }
 
-// A report filed while a worker's statement retries (Shift+E here; any fault that is no warning):
-// its reset waits for his wait to end, so his identification goes on with his own number, and the
-// idle screen's lookups never run inside his wait.
+// A report filed while a worker's statement retries (a fault of a call that runs inside his wait;
+// keys typed meanwhile wait their turn): its reset waits for his wait to end, so his identification
+// goes on with his own number, and the idle screen's lookups never run inside his wait.
 TEST(Reports, AReportFiledWhileAWorkersStatementRetriesResetsOnceHisWaitIsOver) {
   FailingDriver db;
   PunchTerminal t;
@@ -170,7 +170,7 @@ TEST(Reports, AReportFiledWhileAWorkersStatementRetriesResetsOnceHisWaitIsOver) 
   db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 1, "database is locked");
   std::string during;
   Later report(5000, [&] {
-    th::app().keyDown(th::vk::letter('E'), th::ssShift);
+    th::app().post([] { throw std::runtime_error("Test Exception Generated"); });
     t.pass(0);
     during = e.ClockMode.caption() + " " + std::to_string(KeyQueueLen);
   });
@@ -178,7 +178,7 @@ TEST(Reports, AReportFiledWhileAWorkersStatementRetriesResetsOnceHisWaitIsOver) 
   t.pass(1000);
   ASSERT_EQ(t.reports().size(), 1u);
   EXPECT_EQ(t.reports()[0].message, "Test Exception Generated");
-  EXPECT_EQ(during, "MODE: Employee 5") << "no reset inside his wait: his four digits and the report's key stay queued";
+  EXPECT_EQ(during, "MODE: Employee 4") << "no reset inside his wait: his four digits stay queued";
   // He was identified with his own number: his first punch of the day is recorded.
   const auto main = t.mainLog();
   EXPECT_EQ(std::count_if(main.begin(), main.end(),
