@@ -18,7 +18,14 @@
 #include "platform/sys/SingleInstance.h"
 
 namespace {
-// Runs the program with its own settings, drive root and run-time folder; returns its exit status.
+// The lock is one per machine: each test takes one of its own, so the suite runs beside itself and
+// beside a terminal on the machine.
+void ownInstanceLock() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  setenv("TALLYHORN_INSTANCE_LOCK", ("test-" + std::to_string(getpid()) + "-" + test->name()).c_str(), 1);
+}
+
+// Runs the program with its own settings and drive root; returns its exit status.
 int runProgram(const std::string& root, const std::vector<std::string>& params) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -36,14 +43,20 @@ int runProgram(const std::string& root, const std::vector<std::string>& params) 
 }
 }  // namespace
 
+// The first copy runs as the service (its lock's folder from systemd), the second is started by hand
+// (only the user's run-time folder): the second ends at once, whatever folders each was given.
 TEST(Program, SecondCopyEndsSilentlyAndACopyAfterTheFirstRuns) {
   std::string root = std::filesystem::temp_directory_path() / ("th-program-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root + "/run");
+  std::filesystem::create_directories(root + "/service-run");
+  std::filesystem::create_directories(root + "/user-run");
   std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
-  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  ownInstanceLock();
 
   std::string why;
-  ASSERT_EQ(th::lockInstance("KWX2Clock", why), th::InstanceLock::Taken);  // this process plays the first copy
+  setenv("RUNTIME_DIRECTORY", (root + "/service-run").c_str(), 1);
+  ASSERT_EQ(th::lockInstance("KWX2Clock", why), th::InstanceLock::Taken);  // this process plays the service
+  unsetenv("RUNTIME_DIRECTORY");
+  setenv("XDG_RUNTIME_DIR", (root + "/user-run").c_str(), 1);
   EXPECT_EQ(runProgram(root, {"101"}), 0);
   EXPECT_FALSE(std::filesystem::exists(root + "/Tallyhorn")) << "the second copy wrote a log";
 
@@ -53,13 +66,13 @@ TEST(Program, SecondCopyEndsSilentlyAndACopyAfterTheFirstRuns) {
   std::filesystem::remove_all(root);
 }
 
-// A lock that cannot be opened is a fault, not another copy: it is said on standard error and in the
+// A lock that cannot be taken is a fault, not another copy: it is said on standard error and in the
 // log, and the status tells systemd the start failed.
-TEST(Program, ALockThatCannotBeOpenedEndsTheStartWithAReason) {
+TEST(Program, ALockThatCannotBeTakenEndsTheStartWithAReason) {
   std::string root = std::filesystem::temp_directory_path() / ("th-nolock-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root + "/run/KWX2Clock.lock");  // a folder in the lock's place
+  std::filesystem::create_directories(root);
   std::ofstream(root + "/tallyhorn.json") << "{\"root\": \"" << root << "\"}";
-  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  setenv("TALLYHORN_INSTANCE_LOCK", std::string(120, 'x').c_str(), 1);  // a name no socket takes
   int err[2];
   ASSERT_EQ(pipe(err), 0);
   pid_t pid = fork();
@@ -79,11 +92,12 @@ TEST(Program, ALockThatCannotBeOpenedEndsTheStartWithAReason) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(said.find("cannot open the instance lock " + root + "/run/KWX2Clock.lock"), std::string::npos) << said;
+  unsetenv("TALLYHORN_INSTANCE_LOCK");
+  EXPECT_NE(said.find("cannot take the instance lock @Tallyhorn/KWX2Clock/xxx"), std::string::npos) << said;
   std::stringstream logs;
   for (const auto& f : std::filesystem::recursive_directory_iterator(root + "/Tallyhorn/Logs"))
     if (f.is_regular_file()) logs << std::ifstream(f.path()).rdbuf();
-  EXPECT_NE(logs.str().find("START REFUSED: cannot open the instance lock"), std::string::npos) << logs.str();
+  EXPECT_NE(logs.str().find("START REFUSED: cannot take the instance lock"), std::string::npos) << logs.str();
   std::filesystem::remove_all(root);
 }
 
@@ -103,6 +117,7 @@ std::string dailyLogs(const std::string& root) {
 // and the process ends with status 0, not with a crash in its clean-up.
 TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStatus0) {
   const std::string root = std::filesystem::temp_directory_path() / ("th-sigterm-" + std::to_string(getpid()));
+  ownInstanceLock();
   std::filesystem::create_directories(root + "/run");
   demosite::makeDemoRoot(root, th::clock().now());
   // The service manager's notification socket, as systemd gives it.
