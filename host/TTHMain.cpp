@@ -127,8 +127,17 @@ std::string TTHMain::param(int n) const {
 
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
 
+namespace {
+// Settings keys the terminal does not read, named on standard error as they were read: the terminal
+// runs without them, and an operator reads why in the log.
+void nameWhatTheStartCannotUse(TTHMain& h) {
+  for (const std::string& n : th::SiteSettings::current()->notices()) h.LogEvent("Site Settings: " + n);
+}
+}  // namespace
+
 void TTHMain::FormCreate() {
   startLogs();
+  nameWhatTheStartCannotUse(*this);
   if (!checkParameters()) return;
   readParameters();
   loadBackground();

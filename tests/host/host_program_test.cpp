@@ -25,10 +25,14 @@ void ownInstanceLock() {
   setenv("TALLYHORN_INSTANCE_LOCK", ("test-" + std::to_string(getpid()) + "-" + test->name()).c_str(), 1);
 }
 
-// Runs the program with its own settings and drive root; returns its exit status.
-int runProgram(const std::string& root, const std::vector<std::string>& params) {
+// Runs the program with its own settings and drive root; returns its exit status. What it says on
+// standard error goes to *said when asked for.
+int runProgram(const std::string& root, const std::vector<std::string>& params, std::string* said = nullptr) {
+  int err[2];
+  if (said && pipe(err) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    if (said) dup2(err[1], 2);
     setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::vector<char*> argv{const_cast<char*>(TALLYWORKS_PATH)};
@@ -36,6 +40,12 @@ int runProgram(const std::string& root, const std::vector<std::string>& params) 
     argv.push_back(nullptr);
     execv(TALLYWORKS_PATH, argv.data());
     _exit(127);
+  }
+  if (said) {
+    close(err[1]);
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said->append(buf, size_t(n));
+    close(err[0]);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -170,5 +180,37 @@ TEST(Program, AsAServiceTheDemoTerminalSaysReadyAndAliveAndEndsOnSigtermWithStat
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(dailyLogs(root).find("Signal SIGTERM to Close Tallyhorn"), std::string::npos);
+  std::filesystem::remove_all(root);
+}
+
+// What the operator wrote that the terminal does not read starts the terminal all the same, but each
+// key is named on standard error and in the daily log: an unknown or misspelt key (with the key it
+// most likely meant) and a key of an earlier version with the key that holds it now.
+TEST(Program, SettingsKeysTheTerminalDoesNotReadAreNamedAtTheStart) {
+  const std::string root = std::filesystem::temp_directory_path() / ("th-keys-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root + "/tallyhorn.json") << R"({"root": ")" << root << R"(",
+    "serialport": {"COM3": "/dev/ttyUSB0"},
+    "crashReports": {"sender": "kiosk@plant.example", "mail": {"server": "smtp.plant.example", "port": 587}},
+    "databases": {"DEMO": {"driver": "sqlite", "pth": "x.db"}},
+    "credentials": [{"key": "*", "user": "u", "password": "p", "pasword": "q"}],
+    "mail": {"server": "smtp.plant.example", "serverPort": 587},
+    "fingerprint": {"reader": "simulated", "pipe": "/tmp/fp"}
+  })";
+  ownInstanceLock();
+  std::string said;
+  EXPECT_EQ(runProgram(root, {"101"}, &said), 0);
+  const std::string logs = dailyLogs(root);
+  for (const char* named : {
+           R"(setting "serialport" is not one the terminal knows; it is not read ("serialPorts"?))",
+           R"(setting "crashReports.mail.server" has moved to "mail.server"; it is not read)",
+           R"(setting "crashReports.mail.port" has moved to "mail.serverPort"; it is not read)",
+           R"(setting "databases.DEMO.pth" is not one the terminal knows; it is not read ("databases.DEMO.path"?))",
+           R"(setting "credentials[0].pasword" is not one the terminal knows; it is not read ("credentials[0].password"?))"}) {
+    EXPECT_NE(said.find(std::string("tallyhorn: ") + named), std::string::npos) << said;
+    EXPECT_NE(logs.find(std::string("Site Settings: ") + named), std::string::npos) << logs;
+  }
+  for (const char* known : {"\"mail.server", "\"mail.serverPort", "\"fingerprint", "\"crashReports.sender", "\"root"})
+    EXPECT_EQ(said.find(std::string("setting ") + known), std::string::npos) << said;
   std::filesystem::remove_all(root);
 }
