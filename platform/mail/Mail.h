@@ -95,7 +95,7 @@ struct RelayOptions {
   std::string spoolFolder;
   // Minutes before the 1st, 2nd... further try of a held copy; the last one repeats.
   std::vector<int> retryMinutes = {1, 5, 15, 30, 60};
-  // The "mail" key of the site settings (README, "Mail"); missing or malformed keys keep the defaults
+  // The "mail" key of the site settings (docs/OPERATOR.md, "Mail"); missing or malformed keys keep the defaults
   // above; the spool is "C:\Tallyhorn\Mail" under the terminal's root.
   static RelayOptions fromSettings();
 };
