@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,5 +213,61 @@ TEST(Program, SettingsKeysTheTerminalDoesNotReadAreNamedAtTheStart) {
   }
   for (const char* known : {"\"mail.server", "\"mail.serverPort", "\"fingerprint", "\"crashReports.sender", "\"root"})
     EXPECT_EQ(said.find(std::string("setting ") + known), std::string::npos) << said;
+  std::filesystem::remove_all(root);
+}
+
+// A copy once started by hand as root leaves its state to the service's user: the folders and files
+// it cannot write are named at the start, on standard error (the log may be among them) and in the log.
+TEST(Program, StateTheTerminalCannotWriteIsNamedAtTheStart) {
+  const std::string root = std::filesystem::temp_directory_path() / ("th-state-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root + "/Tallyhorn/Journal");
+  std::filesystem::create_directories(root + "/Tallyhorn/Mail");
+  std::ofstream(root + "/Tallyhorn/Journal/Punches-DEMO.jsonl") << "";
+  mkfifo((root + "/fingerprint").c_str(), 0644);
+  std::ofstream(root + "/tallyhorn.json")
+      << R"({"root": ")" << root << R"(", "fingerprint": {"reader": "simulated", "pipe": ")" << root << R"(/fingerprint"}})";
+  chmod((root + "/tallyhorn.json").c_str(), 0644);
+  // The terminal runs as another user than the one who left the state: as root, the test's copy runs
+  // as nobody and root owns the state; otherwise the state is made read-only.
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    chmod(root.c_str(), 0755);
+    ASSERT_EQ(chown(root.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((root + "/Tallyhorn").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((root + "/Tallyhorn/Mail").c_str(), 65534, 65534), 0);
+  } else {
+    chmod((root + "/Tallyhorn/Journal").c_str(), 0555);
+    chmod((root + "/Tallyhorn/Journal/Punches-DEMO.jsonl").c_str(), 0444);
+    chmod((root + "/fingerprint").c_str(), 0444);
+  }
+  ownInstanceLock();
+  std::string said;
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    setenv("TALLYHORN_SETTINGS", (root + "/tallyhorn.json").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(TALLYWORKS_PATH, TALLYWORKS_PATH, "101", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  const std::string logs = dailyLogs(root);
+  for (const std::string& path : {root + "/Tallyhorn/Journal", root + "/Tallyhorn/Journal/Punches-DEMO.jsonl",
+                                  root + "/fingerprint"}) {
+    const std::string named = path + " cannot be written (owned by ";
+    EXPECT_NE(said.find("tallyhorn: " + named), std::string::npos) << said;
+    EXPECT_NE(logs.find("State Not Writable: " + named), std::string::npos) << logs;
+  }
+  EXPECT_EQ(said.find(root + "/Tallyhorn/Mail"), std::string::npos) << said;
   std::filesystem::remove_all(root);
 }
