@@ -219,7 +219,16 @@ TEST(Program, SettingsKeysTheTerminalDoesNotReadAreNamedAtTheStart) {
 // A copy once started by hand as root leaves its state to the service's user: the folders and files
 // it cannot write are named at the start, on standard error (the log may be among them) and in the log.
 TEST(Program, StateTheTerminalCannotWriteIsNamedAtTheStart) {
-  const std::string root = std::filesystem::temp_directory_path() / ("th-state-" + std::to_string(getpid()));
+  // The terminal runs as another user than the one who left the state: as root, the test's copy runs
+  // as nobody and root owns the state (in the shared /tmp, which nobody reaches whatever TMPDIR is);
+  // otherwise the state is made read-only.
+  const bool asRoot = geteuid() == 0;
+  std::string root = std::filesystem::temp_directory_path() / ("th-state-" + std::to_string(getpid()));
+  if (asRoot) {
+    std::string made = "/tmp/th-state-XXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    root = made;
+  }
   std::filesystem::create_directories(root + "/Tallyhorn/Journal");
   std::filesystem::create_directories(root + "/Tallyhorn/Mail");
   std::ofstream(root + "/Tallyhorn/Journal/Punches-DEMO.jsonl") << "";
@@ -227,9 +236,6 @@ TEST(Program, StateTheTerminalCannotWriteIsNamedAtTheStart) {
   std::ofstream(root + "/tallyhorn.json")
       << R"({"root": ")" << root << R"(", "fingerprint": {"reader": "simulated", "pipe": ")" << root << R"(/fingerprint"}})";
   chmod((root + "/tallyhorn.json").c_str(), 0644);
-  // The terminal runs as another user than the one who left the state: as root, the test's copy runs
-  // as nobody and root owns the state; otherwise the state is made read-only.
-  const bool asRoot = geteuid() == 0;
   if (asRoot) {
     chmod(root.c_str(), 0755);
     ASSERT_EQ(chown(root.c_str(), 65534, 65534), 0);
