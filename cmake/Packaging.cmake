@@ -19,6 +19,7 @@ add_custom_command(OUTPUT ${TALLYHORN_CHANGELOG_GZ}
 add_custom_target(th_changelog ALL DEPENDS ${TALLYHORN_CHANGELOG_GZ})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${TALLYHORN_CHANGELOG_GZ} DESTINATION share/doc/tallyhorn)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/tallyhorn)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/OPERATOR.md DESTINATION share/doc/tallyhorn)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/README.md DESTINATION share/doc/tallyhorn RENAME packaging.md)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME tallyhorn)
 

@@ -32,6 +32,10 @@ function(th_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${name} STATIC ${srcs})
   th_headers(${name} PUBLIC)
+  # A library builds only once no source includes by a relative path (the root CMakeLists.txt).
+  if(TARGET th_check_includes)
+    add_dependencies(${name} th_check_includes)
+  endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 

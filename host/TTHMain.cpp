@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/Host.h"
+#include "host/LogFiles.h"
 #include "platform/crash/CrashSettings.h"
 #include "platform/db/Sql.h"
 #include "platform/sys/Desktop.h"
@@ -127,8 +128,35 @@ std::string TTHMain::param(int n) const {
 
 std::string TTHMain::clockSql() const { return th::sql::digits(FClockNumber); }
 
+namespace {
+// What an operator must mend but the terminal runs without: settings keys it does not read (named on
+// standard error as they were read), and the state it keeps that it cannot write, such as what a copy
+// started by hand as root left behind (said on standard error too: the log may be one of them).
+void nameWhatTheStartCannotUse(TTHMain& h) {
+  const auto settings = th::SiteSettings::current();
+  for (const std::string& n : settings->notices()) h.LogEvent("Site Settings: " + n);
+  const auto now = th::clock().now();
+  std::vector<std::string> state{th::mapPath("C:\\Tallyhorn\\Journal"), th::mapPath("C:\\Tallyhorn\\Mail"),
+                                 th::mapPath("C:\\Tallyhorn\\Logs"), host::dayFolder(now),
+                                 host::dailyLogPath(h.FClockNumber, now), host::mainLogPath(h.FClockNumber, now)};
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(state.front(), ec))
+    if (f.is_regular_file(ec)) state.push_back(f.path().string());
+  const nlohmann::json& j = settings->json();
+  if (auto fp = j.find("fingerprint"); fp != j.end() && fp->is_object() && fp->value("reader", "") == "simulated" &&
+                                      !fp->value("pipe", "").empty())
+    state.push_back(fp->value("pipe", ""));
+  for (const std::string& path : state)
+    if (const std::string why = th::whyNotWritable(path); !why.empty()) {
+      std::fprintf(stderr, "tallyhorn: %s\n", why.c_str());
+      h.LogEvent("State Not Writable: " + why);
+    }
+}
+}  // namespace
+
 void TTHMain::FormCreate() {
   startLogs();
+  nameWhatTheStartCannotUse(*this);
   if (!checkParameters()) return;
   readParameters();
   loadBackground();

@@ -6,7 +6,6 @@
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keys.h"
-#include "platform/ui/Render.h"
 #include "punch/Employee.h"
 #include "supervisor/ViewSupport.h"
 
@@ -16,17 +15,6 @@ constexpr const char* kSiteQueries[] = {"SDQuery1", "SDQuery2", "SDQuery3", "SDQ
                                         "SDQuery6", "SDQuery7", "SDQuery8", "SDQuery9"};
 constexpr const char* kWorkerQueries[] = {"SDQuery4",  "SDQuery10", "SDQuery11", "SDQuery12",
                                           "SDQuery13", "SDQuery14", "SDQuery15", "SDQuery16"};
-
-// The legend's type, and the least it is made to show a long variety name whole.
-constexpr int LegendPoints = 10, LeastLegendPoints = 6;
-
-// A name wider than its label is written smaller rather than cut on both sides.
-void fitLegend(th::Label& l) {
-  th::Font f = l.font();
-  f.size = LegendPoints;
-  while (f.size > LeastLegendPoints && th::textWidth(l.caption(), f) > l.width() - 4) --f.size;
-  l.setFontSize(f.size);
-}
 
 }  // namespace
 
@@ -98,7 +86,6 @@ void TEmpDetail::OpenFor(int worker, int activity, std::optional<std::string> re
       if (kVarieties[i] == v) legendLabel(static_cast<int>(i) + 1).setCaption(th::text::trim(VarietyNames.field("LONGNAME").asString()));
   }
   for (int p = 1; p <= 8; ++p) legendLabel(p).setFontColor(th::clBlack);
-  for (int p = 1; p <= kAllVarieties; ++p) fitLegend(legendLabel(p));
   show();
 }
 
@@ -148,8 +135,6 @@ void TEmpDetail::selectPair(int pair) {
   th::Label& now = legendLabel(pair);
   now.setBounds(now.left(), now.top(), 80, now.height());
   now.setFontStyle(th::fsBold);
-  fitLegend(old);
-  fitLegend(now);
   Chart.setActive(barIndex(was), false);
   Chart.setActive(lineIndex(was), false);
   Chart.setActive(barIndex(pair), true);

@@ -97,7 +97,7 @@ struct RelayOptions {
   std::vector<int> retryMinutes = {1, 5, 15, 30, 60};
   // Days a copy is kept from its first try; one that still cannot go after them is given up.
   int keepDays = 5;
-  // The "mail" key of the site settings (README, "Mail"); missing or malformed keys keep the defaults
+  // The "mail" key of the site settings (docs/OPERATOR.md, "Mail"); missing or malformed keys keep the defaults
   // above; the spool is "C:\Tallyhorn\Mail" under the terminal's root.
   static RelayOptions fromSettings();
 };

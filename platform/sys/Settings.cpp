@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +107,107 @@ const TypedKey kTypedKeys[] = {
     {"power.shutdown", Kind::Array},
     {"power.shutdown[]", Kind::String},
 };
+
+// Keys an earlier version read, with the key that holds the setting now. A moved key is left unread
+// (its new place may hold another value) and named with its new place.
+struct MovedKey {
+  const char* from;
+  const char* to;
+};
+const MovedKey kMovedKeys[] = {
+    {"crashReports.mail.server", "mail.server"},
+    {"crashReports.mail.port", "mail.serverPort"},
+    {"crashReports.mail.user", "mail.user"},
+    {"crashReports.mail.password", "mail.password"},
+    {"crashReports.mail", "mail"},
+};
+
+std::string lowered(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l;
+}
+
+// Edits between two keys, case aside (a misspelling such as "serialport" for "serialPorts").
+size_t distance(std::string_view a, std::string_view b) {
+  const std::string x = lowered(a), y = lowered(b);
+  std::vector<size_t> row(y.size() + 1);
+  for (size_t j = 0; j <= y.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= x.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= y.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[y.size()];
+}
+
+bool knownKey(const std::string& pattern) {
+  for (const auto& k : kTypedKeys)
+    if (pattern == k.path) return true;
+  return false;
+}
+
+// The known key under the same parent that `key` most likely meant to be, "" when none is close.
+std::string nearestKey(const std::string& parent, const std::string& key) {
+  std::string best;
+  size_t bestDistance = key.size() < 5 ? 1 : 2;
+  for (const auto& k : kTypedKeys) {
+    std::string_view path(k.path);
+    if (!parent.empty()) {
+      if (path.size() <= parent.size() + 1 || path.substr(0, parent.size()) != parent || path[parent.size()] != '.') continue;
+      path.remove_prefix(parent.size() + 1);
+    }
+    if (path.find('.') != std::string_view::npos) continue;
+    if (path.size() > 2 && (path.substr(path.size() - 2) == "[]" || path.substr(path.size() - 2) == "{}")) continue;
+    const size_t d = distance(key, path);
+    if (d <= bestDistance) {
+      best = std::string(path);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// Names every member of `at` that no reader looks at. `pattern` is the typed-key path of `at` (with
+// "[]" and "{}" for its lists and maps), `where` the path an operator reads.
+void unknownKeys(const nlohmann::json& at, const std::string& pattern, const std::string& where,
+                 std::vector<std::string>& notices) {
+  if (!at.is_object()) return;
+  for (auto m = at.begin(); m != at.end(); ++m) {
+    const std::string key = pattern.empty() ? m.key() : pattern + "." + m.key();
+    const std::string name = where.empty() ? m.key() : where + "." + m.key();
+    const MovedKey* moved = nullptr;
+    for (const auto& k : kMovedKeys)
+      if (key == k.from) moved = &k;
+    if (moved) {
+      // A moved object whose members moved one by one is named by its members.
+      if (m->is_object() && !m->empty()) {
+        unknownKeys(*m, key, name, notices);
+      } else {
+        notices.push_back("setting \"" + name + "\" has moved to \"" + moved->to + "\"; it is not read");
+      }
+      continue;
+    }
+    if (!knownKey(key)) {
+      const std::string near = nearestKey(pattern, m.key());
+      notices.push_back("setting \"" + name + "\" is not one the terminal knows; it is not read" +
+                        (near.empty() ? "" : " (\"" + (where.empty() ? near : where + "." + near) + "\"?)"));
+      continue;
+    }
+    if (m->is_object() && knownKey(key + "{}")) {
+      for (auto e = m->begin(); e != m->end(); ++e) unknownKeys(*e, key + "{}", name + "." + e.key(), notices);
+    } else if (m->is_array() && knownKey(key + "[]")) {
+      for (size_t i = 0; i < m->size(); ++i)
+        unknownKeys((*m)[i], key + "[]", name + "[" + std::to_string(i) + "]", notices);
+    } else {
+      unknownKeys(*m, key, name, notices);
+    }
+  }
+}
 
 bool hasKind(const nlohmann::json& v, Kind k) {
   switch (k) {
@@ -227,6 +330,8 @@ std::string programDir() {
 std::shared_ptr<const SiteSettings> SiteSettings::make(nlohmann::json j, std::string problem) {
   auto s = std::make_shared<SiteSettings>();
   s->j_ = j.is_object() ? std::move(j) : nlohmann::json::object();
+  unknownKeys(s->j_, "", "", s->notices_);
+  for (const auto& n : s->notices_) std::fprintf(stderr, "tallyhorn: %s\n", n.c_str());
   std::string typed = checkTypes(s->j_);
   if (typed.empty()) typed = sys::missingBackEnd(s->j_);
   if (!typed.empty()) std::fprintf(stderr, "tallyhorn: %s\n", typed.c_str());

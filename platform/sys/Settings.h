@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace th {
 
@@ -31,11 +32,15 @@ class SiteSettings {
   // when it does not parse); "" when none. A wrongly typed entry is left out of json(), so no reader
   // meets it; the start-up ends with this text.
   const std::string& problem() const { return problem_; }
+  // Every key no reader looks at, each named with where it moved when it did; the terminal starts
+  // without them and names them at its start.
+  const std::vector<std::string>& notices() const { return notices_; }
 
  private:
   static std::shared_ptr<const SiteSettings> make(nlohmann::json j, std::string problem);
   nlohmann::json j_ = nlohmann::json::object();
   std::string problem_;
+  std::vector<std::string> notices_;
 };
 
 // Folder of the running program (for the default settings file and shipped files).

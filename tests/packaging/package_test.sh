@@ -116,7 +116,7 @@ mkdir -p "$scratch/run"
 cd "$demo"
 env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u FONTCONFIG_FILE -u STATE_DIRECTORY -u LOGS_DIRECTORY \
   QT_QPA_PLATFORM=offscreen FC_DEBUG=1024 TALLYHORN_SETTINGS="$demo/tallyhorn.json" XDG_RUNTIME_DIR="$scratch/run" \
-  "$prefix/bin/tallyworks" 101 DEMO FINGERPRINT >"$scratch/program.out" 2>&1 &
+  TALLYHORN_INSTANCE_LOCK="package-test-$$" "$prefix/bin/tallyworks" 101 DEMO FINGERPRINT >"$scratch/program.out" 2>&1 &
 pid=$!
 
 # waitfor <what> <pattern> <file glob>: up to 60 s (the program's own start-up pace, not a test clock).

@@ -23,21 +23,19 @@ bool alreadyRunning(const std::string& name) {
   return lockInstance(name, why) != InstanceLock::Taken;
 }
 
-// Each test gets its own run-time folder, so the terminal's real lock and parallel tests stay apart.
+// Each test gets a lock of its own (the lock is one per machine), so a terminal running on the machine
+// and tests running beside these stay apart.
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "th-instance-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    ::unsetenv("RUNTIME_DIRECTORY");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    word_ = std::string("test-") + std::to_string(::getpid()) + "-" + test->name();
+    ::setenv("TALLYHORN_INSTANCE_LOCK", word_.c_str(), 1);
   }
   void TearDown() override {
     releaseInstance();
+    ::unsetenv("TALLYHORN_INSTANCE_LOCK");
     ::unsetenv("RUNTIME_DIRECTORY");
-    ::unlink(instanceLockPath("KWX2Clock").c_str());
-    ::rmdir(dir_.c_str());
   }
 
   // What a copy started now would see: runs the check in a new process.
@@ -75,7 +73,7 @@ class SingleInstanceTest : public ::testing::Test {
     return pid;
   }
 
-  std::string dir_;
+  std::string word_;
 };
 
 }  // namespace
@@ -121,52 +119,73 @@ TEST_F(SingleInstanceTest, StartedProgramsDoNotInheritTheLock) {
 }
 
 // Not another copy but a fault: the caller must be able to say so rather than end in silence.
-TEST_F(SingleInstanceTest, ALockThatCannotBeOpenedIsNamedWithItsReason) {
-  // A directory where the lock file should be: nothing can be opened there.
-  ASSERT_EQ(::mkdir(instanceLockPath("Blocked").c_str(), 0700), 0);
+TEST_F(SingleInstanceTest, ALockThatCannotBeTakenIsNamedWithItsReason) {
+  ::setenv("TALLYHORN_INSTANCE_LOCK", std::string(120, 'x').c_str(), 1);
   std::string why;
-  EXPECT_EQ(lockInstance("Blocked", why), InstanceLock::Unavailable);
-  EXPECT_NE(why.find(instanceLockPath("Blocked")), std::string::npos) << why;
-  EXPECT_NE(why.find("Is a directory"), std::string::npos) << why;
-  ::rmdir(instanceLockPath("Blocked").c_str());
+  EXPECT_EQ(lockInstance("KWX2Clock", why), InstanceLock::Unavailable);
+  EXPECT_NE(why.find("cannot take the instance lock @Tallyhorn/KWX2Clock/xxx"), std::string::npos) << why;
+  EXPECT_NE(why.find("longer than"), std::string::npos) << why;
 }
 
-// A copy once started by another user (root, by hand) leaves its file behind, readable but not
-// writable for the service user: once that copy has ended it must not keep the service out.
-TEST_F(SingleInstanceTest, ALockFileLeftByAnotherUserDoesNotKeepATerminalOut) {
-  ::chmod(dir_.c_str(), 01777);  // shared like /run/lock
-  const std::string path = instanceLockPath("KWX2Clock");
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // As root the test plays the service user; otherwise a file it cannot write stands in.
-    if (::geteuid() == 0) {
+// The service's copy (its run-time folder from systemd), a copy an operator starts by hand (only the
+// user's run-time folder) and one started as root or by another user: one lock for all of them.
+TEST_F(SingleInstanceTest, OneLockForTheServiceACopyByHandAndAnotherUser) {
+  std::string tmpl = ::testing::TempDir() + "th-instance-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const std::string service = tmpl + "/service", user = tmpl + "/user";
+  ASSERT_EQ(::mkdir(service.c_str(), 0750), 0);
+  ASSERT_EQ(::mkdir(user.c_str(), 0700), 0);
+  ::setenv("RUNTIME_DIRECTORY", service.c_str(), 1);
+  ASSERT_FALSE(alreadyRunning("KWX2Clock"));  // the service's copy
+  ::unsetenv("RUNTIME_DIRECTORY");
+  ::setenv("XDG_RUNTIME_DIR", user.c_str(), 1);
+  EXPECT_TRUE(secondCopySeesOneRunning()) << "a copy by hand ran beside the service";
+  // Another user: as root the test plays one (the service's user, or root beside the service).
+  if (::geteuid() == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    } else {
-      ::chmod(path.c_str(), 0444);
+      ::_exit(alreadyRunning("KWX2Clock") ? 1 : 0);
     }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a copy of another user ran beside the first";
+  }
+  releaseInstance();
+  EXPECT_FALSE(secondCopySeesOneRunning());
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::rmdir(service.c_str());
+  ::rmdir(user.c_str());
+  ::rmdir(tmpl.c_str());
+}
+
+// A copy once started by another user (root, by hand) that has ended never keeps the service out: the
+// kernel frees the lock with the process.
+TEST_F(SingleInstanceTest, ACopyOfAnotherUserThatEndedDoesNotKeepATerminalOut) {
+  int keepRunning;
+  pid_t first = startFirstCopy(keepRunning);  // this test's user: root when run as root
+  ::close(keepRunning);
+  ::waitpid(first, nullptr, 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     std::string why;
     ::_exit(lockInstance("KWX2Clock", why) == InstanceLock::Taken ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the stale lock kept the terminal out";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the ended copy's lock kept the terminal out";
 }
 
-// The service's own run-time folder (systemd's RuntimeDirectory=) is where the service user owns the
-// lock; it comes before the user's folder.
-TEST_F(SingleInstanceTest, TheServiceRunTimeFolderHoldsTheLock) {
-  std::string service = dir_ + "/service";
-  ASSERT_EQ(::mkdir(service.c_str(), 0750), 0);
-  ::setenv("RUNTIME_DIRECTORY", (service + ":/nonexistent").c_str(), 1);
-  EXPECT_EQ(instanceLockPath("KWX2Clock"), service + "/KWX2Clock.lock");
-  EXPECT_FALSE(alreadyRunning("KWX2Clock"));
-  releaseInstance();
-  ::unlink((service + "/KWX2Clock.lock").c_str());
-  ::rmdir(service.c_str());
-  ::unsetenv("RUNTIME_DIRECTORY");
-  EXPECT_EQ(instanceLockPath("KWX2Clock"), dir_ + "/KWX2Clock.lock");
+// Tests and developers keep their copies apart by a word; without one every copy shares the machine's.
+TEST_F(SingleInstanceTest, TheWordOfACopyKeepsItsLockApart) {
+  ASSERT_FALSE(alreadyRunning("KWX2Clock"));
+  EXPECT_EQ(instanceLockName("KWX2Clock"), "@Tallyhorn/KWX2Clock/" + word_);
+  ::setenv("TALLYHORN_INSTANCE_LOCK", (word_ + "-other").c_str(), 1);
+  EXPECT_FALSE(secondCopySeesOneRunning());
+  ::unsetenv("TALLYHORN_INSTANCE_LOCK");
+  EXPECT_EQ(instanceLockName("KWX2Clock"), "@Tallyhorn/KWX2Clock");
+  EXPECT_EQ(instanceLockName("a/b c"), "@Tallyhorn/a_b_c");
 }
