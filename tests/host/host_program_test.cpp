@@ -227,6 +227,7 @@ TEST(Program, ASigtermAtTheVeryStartIsAnOrderlyStop) {
     }
     std::filesystem::remove_all(root);
   }
+}
 
 // What the operator wrote that the terminal does not read starts the terminal all the same, but each
 // key is named on standard error and in the daily log: an unknown or misspelt key (with the key it
