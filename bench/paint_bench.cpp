@@ -31,7 +31,7 @@ struct Site {
 
   Site() {
     screen = benchTerminal().screen;
-    painter = std::make_unique<punch::ScreenPainter>(*screen, screen->entry);
+    painter = std::make_unique<punch::ScreenPainter>(*screen, screen->entry, screen->screenState);
     prepare();
   }
 
@@ -114,7 +114,7 @@ void BM_FrameFirstPaintIdle(benchmark::State& st) {
   s.screen->IdleSummary.setTag(0);
   static th::Bitmap32 window;
   for (auto _ : st) {
-    punch::ScreenPainter fresh(*s.screen, s.screen->entry);
+    punch::ScreenPainter fresh(*s.screen, s.screen->entry, s.screen->screenState);
     fresh.DrawMainElements();
     th::renderForm(*s.screen, window);
   }
@@ -123,7 +123,7 @@ void BM_FrameFirstPaintActivity(benchmark::State& st) {
   Site& s = site();
   static th::Bitmap32 window;
   for (auto _ : st) {
-    punch::ScreenPainter fresh(*s.screen, s.screen->entry);
+    punch::ScreenPainter fresh(*s.screen, s.screen->entry, s.screen->screenState);
     fresh.DrawActivityElements();
     th::renderForm(*s.screen, window);
   }
@@ -136,7 +136,7 @@ void firstPaintAfterLaunch(benchmark::State& st, void (punch::ScreenPainter::*dr
   Site& s = site();
   static th::Bitmap32 window;
   for (auto _ : st) {
-    auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen, s.screen->entry);
+    auto fresh = std::make_unique<punch::ScreenPainter>(*s.screen, s.screen->entry, s.screen->screenState);
     fresh->prepareBackgrounds();
     // The idle screen stands between the launch and the first worker (its clock repaints it).
     fresh->DrawMainElements();
