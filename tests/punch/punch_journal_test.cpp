@@ -749,6 +749,13 @@ TEST(PunchJournal, AFilePutBackThatTheTerminalCannotReadIsKeptAndNamed) {
   const std::string retry = t.path("C:\\Tallyhorn\\Journal\\Retry-DEMO.jsonl");
   putBackFile(retry, punchLine(2001, true) + "\n");
   std::filesystem::permissions(retry, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // The scratch folders above the root may be root's own 0700 (scripts/test makes TMPDIR so): the
+  // terminal's user must pass through them to reach its root.
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path();
+  for (std::filesystem::path p = std::filesystem::path(t.root()).parent_path();; p = p.parent_path()) {
+    std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    if (p == scratch || p == p.root_path() || p.empty()) break;
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
