@@ -289,6 +289,7 @@ class TTHMain : public th::Form {
   void loadBackground();
   void FormShow();
   void FormKeyDown(uint16_t& key, th::ShiftState shift);
+  bool endKey(uint16_t key, th::ShiftState shift);  // Esc, Shift+Q
   void FormClose(th::CloseAction& action);
   void drawPanelPictures();
   void numberedLine(const std::string& text, bool debug);

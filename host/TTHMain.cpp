@@ -18,6 +18,7 @@
 #include "platform/sys/Settings.h"
 #include "platform/sys/StopSignals.h"
 #include "platform/sys/Text.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Windows.h"
@@ -108,6 +109,7 @@ TTHMain::TTHMain(std::vector<std::string> args) : th::Form("THMain"), FArgs(std:
   on("FormCreate", th::NotifyHandler([this] { FormCreate(); }));
   on("FormShow", th::NotifyHandler([this] { FormShow(); }));
   on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  onEndKey = [this](uint16_t k, th::ShiftState s) { return endKey(k, s); };
   on("FormClose", th::CloseHandler([this](th::CloseAction& a) { FormClose(a); }));
   on("MainTimerTimer", th::NotifyHandler([this] { MainTimerTimer(); }));
   on("Timer4Timer", th::NotifyHandler([this] {
@@ -431,16 +433,22 @@ void TTHMain::catchStopSignals() {
   static_cast<th::Timer&>(addComponent(std::move(timer))).setEnabled(true);
 }
 
-void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+bool TTHMain::endKey(uint16_t key, th::ShiftState shift) {
   // The quit keys come while the start-up logs or waits: the close is taken where it may give the
   // start-up up, never in the middle of a stage that would go on after it.
-  if (key == 27) {
+  if (key == th::vk::Escape) {
     LogEventQuiet("Keyboard ESC to Close Tallyhorn");
-    th::app().askToEnd([this] { close(); });
-  } else if ((shift & th::ssShift) && key == 'Q') {
+  } else if ((shift & th::ssShift) && key == th::vk::letter('Q')) {
     LogEventQuiet("Keyboard Q-Quit Tallyhorn");
-    th::app().askToEnd([this] { close(); });
-  } else if ((shift & th::ssShift) && key == 'E') {
+  } else {
+    return false;
+  }
+  th::app().askToEnd([this] { close(); });
+  return true;
+}
+
+void TTHMain::FormKeyDown(uint16_t& key, th::ShiftState shift) {
+  if ((shift & th::ssShift) && key == 'E') {
     LogEventQuiet("Keyboard E-Exception Test Request");
     throw std::runtime_error("Test Exception Generated.");
   }

@@ -371,6 +371,7 @@ class TEmployee : public th::Form, public punch::ScreenQueries, public punch::Sc
   void endBadge();
   bool takeBadgeNumber(const std::string& number);  // false: the badge no longer counts
   void serviceKey(uint16_t key);
+  bool endKey(uint16_t key, th::ShiftState shift);  // Shift+Q, as it arrives
   void traceKey(uint16_t key, th::ShiftState shift);
 
   // --- what the steps of the keypad dialogue share

@@ -56,6 +56,7 @@ TEmployee::TEmployee()
   on("FormActivate", th::NotifyHandler([this] { FormActivate(); }));
   on("FormResize", th::NotifyHandler([this] { FormResize(); }));
   on("FormKeyDown", th::KeyHandler([this](uint16_t& k, th::ShiftState s) { FormKeyDown(k, s); }));
+  onEndKey = [this](uint16_t k, th::ShiftState s) { return endKey(k, s); };
   on("TimerSecondsTimer", th::NotifyHandler([this] { TimerSecondsTimer(); }));
   on("TimerInactivityTimer", th::NotifyHandler([this] { TimerInactivityTimer(); }));
   on("TimerScreenSaverTimer", th::NotifyHandler([this] { TimerScreenSaverTimer(); }));

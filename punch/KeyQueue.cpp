@@ -5,7 +5,8 @@
 // A handler reached from here may let messages run (a query retry, the thank-you wait), so a key can
 // arrive while another one is being handled. Such a key waits its turn in the application's one queue
 // of keys and comes after the handling it interrupted, to the form in front then (a view this key
-// opened takes the keys typed behind it), so every key is handled exactly once and in order.
+// opened takes the keys typed behind it), so every key is handled exactly once and in order. Only
+// Shift+Q outside a badge cuts in: it asks for the end as it arrives (endKey).
 #include <algorithm>
 #include <cstdio>
 
@@ -35,6 +36,9 @@ char badgeChar(uint16_t key) { return key >= 32 && key < 127 ? static_cast<char>
 // The worker number a badge hands on with its key 0, beside the key's place in the queue ("" for
 // every other key). It takes effect only when that key's turn comes.
 std::array<std::string, KeyQueueSize> BadgeNumbers;
+
+// A badge's framing as its keys arrive, ahead of their turns: a Shift+Q inside it is a character.
+bool BadgeArriving = false;
 
 // Appends a key; false when the queue holds KeyQueueSize keys not yet handed on.
 bool enqueue(uint16_t key, th::ShiftState shift, const std::string& badgeNumber = "") {
@@ -177,6 +181,17 @@ void TEmployee::serviceKey(uint16_t key) {
   }
 }
 
+bool TEmployee::endKey(uint16_t key, th::ShiftState shift) {
+  const bool shifted = (shift & th::ssShift) != 0;
+  if (shifted && key == th::vk::digit(1)) BadgeArriving = true;
+  if (shifted && key == th::vk::digit(2)) BadgeArriving = false;
+  // Anything else, or a badge being read, takes its turn (serviceKey is its road there).
+  if (!shifted || key != th::vk::letter('Q') || BadgeArriving || mode() == mode::BarcodeStart || FClosing)
+    return false;
+  serviceKey(key);
+  return true;
+}
+
 void TEmployee::traceKey(uint16_t key, th::ShiftState shift) {
   std::string line = "----[" + padded(KeyQueuePos, 4) + "-" + padded(KeyQueueLen, 4) + "]";
   if (shift & th::ssAlt) line += "[Alt]";
@@ -195,6 +210,7 @@ void TEmployee::KeyboardFlush() {
   host.LogEventQuiet("[CLR] Clearing Keyboard Queue Events...");
   // Keys still waiting for delivery, and keys queued here behind the one being handled.
   int count = th::app().flushKeys();
+  BadgeArriving = false;
   if (KeyQueueLen > KeyQueuePos) {
     count += KeyQueueLen - KeyQueuePos;
     KeyQueueLen = KeyQueuePos;

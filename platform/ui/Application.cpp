@@ -74,6 +74,13 @@ void Application::postKey(uint16_t key, ShiftState shift) {
 }
 
 void Application::keyDown(uint16_t key, ShiftState shift) {
+  // A quit key asks for the end as it comes: queued behind a worker's key retrying an outage, it
+  // would end the program only once his countdown is over.
+  if (Form* f = activeForm(); f && f->onEndKey && !terminated()) {
+    bool asked = false;
+    dispatch(f->name() + ".OnEndKey", [&] { asked = f->onEndKey(key, shift); });
+    if (asked) return;
+  }
   turns_.push_back({key, shift});
   handKeysOn();
 }

@@ -73,7 +73,8 @@ class Application {
   // A key arrives (GUI thread). Every key joins one queue and is handed on in the order of arrival,
   // each to the form in front when its turn comes (its OnKeyDown, as with key preview). Its turn
   // comes once the keys before it have been handled: a key arriving while another is handled (its
-  // handler waits with messages running) or while a KeyHold stands waits for that to end.
+  // handler waits with messages running) or while a KeyHold stands waits for that to end. A quit key
+  // (the front form's onEndKey takes it) asks for the end as it arrives, without waiting its turn.
   void keyDown(uint16_t key, ShiftState shift = 0);
   // Drops every key not yet handed on (posted, or waiting its turn); returns how many. Keys still
   // inside the window system's own queue are not reached.

@@ -97,6 +97,10 @@ class Form : public Control {
   NotifyHandler onCreate, onShow, onHide, onActivate, onDeactivate, onResize, onDestroy;
   CloseHandler onClose;
   KeyHandler onKeyDown;
+  // Offered each key as it arrives while this form is in front, before the key joins the queue: a
+  // quit key asks for the end there (askToEnd) and answers true, so it never waits its turn behind
+  // a key being handled. Any other key answers false and keeps its place in the order typed.
+  std::function<bool(uint16_t key, ShiftState shift)> onEndKey;
   bool bindEvent(const std::string& event, Form& form, const std::string& handler) override;
   void applyDesign(PropertyReader& r) override;
 

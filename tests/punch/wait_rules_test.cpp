@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <signal.h>
 
@@ -53,24 +54,76 @@ TEST(PlannedEnd, ShiftQWhileACheckInWaitsForTheDatabaseEndsAtOnceWritingNothingM
   }
 }
 
-// A shutdown while a worker's own statement waits to retry an outage: his key gives its wait up.
-TEST(PlannedEnd, ASignalWhileAWorkersStatementRetriesEndsAtOnce) {
+// A stop while a worker's own statement waits to retry an outage: his key gives its wait up, and a
+// quit key typed behind his key does not wait for his countdown to be over.
+TEST(PlannedEnd, AStopWhileAWorkersStatementRetriesEndsAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"SIGTERM", [] { ::raise(SIGTERM); }, "Signal SIGTERM to Close Tallyhorn"},
+      {"Shift+Q", [] { th::app().keyDown(th::vk::letter('Q'), th::ssShift); }, "[KEY] Keyboard Q/Quit Tallyhorn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingDriver db;
+    PunchTerminal t;
+    t.start();
+    t.host().catchStopSignals();
+    db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 0, "database is locked");
+    const int64_t before = t.clock().monotonicMs();
+    Later stop(5000, c.stop);
+    t.typeDigits("1001");
+    t.pass(600000);
+    db.heal();
+    EXPECT_TRUE(th::app().terminated());
+    EXPECT_LT(t.clock().monotonicMs() - before, 30000) << "the end came at once";
+    EXPECT_TRUE(t.logHas(c.logged));
+    EXPECT_FALSE(t.logHas("Excessive Failures"));
+    EXPECT_TRUE(t.reports().empty());
+    EXPECT_FALSE(t.terminationRequested());
+    EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
+  }
+}
+
+// A badge read during the countdown keeps its shifted letters: its Shift+Q is no quit key.
+TEST(PlannedEnd, AShiftQInsideABadgeReadDuringACountdownIsPartOfTheBadge) {
   FailingDriver db;
   PunchTerminal t;
   t.start();
-  t.host().catchStopSignals();
   db.failWhen("WHERE GROUPTYPE=28 AND LOOKUP=0", 0, "database is locked");
-  const int64_t before = t.clock().monotonicMs();
-  Later signal(5000, [] { ::raise(SIGTERM); });
+  Later badge(5000, [] {
+    th::app().keyDown(th::vk::digit(1), th::ssShift);
+    th::app().keyDown(th::vk::letter('W'), th::ssShift);
+    for (char c : std::string("10Q25")) th::app().keyDown(th::vk::letter(c), c == 'Q' ? th::ssShift : 0);
+    th::app().keyDown(th::vk::digit(2), th::ssShift);
+  });
+  Later heal(30000, [&db] { db.heal(); });
   t.typeDigits("1001");
-  t.pass(600000);
-  db.heal();
+  t.pass(120000);
+  EXPECT_FALSE(th::app().terminated());
+  EXPECT_FALSE(t.logHas("Quit Tallyhorn"));
+  EXPECT_TRUE(t.logHas("[KEY] Badge Ignored: 1W10Q252")) << "the badge was read whole, in its turn";
+}
+
+// Shift+Q in the thank-you wait ends the program once the punch is done, as it did in its turn.
+TEST(PlannedEnd, ShiftQInTheThankYouWaitEndsOnceThePunchIsDone) {
+  PunchTerminal t({"101", "DEMO", "DESKTOP", "SKIP"});
+  t.start();
+  t.host().FDefaultGreenhouse = 1;
+  t.host().FDefaultPhase = 12;
+  addWorker(t, {.number = 2001, .defaultActivity = 170});
+  WhenLogged quit(t, "[PUN] " + t.host().txt(Txt::InformationRecorded),
+                  [] { th::app().keyDown(th::vk::letter('Q'), th::ssShift); });
+  t.typeDigits("2001");
+  t.pass(60000);
   EXPECT_TRUE(th::app().terminated());
-  EXPECT_LT(t.clock().monotonicMs() - before, 30000) << "the end came at once";
-  EXPECT_TRUE(t.logHas("Signal SIGTERM to Close Tallyhorn"));
-  EXPECT_FALSE(t.logHas("Excessive Failures"));
+  EXPECT_EQ(t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001"), "1");
+  EXPECT_TRUE(t.logHas("[KEY] Keyboard Q/Quit Tallyhorn"));
+  EXPECT_TRUE(t.logHas("[PUN] Punch Processing Complete"));
   EXPECT_TRUE(t.reports().empty());
-  EXPECT_FALSE(t.terminationRequested());
   EXPECT_EQ(t.logSaidAfter("Tallyhorn Stopped"), std::vector<std::string>{});
 }
 
