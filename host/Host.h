@@ -106,9 +106,14 @@ class TTHMain : public th::Form {
   // query closed).
   bool TryQuery(const std::string& errorTxt, th::db::Query& query, RunType runType);
   void LogAccess(const std::string& userName, const std::string& action, long long number);
-  // The access-log row of something done at `at` (the terminal's clock) and held since: one try,
-  // without the runner's retries; throws what the database said.
-  void LogAccessHeld(th::SystemTime at, const std::string& userName, const std::string& action, long long number);
+  // Keeps the access row of something done at `at` on the terminal's clock (an alert delivered on
+  // the relay's thread) in the held access rows of `databaseName`, for WriteHeldAccessRows; from any
+  // thread; throws when it cannot be kept.
+  static void HoldAccessRow(const std::string& databaseName, th::SystemTime at, const std::string& userName,
+                            const std::string& action, long long number);
+  // Writes the held access rows, oldest first, each once, once the punch screen has taken over; what
+  // the database cannot take yet is tried again 10 s on.
+  void WriteHeldAccessRows();
   // Points ClockDatabase at FDatabaseName with the site's credentials for it (disconnected first).
   void ConfigureConnection();
   // The clock number as it stands on a query line; a clock number that is not digits never reaches

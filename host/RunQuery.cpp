@@ -1,12 +1,16 @@
 // Every lookup, check-in row and access-log row goes through RunQuery: it keeps the terminal alive
 // while the database is away, with a countdown on the screen, and ends it after ten failures.
-#include <deque>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
+
+#include <nlohmann/json.hpp>
 
 #include "host/Host.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Types.h"
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/Journal.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Timer.h"
@@ -249,59 +253,96 @@ th::db::Query& accessRow(TTHMain& h, const std::string& user, const std::string&
 // the held rows are tried again.
 constexpr int kAccessBusyWaitMs = 200;
 constexpr int kAccessRetryMs = 10000;
+const char* const kAccessJournal = "Access";
 
-struct AccessRow {
+// Every access row the database did not take at once waits in one journal of the host
+// ("Access-<database>.jsonl", one per terminal of the root), oldest first, until it is written: the
+// relay's thread appends an alert's, the GUI thread a view's and writes and takes them out.
+std::mutex& accessJournalMutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct HeldRow {
+  th::SystemTime at{};         // the second it was made in
+  bool onServerClock = false;  // `at` is the server's moment, else the terminal clock's
   std::string user, action;
   long long number = 0;
-  th::SystemTime at{};  // when it was made
-  bool tried = false;   // a try failed: whether it went in after all is asked before the next
 };
 
-// The access rows the database has not taken yet, oldest first, with the timer that tries them
-// again: a component of the host, so they go with it.
-class HeldAccessRows final : public th::Timer {
- public:
-  explicit HeldAccessRows(th::Form* owner) : Timer("TimerHeldAccessRows", owner) {
-    setEnabled(false);
-    setInterval(kAccessRetryMs);
+std::string lineOf(const HeldRow& r) {
+  return nlohmann::json{{"at", th::startingText(r.at)},
+                        {"clock", r.onServerClock ? "server" : "terminal"},
+                        {"user", r.user},
+                        {"action", r.action},
+                        {"number", r.number}}
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool rowOf(const std::string& line, HeldRow& r, std::string* why) {
+  const auto j = nlohmann::json::parse(line, nullptr, false);
+  const auto text = [&](const char* k) { return j.contains(k) && j[k].is_string(); };
+  const bool shaped = j.is_object() && j.size() == 5 && text("at") && text("clock") && text("user") &&
+                      text("action") && j.contains("number") && j["number"].is_number_integer();
+  const std::string clock = shaped ? j["clock"].get<std::string>() : "";
+  if (!shaped || (clock != "server" && clock != "terminal") || !th::parseStarting(j["at"].get<std::string>(), r.at) ||
+      j["number"].get<long long>() < 0) {
+    if (why) *why = "not an access row: " + line;
+    return false;
   }
-  std::deque<AccessRow> rows;
-  bool writing = false;
-};
+  r.onServerClock = clock == "server";
+  r.user = j["user"].get<std::string>();
+  r.action = j["action"].get<std::string>();
+  r.number = j["number"].get<long long>();
+  return true;
+}
+
+void hold(const std::string& databaseName, const HeldRow& r) {
+  std::lock_guard<std::mutex> g(accessJournalMutex());
+  th::appendDurably(th::journalOfThisTerminal(kAccessJournal, databaseName), lineOf(r));
+}
+
+void takeOut(const std::string& journal, const std::string& line) {
+  std::lock_guard<std::mutex> g(accessJournalMutex());
+  std::vector<std::string> lines = th::readJournal(journal);
+  if (auto it = std::find(lines.begin(), lines.end(), line); it != lines.end()) lines.erase(it);
+  th::rewriteDurably(journal, lines);
+}
 
 enum class AccessOutcome { In, Later, Refused };
 
-AccessOutcome writeAccessRow(TTHMain& h, AccessRow& r, std::string* why) try {
+// One try of a row: a row tried for the first time (`held` null) is stamped by the server; a held
+// one keeps the second it was made in, and whether an earlier try of it went in after all (a try
+// cut short, a run that ended before taking it out) is asked inside its insert's transaction.
+AccessOutcome writeAccessRow(TTHMain& h, const HeldRow& r, bool held, std::string* why) try {
   const std::string user = th::sql::text(r.user), action = th::sql::text(r.action);
   const std::string version = th::sql::text("QZ/" + h.FVersion + " TH/" + h.FClockNumber);
-  // A row written at once is stamped by the server; one held keeps the second it was made in.
-  const std::string made = "TIMESTAMP(" + th::sql::timestamp(r.at) + ")";
-  th::db::Query& q = accessRow(h, r.user, r.action, r.number, r.tried ? made : "CURRENT TIMESTAMP");
+  // The terminal's moment as the server's clock tells it: moved by the offset measured now.
+  const th::SystemTime serverAt = r.onServerClock ? r.at : r.at + (h.serverNow() - th::clock().now());
+  const std::string made = "TIMESTAMP(" + th::sql::timestamp(serverAt) + ")";
+  th::db::Query& q = accessRow(h, r.user, r.action, r.number, held ? made : "CURRENT TIMESTAMP");
   if (q.databaseName() != h.FDatabaseName) {
     q.close();
     q.setDatabaseName(h.FDatabaseName);
   }
   const th::db::BusyWaitLimit briefly(kAccessBusyWaitMs);
-  {
-    if (!h.ClockDatabase.connected()) h.ClockDatabase.connect();
-    if (!r.tried) {
-      r.tried = true;
-      q.execute();
-      return AccessOutcome::In;
-    }
-    // This terminal writes its rows in order, so its own row made since that moment is this one.
-    th::db::Query probe("AccessRowProbe");
-    probe.setDatabaseName(h.FDatabaseName);
-    probe.setLines({"SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE USERNAME=" + user + " AND ACTION=" + action +
-                    " AND ELAPSED=" + th::sql::integer(r.number) + " AND VERSION=" + version + " AND LOGSTAMP>=" + made});
-    q.database().transaction([&] {
-      probe.open();
-      const bool in = probe.field(0).asInteger() > 0;
-      probe.close();
-      if (!in) q.execute();
-    });
+  if (!h.ClockDatabase.connected()) h.ClockDatabase.connect();
+  if (!held) {
+    q.execute();
     return AccessOutcome::In;
   }
+  // This terminal writes its rows in order, so its own row made since that moment is this one.
+  th::db::Query probe("AccessRowProbe");
+  probe.setDatabaseName(h.FDatabaseName);
+  probe.setLines({"SELECT COUNT(*) FROM VANTRELL.MODLOG WHERE USERNAME=" + user + " AND ACTION=" + action +
+                  " AND ELAPSED=" + th::sql::integer(r.number) + " AND VERSION=" + version + " AND LOGSTAMP>=" + made});
+  q.database().transaction([&] {
+    probe.open();
+    const bool in = probe.field(0).asInteger() > 0;
+    probe.close();
+    if (!in) q.execute();
+  });
+  return AccessOutcome::In;
 } catch (const th::sql::BadLiteral& e) {
   *why = e.what();
   return AccessOutcome::Refused;
@@ -313,61 +354,109 @@ AccessOutcome writeAccessRow(TTHMain& h, AccessRow& r, std::string* why) try {
   return AccessOutcome::Later;
 }
 
-HeldAccessRows& heldAccessRows(TTHMain& h);
-
-// The rows in order, each once, while the database takes them; the rest wait for the next try.
-void writeAccessRows(TTHMain& h) {
-  HeldAccessRows& held = heldAccessRows(h);
-  if (held.writing) return;
-  held.writing = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{held.writing};
-  while (!held.rows.empty()) {
-    AccessRow& r = held.rows.front();
-    const bool first = !r.tried;
-    std::string why;
-    const AccessOutcome outcome = writeAccessRow(h, r, &why);
-    if (outcome == AccessOutcome::Later) {
-      if (first) h.LogEventQuiet("[LOG] Access Row Held: " + r.user + "/" + r.action + ": " + why);
-      held.setEnabled(true);
-      return;
-    }
-    if (outcome == AccessOutcome::Refused)
-      h.LogEventQuiet("[LOG] Access Row Refused: " + r.user + "/" + r.action + ": " + why);
-    else if (!first)
-      h.LogEventQuiet("[LOG] Held Access Row Recorded: " + r.user + "/" + r.action);
-    held.rows.pop_front();
-  }
-  held.setEnabled(false);
+// The timer that tries the held rows again: a component of the host, so it goes with it.
+th::Timer& heldRowsTimer(TTHMain& h) {
+  if (auto* t = dynamic_cast<th::Timer*>(h.findComponent("TimerHeldAccessRows"))) return *t;
+  auto made = std::make_unique<th::Timer>("TimerHeldAccessRows", &h);
+  made->setEnabled(false);
+  made->setInterval(kAccessRetryMs);
+  made->onTimer = [&h] { h.WriteHeldAccessRows(); };
+  return static_cast<th::Timer&>(h.addComponent(std::move(made)));
 }
 
-HeldAccessRows& heldAccessRows(TTHMain& h) {
-  if (auto* held = dynamic_cast<HeldAccessRows*>(h.findComponent("TimerHeldAccessRows"))) return *held;
-  auto& held = static_cast<HeldAccessRows&>(h.addComponent(std::make_unique<HeldAccessRows>(&h)));
-  held.onTimer = [&h] { writeAccessRows(h); };
-  return held;
-}
+bool g_writingHeldRows = false;
 
 }  // namespace
 
 // Held as a punch is, rather than waited for: another program's write lock never stands between a
 // supervisor and the view the row speaks of, and the row follows, once, when the database takes it.
 void TTHMain::LogAccess(const std::string& userName, const std::string& action, long long number) {
-  std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
-  LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
-  heldAccessRows(*this).rows.push_back({user, action, number, th::wholeSecond(serverNow()), false});
-  writeAccessRows(*this);
-}
-
-void TTHMain::LogAccessHeld(th::SystemTime at, const std::string& userName, const std::string& action,
-                            long long number) {
   const std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
   LogEventQuiet("[LOG] " + user + "/" + action + "/" + std::to_string(number));
-  // The terminal's moment as the server's clock told it: moved by the offset measured now.
-  const th::SystemTime serverAt = at + (serverNow() - th::clock().now());
-  th::db::Query& q = accessRow(*this, user, action, number, "TIMESTAMP(" + th::sql::timestamp(serverAt) + ")");
-  q.setDatabaseName(FDatabaseName);
-  q.execute();
+  const HeldRow row{th::wholeSecond(serverNow()), true, user, action, number};
+  th::Timer& timer = heldRowsTimer(*this);
+  bool behind = timer.enabled();
+  if (!behind) {
+    std::lock_guard<std::mutex> g(accessJournalMutex());
+    behind = !th::journalLines(th::journalOfThisTerminal(kAccessJournal, FDatabaseName)).empty();
+  }
+  if (!behind) {
+    std::string why;
+    const AccessOutcome outcome = writeAccessRow(*this, row, false, &why);
+    if (outcome == AccessOutcome::In) return;
+    if (outcome == AccessOutcome::Refused) {
+      LogEventQuiet("[LOG] Access Row Refused: " + user + "/" + action + ": " + why);
+      return;
+    }
+    LogEventQuiet("[LOG] Access Row Held: " + user + "/" + action + ": " + why);
+  }
+  try {
+    hold(FDatabaseName, row);
+  } catch (const std::exception& e) {
+    LogEventQuiet("[LOG] Access Row Not Kept: " + user + "/" + action + ": " + e.what());
+    return;
+  }
+  if (behind)
+    WriteHeldAccessRows();
+  else
+    timer.setEnabled(true);
+}
+
+void TTHMain::HoldAccessRow(const std::string& databaseName, th::SystemTime at, const std::string& userName,
+                            const std::string& action, long long number) {
+  const std::string user = th::text::trim(userName).empty() ? "CLOCK" : userName;
+  hold(databaseName, HeldRow{th::wholeSecond(at), false, user, action, number});
+}
+
+void TTHMain::WriteHeldAccessRows() {
+  // Once the punch screen has taken over the database is named and connected; never from inside
+  // the start-up, nor from inside itself.
+  if (FClockState != "NORMAL" || g_writingHeldRows) return;
+  g_writingHeldRows = true;
+  struct Done {
+    ~Done() { g_writingHeldRows = false; }
+  } done;
+  th::Timer& timer = heldRowsTimer(*this);
+  bool waits = false;
+  for (const std::string& journal : th::journalsOfThisTerminal(kAccessJournal, FDatabaseName)) {
+    std::vector<std::string> lines, setAside;
+    try {
+      std::lock_guard<std::mutex> g(accessJournalMutex());
+      lines = th::strictJournalLines(journal, [](const std::string& l, std::string* why) {
+        HeldRow r;
+        return rowOf(l, r, why);
+      }, &setAside);
+    } catch (const std::exception& e) {
+      LogEventQuiet(std::string("[LOG] Held Access Rows: ") + e.what());
+      waits = true;
+      continue;
+    }
+    for (const std::string& why : setAside)
+      LogEventQuiet("[LOG] Held Access Rows: A Line Moved to " + journal + ".bad: " + why);
+    for (const std::string& line : lines) {
+      HeldRow r;
+      rowOf(line, r, nullptr);
+      std::string why;
+      const AccessOutcome outcome = writeAccessRow(*this, r, true, &why);
+      if (outcome == AccessOutcome::Later) {
+        // Named once as it begins to wait, not at every try.
+        if (!timer.enabled()) LogEventQuiet("[LOG] Access Row Held: " + r.user + "/" + r.action + ": " + why);
+        waits = true;
+        break;
+      }
+      if (outcome == AccessOutcome::Refused)
+        LogEventQuiet("[LOG] Access Row Refused: " + r.user + "/" + r.action + ": " + why);
+      else
+        LogEventQuiet("[LOG] Held Access Row Recorded: " + r.user + "/" + r.action);
+      try {
+        takeOut(journal, line);
+      } catch (const std::exception& e) {
+        LogEventQuiet(std::string("[LOG] Held Access Rows: ") + e.what());
+        waits = true;
+        break;
+      }
+    }
+    if (waits) break;
+  }
+  timer.setEnabled(waits);
 }

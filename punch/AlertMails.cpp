@@ -2,7 +2,6 @@
 // activity's alert columns, through the mail relay; a delivery is written to the access log, a
 // failure to the daily log.
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,20 +11,14 @@
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 #include "platform/mail/Mail.h"
-#include "platform/sys/DurableFile.h"
-#include "platform/sys/Journal.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/Text.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Timer.h"
 #include "punch/Employee.h"
 #include "punch/EmployeeInternal.h"
 #include "punch/PunchJournal.h"
 
 namespace {
-
-// How soon access rows the database could not take are tried again.
-constexpr int kAlertRowsRetryMs = 60000;
 
 std::string text(const th::db::Query& q, const std::string& name) {
   if (!q.active() || q.eof()) return "";
@@ -57,52 +50,15 @@ std::string alertTag(const std::string& database, const std::string& action) {
   return kAlertMark + std::to_string(th::clock().monotonicMs()) + "@" + database + "\n" + action;
 }
 
-// The access-log rows of delivered alerts wait in a journal of their own ("Alerts-<database>.jsonl",
-// one per terminal of the root, as the punches' do) until the database takes them: a delivery may
-// come while the start-up has not yet named the database, while it is away, or just before the
-// program ends. The relay's thread appends, the GUI thread writes and takes out.
-std::mutex& alertRowsMutex() {
+// The database a tag without one tells of (a copy an older version left on the disk), set on the GUI
+// thread and read on the relay's.
+std::mutex& followedMutex() {
   static std::mutex m;
   return m;
 }
-// The database a tag without one tells of (a copy an older version left on the disk).
 std::string& followedDatabase() {
   static std::string name;
   return name;
-}
-bool g_writingAlertRows = false;
-
-struct AlertRow {
-  th::SystemTime at{};  // when it was delivered, the terminal's clock, whole seconds
-  std::string action;
-  std::int64_t seconds = 0;
-};
-
-std::string rowLine(const AlertRow& r) {
-  return nlohmann::json{{"at", th::startingText(r.at)}, {"action", r.action}, {"seconds", r.seconds}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-bool rowOf(const std::string& line, AlertRow& r, std::string* why) {
-  const auto j = nlohmann::json::parse(line, nullptr, false);
-  const bool shaped = j.is_object() && j.size() == 3 && j.contains("at") && j["at"].is_string() &&
-                      j.contains("action") && j["action"].is_string() && j.contains("seconds") &&
-                      j["seconds"].is_number_integer();
-  if (!shaped || !th::parseStarting(j["at"].get<std::string>(), r.at) || j["seconds"].get<std::int64_t>() < 0) {
-    if (why) *why = "not an alert's access row: " + line;
-    return false;
-  }
-  r.action = j["action"].get<std::string>();
-  r.seconds = j["seconds"].get<std::int64_t>();
-  return true;
-}
-
-// Takes one written row out of its journal.
-void takeOut(const std::string& journal, const std::string& line) {
-  std::lock_guard<std::mutex> g(alertRowsMutex());
-  std::vector<std::string> lines = th::journalLines(journal);
-  if (auto it = std::find(lines.begin(), lines.end(), line); it != lines.end()) lines.erase(it);
-  th::rewriteDurably(journal, lines);
 }
 
 // Delivery outcomes arrive on the relay's thread. A delivery's access-log row is kept on the disk
@@ -121,38 +77,34 @@ void alertDelivered(const th::mail::Report& r) {
     return;
   }
   const std::size_t at = head.find('@');
-  AlertRow row;
-  row.at = th::wholeSecond(th::clock().now());
-  row.action = tag.substr(lineFeed + 1);
+  const th::SystemTime deliveredAt = th::clock().now();
+  const std::string action = tag.substr(lineFeed + 1);
+  long long seconds = 0;
   try {
-    row.seconds = std::max<std::int64_t>(0, (th::clock().monotonicMs() - std::stoll(head.substr(0, at))) / 1000);
+    seconds = std::max<long long>(0, (th::clock().monotonicMs() - std::stoll(head.substr(0, at))) / 1000);
   } catch (const std::exception&) {
   }
+  // The host holds the row until the database takes it; the punch screen only hands it over.
   std::string kept;
-  {
-    std::lock_guard<std::mutex> g(alertRowsMutex());
-    const std::string database = at == std::string::npos ? followedDatabase() : head.substr(at + 1);
-    try {
-      th::appendDurably(th::journalOfThisTerminal("Alerts", database), rowLine(row));
-    } catch (const std::exception& ex) {
-      kept = ex.what();
+  try {
+    std::string database;
+    {
+      std::lock_guard<std::mutex> g(followedMutex());
+      database = at == std::string::npos ? followedDatabase() : head.substr(at + 1);
     }
+    TTHMain::HoldAccessRow(database, deliveredAt, "CLOCK", action, seconds);
+  } catch (const std::exception& ex) {
+    kept = ex.what();
   }
-  th::app().post([row, kept] {
+  th::app().post([action, seconds, kept] {
     if (!THMain) return;
     if (!kept.empty()) {
-      // Not on the disk: written from here, when the database can take it, or lost with the program.
+      // Not on the disk: tried from here once the database is named, or lost with the program.
       THMain->LogEventQuiet("[PUN] Alert Access Row Not Kept: " + kept);
-      if (THMain->FClockState == "NORMAL") {
-        try {
-          THMain->LogAccessHeld(row.at, "CLOCK", row.action, row.seconds);
-        } catch (const std::exception& ex) {
-          THMain->LogEventQuiet(std::string("[PUN] Alert Access Row Not Written: ") + ex.what());
-        }
-      }
+      if (THMain->FClockState == "NORMAL") THMain->LogAccess("CLOCK", action, seconds);
       return;
     }
-    if (auto* e = dynamic_cast<TEmployee*>(Employee)) e->WriteAlertAccessRows();
+    THMain->WriteHeldAccessRows();
   });
 }
 
@@ -249,76 +201,11 @@ th::mail::Message alertMail(const AlertSender& from, const AlertPunch& p, const 
 
 void TEmployee::FollowAlertMails() {
   {
-    std::lock_guard<std::mutex> g(alertRowsMutex());
+    std::lock_guard<std::mutex> g(followedMutex());
     const auto& args = host::commandLine();
     followedDatabase() = THMain ? THMain->FDatabaseName : args.size() > 2 ? th::text::upper(args[2]) : "";
   }
   th::mail::relay().setLogHook("alerts", alertDelivered);
-}
-
-void TEmployee::WriteAlertAccessRows() {
-  // Once the punch screen has taken over the database is named and connected; never from inside
-  // itself.
-  if (!THMain || THMain->FClockState != "NORMAL" || g_writingAlertRows) return;
-  TTHMain& host = *THMain;
-  g_writingAlertRows = true;
-  struct Done {
-    ~Done() { g_writingAlertRows = false; }
-  } done;
-  const th::db::BusyWaitLimit briefly(kBriefBusyWaitMs);
-  bool waits = false;
-  for (const std::string& journal : th::journalsOfThisTerminal("Alerts", host.FDatabaseName)) {
-    std::vector<std::string> lines, setAside;
-    try {
-      std::lock_guard<std::mutex> g(alertRowsMutex());
-      lines = th::strictJournalLines(journal, [](const std::string& l, std::string* why) {
-        AlertRow r;
-        return rowOf(l, r, why);
-      }, &setAside);
-    } catch (const std::exception& ex) {
-      host.LogEventQuiet(std::string("[PUN] Alert Access Rows: ") + ex.what());
-      waits = true;
-      continue;
-    }
-    for (const std::string& why : setAside)
-      host.LogEventQuiet("[PUN] Alert Access Rows: A Line Moved to " + journal + ".bad: " + why);
-    for (const std::string& line : lines) {
-      AlertRow r;
-      rowOf(line, r, nullptr);
-      try {
-        host.LogAccessHeld(r.at, "CLOCK", r.action, r.seconds);
-      } catch (const th::db::DbError& ex) {
-        if (ex.kind() != th::db::DbError::Kind::Refused) {
-          host.LogEventQuiet(std::string("[PUN] Alert Access Row Waits: ") + ex.what());
-          waits = true;
-          break;
-        }
-        // Refused for itself: trying again meets the same refusal.
-        host.LogEventQuiet(std::string("[PUN] Alert Access Row Refused: ") + ex.what());
-      } catch (const std::exception& ex) {
-        host.LogEventQuiet(std::string("[PUN] Alert Access Row Waits: ") + ex.what());
-        waits = true;
-        break;
-      }
-      try {
-        takeOut(journal, line);
-      } catch (const std::exception& ex) {
-        host.LogEventQuiet(std::string("[PUN] Alert Access Rows: ") + ex.what());
-        waits = true;
-        break;
-      }
-    }
-    if (waits) break;
-  }
-  // What waits is tried again a minute on, whatever the screen shows by then.
-  auto* timer = dynamic_cast<th::Timer*>(findComponent("TimerAlertRows"));
-  if (!timer && waits) {
-    auto made = std::make_unique<th::Timer>("TimerAlertRows", this);
-    made->setInterval(kAlertRowsRetryMs);
-    made->onTimer = [this] { WriteAlertAccessRows(); };
-    timer = static_cast<th::Timer*>(&addComponent(std::move(made)));
-  }
-  if (timer) timer->setEnabled(waits);
 }
 
 void TEmployee::SendPunchAlerts(const punch::Punch& punch) {

@@ -137,10 +137,6 @@ class TEmployee : public th::Form, public punch::ScreenQueries, public punch::Sc
   // The alerts' delivery reports go to the access and daily logs, also those of alerts a former run
   // left waiting on the disk (the program calls it first, so the relay never delivers unfollowed).
   static void FollowAlertMails();
-  // The access-log rows of delivered alerts, kept on the disk until the database takes them: written
-  // once the punch screen has taken over (a delivery during the start-up waits for it), one try
-  // each; what the database cannot take yet is tried again a minute on.
-  void WriteAlertAccessRows();
   void LaunchProductionProgram();
 
   // --- check-in and the seconds timer

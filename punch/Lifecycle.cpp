@@ -165,7 +165,7 @@ void TEmployee::TimerLaunchTimer() {
   // Punches an earlier run held are tried from the idle screen as those of this run are.
   armJournalReplay();
   // Alerts a former run or the start-up delivered have their access rows written now.
-  WriteAlertAccessRows();
+  host.WriteHeldAccessRows();
   // Set up now what the first punch would otherwise wait for: the memory of its backgrounds, its
   // sounds. The memory goes first: the process's first panel-sized picture is the slow one to get.
   Painter.prepareBackgrounds();

@@ -46,5 +46,34 @@ TEST(AccessRows, AViewOpensUnderAWriteLockAndItsRowFollowsOnce) {
   EXPECT_TRUE(t.reports().empty());
 }
 
+// The program ends while the lock still stands: the row is on the terminal's disk, and the next run
+// writes it once, with the second it was made in, as soon as its punch screen has taken over.
+TEST(AccessRows, AViewsRowHeldUnderAWriteLockIsWrittenOnceAfterARestart) {
+  ViewsTerminal t;
+  t.login();
+  const std::string row = " FROM VANTRELL.MODLOG WHERE USERNAME = 'MGARCIA' AND ACTION = 'Activities by Phase-Split: Harvest'";
+  std::string madeAt;
+  {
+    VantrellWriteLock lock(t.dbFolder());
+    madeAt = th::formatTime("yyyy-mm-dd hh:nn:ss", t.host().serverNow());
+    t.keys("211");
+    EXPECT_TRUE(t.summary().visible());
+    EXPECT_TRUE(t.logHas("[LOG] Access Row Held: MGARCIA/Activities by Phase-Split: Harvest: "));
+    t.pass(2000);
+    t.destroyForms();  // the program ends before the lock goes
+  }
+  EXPECT_EQ(t.value("SELECT COUNT(*)" + row), "0");
+  t.restart();
+  t.pass(3000);
+  EXPECT_EQ(t.e().mode(), mode::Employee);
+  EXPECT_EQ(t.value("SELECT COUNT(*)" + row), "1");
+  EXPECT_EQ(t.value("SELECT LOGSTAMP" + row).substr(0, 19), madeAt);
+  t.pass(60000);
+  t.restart();
+  t.pass(60000);
+  EXPECT_EQ(t.value("SELECT COUNT(*)" + row), "1");
+  EXPECT_TRUE(t.reports().empty());
+}
+
 }  // namespace
 }  // namespace th::test
