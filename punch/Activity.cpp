@@ -22,7 +22,7 @@ namespace {
 // What the path list was prepared for: a list of another worker, activity or day is stale.
 std::string listKey(const TEmployee& e) {
   return th::sql::integer(e.entry.worker) + "/" + th::sql::integer(e.entry.activity) + "/" +
-         th::formatTime("yyyymmdd", th::clock().now());
+         th::formatTime("yyyymmdd", THMain->serverNow());
 }
 
 }  // namespace

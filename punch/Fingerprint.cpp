@@ -139,7 +139,7 @@ void firstScanOfTheDay(TEmployee& e, const std::string& n, const std::string& ca
                        std::int64_t heldType) {
   TTHMain& host = *THMain;
   th::db::Query& Punches = e.RecentPunches;
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = host.serverNow();  // the clock of his rows
   // His latest punch of today: the one the journal holds when it is later than the database's.
   const bool stored = Punches.active() && !Punches.eof();
   const bool held = heldAt != th::SystemTime{} && (!stored || heldAt > Punches.field("STARTING").asDateTime());

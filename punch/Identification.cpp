@@ -31,7 +31,7 @@ std::int64_t activityTypeOf(std::int64_t activity) {
 th::SystemTime heldPunchToday(TEmployee& e, std::int64_t worker, std::int64_t& heldType) {
   const std::optional<punch::Punch> held = e.heldPunchOf(worker);
   th::SystemTime heldAt{};
-  if (held && th::formatTime("yyyy-mm-dd", held->starting) == th::formatTime("yyyy-mm-dd", th::clock().now())) {
+  if (held && th::formatTime("yyyy-mm-dd", held->starting) == th::formatTime("yyyy-mm-dd", THMain->serverNow())) {
     heldAt = held->starting;
     heldType = activityTypeOf(held->activity);
     THMain->LogEventQuiet("[EMP] Latest Punch Held on the Terminal: A#" + th::sql::integer(held->activity) + " / " +
@@ -331,7 +331,7 @@ void TEmployee::lastPunchOf(const std::string& n, bool heldToday, th::SystemTime
 void TEmployee::decidePunch(const std::string& n, th::SystemTime starting, std::int64_t activityType) {
   TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = host.serverNow();  // the clock of his rows, whatever the terminal's did
   if (FLastPunchKnown && activityType == 2 && starting > now - std::chrono::hours(8)) {
     punches.close();
     host.LogMainEvents("[RETURN PUNCH         ]  W#" + entry.workerDigits);
@@ -508,7 +508,7 @@ int64_t TEmployee::punchesTodayOf(const std::string& n, const std::string& tag) 
 void TEmployee::showLastActivity() {
   TTHMain& host = *THMain;
   th::db::Query& punches = RecentPunches;
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = host.serverNow();  // the clock the row's STARTING was written by
   const th::SystemTime starting = punches.field("STARTING").asDateTime();
   const int64_t elapsedMs = msBetween(starting, now);
 

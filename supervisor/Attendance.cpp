@@ -133,8 +133,8 @@ void TAttendance::OpenFromMenu(int kind, const std::string& itemResponse) {
     // An item without ";" has no caption: all of it is the phase list.
     const std::string item = text.parameter ? text.caption : std::string();
     FSummaryTitle = "Daily Summary     " + item + "     ";
-    showCaptionBar(FSummaryTitle + th::formatTime(AttendanceDateFormat, th::clock().now()));
-    const std::string today = th::sql::date(th::clock().now());
+    showCaptionBar(FSummaryTitle + th::formatTime(AttendanceDateFormat, THMain->serverNow()));
+    const std::string today = th::sql::date(THMain->serverNow());
     DayActivities.setLine(DayActivities_Date, today);
     DayWorkers.setLine(DayWorkers_Date, today);
     // The item's phase list ("X21,22") reaches the statement only as numbers.
@@ -284,7 +284,7 @@ void TAttendance::datedCaption(const std::string& caption, th::SystemTime when) 
 
 void TAttendance::searchingCaption(const AttendanceScreen& s) {
   showCaptionBar(th::text::trim(s.caption + "     (Searching...)") + "     " +
-                 th::formatTime(AttendanceDateFormat, th::clock().now()));
+                 th::formatTime(AttendanceDateFormat, THMain->serverNow()));
   FScreen = static_cast<int>(Screens.field("LOOKUP").asInteger());
 }
 
@@ -403,7 +403,7 @@ void TAttendance::loadBoard(const AttendanceScreen& s) {
   if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Screen Data Loaded: " + elapsedSeconds(query));
   DrawAttendance();
-  datedCaption(s.caption, th::clock().now());
+  datedCaption(s.caption, THMain->serverNow());
   BoardPanel.setVisible(true);
   th::app().processMessages();
 }
@@ -450,7 +450,7 @@ void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
   DailyHours.close();
   host.RunQuery("ERR-A38", DailyHours, RunType::OpenFirst);
   if (superseded(showing)) return;
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = THMain->serverNow();
   FBoardDate = addDays(now, -(27 + th::toLocal(now).dayOfWeek + 1));
   for (int k = 1; k <= 35; ++k)
     FourWeeksGrid.setCaption("cxGridDBTableView1Column" + std::to_string(k),
@@ -461,7 +461,7 @@ void TAttendance::loadFourWeeks(const AttendanceScreen& s) {
 
 void TAttendance::loadDailySummary() {
   TTHMain& host = *THMain;
-  FBoardDate = th::clock().now();
+  FBoardDate = THMain->serverNow();
   Legend.setCaption("");
   Legend.setVisible(false);
   const uint64_t showing = FShowings;
@@ -503,7 +503,7 @@ void TAttendance::SDQuery2CalcFields() {
 void TAttendance::SDQuery6CalcFields() {
   double f = DailyHours.field("WORKERTRACKED").asInteger() != 0 ? 1 : -1;
   if (f < 0 && supervisor::openedCode(punch()) == "15") f = 0;
-  const int d = th::toLocal(th::clock().now()).dayOfWeek + 1;  // 1 Sunday .. 7 Saturday
+  const int d = th::toLocal(THMain->serverNow()).dayOfWeek + 1;  // 1 Sunday .. 7 Saturday
   for (int k = 1; k <= 35; ++k) {
     const int j = 27 + d - (k - 1);
     char hours[16], date[16];

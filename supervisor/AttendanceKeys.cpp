@@ -26,7 +26,7 @@ void TAttendance::DrawAttendance() {
   BoardPanel.setVisible(false);
 
   const int kind = viewKind();
-  const BoardLayout b = layoutBoard(rosterRows(Roster, th::clock().now()), FBoardTeams, kind, BoardPanel.width(), height());
+  const BoardLayout b = layoutBoard(rosterRows(Roster, THMain->serverNow()), FBoardTeams, kind, BoardPanel.width(), height());
   const int m = b.m;
   // The screen whose roster was loaded: the screen query may have been closed by a reconnect since.
   const std::string caption = FBoardCaption;
@@ -54,7 +54,7 @@ void TAttendance::placeHeadingRow(size_t i, const BoardRow& r, int m, const std:
             &time = *BoardTimeLabels[i], &frame = *BoardFrameLabels[i];
   const std::string team = th::text::trim(r.name.substr(0, r.name.find("     ")));
   showCaptionBar(th::text::trim(caption + "     (Loading " + team + ")") + "     " +
-                 th::formatTime(AttendanceDateFormat, th::clock().now()));
+                 th::formatTime(AttendanceDateFormat, THMain->serverNow()));
   name.setCaption(r.name);
   place(name, r.x + 1, r.y + 1, 5 * m + 98, 17);
   name.setColor(th::clMaroon);
@@ -146,7 +146,7 @@ void TAttendance::stepDate(bool next) {
   if (FLoading) return;
   LoadGuard loading(FLoading);
   TTHMain& host = *THMain;
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = THMain->serverNow();
   th::LocalTime d = th::toLocal(FBoardDate);
   d.day += next ? 1 : -1;
   FBoardDate = th::fromLocal(d);
@@ -206,7 +206,7 @@ void TAttendance::stepScreen(bool next) {
     case akBoardWithId:
     case akAbsentees:
       DrawAttendance();
-      datedCaption(s.caption, th::clock().now());
+      datedCaption(s.caption, THMain->serverNow());
       break;
     case akCertifications:
       showGrid(CertificationGrid, 32, 62);
@@ -243,7 +243,7 @@ void TAttendance::FormResize() {
   if (superseded(showing)) return;
   host.LogEventQuiet("[ATTENDANCE] Attendance Data Loaded");
   DrawAttendance();
-  datedCaption(s.caption, th::clock().now());
+  datedCaption(s.caption, THMain->serverNow());
 }
 
 // ---- the way back

@@ -193,7 +193,7 @@ void TMap::FormCreate() {
   setKeyPreview(true);
   // FBuffer is made at the map's first drawing: a terminal whose supervisor never opens the map
   // does not hold it.
-  MapDate = th::clock().now();
+  MapDate = THMain->serverNow();
   SelectedElement = 0;
   FLastPlantCategory = -1;
   supervisor::useDatabase({&MapRows, &PathHours, &PathRows, &VarietyAverages, &Weeks, &PlantCategories, &PathPunches,
@@ -311,7 +311,7 @@ void TMap::MapLoad() {
 }
 
 void TMap::startAtToday() {
-  const th::SystemTime now = th::clock().now();
+  const th::SystemTime now = THMain->serverNow();
   MapDate = mapDay(now);
   SelectedElement = 0;
   FBayMoves = false;

@@ -189,7 +189,7 @@ void TMap::openCorrection() {
   const int f = Punches.focusedRow();
   const th::GridValue started = Punches.value(f, "STARTING");
   if (started.kind != th::GridValue::Kind::Time ||
-      mapDay(started.time) < mapDay(th::clock().now(), -CorrectionDays)) {
+      mapDay(started.time) < mapDay(THMain->serverNow(), -CorrectionDays)) {
     THMain->LogEventQuiet("[MAP] Path Correction Refused: Punch Too Old");
     e.PlayBadTone();
     return;

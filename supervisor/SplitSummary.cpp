@@ -110,7 +110,7 @@ void TSuperMenu::FormShow() {
   }
   Title.setBounds(0, 0, W, 25);
   HelpPanel.setVisible(false);
-  FSummaryNewestDay = th::clock().now();
+  FSummaryNewestDay = THMain->serverNow();
   writeDayCaptions(th::clGreen);
   reopenDays();
 }
@@ -138,7 +138,7 @@ void TSuperMenu::reopenDays() {
 }
 
 void TSuperMenu::stepDay(int delta) {
-  const th::SystemTime today = th::clock().now();
+  const th::SystemTime today = THMain->serverNow();
   const th::SystemTime next = addDays(FSummaryNewestDay, delta);
   if (dayText(next) <= dayText(today)) FSummaryNewestDay = next;
   writeDayCaptions(delta > 0 ? th::clGreen : th::clRed);

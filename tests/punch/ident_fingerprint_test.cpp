@@ -311,6 +311,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
     std::string event;      // the scan's main event
     int recorded;           // activity of the punch the scan records, 0 for none
     std::optional<punch::Mode> modeAfter;  // once the punch's wait is over
+    std::chrono::minutes step{0};          // the terminal's own clock stepped after its start
   };
   const std::vector<Case> cases = {
       {"out for 2 hours: return punch", "2026-12-16 07:30:00", {{.worker = 2001, .starting = "2026-12-16 05:30:00", .activity = 200}},
@@ -329,6 +330,13 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
        0, false, "[REG SCAN CONTINUES  ]  W#2001", 0, mode::Activity},
       {"in outside the scope: repeat punch-in", "2026-12-16 09:00:00", {{.worker = 2001, .starting = "2026-12-16 07:00:00"}},
        9, true, "[REPEAT PUNCHIN      ]  W#2001", 0, mode::Activity},
+      // The eight hours are the server's, whatever step the terminal's clock took.
+      {"out for 7h55, the terminal 10 min ahead: return punch", "2026-12-16 13:55:00",
+       {{.worker = 2001, .starting = "2026-12-16 06:00:00", .activity = 200}}, 9, false,
+       "[RETURN PUNCH        ]  W#2001", 901, mode::Employee, std::chrono::minutes(10)},
+      {"out for 8h05, the terminal 10 min behind: first punch", "2026-12-16 14:05:00",
+       {{.worker = 2001, .starting = "2026-12-16 06:00:00", .activity = 200}}, 9, false,
+       "[AUTO PUNCHIN SCAN   ]  W#2001", 110, mode::Employee, std::chrono::minutes(-10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,6 +350,7 @@ TEST(Fingerprint, TheScanDecidesThePunch) {
     t.enrol(2001, fingerOf(2001));
     for (const TestPunch& p : c.punches) addPunch(t, p);
     const int before = std::stoi(t.rows("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=2001")[0][0]);
+    t.clock().setNow(t.clock().now() + c.step);
 
     const std::string thankYou = t.thankYouOfNextScan();
     const auto events = mainEventsOf(t, 2001);

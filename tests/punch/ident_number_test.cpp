@@ -155,15 +155,16 @@ TEST(IdentNumber, AnOutPunchIsReturnedFromOnlyWithinEightHours) {
     bool returnPunch;
   };
   int n = 3200;
-  for (const Case& c : std::vector<Case>{{200, "2026-12-16 13:59:00", true},
-                                         {200, "2026-12-16 14:00:00", false},
-                                         {110, "2026-12-16 07:30:00", false}}) {
+  // The server's times, in the order they come: its clock only runs on.
+  for (const Case& c : std::vector<Case>{{110, "2026-12-16 07:31:00", false},
+                                         {200, "2026-12-16 13:59:00", true},
+                                         {200, "2026-12-16 14:00:00", false}}) {
     SCOPED_TRACE(std::to_string(c.activity) + " at " + c.now);
     ++n;
     addWorker(t, {.number = n});
     addPunch(t, {.worker = n, .starting = "2026-12-16 06:00:00", .activity = c.activity, .phase = 12});
     t.e().ResetTallyhorn();
-    t.setNow(c.now);
+    t.runOnToServerTime(c.now);
     t.typeDigits(std::to_string(n));
     const auto events = mainEventsOf(t, n);
     if (c.returnPunch) {
@@ -186,7 +187,7 @@ TEST(IdentNumber, AnOutPunchIsReturnedFromOnlyWithinEightHours) {
 TEST(IdentNumber, TheLastActivityIsRatedAtTheRoundingBoundaries) {
   PunchTerminal t;
   t.start();
-  t.setNow("2026-12-16 07:30:00");  // on the second, so the boundaries are exact
+  t.runOnToServerTime("2026-12-16 07:30:01");  // on the second, so the boundaries are exact
   addWorker(t, {.number = 2100});
   t.sql("INSERT INTO KWX2.ACTIVITY (ACTIVITY, NAME, ACTIVITYTYPE) VALUES (301, 'Tying', 1), (302, 'Picking', 1)");
   t.sql("INSERT INTO KWX2.METRICS2 (ACTIVITY, SKILL, STARTDATE, ENDDATE, MINSPEED, MAXSPEED, MINTIME, MAXTIME) VALUES "
@@ -206,7 +207,7 @@ TEST(IdentNumber, TheLastActivityIsRatedAtTheRoundingBoundaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.activity) + " begun " + std::to_string(c.secondsAgo) + " s ago");
     t.sql("DELETE FROM KWX2.WORKDATA WHERE EMPLOYEE = 2100");
-    const auto begun = t.clock().now() - std::chrono::seconds(c.secondsAgo);
+    const auto begun = t.host().serverNow() - std::chrono::seconds(c.secondsAgo);
     addPunch(t, {.worker = 2100, .starting = th::formatTime("yyyy-mm-dd hh:nn:ss", begun), .activity = c.activity,
                  .phase = 12, .path = 141, .skill = 1, .plantCategory = 1});
     t.e().ResetTallyhorn();
@@ -218,7 +219,7 @@ TEST(IdentNumber, TheLastActivityIsRatedAtTheRoundingBoundaries) {
     EXPECT_TRUE(t.e().FLastPunchKnown);
   }
   // First start today / latest start / time on it, then the rating.
-  EXPECT_EQ(t.e().LastActivity2A.caption(), "06:49 / 06:49 / 00:40 / Slow");
+  EXPECT_EQ(t.e().LastActivity2A.caption(), "06:50 / 06:50 / 00:40 / Slow");
   EXPECT_EQ(t.e().LastActivity1A.caption(), "302-Picking / 141");
 }
 

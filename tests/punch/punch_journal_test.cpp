@@ -493,6 +493,33 @@ TEST(PunchJournal, AHeldPunchIsTheWorkersLatestForHisNextNumber) {
   EXPECT_TRUE(t.logHas("[EMP] Latest Punch Held on the Terminal: A#901 / 2026-12-16 07:30:00"));
 }
 
+// Whether the held punch is of today is the server's date: a step of the terminal's clock over
+// midnight leaves it his latest (no second return punch).
+TEST(PunchJournal, AHeldPunchIsOfTheServersDayWhateverStepTheTerminalsClockTakes) {
+  struct Case {
+    const char* breakAt;  // his break, on the server's clock; the held punch half a minute on
+    const char* server;
+    std::chrono::minutes step;
+  };
+  for (const Case& c : {Case{"2026-12-16 23:59:00", "2026-12-16 23:59:30", std::chrono::minutes(10)},
+                        Case{"2026-12-17 00:00:00", "2026-12-17 00:00:30", std::chrono::minutes(-10)}}) {
+    SCOPED_TRACE(std::string("held at ") + c.server + ", the terminal's clock stepped by " +
+                 std::to_string(c.step.count()) + " min");
+    Held h;
+    PunchTerminal& t = h.t;
+    addPunch(t, {.worker = 2001, .starting = c.breakAt, .activity = 200});
+    t.sql(kRefuse);
+    t.runOnToServerTime(c.server);
+    t.typeDigits("2001");
+    ASSERT_EQ(fileLines(h.journal).size(), 1u);
+    t.pass(5000);
+    t.clock().setNow(t.clock().now() + c.step);
+    t.typeDigits("2001");
+    EXPECT_EQ(t.e().mode(), mode::Activity);
+    EXPECT_EQ(fileLines(h.journal).size(), 1u) << "a second return punch";
+  }
+}
+
 TEST(PunchJournal, AHeldPunchReplacesTheCurrentRowOnlyWhileItIsTheWorkersLatest) {
   Held h;
   PunchTerminal& t = h.t;

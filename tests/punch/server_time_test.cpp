@@ -44,6 +44,45 @@ TEST(ServerTime, AStepOfTheTerminalsOwnClockMovesNoRow) {
   }
 }
 
+// An NTP step of the terminal's clock between a worker's punches: the time since his last activity
+// and whether his break still gets the return punch are measured on the server's clock his rows
+// carry, not on the terminal's.
+TEST(ServerTime, AStepOfTheTerminalsClockAfterAPunchLeavesHisTimesToTheServersClock) {
+  for (const std::chrono::minutes step : std::initializer_list<std::chrono::minutes>{10min, -10min}) {
+    SCOPED_TRACE("the terminal's clock stepped by " + std::to_string(step.count()) + " min");
+    ServerClockTerminal s;
+    s.t.start();
+    s.prepare();
+    s.t.typeDigits("2001");
+    s.t.pass(60000);
+    s.t.clock().setNow(s.t.clock().now() + step);
+    s.t.typeDigits("2001");
+    ASSERT_EQ(s.t.e().mode(), mode::Activity);
+    const std::string line = s.t.e().LastActivity2A.caption();
+    EXPECT_EQ(line.substr(line.size() - 8), " / 00:01") << line;
+  }
+  struct Case {
+    std::chrono::minutes step;
+    const char* server;  // the server's time he types at; his break began at 06:00
+    bool returnPunch;
+  };
+  for (const Case& c : {Case{10min, "2026-12-16 13:59:00", true}, Case{-10min, "2026-12-16 14:00:30", false}}) {
+    SCOPED_TRACE(std::string("at ") + c.server + ", the terminal's clock stepped by " +
+                 std::to_string(c.step.count()) + " min");
+    ServerClockTerminal s;
+    s.t.start();
+    s.prepare();
+    addWorker(s.t, {.number = 3301});
+    addPunch(s.t, {.worker = 3301, .starting = "2026-12-16 06:00:00", .activity = 200, .phase = 12});
+    s.t.runOnToServerTime(c.server);
+    s.t.clock().setNow(s.t.clock().now() + c.step);
+    s.t.typeDigits("3301");
+    EXPECT_EQ(s.t.value("SELECT COUNT(*) FROM KWX2.WORKDATA WHERE EMPLOYEE=3301 AND ACTIVITY=901"),
+              c.returnPunch ? "1" : "0");
+    EXPECT_EQ(s.t.e().mode(), c.returnPunch ? mode::Employee : mode::Activity);
+  }
+}
+
 // A terminal ten minutes ahead of the server from its start: its check-in reads the server's time
 // whether or not the site has the clock's time-sync row (which only says whether the terminal sets
 // its own clock), and the rows carry the server's time.

@@ -555,6 +555,19 @@ TEST_F(Correction, RefusedForPunchesOlderThanThreeDays) {
   EXPECT_EQ(t.badTones(), 1);
 }
 
+// The map's today and a punch's age are the server's: the terminal's clock stepped over midnight
+// neither moves the days shown nor makes a punch of three days ago too old.
+TEST_F(Correction, TheMapsDaysAreTheServersWhateverStepTheTerminalsClockTook) {
+  work("2026-12-13");
+  t.runOnToServerTime("2026-12-16 23:55:00");
+  t.clock().setNow(t.clock().now() + std::chrono::minutes(10));
+  openOn(3);
+  ASSERT_GT(t.m().Punches.rows().size(), 0u);
+  t.mapKeys("E");
+  EXPECT_TRUE(t.m().CorrectionPanel.visible());
+  EXPECT_EQ(t.badTones(), 0);
+}
+
 TEST(MapCorrection, RefusedWithoutTheRight) {
   MapTerminal other;
   other.sql("DELETE FROM VANTRELL.MODULEACCESS WHERE USERNAME = 'MGARCIA' AND SUBMODULE = 100000");

@@ -157,6 +157,14 @@ TTHMain& HostTerminal::host() {
   return *THMain;
 }
 
+void HostTerminal::runOnToServerTime(const std::string& local) {
+  LocalTime lt;
+  if (!parseLocal(local, lt)) throw std::invalid_argument("not a local date and time: \"" + local + "\"");
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(fromLocal(lt) - host().serverNow()).count();
+  if (ms < 0) throw std::invalid_argument("the server's clock is past " + local + " already");
+  clock().advance(ms);
+}
+
 void HostTerminal::adopt(th::Form* form) { forms_.push_back(form); }
 
 void HostTerminal::destroyForms() {

@@ -60,6 +60,10 @@ class HostTerminal : public Terminal {
   // Makes the host form (when the options did not) with the options' command line.
   TTHMain& createHost();
   TTHMain& host();
+  // Time passing as the rows see it: the time the terminal counts (and its wall clock with it) runs
+  // on until the server's clock reads a local "yyyy-mm-dd hh:nn:ss"; what falls due meanwhile runs
+  // at the next pass. Throws when the server's clock is past it already.
+  void runOnToServerTime(const std::string& local);
   // Deletes every form the fixture made or was given (adopt) and clears the globals.
   void destroyForms();
   // Forms a test made that the fixture deletes at its end, before the host.
