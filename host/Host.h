@@ -142,13 +142,34 @@ class TTHMain : public th::Form {
   bool FSkipNetwork = false;
   bool FFingerprintExpected = false;
   bool FAutoProcessing = false;
-  // The special-features text: "Processing " on an autoprocessing clock, then the clock's features
-  // row; SpecialFeaturesLabel shows it (setSpecialFeatures sets both).
-  std::string FSpecialFeatures;
-  void setSpecialFeatures(const std::string& text) {
-    FSpecialFeatures = text;
-    SpecialFeaturesLabel.setCaption(text);
+  // What the start-up screen's labels show, as values: the check-in rows, the logs and the daily
+  // events are written from these, and the labels only render them (showValue sets both).
+  void showValue(std::string& value, th::Label& label, const std::string& text) {
+    value = text;
+    label.setCaption(text);
   }
+  // The special-features text: "Processing " on an autoprocessing clock, then the clock's features
+  // row; SpecialFeaturesLabel shows it.
+  std::string FSpecialFeatures;
+  void setSpecialFeatures(const std::string& text) { showValue(FSpecialFeatures, SpecialFeaturesLabel, text); }
+  std::string FClockMode;       // ClockModeLabel: the kiosk's mode word as given, or "Desktop"
+  std::string FStartKind;       // StartKindLabel: "STARTUP" or "RESTART"
+  std::string FVersions;        // VersionLabel: "<version> / <the sibling program's version>"
+  std::string FInterface;       // InterfaceLabel: the terminal's adapter as the panel names it
+  std::string FWorkgroup;       // WorkgroupLabel: the domain or workgroup
+  std::string FComputerName;    // ComputerLabel
+  std::string FUserName;        // UserNameLabel
+  std::string FProcessor;       // ProcessorLabel
+  std::string FMemoryText;      // MemoryLabel: "<MB> MB / <processes>"
+  std::string FLanguageName;    // LanguageLabel
+  // The daily events, "hh:nn" ("00:00": none); RebootTime and RestartTime show them.
+  std::string FRebootTime, FRestartTime;
+  void setDailyTimes(const std::string& reboot, const std::string& restart) {
+    showValue(FRebootTime, RebootTime, reboot);
+    showValue(FRestartTime, RestartTime, restart);
+  }
+  // FingerprintLabel's word and the check-in rows' fingerprint column.
+  std::string fingerprintMode() const { return FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT"; }
   int FCheckInMinutes = 10;
   th::SystemTime FLastCheckIn{};
   std::string FClockNumber;

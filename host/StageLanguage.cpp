@@ -49,18 +49,18 @@ void stageClockLanguage(TTHMain& h) {
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S12");
   th::Label& language = h.LanguageLabel;
-  language.setCaption("");
+  h.showValue(h.FLanguageName, language, "");
   language.setTag(0);
   h.FClockFont = "Tahoma";
   if (q.eof()) {
-    language.setCaption("English");
+    h.showValue(h.FLanguageName, language, "English");
   } else {
-    language.setCaption(q.field("LANGNAME").asString());
+    h.showValue(h.FLanguageName, language, q.field("LANGNAME").asString());
     const std::string font = th::text::trim(q.field("RESPONSE").asString());
     if (font.size() > 1) h.FClockFont = cut255(font);
     language.setTag(static_cast<int>(q.field("SORTORDER").asInteger()));
   }
-  h.LogEvent("...Tallyhorn Default Language: " + th::text::forLog(language.caption()));
+  h.LogEvent("...Tallyhorn Default Language: " + th::text::forLog(h.FLanguageName));
 }
 
 void stageTranslatedTexts(TTHMain& h) {
@@ -87,25 +87,20 @@ void stageRestartTimes(TTHMain& h) {
   th::db::Query& q = h.RestartTimes;
   ClosesQuery closes(q);
   openClockLookup(h, q, "ERR-S03");
-  th::Label& reboot = h.RebootTime;
-  th::Label& restart = h.RestartTime;
-  reboot.setCaption("03:00");
-  restart.setCaption("13:00");
+  h.setDailyTimes("03:00", "13:00");
   if (!q.eof()) {
     const std::string r = q.field("RESPONSE").asString();
-    if (const std::optional<std::vector<std::string>> times = restartTimes(r)) {
-      reboot.setCaption(times->front());
-      restart.setCaption(times->back());
+    if (const std::optional<std::vector<std::string>> read = restartTimes(r)) {
+      h.setDailyTimes(read->front(), read->back());
     } else {
       // A time the seconds timer would never meet: the event is off, and an operator is told.
-      reboot.setCaption("00:00");
-      restart.setCaption("00:00");
+      h.setDailyTimes("00:00", "00:00");
       h.LogEvent("Restart Times Not Readable: [" + r + "]");
       h.ExceptionWarning("Unreadable", h.FClockState + ": Restart Times NOT READABLE: [" + r + "]");
     }
   }
-  h.LogEvent("Reboot  time is set for " + reboot.caption() + " daily");
-  h.LogEvent("Restart time is set for " + restart.caption() + " daily");
+  h.LogEvent("Reboot  time is set for " + h.FRebootTime + " daily");
+  h.LogEvent("Restart time is set for " + h.FRestartTime + " daily");
 }
 
 void stageAutoprocessing(TTHMain& h) {

@@ -69,7 +69,7 @@ void walkAdapters(const StageLog& log, th::sys::Machine& m) {
     log("Secondary WINS: " + a.secondaryWins);
     if (isTerminalAdapter(a)) {
       h.AdapterLabel.setCaption(adapterCaption(a));
-      h.InterfaceLabel.setCaption(interfaceCaption(a));
+      h.showValue(h.FInterface, h.InterfaceLabel, interfaceCaption(a));
       h.GatewayLabel.setCaption(a.gateway);
     }
     log(log.checkIn ? "End Of Adapter Definition" : "End of adapter definition.");
@@ -114,27 +114,25 @@ void discoverNetwork(const StageLog& log) {
   if (h.FSkipNetwork) {
     log("Skipping netowrk determination");
     h.AdapterLabel.setCaption("NETWORK CARD");
-    h.InterfaceLabel.setCaption("127.0.0.1 local");
+    h.showValue(h.FInterface, h.InterfaceLabel, "127.0.0.1 local");
     h.GatewayLabel.setCaption("127.0.0.1");
-    h.WorkgroupLabel.setCaption("DOMAIN");
-    h.ComputerLabel.setCaption("COMPUTER");
-    h.UserNameLabel.setCaption("USERNAME");
-    h.ProcessorLabel.setCaption("PROCESSOR");
-    h.MemoryLabel.setCaption("1 / 1");
+    h.showValue(h.FWorkgroup, h.WorkgroupLabel, "DOMAIN");
+    h.showValue(h.FComputerName, h.ComputerLabel, "COMPUTER");
+    h.showValue(h.FUserName, h.UserNameLabel, "USERNAME");
+    h.showValue(h.FProcessor, h.ProcessorLabel, "PROCESSOR");
+    h.showValue(h.FMemoryText, h.MemoryLabel, "1 / 1");
     todayOnPanel(h);
   } else {
     th::sys::Machine& m = th::sys::machine();
     walkAdapters(log, m);
     log(separatorLine());
-    log("Expected Interface: " + h.InterfaceLabel.caption());
+    log("Expected Interface: " + h.FInterface);
     log(separatorLine());
 
-    th::Label& domain = h.WorkgroupLabel;
-    th::Label& computer = h.ComputerLabel;
     const std::string computerName = th::sys::netParam(0, m);
-    domain.setCaption(th::sys::netParam(1, m));
-    computer.setCaption(computerName);
-    log("Domain Name: " + domain.caption());
+    h.showValue(h.FWorkgroup, h.WorkgroupLabel, th::sys::netParam(1, m));
+    h.showValue(h.FComputerName, h.ComputerLabel, computerName);
+    log("Domain Name: " + h.FWorkgroup);
     log("Computer Name: " + computerName);
 
     // The check-in renumbers only a clock whose number the name no longer gives: one still named
@@ -150,17 +148,12 @@ void discoverNetwork(const StageLog& log) {
       h.FClockName = "TH-" + h.FSiteCode + "-" + h.FClockNumber;
     }
 
-    th::Label& user = h.UserNameLabel;
-    if (auto name = m.userName()) user.setCaption(*name);  // unknown: the label keeps what it had
-    log("Username: " + user.caption());
-
-    th::Label& cpu = h.ProcessorLabel;
-    cpu.setCaption(processorCaption(m.processorBrand()));
-    log("CPU: " + cpu.caption());
-
-    th::Label& memory = h.MemoryLabel;
-    memory.setCaption(memoryCaption(m.memory().totalPhysical, m.processCount()));
-    log("Memory/Processes: " + memory.caption());
+    if (auto name = m.userName()) h.showValue(h.FUserName, h.UserNameLabel, *name);  // unknown: kept as it was
+    log("Username: " + h.FUserName);
+    h.showValue(h.FProcessor, h.ProcessorLabel, processorCaption(m.processorBrand()));
+    log("CPU: " + h.FProcessor);
+    h.showValue(h.FMemoryText, h.MemoryLabel, memoryCaption(m.memory().totalPhysical, m.processCount()));
+    log("Memory/Processes: " + h.FMemoryText);
 
     todayOnPanel(h);
     log(separatorLine());

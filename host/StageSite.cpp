@@ -157,8 +157,9 @@ void readAttendanceOption(const StageLog& log, th::db::Query& q, const std::stri
   const std::string name = th::text::trim(colon == std::string::npos ? text : text.substr(colon + 1));
   h.FAttendanceMode = static_cast<int>(q.field("SORTORDER").asInteger());
   const char* prefix = h.FAttendanceMode == 0 ? "(Login Only) " : h.FAttendanceMode == 1 ? "(One Screen) " : "(Browse All) ";
-  attendance.setCaption(prefix + name);
-  log("..." + attendance.caption());
+  const std::string shown = prefix + name;
+  attendance.setCaption(shown);
+  log("..." + shown);
 }
 
 void stageAttendanceOption(TTHMain& h) { readAttendanceOption(StageLog{h}, h.AttendanceOption, "ERR-S11"); }

@@ -100,28 +100,28 @@ void reviewServerTime(const StageLog& log, const std::string& errorTag) {
 
   h.FServerSkewMs = request->skewMs;
   const th::SystemTime target = server + milliseconds(h.FServerSkewMs);
-  th::Label& calculated = h.CalculatedTimeLabel;
-  calculated.setCaption(th::formatTime("hh:nn:ss", target));
-  log("Recommended: " + calculated.caption());
+  const std::string recommended = th::formatTime("hh:nn:ss", target);
+  h.CalculatedTimeLabel.setCaption(recommended);
+  log("Recommended: " + recommended);
 
-  th::Label& skew = h.SkewLabel;
+  // The skew label shows the outcome, and the log says it.
+  const auto outcome = [&](const std::string& text) {
+    h.SkewLabel.setCaption(text);
+    log(text);
+  };
   if (!request->sync) {
-    skew.setCaption("Server Time Synchronization Not Requested");
-    log(skew.caption());
+    outcome("Server Time Synchronization Not Requested");
     return;
   }
   log("Time Synchronization Requested");
   const th::SystemTime localWholeSecond = std::chrono::floor<std::chrono::seconds>(local);
   const int64_t diff = std::chrono::duration_cast<milliseconds>(target - local).count();
   const std::string shown = (target > localWholeSecond ? "+" : "-") + spanText(diff);
-  skew.setCaption(shown);
   if (shown.compare(shown.size() - 8, 8, "00:00:00") == 0) {
-    skew.setCaption("Tallyhorn Time Matches Server Time");
-    log(skew.caption());
+    outcome("Tallyhorn Time Matches Server Time");
     return;
   }
-  skew.setCaption("Clock Adjustment Needed");
-  log(skew.caption());
+  outcome("Clock Adjustment Needed");
   h.FNewLocalTime = th::toLocal(target);
   if (target < local + std::chrono::hours(24) && target > local - std::chrono::hours(24)) {
     log("<Old Time: " + th::formatTime("hh:nn:ss", local) + ">");

@@ -172,6 +172,7 @@ void TTHMain::FormCreate() {
 void TTHMain::startLogs() {
   // 1. initial values
   FVersion = "7.15";
+  ProgramNameLabel.setCaption(FVersion);
   th::setCrashProgramVersion(FVersion);
   FReleaseDate = "2020-Nov-27";
   FVantrellVersion = "0000";
@@ -219,7 +220,7 @@ void TTHMain::startLogs() {
   // 5. the sibling program's version
   LogEvent("Determining Vantrell Version...");
   const std::string versions = FVersion + " / " + siblingVersion();
-  VersionLabel.setCaption(versions);
+  showValue(FVersions, VersionLabel, versions);
   std::string v = "0000" + versions;
   FVantrellVersion = v.substr(v.size() - 4);
   LogMainEvents("[TALLYHORN/VANTRELL  ]  " + versions);
@@ -288,7 +289,7 @@ void TTHMain::readParameters() {
     FKioskMode = true;
     LogEvent("Tallyhorn Kiosk Mode: CLOCK...");
     LogEvent("...Relocating Mouse Pointer.");
-    ClockModeLabel.setCaption(th::text::upper(param(3)));
+    showValue(FClockMode, ClockModeLabel, th::text::upper(param(3)));
     // Without X (a frame-buffer kiosk) there is no pointer to move: said once, and the start goes on.
     if (!th::sys::desktop().movePointer(th::screen().width, th::screen().height))
       LogEvent("...Mouse Pointer Not Moved: desktop " + th::sys::desktop().status());
@@ -296,7 +297,7 @@ void TTHMain::readParameters() {
     FKioskMode = false;
     LogEvent("Tallyhorn Kiosk Mode: DESKTOP...");
     LogEvent("...Enabling Application Icons");
-    ClockModeLabel.setCaption("Desktop");
+    showValue(FClockMode, ClockModeLabel, "Desktop");
     setBorderStyle(th::BorderStyle::Single);
   }
   setBounds(std::max(0, (th::screen().width - 800) / 2), std::max(0, (th::screen().height - 600) / 2), 800, 600);
@@ -322,12 +323,12 @@ void TTHMain::readParameters() {
   // 12. fingerprint
   FFingerprintExpected = keyword("FINGERPRINT");
   LogEvent(FFingerprintExpected ? "Fingerprint Scanning is Expected" : "Fingerprint Scanning Is Disabled");
-  FingerprintLabel.setCaption(FFingerprintExpected ? "FINGERPRINT" : "NOFINGERPRINT");
+  FingerprintLabel.setCaption(fingerprintMode());
 
   // 13. invocation
   bool startup = keyword("STARTUP");
   LogEvent(startup ? "Tallyhorn Started after Reboot" : "Tallyhorn Started after Exit");
-  StartKindLabel.setCaption(startup ? "STARTUP" : "RESTART");
+  showValue(FStartKind, StartKindLabel, startup ? "STARTUP" : "RESTART");
 
   // 14. check-in minutes: the last whole number wins
   th::Label& checkIn = CheckInMinutesLabel;

@@ -42,13 +42,13 @@ struct CheckInTrace {
 punch::CheckInColumns stationColumns(TTHMain& host, TEmployee& punch) {
   punch::CheckInColumns c;
   c.clock = host.clockSql();
-  c.siteCode = th::sql::text(host.SiteCodeLabel.caption());
-  c.clockMode = th::sql::text(host.ClockModeLabel.caption());
-  std::string fingerprint = host.FingerprintLabel.caption();
+  c.siteCode = th::sql::text(host.FSiteCode);
+  c.clockMode = th::sql::text(host.FClockMode);
+  std::string fingerprint = host.fingerprintMode();
   if (fingerprint == "FINGERPRINT" && punch.FFingerprintDriverMissing) fingerprint = "FINGERPRINT-NODRIVER";
   c.fingerprint = th::sql::text(fingerprint);
-  c.startKind = th::sql::text(host.StartKindLabel.caption());
-  c.minutes = th::sql::text(host.CheckInMinutesLabel.caption());
+  c.startKind = th::sql::text(host.FStartKind);
+  c.minutes = th::sql::text(std::to_string(host.FCheckInMinutes));
   c.status = "1";
   return c;
 }
@@ -74,7 +74,7 @@ bool networkColumns(TTHMain& host, punch::CheckInColumns& c) {
   for (const th::sys::NetworkAdapter& a : list.adapters) {
     if (a.gateway == "0.0.0.0") continue;
     host.AdapterLabel.setCaption(a.description);
-    host.InterfaceLabel.setCaption(a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
+    host.showValue(host.FInterface, host.InterfaceLabel, a.ipAddress + (a.dhcpEnabled ? " using DHCP" : " static"));
     host.GatewayLabel.setCaption(a.gateway);
     c.interface = th::sql::text((a.ipAddress + (a.dhcpEnabled ? "/DHCP" : "")).substr(0, 15));
   }
@@ -90,7 +90,7 @@ punch::CheckInColumns machineColumns(TTHMain& host, TEmployee& punch, const Chec
   c.fan2 = reading(punch.FFan2Speed, "");
   c.caseTemp = reading(punch.FCaseTemp, ".0");
   c.cpuTemp = reading(punch.FCpuTemp, ".0");
-  c.revision = th::sql::text(host.ProgramNameLabel.caption() + " - " + lastChars(host.VersionLabel.caption(), 3));
+  c.revision = th::sql::text(host.FVersion + " - " + lastChars(host.FVersions, 3));
   c.cpu = th::sql::text(th::text::trim(th::text::trim(machine.processorBrand()).substr(0, 30)));
 
   trace("TimerCheckIn()...Setting memory parameters.");

@@ -121,7 +121,7 @@ void refreshBells(TEmployee& e, const host::StageLog& log) {
   }
   if (bells.empty()) log("...No Buzzer Schedule Found");
   e.showNextBell();
-  if (!bells.empty()) log("...Next Buzzer: " + e.BuzzerTime.caption());
+  if (!bells.empty()) log("...Next Buzzer: " + e.screenState.nextBell);
 }
 
 // Busy: a worker at the keypad comes first, up to ten times. True when the check-in waits.
@@ -145,11 +145,11 @@ bool postponedForWorker(TEmployee& e, const host::StageLog& log) {
 std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) {
   TTHMain& h = *THMain;
   punch::CheckInColumns modes;
-  modes.clockMode = th::sql::text(h.ClockModeLabel.caption());
-  modes.startKind = th::sql::text(h.StartKindLabel.caption());
-  modes.minutes = th::sql::text(h.CheckInMinutesLabel.caption());
-  modes.fingerprint = th::sql::text(h.FFingerprintExpected && e.FFingerprintDriverMissing ? std::string("FP-NODRIVER")
-                                                                                        : h.FingerprintLabel.caption());
+  modes.clockMode = th::sql::text(h.FClockMode);
+  modes.startKind = th::sql::text(h.FStartKind);
+  modes.minutes = th::sql::text(std::to_string(h.FCheckInMinutes));
+  modes.fingerprint =
+      th::sql::text(h.FFingerprintExpected && e.FFingerprintDriverMissing ? "FP-NODRIVER" : h.fingerprintMode());
   punch::setCheckInColumns(e, modes);
 
   const std::string numberBefore = h.clockSql();
@@ -161,11 +161,11 @@ std::string fillCheckInModesAndNetwork(TEmployee& e, const host::StageLog& log) 
   // After discovery, so that a renumbered clock writes its rows under its new number only.
   punch::CheckInColumns network;
   network.clock = h.clockSql();
-  const std::string& iface = h.InterfaceLabel.caption();
+  const std::string& iface = h.FInterface;
   network.status = h.FSkipNetwork ? "2" : iface.find("DHCP") != std::string::npos ? "1" : "0";
   network.interface = th::sql::text(iface);
-  network.netName = th::sql::text(h.ComputerLabel.caption());
-  network.workgroup = th::sql::text(h.WorkgroupLabel.caption());
+  network.netName = th::sql::text(h.FComputerName);
+  network.workgroup = th::sql::text(h.FWorkgroup);
   punch::setCheckInColumns(e, network);
   return numberBefore;
 }
@@ -412,6 +412,7 @@ void TEmployee::TimerCheckinTimer() {
 // left, and shows only on the idle screen (every other screen hides it).
 void TEmployee::showNextBell() {
   if (BellsToday.empty()) {
+    screenState.nextBell.clear();
     BuzzerTime.setCaption("");
     BuzzerTime.setVisible(false);
     return;
@@ -426,13 +427,14 @@ void TEmployee::showNextBell() {
   }
   std::string caption = next.time + " " + next.comments;
   if (BellZoneCount > 1) caption += " (" + std::to_string(BellZoneCount) + " Zones)";
+  screenState.nextBell = caption;
   BuzzerTime.setCaption(caption);
   BuzzerTime.setVisible(mode() == mode::Employee);
 }
 
 void TEmployee::ringBell(const Bell& bell) {
   TTHMain& h = *THMain;
-  h.LogEventQuiet("[EMP] Doing Buzzer Work @" + txtTime.caption());
+  h.LogEventQuiet("[EMP] Doing Buzzer Work @" + FTimeShown);
   // A terminal without a bell card is normal: a bell that cannot ring is said, not a fault of the
   // terminal, so it neither resets a worker's dialogue nor counts towards the program's end.
   try {
@@ -470,12 +472,14 @@ void TEmployee::TimerSecondsTimer() {
   TTHMain& h = *THMain;
   const th::SystemTime now = th::clock().now();
   const std::string date = th::formatTime("ddd mmm dd", now);
-  if (txtDate.caption() != date) {
+  if (FDateShown != date) {
+    FDateShown = date;
     txtDate.setCaption(date);
     txtDate.invalidate();
   }
   const std::string time = th::formatTime("hh:nn:ss", now);
-  if (txtTime.caption() != time) {
+  if (FTimeShown != time) {
+    FTimeShown = time;
     txtTime.setCaption(time);
     txtTime.invalidate();
   }
@@ -494,7 +498,7 @@ void TEmployee::TimerSecondsTimer() {
   const auto inWindow = [&time](const std::string& hhnn) {
     return hhnn != "00:00" && time.compare(0, 7, hhnn + ":0") == 0;
   };
-  const std::string restart = h.RestartTime.caption();
+  const std::string restart = h.FRestartTime;
   // A program started inside the window (the one ended there, started again) runs on.
   const bool startedInWindow = inWindow(restart) && th::formatTime("yyyy-mm-dd hh:nn", StartTime) ==
                                                         th::formatTime("yyyy-mm-dd ", now) + restart;
@@ -505,7 +509,7 @@ void TEmployee::TimerSecondsTimer() {
     th::app().sleep(2000);
     endProgram(0);
   }
-  const std::string reboot = h.RebootTime.caption();
+  const std::string reboot = h.FRebootTime;
   if (inWindow(reboot)) {
     h.LogEvent(h.txt(Txt::InitiatingSystemRestartAt) + " " + reboot);
     h.ClockDatabase.disconnect();

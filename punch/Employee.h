@@ -500,6 +500,8 @@ class TEmployee : public th::Form, public punch::ScreenQueries, public punch::Sc
   // The seconds timer's last tick ("yyyy-mm-dd" and "hh:nn:ss"): a bell rings when the clock passes
   // its time between two ticks, however long the tick before was held up.
   std::string FLastTickDay, FLastTickTime;
+  // The date and time txtDate and txtTime show, as the seconds timer last rendered them.
+  std::string FDateShown, FTimeShown;
   void ringBell(const Bell& bell);
   bool FBellFaultReported = false;  // a bell that cannot ring is reported once per start
   bool FCheckingIn = false;

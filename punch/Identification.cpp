@@ -513,10 +513,14 @@ void TEmployee::showLastActivity() {
   const int64_t elapsedMs = msBetween(starting, now);
 
   FLastPunchKnown = true;
-  LastActivity1.setCaption(host.txt(Txt::LastActivityLocation) + ":  ");
-  LastActivity1A.setCaption(punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
-                            punches.field("PATH").asString());
-  LastActivity2.setCaption(host.txt(Txt::StartedLastTime) + ":  ");
+  // The lines are shown and logged from these texts.
+  const std::string title1 = host.txt(Txt::LastActivityLocation) + ":  ";
+  const std::string activity = punches.field("ACTIVITY").asString() + "-" + punches.field("NAME").asString() + " / " +
+                               punches.field("PATH").asString();
+  const std::string title2 = host.txt(Txt::StartedLastTime) + ":  ";
+  LastActivity1.setCaption(title1);
+  LastActivity1A.setCaption(activity);
+  LastActivity2.setCaption(title2);
   std::string line = th::formatTime("hh:nn", starting) + " / " + clockText(elapsedMs);
 
   const double exactMinutes = static_cast<double>(elapsedMs) / 60000.0;
@@ -537,16 +541,14 @@ void TEmployee::showLastActivity() {
     else if (maxTime < minutes) rating = " / Slow", rate = 2;
     else rating = " / Good", rate = 0;
   }
-  LastActivity2A.setCaption(line + rating);
   LastActivity1A.setTag(rate);
 
   punches.last();
-  LastActivity2A.setCaption(th::formatTime("hh:nn", punches.field("STARTING").asDateTime()) + " / " +
-                            LastActivity2A.caption());
-  host.LogEventQuiet("[EMP] Last Activity 1: " + th::text::trim(LastActivity1.caption()) + " " +
-                     th::text::trim(LastActivity1A.caption()));
-  host.LogEventQuiet("[EMP] Last Activity 2: " + th::text::trim(LastActivity2.caption()) + " " +
-                     th::text::trim(LastActivity2A.caption()));
+  const std::string started =
+      th::formatTime("hh:nn", punches.field("STARTING").asDateTime()) + " / " + line + rating;
+  LastActivity2A.setCaption(started);
+  host.LogEventQuiet("[EMP] Last Activity 1: " + th::text::trim(title1) + " " + th::text::trim(activity));
+  host.LogEventQuiet("[EMP] Last Activity 2: " + th::text::trim(title2) + " " + th::text::trim(started));
 }
 
 // Not found by number: no worker row, a worker who must use the fingerprint reader, or one who is

@@ -114,8 +114,9 @@ void TEmployee::FormShow2() {
     week.close();
     host.ExceptionWarning("No Week", host.FClockState + ": Current Week Name is NOT CONFIGURED");
   } else {
-    txtWeek.setCaption(week.field("NAME").asString());
-    host.LogEventQuiet("[EMP] ...Current Week Name is " + txtWeek.caption());
+    const std::string name = week.field("NAME").asString();
+    txtWeek.setCaption(name);
+    host.LogEventQuiet("[EMP] ...Current Week Name is " + name);
     week.close();
   }
 

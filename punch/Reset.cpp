@@ -46,11 +46,12 @@ void TEmployee::ClearFields() {
   FFirstShowPending = false;
   ClearMemos();
   entry = {};
-  // The status line stays as it is; the transaction's bypass and names go with it.
+  // The status line and the next bell stay as they are; the transaction's bypass and names go.
   const punch::ScreenState shown = screenState;
   screenState = {};
   screenState.status = shown.status;
   screenState.statusText = shown.statusText;
+  screenState.nextBell = shown.nextBell;
   for (th::Label* l :
        {&ActivityNumber, &ActivityDescription, &ActivityText, &LastActivity1, &LastActivity1A, &LastActivity2,
         &LastActivity2A, &Location, &LocationText, &LocationDescription, &Bin, &BinText, &BinDescription, &Checklist,

@@ -30,6 +30,9 @@ struct ScreenState {
   // The supervisor logged in (his VANTRELL_ACCOUNT, MenuUser shows it): his rights, his access-log
   // rows and the path corrections he makes name him by it.
   std::string supervisorAccount;
+  // The next bell as BuzzerTime shows it ("hh:nn:ss comments", its zones); empty when none is left
+  // today. The check-in and the seconds timer set it; the idle screen shows it when there is one.
+  std::string nextBell;
 };
 
 }  // namespace punch

@@ -150,8 +150,7 @@ void ScreenPainter::DrawMainElements() {
     DrawElement_Center_Employee(W, H);
     DrawElement_Buzzer(W, H);
     // The idle screen shows the next bell that the check-in found (the other screens hid it).
-    th::Label& bell = label("BuzzerTime");
-    bell.setVisible(!bell.caption().empty());
+    label("BuzzerTime").setVisible(!state_.nextBell.empty());
     DrawElement_BottomLeft(W, H);
     DrawElement_BottomCenter(W, H);
     DrawElement_BottomRight(W, H);

@@ -571,8 +571,7 @@ TEST(SecondsTimer, RestartAndRebootWindows) {
     CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, k.start);
     c->mergeSettings({{"power", {{"reboot", {"/usr/bin/systemctl", "reboot"}}}}});
     c->start();
-    c->host().label("RestartTime").setCaption(k.restart);
-    c->host().label("RebootTime").setCaption(k.reboot);
+    c->host().setDailyTimes(k.reboot, k.restart);
     c->pass(20000);
     EXPECT_EQ(th::app().terminated(), k.ends);
     EXPECT_EQ(c->logHas("Initiating Quick Restart at " + std::string(k.restart)), k.ends);
@@ -618,10 +617,28 @@ TEST(SecondsTimer, TheRestartTimesRowAsAnOperatorWritesIt) {
   }
 }
 
+// The rows and the daily restart come from what the terminal holds, whatever its labels show.
+TEST(CheckIn, TheRowsAndTheDailyRestartTakeTheValuesNotTheLabels) {
+  CheckInTerminal c;
+  c->start();
+  TTHMain& h = c->host();
+  const std::string startKind = h.FStartKind;
+  h.setDailyTimes("03:00", "07:31");
+  for (th::Label* l : {&h.ClockModeLabel, &h.StartKindLabel, &h.CheckInMinutesLabel, &h.FingerprintLabel,
+                       &h.RestartTime})
+    l->setCaption("00:00");
+  c.forceCheckIn();
+  EXPECT_EQ(c.current("CLOCK, PARAM2, PARAM3, PARAM4, PARAM5"),
+            std::vector<std::string>{"101|Desktop|NOFINGERPRINT|" + startKind + "|10"});
+  c->pass(60000);
+  EXPECT_TRUE(c->logHas("Initiating Quick Restart at 07:31"));
+  EXPECT_TRUE(th::app().terminated());
+}
+
 TEST(SecondsTimer, ARebootWithoutACommandIsLogged) {
   CheckInTerminal c({"101", "DEMO", "DESKTOP", "SKIP"}, "2026-12-16 02:59:55");
   c->start();
-  c->host().label("RebootTime").setCaption("03:00");
+  c->host().setDailyTimes("03:00", c->host().FRestartTime);
   c->pass(8000);
   EXPECT_TRUE(c->logHas("Initiating System Restart at 03:00"));
   EXPECT_TRUE(c->logHas("[EMP] Reboot Not Requested: no reboot command in the site settings"));
@@ -643,7 +660,7 @@ TEST(SecondsTimer, ARebootThatIsNotRequestedLeavesTheTerminalNormal) {
     c.processes.result = false;
     if (!k.power.is_null()) c->mergeSettings({{"power", k.power}});
     c->start();
-    c->host().label("RebootTime").setCaption("03:00");
+    c->host().setDailyTimes("03:00", c->host().FRestartTime);
     c->pass(20000);
     EXPECT_TRUE(c->logHas(std::string("[EMP] Reboot Not Requested: ") + k.why));
     EXPECT_EQ(c->e().txtStatus.caption(), "System Normal");

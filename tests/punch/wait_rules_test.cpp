@@ -133,7 +133,7 @@ TEST(PlannedEnd, TheDailyRestartWhileACheckInWaitsEndsOnceAndQuietly) {
   t.setNow("2026-12-16 12:59:20");
   StartTime = th::clock().now();
   t.start();
-  t.host().RestartTime.setCaption("13:00");
+  t.host().setDailyTimes(t.host().FRebootTime, "13:00");
   db.failAll();
   startCheckIn(t);
   t.pass(600000);
@@ -153,7 +153,7 @@ TEST(PlannedEnd, ARestartFallingInsideTheThankYouWaitIsAskedOnceAndEndsAtOnce) {
   t.start();
   t.host().FDefaultGreenhouse = 1;
   t.host().FDefaultPhase = 12;
-  t.host().RestartTime.setCaption("13:00");
+  t.host().setDailyTimes(t.host().FRebootTime, "13:00");
   addWorker(t, {.number = 2001, .defaultActivity = 170});
   t.typeDigits("2001");
   int64_t endedAt = -1;
